@@ -1,12 +1,12 @@
 // The program's entry: the batch of runs, with any escaping error turned into
-// the fatal exit.
-#include <cstdio>
+// the fatal exit. The options only say where seeds and the configuration come from.
 #include <iostream>
 
 #include "driver/main.hpp"
 #include "platform/sortie.hpp"
 
-int main() {
+int main(int argc, char** argv) {
   Main::Contexte ctx;
+  if (const auto fin = Main::prepare_longemur(argc, argv, ctx, std::cout, std::cerr)) return *fin;
   return Plateforme::execute([&] { Main::test53(ctx); }, std::cout, std::cerr);
 }

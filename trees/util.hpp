@@ -2,9 +2,13 @@
 // table lookup, random leaves and the mutating copy.
 #pragma once
 
+#include <cstddef>
 #include <iostream>
 #include <span>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/generateur.hpp"
 #include "trees/typage.hpp"
@@ -31,7 +35,8 @@ prog simpl_prog(const prog& p);
 
 // The slot k (1 <= k < t.size()) of x in the cumulative table t, by the bisection
 // whose probe order decides ties. Throws Typage::ValeurHorsTab(x, t.back()) when
-// t.back() <= x, std::invalid_argument for a table of fewer than two entries.
+// t.back() <= x, std::invalid_argument for a table of fewer than two entries or of two
+// entries with x below the first (the probes would never end).
 int quick_find(int x, std::span<const int> t);
 
 // A leaf drawn uniformly among the 14 leaves other than Vide (one draw in [0, 14)), haut 1.
@@ -41,5 +46,46 @@ prog new_var_act_cst(Plateforme::Generateur& gen);
 // Ou and Et may swap, Non may vanish; Si and Vide never change. A node's draw
 // comes before its children's, children last first. Shares no node with p.
 prog cp_mut_prog(Plateforme::Generateur& gen, const prog& p, int m);
+
+// Reading programs back from text, in the printer's layout ("(SI (e)\n    (ouest)...")
+// or in the compact form of element names ("Si(E, Ouest, Est)"). A program's first
+// character tells its notation: "(" the printer's layout, a letter the compact form.
+// Blanks, tabs and line breaks are free between the parts of a program, and "#"
+// starts a comment that runs to the end of its line. Trees read store exact heights.
+
+// A place in a text: line and column, both from 1; a column counts bytes.
+struct Position {
+  int ligne = 1;
+  int colonne = 1;
+};
+// The line and column of the byte at offset decalage of texte (its end allowed).
+Position position(std::string_view texte, std::size_t decalage);
+
+// A program text that cannot be read. what() reads
+// "line 2, column 12: expected '(' opening the else-branch of SI, found ')'".
+class ErreurLecture : public std::runtime_error {
+ public:
+  ErreurLecture(Position ou, std::string attendu, std::string trouve);
+  Position ou;          // where the reading stopped
+  std::string attendu;  // what could stand there
+  std::string trouve;   // what stands there ("end of text" at the end)
+};
+
+// The one program of texte, with nothing but blanks and comments around it.
+// Throws ErreurLecture.
+prog lire_prog(std::string_view texte);
+// Every program of texte, one after another, each in either notation; where
+// each starts goes to *debuts when given. Throws ErreurLecture.
+std::vector<prog> lire_progs(std::string_view texte, std::vector<Position>* debuts = nullptr);
+// The program that starts at offset pos of texte (blanks and comments skipped
+// first); pos is left just past its last character. Error positions count from
+// the start of texte. Throws ErreurLecture.
+prog lire_prog_a(std::string_view texte, std::size_t& pos);
+// Deeper programs are refused by the readers, so that no recursion over a tree read can
+// exhaust the stack.
+inline constexpr int niveaux_max_lecture = 1000;
+
+// The compact form of p on one line: "Si(E, Ouest, Est)".
+std::string compact(const prog& p);
 
 }  // namespace Util

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/generateur.hpp"
@@ -51,5 +53,107 @@ bool a_visiter(const grille& g, int x, int y);
 
 // The number of cells to visit of g (free interior cells touching a wall).
 int nb_cases_a_visiter(const grille& g);
+
+}  // namespace Eval
+
+// ---------------------------------------------------------------------------
+// Fast scoring. A decision depends only on the eight readings of the robot's
+// cell, a grid has at most 256 distinct readings among its free interior cells,
+// the sensors never see the trail and a walk is deterministic. So a program is
+// run once over all the readings of the grid at the same time, its walks follow
+// the resulting table, and programs with the same table share their walks. It
+// gives score_prog's numbers and consumes the same draws; the literal path
+// above stays the reference (verification and diagnostics use it).
+
+namespace Eval {
+
+// The grid as the fast walk sees it, built once per run. Cells are numbered
+// x * hauteur + y, as they are stored in the grid.
+struct terrain {
+  int largeur = 0;
+  int hauteur = 0;
+  // The distinct readings of the free interior cells, in order of first
+  // appearance (by x, then y): bit k is set when sensor entry k is non-zero.
+  std::vector<std::uint8_t> motifs;
+  // Per cell: the index in motifs of its reading (free interior cells; 0 elsewhere).
+  std::vector<std::uint8_t> motif;
+  // Per cell: 1 for a cell to visit, else 0.
+  std::vector<std::uint8_t> a_visiter;
+  // The free interior cells by x, then y: the possible starts.
+  std::vector<std::int32_t> departs;
+  // Per interior cell, numbered (x - 1) * (hauteur - 2) + (y - 1): its rank in
+  // departs, or -1 for a wall.
+  std::vector<std::int32_t> rang_depart;
+
+  int cellule(int x, int y) const { return x * hauteur + y; }
+  // True for a free interior cell, the only cells a walk stands on.
+  bool libre(int x, int y) const {
+    return x >= 1 && y >= 1 && x <= largeur - 2 && y <= hauteur - 2 &&
+           rang_depart[static_cast<std::size_t>((x - 1) * (hauteur - 2) + (y - 1))] >= 0;
+  }
+};
+
+// The view of g. The border always counts as wall for moves, as in the literal
+// walk. Throws std::invalid_argument when g is not a rectangle of at least 3 x 3
+// cells or has no free interior cell.
+terrain fait_terrain(const grille& g);
+
+// A set of readings of a terrain: bit i of word i / 64 stands for motifs[i].
+using ensemble = std::array<std::uint64_t, 4>;
+
+// The partition of a terrain's readings by the result that a program gives on
+// each of them: par_resultat[r] holds the readings on which exec_prog gives r.
+struct decisions {
+  std::array<ensemble, 7> par_resultat{};
+  const ensemble& operator[](resultat r) const {
+    return par_resultat[static_cast<std::size_t>(r)];
+  }
+};
+
+// The decisions of p on every reading of t, in one pass over the tree: each node
+// is run on the set of readings that reach it, and a sub-tree that no reading
+// reaches is not visited.
+decisions table_decisions(const terrain& t, const prog& p);
+
+// The fast scorer of one run. It keeps a cache from a behaviour (the move, or
+// none, taken on each reading) to the walk scores from each start, filled as
+// walks are asked for. The cache holds at most octets_cache bytes: when a table
+// would outgrow it, the whole cache is emptied and fills again. Single-threaded:
+// one per run.
+class ScoreurRapide {
+ public:
+  static constexpr std::size_t octets_cache_defaut = std::size_t{32} << 20;
+
+  // Checks g as scoreur_litteral does (same errors) when nb_essais > 0.
+  ScoreurRapide(const grille& g, int nb_essais, std::size_t octets_cache = octets_cache_defaut);
+  ~ScoreurRapide();
+  ScoreurRapide(const ScoreurRapide&) = delete;
+  ScoreurRapide& operator=(const ScoreurRapide&) = delete;
+
+  // score_prog(gen, g, largeur, hauteur, nb_essais, p): the same number from the
+  // same draws.
+  int operator()(Plateforme::Generateur& gen, const prog& p);
+
+  // eval_prog(g, x, y, p) through the cache; 0 from a cell that is not free interior.
+  int marche(const prog& p, int x, int y);
+
+  // What the cache holds and has done, for tests and benchmarks.
+  struct bilan {
+    std::size_t comportements = 0;  // behaviours held
+    std::size_t marches = 0;        // walk scores held
+    std::size_t octets = 0;         // bytes the cache tables take
+    long long trouvees = 0;         // walks answered from the cache
+    long long calculees = 0;        // walks run
+    long long vidages = 0;          // times the cache was emptied
+  };
+  bilan etat() const;
+
+ private:
+  struct Etat;
+  std::unique_ptr<Etat> etat_;
+};
+
+// A Scoreur over one ScoreurRapide (its copies share the cache).
+Scoreur scoreur_rapide(const grille& g, int nb_essais);
 
 }  // namespace Eval

@@ -1,0 +1,68 @@
+// longemur-diag NAME [--seed S] [--config PATH]: one diagnostic routine, run or
+// batch, chosen by name.
+#include <string>
+
+#include "driver/main.hpp"
+#include "platform/sortie.hpp"
+
+namespace Main {
+
+namespace {
+
+constexpr const char* usage_diag = "usage: longemur-diag NAME [--seed S] [--config PATH] [--help]\n";
+
+void run_52(Contexte& ctx) { test52(ctx); }
+void run_50(Contexte& ctx) { test50(ctx); }
+
+constexpr routine table_routines[] = {
+    {"test1", test1},   {"test2", test2},   {"test3", test3},   {"test4", test4},
+    {"test5", test5},   {"test6", test6},   {"test7", test7},   {"test8", test8},
+    {"test10", test10}, {"test50", run_50}, {"test51", test51}, {"test52", run_52},
+    {"test53", test53},
+};
+
+std::string liste_noms() {
+  std::string s;
+  for (const routine& r : table_routines) s += std::string(s.empty() ? "" : " ") + r.nom;
+  return s;
+}
+
+const routine* cherche(const std::string& nom) {
+  for (const routine& r : table_routines)
+    if (nom == r.nom) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+std::span<const routine> routines_diagnostic() { return table_routines; }
+
+int principal_diag(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const routine* choisie = nullptr;
+  Contexte ctx;
+  try {
+    const options_commande o = lire_options(arguments);
+    if (o.aide) {
+      out << usage_diag << "Runs one diagnostic routine, evolution run or batch by name; --seed and\n"
+          << "--config work as for longemur.\nNAME: " << liste_noms() << '\n';
+      out.flush();
+      return 0;
+    }
+    if (o.noms.size() != 1)
+      throw ErreurOptions(o.noms.empty() ? "a routine name is needed"
+                                         : "one routine name expected, got " +
+                                               std::to_string(o.noms.size()));
+    choisie = cherche(o.noms.front());
+    if (choisie == nullptr) throw ErreurOptions("unknown routine '" + o.noms.front() + "'");
+    applique(o, ctx);
+    ctx.out = &out;
+  } catch (const ErreurOptions& e) {
+    err << "longemur-diag: " << e.what() << '\n' << usage_diag << "NAME: " << liste_noms() << '\n';
+    err.flush();
+    return 2;
+  }
+  return Plateforme::execute([&] { choisie->corps(ctx); }, out, err);
+}
+
+}  // namespace Main

@@ -1,0 +1,216 @@
+// The two configuration layouts, read with one code path: the header lines
+// in the order of the layout, each field checked as soon as what it depends
+// on is known, then the grid.
+//
+// Beyond the reading rules, a value with which a run would hang, crash or
+// read outside the grid is refused: a grid narrower or lower than 3 cells (no
+// interior), a free border cell, no free interior cell (the start-cell draw
+// would never end), nb_essais below 0, nb_pgms below 1, nb_immort outside
+// 1..nb_pgms, nb_part outside 0..nb_pgms (a tournament of distinct
+// participants), an initial height below 1 for type_pgm_init 1 and below 2
+// for the other type, and a grid of more than max_cellules_grille cells.
+#include <array>
+#include <cstddef>
+#include <span>
+
+#include "driver/lecture_configuration.hpp"
+#include "driver/main.hpp"
+#include "platform/sortie.hpp"
+
+namespace Main {
+
+namespace {
+
+enum class Champ : std::size_t {
+  NbPgms,
+  NbEssais,
+  NbImmort,
+  NbPart,
+  HautInit,
+  HautMax,
+  Type,
+  MaxGen,
+  Largeur,
+  Hauteur,
+  NbAdj,
+  Nombre
+};
+
+struct LigneEntete {
+  const char* format;
+  Champ champ;
+  const char* nom;  // the field's name in messages
+};
+
+constexpr LigneEntete onze_lignes[] = {
+    {"nb de pgms: %d", Champ::NbPgms, "nb_pgms"},
+    {"nb d essais: %d", Champ::NbEssais, "nb_essais"},
+    {"nb d immortels: %d", Champ::NbImmort, "nb_immort"},
+    {"nb de participants: %d", Champ::NbPart, "nb_part"},
+    {"hauteur init max: %d", Champ::HautInit, "haut_init_max"},
+    {"hauteur max: %d", Champ::HautMax, "haut_max"},
+    {"type pgm init: %d", Champ::Type, "type_pgm_init"},
+    {"nb generations max: %d", Champ::MaxGen, "max_gen"},
+    {"largeur(x): %d", Champ::Largeur, "largeur"},
+    {"hauteur(y): %d", Champ::Hauteur, "hauteur"},
+    {"nb cases adj: %d", Champ::NbAdj, "nb_adj"},
+};
+
+constexpr LigneEntete dix_lignes[] = {
+    {"nb de pgms: %d", Champ::NbPgms, "nb_pgms"},
+    {"nb d essais: %d", Champ::NbEssais, "nb_essais"},
+    {"nb d immortels: %d", Champ::NbImmort, "nb_immort"},
+    {"nb de participants: %d", Champ::NbPart, "nb_part"},
+    {"profondeur max: %d", Champ::HautInit, "prof"},
+    {"type pgm init: %d", Champ::Type, "type_pgm_init"},
+    {"nb generations max: %d", Champ::MaxGen, "max_gen"},
+    {"largeur(x): %d", Champ::Largeur, "largeur"},
+    {"hauteur(y): %d", Champ::Hauteur, "hauteur"},
+    {"nb cases adj: %d", Champ::NbAdj, "nb_adj"},
+};
+
+// The header read so far: value, line number and name of each field.
+struct Entete {
+  static constexpr std::size_t n = static_cast<std::size_t>(Champ::Nombre);
+  std::array<int, n> valeurs{};
+  std::array<int, n> lignes{};
+  std::array<const char*, n> noms{};
+
+  int valeur(Champ c) const { return valeurs[static_cast<std::size_t>(c)]; }
+  int ligne(Champ c) const { return lignes[static_cast<std::size_t>(c)]; }
+  const char* nom(Champ c) const { return noms[static_cast<std::size_t>(c)]; }
+};
+
+void exige_au_moins(const LecteurConfiguration& l, const Entete& e, Champ c, int min,
+                    const char* condition = "") {
+  if (e.valeur(c) < min) {
+    l.erreur(e.ligne(c), Plateforme::formate("%s at least %d%s", e.nom(c), min, condition),
+             Plateforme::formate("%d", e.valeur(c)));
+  }
+}
+
+// min <= c <= nb_pgms.
+void exige_jusqu_a_nb_pgms(const LecteurConfiguration& l, const Entete& e, Champ c, int min) {
+  const int max = e.valeur(Champ::NbPgms);
+  if (e.valeur(c) < min || e.valeur(c) > max) {
+    l.erreur(
+        e.ligne(c),
+        Plateforme::formate("%s between %d and %s = %d", e.nom(c), min, e.nom(Champ::NbPgms), max),
+        Plateforme::formate("%d", e.valeur(c)));
+  }
+}
+
+// Checks what becomes known with the field c.
+void verifie(const LecteurConfiguration& l, const Entete& e, Champ c) {
+  switch (c) {
+    case Champ::NbPgms:
+      exige_au_moins(l, e, c, 1);
+      break;
+    case Champ::NbEssais:
+      exige_au_moins(l, e, c, 0);
+      break;
+    case Champ::NbImmort:
+      exige_jusqu_a_nb_pgms(l, e, c, 1);
+      break;
+    case Champ::NbPart:
+      exige_jusqu_a_nb_pgms(l, e, c, 0);
+      break;
+    case Champ::Type: {
+      // The initial height is checked once the variant it depends on is known.
+      const int type = e.valeur(Champ::Type);
+      const std::string condition = Plateforme::formate(" when %s is %d", e.nom(Champ::Type), type);
+      exige_au_moins(l, e, Champ::HautInit, type == 1 ? 1 : 2, condition.c_str());
+      break;
+    }
+    case Champ::Largeur:
+      exige_au_moins(l, e, c, 3);
+      break;
+    case Champ::Hauteur: {
+      exige_au_moins(l, e, c, 3);
+      const long long cellules =
+          static_cast<long long>(e.valeur(Champ::Largeur)) * e.valeur(Champ::Hauteur);
+      if (cellules > max_cellules_grille) {
+        l.erreur(e.ligne(c),
+                 Plateforme::formate("%s x %s at most %lld cells", e.nom(Champ::Largeur),
+                                     e.nom(Champ::Hauteur), max_cellules_grille),
+                 Plateforme::formate("%d x %d", e.valeur(Champ::Largeur), e.valeur(c)));
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+struct Lecture {
+  Entete entete;
+  Eval::grille grille;
+};
+
+Lecture lit(const std::string& chemin, std::span<const LigneEntete> disposition,
+            const LigneLue& lue, std::ostream* avertissements) {
+  LecteurConfiguration l(chemin);
+  Lecture r;
+  Entete& e = r.entete;
+  for (const LigneEntete& d : disposition) {
+    const auto i = static_cast<std::size_t>(d.champ);
+    e.lignes[i] = l.ligne();
+    e.noms[i] = d.nom;
+    e.valeurs[i] = l.entete(d.format);
+    verifie(l, e, d.champ);
+    if (lue) lue(e.lignes[i], e.valeurs[i]);
+  }
+  r.grille = l.grille(e.valeur(Champ::Largeur), e.valeur(Champ::Hauteur));
+  // nb_adj is the optimum a run aims at; taken as written, but a value that
+  // differs from the grid makes the optimum unreachable or meaningless.
+  const int a_visiter = Eval::nb_cases_a_visiter(r.grille);
+  if (avertissements != nullptr && e.valeur(Champ::NbAdj) != a_visiter) {
+    *avertissements << Plateforme::formate(
+        "%s:%d: warning: %s is %d but the grid has %d cells to visit\n", chemin.c_str(),
+        e.ligne(Champ::NbAdj), e.nom(Champ::NbAdj), e.valeur(Champ::NbAdj), a_visiter);
+    avertissements->flush();
+  }
+  return r;
+}
+
+}  // namespace
+
+parametres lire_configuration(const std::string& chemin, std::ostream* avertissements) {
+  Lecture r = lit(chemin, onze_lignes, {}, avertissements);
+  const Entete& e = r.entete;
+  parametres p;
+  p.nb_pgms = e.valeur(Champ::NbPgms);
+  p.nb_essais = e.valeur(Champ::NbEssais);
+  p.nb_immort = e.valeur(Champ::NbImmort);
+  p.nb_part = e.valeur(Champ::NbPart);
+  p.haut_init_max = e.valeur(Champ::HautInit);
+  p.haut_max = e.valeur(Champ::HautMax);
+  p.type_pgm_init = e.valeur(Champ::Type);
+  p.max_gen = e.valeur(Champ::MaxGen);
+  p.largeur = e.valeur(Champ::Largeur);
+  p.hauteur = e.valeur(Champ::Hauteur);
+  p.nb_adj = e.valeur(Champ::NbAdj);
+  p.grille = std::move(r.grille);
+  return p;
+}
+
+parametres_anciens lire_configuration_ancienne(const std::string& chemin, const LigneLue& lue,
+                                               std::ostream* avertissements) {
+  Lecture r = lit(chemin, dix_lignes, lue, avertissements);
+  const Entete& e = r.entete;
+  parametres_anciens p;
+  p.nb_pgms = e.valeur(Champ::NbPgms);
+  p.nb_essais = e.valeur(Champ::NbEssais);
+  p.nb_immort = e.valeur(Champ::NbImmort);
+  p.nb_part = e.valeur(Champ::NbPart);
+  p.prof = e.valeur(Champ::HautInit);
+  p.type_pgm_init = e.valeur(Champ::Type);
+  p.max_gen = e.valeur(Champ::MaxGen);
+  p.largeur = e.valeur(Champ::Largeur);
+  p.hauteur = e.valeur(Champ::Hauteur);
+  p.nb_adj = e.valeur(Champ::NbAdj);
+  p.grille = std::move(r.grille);
+  return p;
+}
+
+}  // namespace Main

@@ -1,0 +1,180 @@
+// The computational effort of a batch: the cumulative success probability
+// P(M,i), the runs needed R(z) and the effort I(M,i,z) = M (i+1) R(z) per
+// generation, their table and the figure's data.
+#include "driver/effort.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/sortie.hpp"
+
+namespace Main {
+
+std::optional<std::uint64_t> runs_necessaires(int succes, int essais, double z) {
+  if (succes <= 0) return std::nullopt;
+  if (succes >= essais) return 1;
+  // 1 - P is computed from the counts, not as 1 - succes/essais, to keep its digits.
+  const double echec = static_cast<double>(essais - succes) / static_cast<double>(essais);
+  const double quotient = std::log1p(-z) / std::log(echec);
+  const double entier = std::round(quotient);
+  double r = std::abs(quotient - entier) <= 1e-9 * quotient ? entier : std::ceil(quotient);
+  r = std::max(r, 1.0);
+  if (r >= 0x1p63) return std::numeric_limits<std::uint64_t>::max();
+  return static_cast<std::uint64_t>(r);
+}
+
+effort calcule_effort(const lot_lu& lot, int nb_pgms, double z) {
+  effort e;
+  e.nb_pgms = nb_pgms;
+  e.z = z;
+  e.nb_essais = static_cast<int>(lot.essais.size());
+  std::size_t nb_generations = 0;
+  for (const essai_lu& essai : lot.essais) {
+    nb_generations = std::max(nb_generations, essai.generations.size());
+    if (essai.succes) ++e.nb_succes;
+  }
+  for (std::size_t i = 0; i < nb_generations; ++i) {
+    ligne_effort l;
+    l.generation = static_cast<int>(i);
+    l.succes = static_cast<int>(std::count_if(
+        lot.essais.begin(), lot.essais.end(),
+        [&](const essai_lu& essai) { return essai.succes && *essai.succes <= l.generation; }));
+    l.p = static_cast<double>(l.succes) / static_cast<double>(e.nb_essais);
+    l.r = runs_necessaires(l.succes, e.nb_essais, z);
+    if (l.r) {
+      std::uint64_t produit = 0;
+      if (!__builtin_mul_overflow(static_cast<std::uint64_t>(nb_pgms), i + 1, &produit) &&
+          !__builtin_mul_overflow(produit, *l.r, &produit))
+        l.effort = produit;
+    }
+    if (l.effort && (!e.minimum || *l.effort < *e.lignes[*e.minimum].effort))
+      e.minimum = e.lignes.size();
+    e.lignes.push_back(l);
+  }
+  return e;
+}
+
+namespace {
+
+std::string ou_tiret(const std::optional<std::uint64_t>& v, bool depasse = false) {
+  if (v) return std::to_string(*v);
+  return depasse ? "overflow" : "-";
+}
+
+}  // namespace
+
+void imprime_effort(std::ostream& out, const effort& e, const lot_lu& lot,
+                    const std::string& source) {
+  const auto en_zero = std::count_if(lot.essais.begin(), lot.essais.end(),
+                                     [](const essai_lu& essai) { return essai.succes == 0; });
+  Plateforme::imprime(out,
+                      "# longemur-report: %s: %d runs, %d successful (%d in generation 0), "
+                      "M = %d, z = %g\n",
+                      source.c_str(), e.nb_essais, e.nb_succes, static_cast<int>(en_zero),
+                      e.nb_pgms, e.z);
+  Plateforme::imprime(out, "#%11s %9s %9s %12s %16s\n", "generation", "successes", "P(M,i)", "R(z)",
+                      "I(M,i,z)");
+  for (const ligne_effort& l : e.lignes) {
+    Plateforme::imprime(out, "%12d %9d %9.6f %12s %16s\n", l.generation, l.succes, l.p,
+                        ou_tiret(l.r).c_str(), ou_tiret(l.effort, l.r.has_value()).c_str());
+  }
+  if (e.minimum) {
+    const ligne_effort& m = e.lignes[*e.minimum];
+    Plateforme::imprime(out,
+                        "# minimum effort: I(M,i,z) = %s at generation %d (P(M,i) = %.6f, "
+                        "R(z) = %s)\n",
+                        ou_tiret(m.effort).c_str(), m.generation, m.p, ou_tiret(m.r).c_str());
+  } else {
+    Plateforme::imprime(out, "# minimum effort: none (no run found an optimal program)\n");
+  }
+  const auto douteux =
+      std::count_if(lot.essais.begin(), lot.essais.end(),
+                    [](const essai_lu& essai) { return essai.nb_rapports_non_optimaux > 0; });
+  if (douteux > 0)
+    Plateforme::imprime(out,
+                        "# note: %d successful run(s) reported an optimal program that failed the "
+                        "check from every start (counted as successful, as the batch does)\n",
+                        static_cast<int>(douteux));
+}
+
+namespace {
+
+std::string nombre_json(double v) {
+  if (!std::isfinite(v)) return "null";
+  return Plateforme::formate("%.17g", v);
+}
+
+std::string entier_json(const std::optional<std::uint64_t>& v) {
+  return v ? std::to_string(*v) : "null";
+}
+
+std::string texte_json(const std::string& s) {
+  std::string r = "\"";
+  for (const char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\')
+      r += std::string("\\") + c;
+    else if (u < 0x20)
+      r += Plateforme::formate("\\u%04x", u);
+    else
+      r += c;
+  }
+  return r + "\"";
+}
+
+template <typename T, typename F>
+std::string liste_json(const std::vector<T>& v, F f) {
+  std::string r = "[";
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i > 0) r += ", ";
+    r += f(v[i]);
+  }
+  return r + "]";
+}
+
+}  // namespace
+
+std::string donnees_trace(const effort& e, const lot_lu& lot, int optimum,
+                          const std::string& titre) {
+  std::string j = "{\n";
+  j += "  \"title\": " + texte_json(titre) + ",\n";
+  j += Plateforme::formate("  \"M\": %d,\n  \"runs\": %d,\n  \"successful\": %d,\n", e.nb_pgms,
+                           e.nb_essais, e.nb_succes);
+  j += "  \"z\": " + nombre_json(e.z) + ",\n";
+  j += "  \"optimum\": " + (optimum >= 0 ? std::to_string(optimum) : std::string("null")) + ",\n";
+  j += "  \"generations\": " +
+       liste_json(e.lignes, [](const ligne_effort& l) { return std::to_string(l.generation); }) +
+       ",\n";
+  j += "  \"successes\": " +
+       liste_json(e.lignes, [](const ligne_effort& l) { return std::to_string(l.succes); }) + ",\n";
+  j += "  \"P\": " + liste_json(e.lignes, [](const ligne_effort& l) { return nombre_json(l.p); }) +
+       ",\n";
+  j += "  \"R\": " + liste_json(e.lignes, [](const ligne_effort& l) { return entier_json(l.r); }) +
+       ",\n";
+  j += "  \"I\": " +
+       liste_json(e.lignes, [](const ligne_effort& l) { return entier_json(l.effort); }) + ",\n";
+  if (e.minimum) {
+    const ligne_effort& m = e.lignes[*e.minimum];
+    j += Plateforme::formate("  \"minimum\": {\"generation\": %d, \"I\": %s},\n", m.generation,
+                             entier_json(m.effort).c_str());
+  } else {
+    j += "  \"minimum\": null,\n";
+  }
+  j += "  \"series\": [\n";
+  for (std::size_t k = 0; k < lot.essais.size(); ++k) {
+    const essai_lu& essai = lot.essais[k];
+    j += Plateforme::formate("    {\"run\": %d, \"success\": %s, \"best\": ", essai.numero,
+                             essai.succes ? std::to_string(*essai.succes).c_str() : "null");
+    j += liste_json(essai.generations,
+                    [](const ligne_stat& s) { return std::to_string(s.score_max); });
+    j += ", \"mean\": ";
+    j +=
+        liste_json(essai.generations, [](const ligne_stat& s) { return nombre_json(s.score_moy); });
+    j += k + 1 < lot.essais.size() ? "},\n" : "}\n";
+  }
+  j += "  ]\n}\n";
+  return j;
+}
+
+}  // namespace Main

@@ -1,0 +1,135 @@
+// The computational-effort report of a batch: reading a batch's printed
+// output back into per-run records, the cumulative success probability and
+// effort per generation, their table, and the figure drawn from them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <istream>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Main {
+
+// One statistics line of a run, as printed.
+struct ligne_stat {
+  int generation = 0;
+  int score_max = 0;
+  double score_moy = 0;
+  int haut_max = 0;
+  double haut_moy = 0;
+};
+
+// One run of a batch as its own section of the output shows it.
+struct essai_lu {
+  int numero = 0;
+  std::size_t ligne_entete = 0;         // line number of its header (from 1)
+  std::vector<ligne_stat> generations;  // generation g at index g
+  std::optional<int> succes;            // generation of the optimal program; empty on failure
+  int nb_rapports = 0;                  // optimal programs reported
+  int nb_rapports_non_optimaux = 0;     // of those, the ones that failed the exhaustive check
+};
+
+// A whole batch output: its runs in order, checked against its summary.
+struct lot_lu {
+  std::vector<essai_lu> essais;
+  std::size_t nb_lignes = 0;  // lines read, the summary included
+};
+
+// A batch output that cannot be read: the message names the input, the line
+// where reading stopped, what was expected there and found, and what had been
+// read before.
+class ErreurLot : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads the whole output of a batch (run headers with or without the line feed
+// in front, statistics and reduction lines, optimal-program reports, summary).
+// Every run's outcome comes from its own section, and the summary must agree
+// with it. nom names the input in messages. Throws ErreurLot.
+lot_lu lire_lot(std::string_view texte, const std::string& nom);
+lot_lu lire_lot(std::istream& in, const std::string& nom);
+
+// The smallest number of independent runs R with 1 - (1 - P)^R >= z, where
+// P = succes / essais, i.e. ceil(log(1 - z) / log(1 - P)); 1 when P = 1, empty
+// when P = 0. A quotient within 1e-9 (relative) of an integer counts as that
+// integer, so that P = 0.9, z = 0.99 gives 2, not 3 from rounding noise.
+// Requires 0 <= succes <= essais, essais > 0 and 0 < z < 1.
+std::optional<std::uint64_t> runs_necessaires(int succes, int essais, double z);
+
+// The effort figures of one generation i.
+struct ligne_effort {
+  int generation = 0;
+  int succes = 0;                       // runs successful by generation i
+  double p = 0;                         // P(M,i) = succes / runs
+  std::optional<std::uint64_t> r;       // R(z); empty when P = 0
+  std::optional<std::uint64_t> effort;  // I(M,i,z) = M (i+1) R(z); empty when P = 0 or too large
+};
+
+// The effort table of a batch.
+struct effort {
+  int nb_pgms = 0;  // M
+  double z = 0;
+  int nb_essais = 0;                   // runs of the batch
+  int nb_succes = 0;                   // runs that found an optimal program, generation 0 included
+  std::vector<ligne_effort> lignes;    // generations 0 to the longest run's last
+  std::optional<std::size_t> minimum;  // index in lignes of the least effort (first on ties)
+};
+
+// The effort table of lot for population size nb_pgms (> 0) and probability z
+// (0 < z < 1), over generations 0 to the last statistics line of the longest run.
+effort calcule_effort(const lot_lu& lot, int nb_pgms, double z);
+
+// Prints the table: comment lines start with '#', data lines hold generation,
+// successes, P(M,i), R(z), I(M,i,z) ("-" where there is no value), then a
+// comment line with the minimum. source names the batch output.
+void imprime_effort(std::ostream& out, const effort& e, const lot_lu& lot,
+                    const std::string& source);
+
+// The data of the figure as JSON: the effort table, the optimum score (none
+// when optimum < 0) and every run's best and mean score per generation.
+std::string donnees_trace(const effort& e, const lot_lu& lot, int optimum,
+                          const std::string& titre);
+
+// How the figure is drawn: the Python script and the interpreters to try in
+// order (each a command line without the script), the first that can import
+// matplotlib being used.
+struct trace_config {
+  std::string script;
+  std::vector<std::vector<std::string>> interpretes = {{"python3"}, {"/usr/bin/python3"}};
+};
+
+// What became of a figure.
+enum class issue_trace {
+  Faite,       // the file was written
+  Dependance,  // no python3, or no matplotlib for it: nothing drawn
+  Echec,       // the script or its output failed
+};
+
+// Writes donnees to a temporary file and runs the script on it to write
+// fichier (.svg or .png), without a shell; the script's own output goes to
+// err. Says on err why nothing was drawn, naming python3-matplotlib when it
+// is missing.
+issue_trace trace(const trace_config& config, const std::string& donnees,
+                  const std::string& fichier, std::ostream& err);
+
+// The plot script longemur_plot.py for the executable at that path: next to
+// it, in ../scripts (a build directory of the source tree) or in
+// ../share/longemur (an installed tree); empty when none exists.
+std::string cherche_script_trace(const std::filesystem::path& executable);
+
+// The whole command longemur-report: arguments (after the program name),
+// standard input, output and error; returns the exit status (0, or 1 when a
+// figure failed for another reason than a missing package, 2 on a bad option,
+// an unreadable configuration or a batch output that cannot be read).
+int commande_rapport(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
+                     std::ostream& err, const trace_config& config);
+
+}  // namespace Main

@@ -1,0 +1,194 @@
+// The command longemur-report: options, the configuration the batch ran on,
+// the batch output, the effort table and the optional figure.
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "driver/effort.hpp"
+#include "driver/main.hpp"
+#include "platform/sortie.hpp"
+
+namespace Main {
+
+namespace {
+
+constexpr const char* usage =
+    "usage: longemur-report [FILE] [--config PATH] [--z Z] [--plot FILE.svg|FILE.png]\n"
+    "Reads the output of a longemur batch (FILE, or standard input when FILE is absent or \"-\")\n"
+    "and prints for every generation i the runs that found an optimal program by generation i,\n"
+    "P(M,i), the runs needed R(z) and the effort I(M,i,z) = M x (i+1) x R(z), then the minimum.\n"
+    "  --config PATH  the configuration the batch ran on, for the population size M\n"
+    "                 (default: configuration)\n"
+    "  --z Z          the wanted probability of success, 0 < Z < 1 (default: 0.99)\n"
+    "  --plot FILE    also draws P(M,i), I(M,i,z) and every run's scores to FILE (.svg or .png),\n"
+    "                 with python3-matplotlib\n"
+    "  --help         prints this text\n";
+
+struct options_rapport {
+  std::string entree = "-";
+  std::string configuration = "configuration";
+  double z = 0.99;
+  std::string trace;
+};
+
+// Thrown for a bad command line; the message says what is wrong.
+struct ErreurOption {
+  std::string message;
+};
+
+bool finit_par(std::string s, std::string_view suffixe) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s.size() > suffixe.size() && s.ends_with(suffixe);
+}
+
+double lit_z(const std::string& texte) {
+  char* fin = nullptr;
+  errno = 0;
+  const double z = std::strtod(texte.c_str(), &fin);
+  if (texte.empty() || fin != texte.c_str() + texte.size() || errno != 0 || !(z > 0 && z < 1))
+    throw ErreurOption{"--z expects a probability strictly between 0 and 1, found \"" + texte +
+                       "\""};
+  return z;
+}
+
+options_rapport lit_options(std::span<const std::string> arguments, bool& aide) {
+  options_rapport o;
+  bool entree_vue = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    std::string a = arguments[i];
+    if (a == "--help" || a == "-h") {
+      aide = true;
+      return o;
+    }
+    std::optional<std::string> valeur;
+    if (const std::size_t egal = a.find('='); a.starts_with("--") && egal != std::string::npos) {
+      valeur = a.substr(egal + 1);
+      a = a.substr(0, egal);
+    }
+    if (a == "--config" || a == "--z" || a == "--plot") {
+      if (!valeur) {
+        if (i + 1 >= arguments.size()) throw ErreurOption{a + " needs a value"};
+        valeur = arguments[++i];
+      }
+      if (a == "--config") {
+        o.configuration = *valeur;
+      } else if (a == "--z") {
+        o.z = lit_z(*valeur);
+      } else {
+        if (!finit_par(*valeur, ".svg") && !finit_par(*valeur, ".png"))
+          throw ErreurOption{"--plot expects a file name ending in .svg or .png, found \"" +
+                             *valeur + "\""};
+        o.trace = *valeur;
+      }
+    } else if (a.size() > 1 && a.front() == '-') {
+      throw ErreurOption{"unknown option \"" + arguments[i] + "\""};
+    } else {
+      if (entree_vue)
+        throw ErreurOption{"more than one input file (\"" + o.entree + "\" and \"" + a + "\")"};
+      o.entree = a;
+      entree_vue = true;
+    }
+  }
+  return o;
+}
+
+// The first disagreement between the batch and the configuration said to be
+// its own, or empty: a failed run spends exactly max_gen generations, a
+// successful one stops below it on a best score equal to the optimum.
+std::string desaccord(const lot_lu& lot, const parametres& p) {
+  const long long optimum = static_cast<long long>(p.nb_essais) * p.nb_adj;
+  const std::size_t budget = static_cast<std::size_t>(std::max(p.max_gen, 0));
+  for (const essai_lu& e : lot.essais) {
+    if (e.succes) {
+      if (*e.succes >= p.max_gen)
+        return Plateforme::formate(
+            "run %d found its optimal program in generation %d, beyond the budget of %d "
+            "generations",
+            e.numero, *e.succes, p.max_gen);
+      if (e.generations.back().score_max != optimum)
+        return Plateforme::formate(
+            "run %d reported an optimal program with the best score %d, not the optimum %lld",
+            e.numero, e.generations.back().score_max, optimum);
+    } else if (e.generations.size() != budget) {
+      return Plateforme::formate("run %d failed after %zu generations, not the budget of %d",
+                                 e.numero, e.generations.size(), p.max_gen);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+int commande_rapport(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
+                     std::ostream& err, const trace_config& config) {
+  options_rapport o;
+  try {
+    bool aide = false;
+    o = lit_options(arguments, aide);
+    if (aide) {
+      out << usage;
+      return 0;
+    }
+  } catch (const ErreurOption& e) {
+    err << "longemur-report: " << e.message << "\n" << usage;
+    return 2;
+  }
+
+  parametres p;
+  try {
+    p = lire_configuration(o.configuration, &err);
+  } catch (const std::exception& e) {
+    err << "longemur-report: cannot read the configuration of the batch: " << e.what() << "\n";
+    return 2;
+  }
+  if (p.nb_pgms <= 0) {
+    err << "longemur-report: " << o.configuration << " gives the population size M = " << p.nb_pgms
+        << "; the effort needs M > 0\n";
+    return 2;
+  }
+
+  const bool standard = o.entree == "-";
+  const std::string source = standard ? std::string("standard input") : o.entree;
+  lot_lu lot;
+  try {
+    if (standard) {
+      lot = lire_lot(in, source);
+    } else {
+      std::error_code ec;
+      if (std::filesystem::is_directory(o.entree, ec)) {
+        err << "longemur-report: " << o.entree << " is a directory, not a batch output\n";
+        return 2;
+      }
+      std::ifstream fichier(o.entree, std::ios::binary);
+      if (!fichier) {
+        err << "longemur-report: cannot open " << o.entree << ": " << std::strerror(errno) << "\n";
+        return 2;
+      }
+      lot = lire_lot(fichier, source);
+    }
+  } catch (const ErreurLot& e) {
+    err << "longemur-report: " << e.what() << "\n";
+    return 2;
+  }
+
+  if (const std::string d = desaccord(lot, p); !d.empty())
+    err << "longemur-report: warning: the batch does not match " << o.configuration << ": " << d
+        << "; the effort uses its population size M = " << p.nb_pgms << "\n";
+
+  const effort e = calcule_effort(lot, p.nb_pgms, o.z);
+  imprime_effort(out, e, lot, source);
+  out.flush();
+  if (o.trace.empty()) return 0;
+  const long long produit = static_cast<long long>(p.nb_essais) * p.nb_adj;
+  const int optimum = produit >= 0 && produit <= INT_MAX ? static_cast<int>(produit) : -1;
+  const std::string titre = standard ? source : std::filesystem::path(o.entree).filename().string();
+  const issue_trace t = trace(config, donnees_trace(e, lot, optimum, titre), o.trace, err);
+  return t == issue_trace::Echec ? 1 : 0;
+}
+
+}  // namespace Main

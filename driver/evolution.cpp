@@ -1,0 +1,120 @@
+// The evolution run: statistics per generation, the optimum test, the height
+// reduction, the adaptive mutation rate and the breeding of the next population.
+#include <cmath>
+#include <cstdlib>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include "driver/main.hpp"
+#include "genetics/genetique.hpp"
+#include "platform/sortie.hpp"
+#include "trees/util.hpp"
+
+namespace Main {
+
+namespace {
+
+using Genetique::population;
+
+// Scores every program in index order (this fixes which draws each one gets),
+// then measures every height, which also refreshes the heights stored in its
+// nodes for the sub-program choice of the next breeding.
+void mesure(Plateforme::Generateur& gen, const Eval::Scoreur& score, population& pop,
+            std::vector<int>& scores, std::vector<int>& hauts) {
+  for (std::size_t i = 0; i < pop.size(); ++i) scores[i] = score(gen, pop[i]);
+  for (std::size_t i = 0; i < pop.size(); ++i) hauts[i] = Typage::haut_prog(pop[i]);
+}
+
+// The mean truncated toward zero; an empty population (mean NaN) gives 0.
+int moyenne_tronquee(double moy) { return std::isnan(moy) ? 0 : static_cast<int>(moy); }
+
+}  // namespace
+
+double quotient(double a, double b) {
+  const double q = a / b;
+  // 0.0 / 0.0 gives a NaN with its sign bit set on common hardware, which
+  // printf writes "-nan"; the mean of nothing is written "nan".
+  return std::isnan(q) ? std::numeric_limits<double>::quiet_NaN() : q;
+}
+
+stat stat_tab(std::span<const int> t) {
+  int max = 0;
+  long long somme = 0;  // wider than int: a sum of scores must not overflow
+  for (const int x : t) {
+    if (x > max) max = x;
+    somme += x;
+  }
+  return {max, quotient(static_cast<double>(somme), static_cast<double>(t.size()))};
+}
+
+int proba_mutation(int precedente, int courante) {
+  const long long d = std::llabs(static_cast<long long>(precedente) - courante);
+  if (d == 0) return 55;
+  if (d == 1) return 30;
+  if (d == 2) return 20;
+  return 15;
+}
+
+int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, std::ostream& out) {
+  population pop = Genetique::init_gen(gen, p.nb_pgms, p.haut_init_max, p.type_pgm_init);
+  // One scorer serves both scorings of every generation: the run's own and the
+  // one inside the breeding.
+  const Eval::Scoreur score = Eval::scoreur_litteral(p.grille, p.nb_essais);
+  std::vector<int> scores(pop.size()), hauts(pop.size());
+  mesure(gen, score, pop, scores, hauts);
+
+  const long long optimum = static_cast<long long>(p.nb_essais) * p.nb_adj;
+  int precedente = 0;   // truncated mean score of the previous generation
+  long long marge = 0;  // grows by haut_max / 4 at each reduction
+  for (int g = 0; g < p.max_gen; ++g) {
+    const stat s = stat_tab(scores);
+    const stat h = stat_tab(hauts);
+    Plateforme::imprime(out, "Generation %2d : score max=%3d moy=%3.1f / haut max=%2d moy=%2.1f\n",
+                        g, s.max, s.moy, h.max, h.moy);
+    out.flush();
+
+    if (s.max == optimum) {
+      Plateforme::imprime(out, "Programme(s) optimal(s) trouve(s):\n");
+      for (std::size_t i = 0; i < pop.size(); ++i)
+        aff_optimal(p, scores, static_cast<int>(i), pop[i], out);
+      return g;
+    }
+
+    if (h.max >= p.haut_max + marge) {
+      Plateforme::imprime(out, "Programmes trop longs -> reduction \n");
+      // Breeding then sees the heights the simplifier stored, not measured ones.
+      for (auto& pgm : pop) pgm = Util::simpl_prog(pgm);
+      marge += p.haut_max / 4;
+    }
+
+    if (schema == Schema::Mutation) {
+      const int courante = moyenne_tronquee(s.moy);
+      const int taux = proba_mutation(precedente, courante);
+      pop = Genetique::pop_mut_suivante(gen, pop, p.nb_immort, score, p.nb_part, taux);
+      precedente = courante;
+    } else {
+      pop = Genetique::pop_suivante(gen, pop, p.nb_immort, score, p.nb_part);
+    }
+    mesure(gen, score, pop, scores, hauts);
+  }
+  if (p.max_gen < 0) return 0;
+  throw Typage::AucunPgmTrouve();
+}
+
+namespace {
+
+// Reads the configuration afresh, then seeds the generator from the seed source.
+int course(Contexte& ctx, Schema schema) {
+  const parametres p = lire_configuration(ctx.configuration);
+  ctx.gen.graine(ctx.graines());
+  return evolution(ctx.gen, p, schema, *ctx.out);
+}
+
+}  // namespace
+
+int test52(Contexte& ctx) { return course(ctx, Schema::Mutation); }
+
+int test50(Contexte& ctx) { return course(ctx, Schema::Croisement); }
+
+}  // namespace Main

@@ -1,0 +1,230 @@
+// Reading a configuration file: header lines matched against their formats,
+// grid cells read one character at a time with the row-end rule.
+#include "driver/lecture_configuration.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "driver/main.hpp"
+#include "platform/sortie.hpp"
+
+namespace Main {
+
+namespace {
+
+constexpr int fin = std::char_traits<char>::eof();
+
+bool est_chiffre(int c) {
+  return c >= '0' && c <= '9';
+}
+bool est_blanc(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
+
+// Accumulates the digits of an integer without overflowing: past the
+// magnitude of INT_MIN it only remembers that the value is too large.
+class Entier {
+ public:
+  void ajoute(int chiffre) {
+    if (trop_grand_) return;
+    magnitude_ = magnitude_ * 10 + (chiffre - '0');
+    if (magnitude_ > limite_negative) trop_grand_ = true;
+  }
+  // The value with its sign, or nothing when it does not fit an int.
+  std::optional<int> valeur(bool negatif) const {
+    if (trop_grand_ || (!negatif && magnitude_ > std::numeric_limits<int>::max())) return {};
+    return static_cast<int>(negatif ? -magnitude_ : magnitude_);
+  }
+
+ private:
+  static constexpr long long limite_negative =
+      -static_cast<long long>(std::numeric_limits<int>::min());
+  long long magnitude_ = 0;
+  bool trop_grand_ = false;
+};
+
+}  // namespace
+
+Filtrage filtre_entete(std::string_view format, std::string_view ligne) {
+  Filtrage r;
+  std::size_t i = 0;
+  for (std::size_t k = 0; k < format.size(); ++k) {
+    const char f = format[k];
+    if (f == ' ') {
+      while (i < ligne.size() && est_blanc(ligne[i])) ++i;
+    } else if (f == '%' && k + 1 < format.size() && format[k + 1] == 'd') {
+      ++k;
+      const bool negatif = i < ligne.size() && ligne[i] == '-';
+      if (negatif) ++i;
+      if (i >= ligne.size() || !est_chiffre(ligne[i])) return {Filtrage::Etat::Different, 0};
+      Entier n;
+      while (i < ligne.size() && est_chiffre(ligne[i])) n.ajoute(ligne[i++]);
+      const auto v = n.valeur(negatif);
+      if (!v) return {Filtrage::Etat::Debordement, 0};
+      r.valeur = *v;
+    } else if (i < ligne.size() && ligne[i] == f) {
+      ++i;
+    } else {
+      return {Filtrage::Etat::Different, 0};
+    }
+  }
+  r.etat = Filtrage::Etat::Correspond;
+  return r;
+}
+
+std::string cite(std::string_view texte) {
+  constexpr std::size_t montre = 60;
+  std::string s = "\"";
+  for (std::size_t i = 0; i < texte.size() && i < montre; ++i) {
+    const auto c = static_cast<unsigned char>(texte[i]);
+    if (c == '\r') {
+      s += "\\r";
+    } else if (c == '\t') {
+      s += "\\t";
+    } else if (c == '"' || c == '\\') {
+      s += '\\';
+      s += static_cast<char>(c);
+    } else if (c < 0x20 || c == 0x7f) {
+      s += Plateforme::formate("\\x%02x", c);
+    } else {
+      s += static_cast<char>(c);
+    }
+  }
+  s += '"';
+  if (texte.size() > montre) s += "...";
+  return s;
+}
+
+LecteurConfiguration::LecteurConfiguration(const std::string& chemin) : chemin_(chemin) {
+  std::error_code ignore;
+  if (std::filesystem::is_directory(chemin, ignore)) {
+    throw ErreurConfiguration(chemin + ": cannot open the file: it is a directory");
+  }
+  errno = 0;
+  if (fichier_.open(chemin, std::ios::in | std::ios::binary) == nullptr) {
+    const int e = errno;
+    throw ErreurConfiguration(chemin + ": cannot open the file" +
+                              (e != 0 ? std::string(": ") + std::strerror(e) : std::string()));
+  }
+}
+
+void LecteurConfiguration::erreur(int ligne, std::string_view attendu,
+                                  std::string_view trouve) const {
+  throw ErreurConfiguration(Plateforme::formate("%s:%d: expected ", chemin_.c_str(), ligne) +
+                            std::string(attendu) + ", found " + std::string(trouve));
+}
+
+std::optional<std::string> LecteurConfiguration::lit_ligne() {
+  if (fichier_.sgetc() == fin) return {};
+  std::string s;
+  for (int c = fichier_.sbumpc(); c != fin && c != '\n'; c = fichier_.sbumpc()) {
+    s += static_cast<char>(c);
+  }
+  // Counted whether or not a line feed ended it: what follows is the next line.
+  ++ligne_;
+  return s;
+}
+
+int LecteurConfiguration::entete(std::string_view format) {
+  const int numero = ligne_;
+  const auto ligne = lit_ligne();
+  if (!ligne) erreur(numero, cite(format), "the end of the file");
+  const Filtrage f = filtre_entete(format, *ligne);
+  switch (f.etat) {
+    case Filtrage::Etat::Correspond:
+      break;
+    case Filtrage::Etat::Different:
+      erreur(numero, cite(format), cite(*ligne));
+    case Filtrage::Etat::Debordement:
+      erreur(numero, cite(format) + " with a value from -2147483648 to 2147483647", cite(*ligne));
+  }
+  return f.valeur;
+}
+
+std::string LecteurConfiguration::reste_de_ligne() {
+  // Only used on the way to an error, so consuming the text does no harm.
+  const int c = fichier_.sgetc();
+  if (c == fin) return "the end of the file";
+  if (c == '\n') return "the end of the line";
+  std::string s;
+  for (int d = fichier_.sbumpc(); d != fin && d != '\n' && s.size() <= 60; d = fichier_.sbumpc()) {
+    s += static_cast<char>(d);
+  }
+  return cite(s);
+}
+
+int LecteurConfiguration::cellule(int x, int y) {
+  const auto attendu = [&] {
+    return Plateforme::formate("grid cell x = %d, y = %d (an optional \"-\" then digits)", x, y);
+  };
+  const bool negatif = fichier_.sgetc() == '-';
+  if (negatif) fichier_.sbumpc();
+  if (!est_chiffre(fichier_.sgetc())) {
+    const std::string reste = reste_de_ligne();
+    erreur(ligne_, attendu(), negatif ? "\"-\" then " + reste : reste);
+  }
+  Entier n;
+  std::string chiffres = negatif ? "-" : "";
+  while (est_chiffre(fichier_.sgetc())) {
+    const int c = fichier_.sbumpc();
+    n.ajoute(c);
+    if (chiffres.size() <= 60) chiffres += static_cast<char>(c);
+  }
+  const auto v = n.valeur(negatif);
+  if (!v) erreur(ligne_, attendu() + " from -2147483648 to 2147483647", cite(chiffres));
+  // The one character after the number goes with it, whatever it is; the end
+  // of the file also ends a number.
+  const int apres = fichier_.sbumpc();
+  derniere_cellule_fin_de_ligne_ = apres == '\n';
+  if (apres == '\n') ++ligne_;
+  return *v != 0 ? 1 : 0;
+}
+
+void LecteurConfiguration::fin_de_rangee(int y) {
+  // The rest of the line goes, line feed included; a last line without one is
+  // still a line, but no character at all left is an error.
+  if (lit_ligne()) return;
+  if (derniere_cellule_fin_de_ligne_) {
+    erreur(ligne_,
+           Plateforme::formate("a line to throw away after grid row y = %d, whose last cell is "
+                               "followed directly by its line feed (end every row with a blank)",
+                               y),
+           "the end of the file");
+  }
+  erreur(ligne_, Plateforme::formate("the rest of grid row y = %d", y), "the end of the file");
+}
+
+Eval::grille LecteurConfiguration::grille(int largeur, int hauteur) {
+  const int premiere_ligne = ligne_;
+  Eval::grille g(static_cast<std::size_t>(largeur),
+                 std::vector<int>(static_cast<std::size_t>(hauteur), 0));
+  bool case_libre_interieure = false;
+  for (int y = 0; y < hauteur; ++y) {
+    for (int x = 0; x < largeur; ++x) {
+      const int ligne = ligne_;
+      const int v = cellule(x, y);
+      g[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] = v;
+      const bool bord = x == 0 || y == 0 || x == largeur - 1 || y == hauteur - 1;
+      // A free border cell would let a walk step onto the border and read
+      // sensors outside the grid.
+      if (bord && v == 0) {
+        erreur(ligne, Plateforme::formate("a wall (non-zero) at border cell x = %d, y = %d", x, y),
+               "0");
+      }
+      if (!bord && v == 0) case_libre_interieure = true;
+    }
+    fin_de_rangee(y);
+  }
+  // Walks start on random free interior cells, drawn until one is found.
+  if (!case_libre_interieure) {
+    erreur(premiere_ligne,
+           Plateforme::formate("at least one free interior cell in the %d x %d grid", largeur,
+                               hauteur),
+           "none");
+  }
+  return g;
+}
+
+}  // namespace Main

@@ -1,0 +1,72 @@
+// The pieces both configuration layouts are read with: the header-line
+// matcher and a reader that walks the file line by line and cell by cell,
+// keeping the line number for its error messages.
+#pragma once
+
+#include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "world/eval.hpp"
+
+namespace Main {
+
+// The largest grid accepted, in cells. The grid is allocated before its rows
+// are read and every walk copies it, so a size that cannot be held in memory
+// must be refused up front rather than end in bad_alloc.
+inline constexpr long long max_cellules_grille = 10'000'000;
+
+// The outcome of matching one header line against its format.
+struct Filtrage {
+  enum class Etat { Correspond, Different, Debordement } etat = Etat::Different;
+  int valeur = 0;
+};
+
+// Matches ligne against format: a blank of the format matches any run of
+// blanks, tabs and carriage returns (even empty), "%d" an optional '-' and at
+// least one digit starting right there, every other character itself; what
+// follows the end of the format is ignored. Debordement when the integer does
+// not fit an int.
+Filtrage filtre_entete(std::string_view format, std::string_view ligne);
+
+// text between double quotes, control characters escaped, cut after a few
+// dozen characters: how a message shows what it found.
+std::string cite(std::string_view texte);
+
+class LecteurConfiguration {
+ public:
+  // Opens chemin. Throws ErreurConfiguration when it cannot be opened.
+  explicit LecteurConfiguration(const std::string& chemin);
+
+  // The number of the line holding the next character to read (1 at the start).
+  int ligne() const { return ligne_; }
+
+  // Reads the next header line and returns its integer. Throws
+  // ErreurConfiguration when the file has ended, when the line does not match
+  // format or when its integer does not fit an int.
+  int entete(std::string_view format);
+
+  // Reads largeur x hauteur cells, row by row, each row ended by the row-end
+  // rule, and returns them indexed [x][y] as 0 (free) or 1 (wall). Requires
+  // largeur and hauteur at least 3 and their product at most
+  // max_cellules_grille. Throws ErreurConfiguration on a malformed cell, a
+  // file ending early, a free border cell or no free interior cell.
+  Eval::grille grille(int largeur, int hauteur);
+
+  // Throws the error "chemin:ligne: expected attendu, found trouve".
+  [[noreturn]] void erreur(int ligne, std::string_view attendu, std::string_view trouve) const;
+
+ private:
+  std::optional<std::string> lit_ligne();
+  int cellule(int x, int y);
+  void fin_de_rangee(int y);
+  std::string reste_de_ligne();
+
+  std::string chemin_;
+  std::filebuf fichier_;
+  int ligne_ = 1;
+  bool derniere_cellule_fin_de_ligne_ = false;
+};
+
+}  // namespace Main

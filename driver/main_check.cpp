@@ -1,0 +1,237 @@
+// longemur-check [--config PATH] [--from-batch] [--walk X,Y]... [FILE]: checks
+// programs on the grid of a configuration. For each program it prints its
+// compact form, its height, the walk score from every start laid out like the
+// grid, how many starts make a complete walk and the verdict, then the walks
+// asked for. Exit status: 0 when every program is optimal on the grid, 1 when
+// one is not, 2 on bad input.
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/main.hpp"
+#include "platform/sortie.hpp"
+#include "trees/util.hpp"
+
+namespace {
+
+using Typage::prog;
+
+constexpr const char* usage =
+    "usage: longemur-check [--config PATH] [--from-batch] [--walk X,Y]... [FILE]\n";
+
+constexpr const char* aide =
+    "Checks programs on the grid of a configuration file: for each program, the\n"
+    "score of the walk from every free interior start, and whether every one of\n"
+    "them enters all the cells to visit (the program is then optimal on the grid).\n"
+    "\n"
+    "Programs are read from FILE, or from standard input without FILE or with \"-\",\n"
+    "one after another, each in the printer's layout of longemur, as in\n"
+    "  (SI (e)\n"
+    "      (ouest)\n"
+    "      (est))\n"
+    "or in the compact form Si(E, Ouest, Est); blanks and line breaks are free and\n"
+    "\"#\" starts a comment that runs to the end of its line.\n"
+    "\n"
+    "  --config PATH  the grid of PATH instead of \"configuration\" in the working\n"
+    "                 directory\n"
+    "  --from-batch   FILE is the output of longemur: check every optimal program\n"
+    "                 it reports, and the simplified version of each\n"
+    "  --walk X,Y     also draw the walk of every program from the cell (X,Y);\n"
+    "                 may be given several times\n"
+    "  --help         print this help and exit\n"
+    "\n"
+    "Exit status: 0 when every program is optimal on the grid, 1 when one is not,\n"
+    "2 on bad input (option, file, program text or configuration).\n";
+
+// Bad input: the message goes to standard error and the exit status is 2.
+struct Refus {
+  std::string message;
+  bool usage = false;
+};
+
+struct Demande {
+  std::string configuration = "configuration";
+  std::optional<std::string> fichier;
+  bool depuis_lot = false;
+  std::vector<Main::case_xy> marches;
+  bool aide = false;
+};
+
+std::optional<int> entier(std::string_view t) {
+  if (t.empty() || t.size() > 9) return std::nullopt;
+  int v = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+// "X,Y" with two decimal integers.
+std::optional<Main::case_xy> case_de(std::string_view t) {
+  const std::size_t virgule = t.find(',');
+  if (virgule == std::string_view::npos) return std::nullopt;
+  const auto x = entier(t.substr(0, virgule));
+  const auto y = entier(t.substr(virgule + 1));
+  if (!x || !y) return std::nullopt;
+  return Main::case_xy{*x, *y};
+}
+
+Demande lire_demande(const std::vector<std::string>& arguments) {
+  Demande d;
+  // The value of an option: "--nom=valeur", or "--nom" and the next argument.
+  const auto valeur = [&](std::size_t& k, std::string_view nom) -> std::string {
+    const std::string_view a = arguments[k];
+    if (a.size() > nom.size()) return std::string(a.substr(nom.size() + 1));
+    if (k + 1 >= arguments.size())
+      throw Refus{"option " + std::string(nom) + " needs a value", true};
+    return arguments[++k];
+  };
+  const auto est = [](std::string_view a, std::string_view nom) {
+    return a.starts_with(nom) && (a.size() == nom.size() || a[nom.size()] == '=');
+  };
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    const std::string_view a = arguments[k];
+    if (a == "--help") {
+      d.aide = true;
+    } else if (a == "--from-batch") {
+      d.depuis_lot = true;
+    } else if (est(a, "--config")) {
+      d.configuration = valeur(k, "--config");
+      if (d.configuration.empty())
+        throw Refus{"--config expects a file path, got an empty one", true};
+    } else if (est(a, "--walk")) {
+      const std::string v = valeur(k, "--walk");
+      const auto c = case_de(v);
+      if (!c) throw Refus{"--walk expects a cell X,Y (two integers from 0), got '" + v + "'", true};
+      d.marches.push_back(*c);
+    } else if (a.size() > 1 && a[0] == '-') {
+      throw Refus{"unknown option '" + std::string(a) + "'", true};
+    } else if (d.fichier) {
+      throw Refus{"more than one FILE: '" + *d.fichier + "' and '" + std::string(a) + "'", true};
+    } else {
+      d.fichier = std::string(a);
+    }
+  }
+  return d;
+}
+
+// The whole text of the input, and the name that messages give it.
+std::pair<std::string, std::string> lire_entree(const Demande& d, std::istream& in) {
+  std::ostringstream tout;
+  if (!d.fichier || *d.fichier == "-") {
+    tout << in.rdbuf();
+    if (in.bad()) throw Refus{"cannot read standard input"};
+    return {tout.str(), "stdin"};
+  }
+  std::ifstream f(*d.fichier, std::ios::binary);
+  if (!f) throw Refus{*d.fichier + ": cannot open the file"};
+  tout << f.rdbuf();
+  if (f.bad()) throw Refus{*d.fichier + ": cannot read the file"};
+  return {tout.str(), *d.fichier};
+}
+
+struct Programme {
+  prog pgm;
+  std::string origine;  // where it comes from, for its title line
+};
+
+std::vector<Programme> lire_programmes(const Demande& d, const std::string& texte,
+                                       const std::string& nom) {
+  std::vector<Programme> r;
+  try {
+    if (d.depuis_lot) {
+      for (Main::prog_du_lot& p : Main::progs_du_lot(texte)) {
+        std::string o = nom + ":" + std::to_string(p.ligne);
+        if (p.test >= 0) o += ", test " + std::to_string(p.test);
+        o += p.simplifie ? ", its simplified version" : ", a program found";
+        o += " (batch: " + p.verdict + ")";
+        r.push_back({std::move(p.pgm), std::move(o)});
+      }
+      if (r.empty()) throw Refus{nom + ": no optimal program in this batch output"};
+    } else {
+      std::vector<Util::Position> debuts;
+      std::vector<prog> progs = Util::lire_progs(texte, &debuts);
+      for (std::size_t i = 0; i < progs.size(); ++i)
+        r.push_back(
+            {std::move(progs[i]), Plateforme::formate("%s:%d", nom.c_str(), debuts[i].ligne)});
+      if (r.empty()) throw Refus{nom + ": no program to check"};
+    }
+  } catch (const Util::ErreurLecture& e) {
+    throw Refus{Plateforme::formate("%s:%d:%d: expected %s, found %s", nom.c_str(), e.ou.ligne,
+                                    e.ou.colonne, e.attendu.c_str(), e.trouve.c_str())};
+  }
+  return r;
+}
+
+int principal(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  try {
+    const Demande d = lire_demande(arguments);
+    if (d.aide) {
+      out << usage << aide;
+      return 0;
+    }
+    const Main::parametres p = Main::lire_configuration(d.configuration, &err);
+    for (const Main::case_xy& c : d.marches)
+      if (c.x >= p.largeur || c.y >= p.hauteur)
+        throw Refus{Plateforme::formate(
+            "--walk %d,%d: outside the %d x %d grid of %s (x from 0 to %d, y from 0 to %d)", c.x,
+            c.y, p.largeur, p.hauteur, d.configuration.c_str(), p.largeur - 1, p.hauteur - 1)};
+    const auto [texte, nom] = lire_entree(d, in);
+    const std::vector<Programme> progs = lire_programmes(d, texte, nom);
+
+    int nb_departs = 0;
+    for (int x = 1; x < p.largeur - 1; ++x)
+      for (int y = 1; y < p.hauteur - 1; ++y)
+        if (p.grille[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] == 0) ++nb_departs;
+    out << "grid: " << d.configuration << " (" << p.largeur << " x " << p.hauteur << ", "
+        << nb_departs << " free interior starts, " << p.nb_adj << " cells to visit)\n";
+
+    Main::Verificateur verif(p.grille, p.nb_adj);
+    int nb_optimaux = 0;
+    for (std::size_t i = 0; i < progs.size(); ++i) {
+      const Programme& pr = progs[i];
+      const Main::carte_scores c = verif.carte(pr.pgm);
+      prog mesure = Typage::copie_prog(pr.pgm);
+      out << "\nprogram " << i + 1 << ": " << pr.origine << '\n'
+          << "compact: " << Util::compact(pr.pgm) << '\n'
+          << "height: " << Typage::haut_prog(mesure) << '\n'
+          << "scores:\n";
+      Main::affiche_carte(p.grille, c, out);
+      out << "complete: " << c.nb_complets << " of " << c.nb_departs << " starts score " << p.nb_adj
+          << '\n'
+          << "verdict: " << (c.optimal() ? "optimal" : "not optimal") << '\n';
+      if (c.optimal()) ++nb_optimaux;
+      for (const Main::case_xy& m : d.marches)
+        Main::affiche_parcours(p.grille, Main::trace_parcours(p.grille, m.x, m.y, pr.pgm), out);
+    }
+    const int n = static_cast<int>(progs.size());
+    out << "\nsummary: " << n << (n == 1 ? " program, " : " programs, ") << nb_optimaux
+        << " optimal, " << n - nb_optimaux << " not optimal\n";
+    out.flush();
+    return nb_optimaux == n ? 0 : 1;
+  } catch (const Refus& r) {
+    out.flush();
+    err << "longemur-check: " << r.message << '\n';
+    if (r.usage) err << usage;
+  } catch (const Main::ErreurConfiguration& e) {
+    out.flush();
+    err << "longemur-check: " << e.what() << '\n';
+  } catch (const std::exception& e) {
+    out.flush();
+    err << "longemur-check: error: " << e.what() << '\n';
+  }
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return principal(argc, argv, std::cin, std::cout, std::cerr);
+}

@@ -1,0 +1,7 @@
+// longemur-diag NAME [--seed S] [--config PATH]: runs one diagnostic routine,
+// evolution run (test52, test50) or batch (test53, test51) by name.
+#include <iostream>
+
+#include "driver/main.hpp"
+
+int main(int argc, char** argv) { return Main::principal_diag(argc, argv, std::cout, std::cerr); }

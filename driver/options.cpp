@@ -1,0 +1,129 @@
+// The command-line options of longemur and longemur-diag: --seed S,
+// --config PATH and --help. They change where seeds and the configuration come
+// from, never what a run prints.
+#include <string>
+#include <string_view>
+
+#include "driver/main.hpp"
+
+namespace Main {
+
+namespace {
+
+constexpr const char* usage_longemur = "usage: longemur [--seed S] [--config PATH] [--help]\n";
+
+constexpr const char* aide_longemur =
+    "Runs a batch of 30 evolution runs on a configuration file and prints each\n"
+    "run's statistics, the optimal programs found and a summary.\n"
+    "\n"
+    "  --seed S       replay: the generator starts in the state of seed S and run k\n"
+    "                 of the batch is seeded with S+k (S unsigned 64-bit, decimal or\n"
+    "                 0x-hexadecimal); without it every run takes a system seed\n"
+    "  --config PATH  read PATH instead of \"configuration\" in the working directory\n"
+    "  --help         print this help and exit\n";
+
+int chiffre_hexa(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The value of an option that takes one: "--nom=valeur" or "--nom" followed by
+// the next argument, which is then consumed.
+std::string valeur_option(std::span<const std::string> arguments, std::size_t& k,
+                          std::string_view nom, std::string_view argument) {
+  if (argument.size() > nom.size()) return std::string(argument.substr(nom.size() + 1));
+  if (k + 1 >= arguments.size()) throw ErreurOptions("option " + std::string(nom) + " needs a value");
+  return arguments[++k];
+}
+
+// Whether argument is the option nom, alone or as "nom=...".
+bool est_option(std::string_view argument, std::string_view nom) {
+  return argument.starts_with(nom) &&
+         (argument.size() == nom.size() || argument[nom.size()] == '=');
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> lire_entier_64(std::string_view texte) {
+  std::uint64_t v = 0;
+  if (texte.size() > 2 && texte[0] == '0' && (texte[1] == 'x' || texte[1] == 'X')) {
+    const std::string_view chiffres = texte.substr(2);
+    if (chiffres.size() > 16) return std::nullopt;
+    for (const char c : chiffres) {
+      const int d = chiffre_hexa(c);
+      if (d < 0) return std::nullopt;
+      v = v << 4 | static_cast<std::uint64_t>(d);
+    }
+    return v;
+  }
+  if (texte.empty()) return std::nullopt;
+  constexpr std::uint64_t max = ~std::uint64_t{0};
+  for (const char c : texte) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto d = static_cast<std::uint64_t>(c - '0');
+    if (v > (max - d) / 10) return std::nullopt;
+    v = v * 10 + d;
+  }
+  return v;
+}
+
+options_commande lire_options(std::span<const std::string> arguments) {
+  options_commande o;
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    const std::string_view a = arguments[k];
+    if (a == "--help") {
+      o.aide = true;
+    } else if (est_option(a, "--seed")) {
+      const std::string v = valeur_option(arguments, k, "--seed", a);
+      o.graine = lire_entier_64(v);
+      if (!o.graine)
+        throw ErreurOptions("--seed expects an unsigned 64-bit integer (decimal or 0x-hex), got '" +
+                            v + "'");
+    } else if (est_option(a, "--config")) {
+      const std::string v = valeur_option(arguments, k, "--config", a);
+      if (v.empty()) throw ErreurOptions("--config expects a file path, got an empty one");
+      o.configuration = v;
+    } else if (a.size() > 1 && a[0] == '-') {
+      throw ErreurOptions("unknown option '" + std::string(a) + "'");
+    } else {
+      o.noms.emplace_back(a);
+    }
+  }
+  return o;
+}
+
+void applique(const options_commande& o, Contexte& ctx) {
+  if (o.graine) {
+    ctx.gen.graine(*o.graine);
+    ctx.graines = Plateforme::source_suite(*o.graine);
+  } else {
+    ctx.gen.graine(0);
+    ctx.graines = Plateforme::source_systeme();
+  }
+  if (o.configuration) ctx.configuration = *o.configuration;
+}
+
+std::optional<int> prepare_longemur(int argc, const char* const* argv, Contexte& ctx,
+                                    std::ostream& out, std::ostream& err) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  try {
+    const options_commande o = lire_options(arguments);
+    if (!o.noms.empty()) throw ErreurOptions("unexpected argument '" + o.noms.front() + "'");
+    if (o.aide) {
+      out << usage_longemur << aide_longemur;
+      out.flush();
+      return 0;
+    }
+    applique(o, ctx);
+    ctx.out = &out;
+    return std::nullopt;
+  } catch (const ErreurOptions& e) {
+    err << "longemur: " << e.what() << '\n' << usage_longemur;
+    err.flush();
+    return 2;
+  }
+}
+
+}  // namespace Main

@@ -1,0 +1,351 @@
+// What longemur-check computes: the walk score of a program from every start of
+// a grid, the literal walk traced step by step, their drawings, and the
+// programs of a batch's report of optimal programs.
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "driver/main.hpp"
+#include "platform/sortie.hpp"
+#include "trees/util.hpp"
+
+namespace Main {
+
+namespace {
+
+using Typage::prog;
+
+std::size_t iz(int i) {
+  return static_cast<std::size_t>(i);
+}
+
+int nb_colonnes(const Eval::grille& g) {
+  return static_cast<int>(g.size());
+}
+int nb_lignes(const Eval::grille& g) {
+  return g.empty() ? 0 : static_cast<int>(g[0].size());
+}
+
+bool interieure(const Eval::grille& g, int x, int y) {
+  return x >= 1 && y >= 1 && x <= nb_colonnes(g) - 2 && y <= nb_lignes(g) - 2;
+}
+
+bool libre(const Eval::grille& g, int x, int y) {
+  return g[iz(x)][iz(y)] == 0;
+}
+
+int nb_chiffres(int n) {
+  int k = 1;
+  for (; n >= 10; n /= 10) ++k;
+  return k;
+}
+
+// A drawing of a grid, one text per cell, right-aligned in columns wide enough
+// for every text, every x number and plus_grand, with one blank between columns.
+void dessine(const Eval::grille& g, const std::vector<std::vector<std::string>>& cases,
+             int plus_grand, std::ostream& out) {
+  const int largeur = nb_colonnes(g);
+  const int hauteur = nb_lignes(g);
+  std::size_t w = iz(nb_chiffres(std::max({largeur - 1, plus_grand, 0})));
+  for (const auto& colonne : cases)
+    for (const auto& t : colonne) w = std::max(w, t.size());
+  const int marge = nb_chiffres(std::max(hauteur - 1, 0));
+  const auto champ = [&out](std::string_view t, std::size_t largeur_champ) {
+    for (std::size_t i = t.size(); i < largeur_champ; ++i) out.put(' ');
+    out << t;
+  };
+  out << "  ";
+  champ("", iz(marge));
+  for (int x = 0; x < largeur; ++x) champ(std::to_string(x), w + 1);
+  out << '\n';
+  for (int y = 0; y < hauteur; ++y) {
+    out << "  ";
+    champ(std::to_string(y), iz(marge));
+    for (int x = 0; x < largeur; ++x) champ(cases[iz(x)][iz(y)], w + 1);
+    out << '\n';
+  }
+}
+
+std::string texte_case(case_xy c) {
+  return Plateforme::formate("(%d,%d)", c.x, c.y);
+}
+
+// The lines of a text, each with the offset where it starts; a line's text
+// leaves out its line feed and a carriage return before it.
+struct Ligne {
+  std::size_t debut;
+  std::string_view texte;
+};
+
+class Lignes {
+ public:
+  explicit Lignes(std::string_view t) : t_(t) {}
+  bool fini() const { return pos_ >= t_.size(); }
+  std::size_t pos() const { return pos_; }
+  void va(std::size_t pos) { pos_ = pos; }
+
+  Ligne suivante() {
+    const std::size_t debut = pos_;
+    std::size_t fin = t_.find('\n', pos_);
+    if (fin == std::string_view::npos) fin = t_.size();
+    pos_ = std::min(fin + 1, t_.size());
+    std::string_view l = t_.substr(debut, fin - debut);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    return {debut, l};
+  }
+
+  // The next line, which must be one of the texts given.
+  Ligne exige(std::initializer_list<std::string_view> possibles, std::string_view attendu) {
+    const std::size_t debut = pos_;
+    if (fini())
+      throw Util::ErreurLecture(Util::position(t_, debut), std::string(attendu), "end of text");
+    const Ligne l = suivante();
+    for (std::string_view p : possibles)
+      if (l.texte == p) return l;
+    throw Util::ErreurLecture(Util::position(t_, debut), std::string(attendu),
+                              "'" + std::string(l.texte) + "'");
+  }
+
+ private:
+  std::string_view t_;
+  std::size_t pos_ = 0;
+};
+
+// The number of a run header "----------====test %d====---------", if l is one.
+std::optional<int> numero_test(std::string_view l) {
+  constexpr std::string_view avant = "----------====test ";
+  constexpr std::string_view apres = "====---------";
+  if (!l.starts_with(avant) || !l.ends_with(apres) || l.size() <= avant.size() + apres.size())
+    return std::nullopt;
+  const std::string_view n = l.substr(avant.size(), l.size() - avant.size() - apres.size());
+  if (n.size() > 9) return std::nullopt;
+  int v = 0;
+  for (char c : n) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + (c - '0');
+  }
+  return v;
+}
+
+bool ligne_echec(std::string_view l) {
+  constexpr std::string_view debut = "Parcours non complet a la position (";
+  return l.starts_with(debut) && l.ends_with(")");
+}
+
+// A program printed by affiche: it starts the line and ends its own line.
+prog programme_en_ligne(std::string_view t, Lignes& lignes, std::string_view role) {
+  const std::size_t debut = lignes.pos();
+  if (lignes.fini() || t[debut] != '(') {
+    std::string trouve = "end of text";
+    if (!lignes.fini()) {
+      std::size_t fin = t.find('\n', debut);
+      if (fin == std::string_view::npos) fin = t.size();
+      trouve = "'" + std::string(t.substr(debut, fin - debut)) + "'";
+    }
+    throw Util::ErreurLecture(Util::position(t, debut),
+                              "'(' starting " + std::string(role) + " in the printer's layout",
+                              trouve);
+  }
+  std::size_t pos = debut;
+  prog p = Util::lire_prog_a(t, pos);
+  while (pos < t.size() && (t[pos] == ' ' || t[pos] == '\r')) ++pos;
+  if (pos < t.size() && t[pos] != '\n')
+    throw Util::ErreurLecture(Util::position(t, pos),
+                              "the end of the line after " + std::string(role),
+                              "'" + std::string(t.substr(pos, 1)) + "'");
+  lignes.va(std::min(pos + 1, t.size()));
+  return p;
+}
+
+}  // namespace
+
+Verificateur::Verificateur(const Eval::grille& g, int nb_adj)
+    : g_(g), nb_adj_(nb_adj), rapide_(g, 0) {}
+
+Verificateur::~Verificateur() = default;
+
+// The fast path gives the numbers of the literal walk, Eval::eval_prog(g_, x, y, p),
+// which may stand here instead.
+int Verificateur::score_depart(const prog& p, int x, int y) {
+  return rapide_.marche(p, x, y);
+}
+
+carte_scores Verificateur::carte(const prog& p) {
+  carte_scores c;
+  const int largeur = nb_colonnes(g_);
+  const int hauteur = nb_lignes(g_);
+  c.nb_adj = nb_adj_;
+  c.scores.assign(iz(largeur), std::vector<int>(iz(hauteur), -1));
+  for (int x = 1; x < largeur - 1; ++x)
+    for (int y = 1; y < hauteur - 1; ++y) {
+      if (!libre(g_, x, y)) continue;
+      const int s = score_depart(p, x, y);
+      c.scores[iz(x)][iz(y)] = s;
+      ++c.nb_departs;
+      if (s == nb_adj_) ++c.nb_complets;
+    }
+  return c;
+}
+
+parcours trace_parcours(const Eval::grille& g, int x, int y, const prog& p) {
+  parcours w;
+  w.depart = {x, y};
+  const int largeur = nb_colonnes(g);
+  const int hauteur = nb_lignes(g);
+  if (x < 0 || y < 0 || x >= largeur || y >= hauteur || !interieure(g, x, y) || !libre(g, x, y))
+    return w;
+  // The step at which each cell was entered; walls and the border hold -1, as
+  // they refuse every move. The start stays unmarked: it may be entered once.
+  std::vector<std::vector<int>> entree(iz(largeur), std::vector<int>(iz(hauteur), 0));
+  for (int i = 0; i < largeur; ++i)
+    for (int j = 0; j < hauteur; ++j)
+      if (!interieure(g, i, j) || !libre(g, i, j)) entree[iz(i)][iz(j)] = -1;
+  Eval::capteurs c{};
+  Eval::check_capteurs(x, y, g, c);
+  for (;;) {
+    w.decision = Eval::exec_prog(p, c);
+    int cx = x, cy = y;
+    switch (w.decision) {
+      case Eval::resultat::VersNord:
+        --cy;
+        break;
+      case Eval::resultat::VersOuest:
+        --cx;
+        break;
+      case Eval::resultat::VersEst:
+        ++cx;
+        break;
+      case Eval::resultat::VersSud:
+        ++cy;
+        break;
+      default:
+        w.fin = fin_parcours::Decision;
+        return w;
+    }
+    const int deja = entree[iz(cx)][iz(cy)];
+    if (deja != 0) {
+      w.cible = {cx, cy};
+      w.fin = deja < 0 ? fin_parcours::Mur : fin_parcours::DejaEntree;
+      w.etape_cible = std::max(deja, 0);
+      return w;
+    }
+    w.entrees.push_back({cx, cy});
+    entree[iz(cx)][iz(cy)] = static_cast<int>(w.entrees.size());
+    Eval::check_capteurs(cx, cy, g, c);
+    if (std::any_of(c.begin(), c.end(), [](int v) { return v != 0; })) ++w.score;
+    x = cx;
+    y = cy;
+  }
+}
+
+std::string_view nom_resultat(Eval::resultat r) {
+  constexpr std::array<std::string_view, 7> noms = {"Vrai",    "Faux",    "VersNord", "VersOuest",
+                                                    "VersEst", "VersSud", "Rien"};
+  return noms[static_cast<std::size_t>(r)];
+}
+
+void affiche_carte(const Eval::grille& g, const carte_scores& c, std::ostream& out) {
+  std::vector<std::vector<std::string>> cases(g.size());
+  for (std::size_t x = 0; x < g.size(); ++x)
+    for (std::size_t y = 0; y < g[x].size(); ++y) {
+      const int s = c.scores[x][y];
+      cases[x].push_back(s >= 0 ? std::to_string(s) : g[x][y] != 0 ? "#" : ".");
+    }
+  dessine(g, cases, c.nb_adj, out);
+}
+
+void affiche_parcours(const Eval::grille& g, const parcours& w, std::ostream& out) {
+  const std::string depart = texte_case(w.depart);
+  if (w.fin == fin_parcours::PasDeDepart) {
+    const bool dedans = w.depart.x >= 0 && w.depart.y >= 0 && w.depart.x < nb_colonnes(g) &&
+                        w.depart.y < nb_lignes(g);
+    const char* raison = !dedans                             ? "outside the grid"
+                         : !libre(g, w.depart.x, w.depart.y) ? "a wall"
+                                                             : "a free cell of the border";
+    out << "walk from " << depart << ": no walk, the start is " << raison << "; score 0\n";
+    return;
+  }
+  out << "walk from " << depart << ": score " << w.score << ", " << w.entrees.size()
+      << (w.entrees.size() == 1 ? " cell" : " cells") << " entered\n";
+  std::vector<std::vector<std::string>> cases(g.size());
+  int nb_libres = 0;  // the most cells a walk can enter: step numbers fit this width
+  for (std::size_t x = 0; x < g.size(); ++x)
+    for (std::size_t y = 0; y < g[x].size(); ++y) {
+      const int xi = static_cast<int>(x), yi = static_cast<int>(y);
+      if (g[x][y] == 0 && interieure(g, xi, yi)) ++nb_libres;
+      cases[x].push_back(g[x][y] != 0                                          ? "#"
+                         : interieure(g, xi, yi) && Eval::a_visiter(g, xi, yi) ? "*"
+                                                                               : ".");
+    }
+  for (std::size_t i = 0; i < w.entrees.size(); ++i)
+    cases[iz(w.entrees[i].x)][iz(w.entrees[i].y)] = std::to_string(i + 1);
+  cases[iz(w.depart.x)][iz(w.depart.y)].assign(1, 'S');
+  dessine(g, cases, nb_libres, out);
+  out << "  entered:";
+  if (w.entrees.empty()) out << " none";
+  for (const case_xy& e : w.entrees) out << ' ' << texte_case(e);
+  out << '\n';
+  const std::string ici = texte_case(w.entrees.empty() ? w.depart : w.entrees.back());
+  out << "  stop: at " << ici << ": " << nom_resultat(w.decision);
+  switch (w.fin) {
+    case fin_parcours::Decision:
+      out << ", a decision that is not a move\n";
+      break;
+    case fin_parcours::Mur:
+      out << " into " << texte_case(w.cible) << ", a wall\n";
+      break;
+    case fin_parcours::DejaEntree:
+      out << " into " << texte_case(w.cible) << ", a cell already entered (step " << w.etape_cible
+          << ")\n";
+      break;
+    case fin_parcours::PasDeDepart:
+      break;
+  }
+}
+
+std::vector<prog_du_lot> progs_du_lot(std::string_view texte) {
+  std::vector<prog_du_lot> r;
+  Lignes lignes(texte);
+  int test = -1;
+  while (!lignes.fini()) {
+    const Ligne l = lignes.suivante();
+    if (const auto n = numero_test(l.texte)) test = *n;
+    if (l.texte != "-------------------") continue;
+
+    prog_du_lot trouve;
+    trouve.test = test;
+    trouve.ligne = Util::position(texte, lignes.pos()).ligne;
+    trouve.pgm = programme_en_ligne(texte, lignes, "the optimal program");
+    lignes.exige({"Verification du programme optimal"},
+                 "the line 'Verification du programme optimal'");
+    for (;;) {
+      const std::size_t debut = lignes.pos();
+      if (!lignes.fini() && ligne_echec(lignes.suivante().texte)) continue;
+      lignes.va(debut);
+      break;
+    }
+    trouve.verdict = std::string(
+        lignes.exige({"OK", "Programme non optimal"}, "the verdict 'OK' or 'Programme non optimal'")
+            .texte);
+    prog_du_lot simple;
+    simple.test = test;
+    simple.simplifie = true;
+    simple.verdict = std::string(
+        lignes
+            .exige({"Version simplifiee", "Version simplifiee incorrecte..."},
+                   "the line 'Version simplifiee' or 'Version simplifiee incorrecte...'")
+            .texte);
+    simple.ligne = Util::position(texte, lignes.pos()).ligne;
+    simple.pgm = programme_en_ligne(texte, lignes, "the simplified program");
+    r.push_back(std::move(trouve));
+    r.push_back(std::move(simple));
+  }
+  return r;
+}
+
+}  // namespace Main

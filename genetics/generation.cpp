@@ -1,0 +1,99 @@
+// The breeding of a whole next population: reproduction at fixed positions,
+// crossover or mutation everywhere else.
+#include <stdexcept>
+#include <string>
+
+#include "genetics/controles.hpp"
+#include "genetics/genetique.hpp"
+
+namespace Genetique {
+
+namespace {
+
+// nb_immort outside 1..N would leave the reproduction period N / nb_immort
+// undefined (division by zero, or a period of 0).
+void exige_immortels(std::size_t n, int nb_immort) {
+  if (nb_immort < 1 || static_cast<std::size_t>(nb_immort) > n)
+    throw std::invalid_argument("next generation: " + std::to_string(nb_immort) +
+                                " reproduced programs asked for, not in 1.." + std::to_string(n));
+}
+
+void exige_participants(std::size_t n, int nb_part) {
+  if (nb_part < 0 || static_cast<std::size_t>(nb_part) > n)
+    throw std::invalid_argument("next generation: tournaments of " + std::to_string(nb_part) +
+                                " participants, not in 0.." + std::to_string(n));
+}
+
+// True when position i of the new population is a copy of a tournament winner.
+bool reproduction(const population& pop, int nb_immort, std::span<const int> scores, int i) {
+  Controles::exige_parents(pop, scores, "next generation");
+  exige_immortels(pop.size(), nb_immort);
+  if (i < 0 || static_cast<std::size_t>(i) >= pop.size())
+    throw std::invalid_argument("next generation: position " + std::to_string(i) +
+                                " outside a population of " + std::to_string(pop.size()));
+  const int q = static_cast<int>(pop.size()) / nb_immort;
+  return i % q == 0;
+}
+
+prog copie_gagnant(Generateur& gen, const population& pop, int nb_part,
+                   std::span<const int> scores) {
+  return Typage::copie_prog(pop[static_cast<std::size_t>(tournoi(gen, nb_part, scores))]);
+}
+
+// Scores every program in index order (all scoring draws before any breeding
+// draw), then breeds every position in order with faire(scores, i).
+template <typename Faire>
+population suivante(Generateur& gen, const population& pop, int nb_immort,
+                    const Eval::Scoreur& score, int nb_part, Faire faire) {
+  if (pop.empty()) return {};
+  exige_immortels(pop.size(), nb_immort);
+  exige_participants(pop.size(), nb_part);
+  std::vector<int> scores;
+  scores.reserve(pop.size());
+  for (const prog& p : pop) scores.push_back(score(gen, p));
+  population nouvelle;
+  nouvelle.reserve(pop.size());
+  for (std::size_t i = 0; i < pop.size(); ++i)
+    nouvelle.push_back(faire(std::span<const int>(scores), static_cast<int>(i)));
+  return nouvelle;
+}
+
+}  // namespace
+
+prog new_pgm(Generateur& gen, const population& pop, int nb_immort, int nb_part,
+             std::span<const int> scores, int i) {
+  if (reproduction(pop, nb_immort, scores, i)) return copie_gagnant(gen, pop, nb_part, scores);
+  return croisement(gen, nb_part, pop, scores);
+}
+
+prog new_pgm(Generateur& gen, const population& pop, int nb_immort, int nb_part,
+             std::span<const int> scores, int rate, int i) {
+  if (reproduction(pop, nb_immort, scores, i)) return copie_gagnant(gen, pop, nb_part, scores);
+  return mutation(gen, nb_part, pop, scores, rate);
+}
+
+population pop_suivante(Generateur& gen, const population& pop, int nb_immort,
+                        const Eval::Scoreur& score, int nb_part) {
+  return suivante(gen, pop, nb_immort, score, nb_part, [&](std::span<const int> scores, int i) {
+    return new_pgm(gen, pop, nb_immort, nb_part, scores, i);
+  });
+}
+
+population pop_mut_suivante(Generateur& gen, const population& pop, int nb_immort,
+                            const Eval::Scoreur& score, int nb_part, int rate) {
+  return suivante(gen, pop, nb_immort, score, nb_part, [&](std::span<const int> scores, int i) {
+    return new_pgm(gen, pop, nb_immort, nb_part, scores, rate, i);
+  });
+}
+
+population pop_suivante(Generateur& gen, const population& pop, int nb_immort,
+                        const Eval::grille& g, int nb_essais, int nb_part) {
+  return pop_suivante(gen, pop, nb_immort, Eval::scoreur_litteral(g, nb_essais), nb_part);
+}
+
+population pop_mut_suivante(Generateur& gen, const population& pop, int nb_immort,
+                            const Eval::grille& g, int nb_essais, int nb_part, int rate) {
+  return pop_mut_suivante(gen, pop, nb_immort, Eval::scoreur_litteral(g, nb_essais), nb_part, rate);
+}
+
+}  // namespace Genetique

@@ -1,0 +1,71 @@
+// Tournament selection: nb_part distinct programs drawn at random, the best score wins.
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "genetics/controles.hpp"
+#include "genetics/genetique.hpp"
+
+namespace Genetique {
+
+namespace {
+
+// Inserts x before the first element not below it; false (l unchanged) when
+// that element is x. The walk is the one of the sorted insertion, so an
+// unsorted list gets the same treatment as by ajouter.
+bool inserer(int x, std::vector<int>& l) {
+  const auto it = std::find_if(l.begin(), l.end(), [x](int y) { return y >= x; });
+  if (it != l.end() && *it == x) return false;
+  l.insert(it, x);
+  return true;
+}
+
+}  // namespace
+
+std::vector<int> ajouter(int x, std::vector<int> l) {
+  if (!inserer(x, l)) throw Typage::ExisteDejaDansListe();
+  return l;
+}
+
+std::vector<int> select_participants(Generateur& gen, int n, int k, std::vector<int> acc) {
+  // Fewer free indices than participants still to draw would never end.
+  const long libres = static_cast<long>(n) - static_cast<long>(acc.size());
+  if (k < 0 || k > libres)
+    throw std::invalid_argument("tournament: " + std::to_string(k) +
+                                " more participants asked for, only " + std::to_string(libres) +
+                                " indices left in [0, " + std::to_string(n) + ")");
+  while (k > 0) {
+    // A duplicate draw is simply lost; the same k is drawn again.
+    if (inserer(gen.uniform(n), acc)) --k;
+  }
+  return acc;
+}
+
+int meilleur(std::span<const std::pair<int, int>> pairs, int best_score, int best_index) {
+  for (const auto& [indice, score] : pairs) {
+    if (score > best_score) {
+      best_score = score;
+      best_index = indice;
+    }
+  }
+  return best_index;
+}
+
+int tournoi(Generateur& gen, int nb_part, std::span<const int> scores) {
+  const auto n = static_cast<long>(scores.size());
+  if (nb_part < 0 || nb_part > n)
+    throw std::invalid_argument("tournament: " + std::to_string(nb_part) +
+                                " participants for a population of " + std::to_string(n));
+  const std::vector<int> participants = select_participants(gen, static_cast<int>(n), nb_part, {});
+  std::vector<std::pair<int, int>> pairs;
+  pairs.reserve(participants.size());
+  for (int i : participants) pairs.emplace_back(i, scores[static_cast<std::size_t>(i)]);
+  return meilleur(pairs, -1, 0);
+}
+
+prog selection(Generateur& gen, int nb_part, std::span<const int> scores, const population& pop) {
+  Controles::exige_parents(pop, scores, "selection");
+  return Typage::copie_prog(pop[static_cast<std::size_t>(tournoi(gen, nb_part, scores))]);
+}
+
+}  // namespace Genetique

@@ -1,0 +1,135 @@
+// The batch of runs: the summary, the handling of a run's outcome, and whole
+// batches on a tiny configuration.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "driver/main.hpp"
+#include "platform/sortie.hpp"
+#include "tests/driver/essais_driver.hpp"
+
+namespace {
+
+using EssaisDriver::lignes;
+
+std::string table(const std::vector<int>& r) {
+  std::string s;
+  for (std::size_t i = 0; i < r.size(); ++i) s += Plateforme::formate("%2d | %2d\n", static_cast<int>(i), r[i]);
+  return s;
+}
+
+TEST(ResumeLot, MeanAndCountOfTheSuccessfulRuns) {
+  std::vector<int> r(30, 0);
+  r[4] = 12;
+  r[29] = 20;
+  std::ostringstream out;
+  Main::resume_lot(r, out);
+  EXPECT_EQ(out.str(), table(r) + "Generation moy : 16.000000\n2 pgm trouves sur 30 essais");
+}
+
+TEST(ResumeLot, NoSuccessPrintsNanAndAZeroCount) {
+  // Successes in generation 0 have the result 0 and count as failures.
+  const std::vector<int> r(30, 0);
+  std::ostringstream out;
+  Main::resume_lot(r, out);
+  EXPECT_EQ(out.str(), table(r) + "Generation moy : nan\n0 pgm trouves sur 30 essais");
+}
+
+TEST(ResumeLot, WideResultsKeepTheirDigits) {
+  std::vector<int> r(30, 1);
+  r[0] = 123;
+  std::ostringstream out;
+  Main::resume_lot(r, out);
+  EXPECT_TRUE(out.str().starts_with(" 0 | 123\n 1 |  1\n"));
+  EXPECT_TRUE(out.str().ends_with("Generation moy : 5.066667\n30 pgm trouves sur 30 essais"));
+}
+
+// Stand-ins for a run, recording how often they are called.
+int appels = 0;
+int rend_sept(Main::Contexte& ctx) {
+  ++appels;
+  *ctx.out << "corps\n";
+  return 7;
+}
+int sans_programme(Main::Contexte&) {
+  ++appels;
+  throw Typage::AucunPgmTrouve();
+}
+int panne(Main::Contexte&) { throw Typage::PgmVide(); }
+
+TEST(RunDuLot, HeaderThenRunAndNoProgramGivesZero) {
+  std::ostringstream out;
+  Main::Contexte ctx;
+  ctx.out = &out;
+  appels = 0;
+  EXPECT_EQ(Main::run_du_lot(ctx, rend_sept, "[%d]", 4), 7);
+  EXPECT_EQ(Main::run_du_lot(ctx, sans_programme, "[%d]", 5), 0);
+  EXPECT_EQ(appels, 2);
+  EXPECT_EQ(out.str(), "[4]corps\n[5]");
+  EXPECT_THROW(Main::run_du_lot(ctx, panne, "[%d]", 6), Typage::PgmVide);
+}
+
+// A tiny configuration on which a whole batch takes a fraction of a second.
+class LotMinuscule : public testing::Test {
+ protected:
+  std::string chemin = std::string(LONGEMUR_TEST_DATA) + "/run_vecteurs.configuration";
+
+  std::string lot(void (*batch)(Main::Contexte&), std::uint64_t graine) {
+    std::ostringstream out;
+    Main::Contexte ctx;
+    ctx.graines = Plateforme::source_suite(graine);
+    ctx.configuration = chemin;
+    ctx.out = &out;
+    batch(ctx);
+    return out.str();
+  }
+};
+
+TEST_F(LotMinuscule, EveryRunIsTheRunOfTheNextSeedUnderItsHeader) {
+  const std::uint64_t s = 0xFFFFFFFFFFFFFFF0ULL;  // the seeds wrap past 2^64 - 1
+  const std::string sortie = lot(Main::test53, s);
+  std::string attendu;
+  std::vector<int> resultats;
+  for (int i = 0; i < 30; ++i) {
+    const auto c = EssaisDriver::lance_course(Main::test52, chemin, s + static_cast<std::uint64_t>(i));
+    attendu += Plateforme::formate("\n----------====test %d====---------\n", i) + c.sortie;
+    resultats.push_back(c.generation < 0 ? 0 : c.generation);
+  }
+  std::ostringstream resume;
+  Main::resume_lot(resultats, resume);
+  EXPECT_EQ(sortie, attendu + resume.str());
+  // The case must hold both outcomes.
+  EXPECT_NE(std::count(resultats.begin(), resultats.end(), 0), 0);
+  EXPECT_NE(std::count(resultats.begin(), resultats.end(), 0), 30);
+}
+
+TEST_F(LotMinuscule, Test51RunsCrossoverRunsUnderHeadersWithoutLeadingLineFeed) {
+  const std::string sortie = lot(Main::test51, 40);
+  std::string attendu;
+  std::vector<int> resultats;
+  for (int i = 0; i < 30; ++i) {
+    const auto c = EssaisDriver::lance_course(Main::test50, chemin, 40 + static_cast<std::uint64_t>(i));
+    attendu += Plateforme::formate("----------====test %d====---------\n", i) + c.sortie;
+    resultats.push_back(c.generation < 0 ? 0 : c.generation);
+  }
+  std::ostringstream resume;
+  Main::resume_lot(resultats, resume);
+  EXPECT_EQ(sortie, attendu + resume.str());
+}
+
+TEST_F(LotMinuscule, BadConfigurationStopsTheBatchAfterTheFirstHeader) {
+  Essais::RepertoireTemporaire dir;
+  chemin = dir.ecrit("c", "nb de pgms: 50\nnb d essais 2\n").string();
+  std::ostringstream out;
+  Main::Contexte ctx;
+  ctx.configuration = chemin;
+  ctx.out = &out;
+  EXPECT_THROW(Main::test53(ctx), Main::ErreurConfiguration);
+  EXPECT_EQ(out.str(), "\n----------====test 0====---------\n");
+}
+
+}  // namespace

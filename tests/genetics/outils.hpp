@@ -1,0 +1,84 @@
+// Small fixtures shared by the engine's tests.
+#pragma once
+
+#include <functional>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "genetics/genetique.hpp"
+#include "platform/generateur.hpp"
+#include "tests/support/prefixe.hpp"
+#include "trees/typage.hpp"
+
+namespace EssaisGenetique {
+
+using Typage::prog;
+
+// A tree in prefix notation with exact stored heights.
+inline prog exact(std::string_view prefixe) {
+  return Essais::lire_prefixe(prefixe, Essais::Hauteurs::Exactes);
+}
+
+// Calls visite on every node of p, parent before children.
+inline void parcourt(const prog& p, const std::function<void(const prog&)>& visite) {
+  visite(p);
+  for (int i = 0; i < p.nb_fils(); ++i) parcourt(p.enfant(i), visite);
+}
+
+// True when every node of p stores height h.
+inline bool hauteurs_toutes(const prog& p, int h) {
+  bool oui = true;
+  parcourt(p, [&](const prog& q) { oui = oui && q.haut == h; });
+  return oui;
+}
+
+// The addresses of all nodes of the population.
+inline std::unordered_set<const prog*> adresses(const Genetique::population& pop) {
+  std::unordered_set<const prog*> a;
+  for (const prog& p : pop) parcourt(p, [&](const prog& q) { a.insert(&q); });
+  return a;
+}
+
+// True when some node of p is one of the given addresses.
+inline bool partage(const prog& p, const std::unordered_set<const prog*>& a) {
+  bool oui = false;
+  parcourt(p, [&](const prog& q) { oui = oui || a.count(&q) != 0; });
+  return oui;
+}
+
+// The child positions from root down to the node at address cible; false when
+// cible is not a node of root.
+inline bool chemin(const prog& root, const prog* cible, std::vector<int>& pos) {
+  if (&root == cible) return true;
+  for (int i = 0; i < root.nb_fils(); ++i) {
+    pos.push_back(i);
+    if (chemin(root.enfant(i), cible, pos)) return true;
+    pos.pop_back();
+  }
+  return false;
+}
+
+// Replaces the generator's draws by the given values for the life of this
+// object; the script records the bound of every draw.
+class Scripte {
+ public:
+  Scripte(Plateforme::Generateur& gen, std::vector<int> valeurs)
+      : gen_(gen), script_(std::move(valeurs)) {
+    gen_.scripter(&script_);
+  }
+  ~Scripte() { gen_.scripter(nullptr); }
+  Scripte(const Scripte&) = delete;
+  Scripte& operator=(const Scripte&) = delete;
+
+  const Plateforme::TiragesScriptes& script() const { return script_; }
+  bool tout_consomme() const { return script_.tout_consomme(); }
+  const std::vector<int>& bornes() const { return script_.bornes; }
+  std::size_t position() const { return script_.position; }
+
+ private:
+  Plateforme::Generateur& gen_;
+  Plateforme::TiragesScriptes script_;
+};
+
+}  // namespace EssaisGenetique

@@ -1,0 +1,182 @@
+// Child processes through fork/exec with three pipes drained by poll, so a
+// child that writes much to both streams never blocks against the parent.
+#include "tests/support/processus.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace Essais {
+
+namespace {
+
+void ferme(int& fd) {
+  if (fd >= 0) {
+    ::close(fd);
+    fd = -1;
+  }
+}
+
+// A pipe whose two ends close on exec; the child re-opens what it needs by dup2.
+void tube(int fds[2]) {
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  }
+}
+
+[[noreturn]] void echec_enfant(int rapport, int code) {
+  [[maybe_unused]] auto n = ::write(rapport, &code, sizeof code);
+  ::_exit(127);
+}
+
+}  // namespace
+
+Issue lance(const std::string& executable, const std::vector<std::string>& arguments,
+            const std::filesystem::path& repertoire, const std::optional<std::string>& entree) {
+  // Everything the child needs is prepared before fork: after it only
+  // async-signal-safe calls are made.
+  std::vector<std::string> args;
+  args.push_back(executable);
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string dossier = repertoire.string();
+
+  int in[2], out[2], err[2], rapport[2];
+  tube(in);
+  tube(out);
+  tube(err);
+  tube(rapport);
+
+  // Writing to a child that has stopped reading must give EPIPE, not kill the test.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction ancienne {};
+  ::sigaction(SIGPIPE, &ignore, &ancienne);
+
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    const int e = errno;
+    for (int* fd : {&in[0], &in[1], &out[0], &out[1], &err[0], &err[1], &rapport[0], &rapport[1]}) {
+      ferme(*fd);
+    }
+    throw std::runtime_error(std::string("fork: ") + std::strerror(e));
+  }
+  if (pid == 0) {
+    struct sigaction defaut {};
+    defaut.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &defaut, nullptr);
+    if (::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0) {
+      echec_enfant(rapport[1], errno);
+    }
+    if (::chdir(dossier.c_str()) != 0) echec_enfant(rapport[1], errno);
+    ::execv(argv[0], argv.data());
+    echec_enfant(rapport[1], errno);
+  }
+
+  ferme(in[0]);
+  ferme(out[1]);
+  ferme(err[1]);
+  ferme(rapport[1]);
+
+  Issue issue;
+  const std::string donnees = entree.value_or("");
+  std::size_t envoye = 0;
+  if (donnees.empty()) ferme(in[1]);
+  if (in[1] >= 0) ::fcntl(in[1], F_SETFL, ::fcntl(in[1], F_GETFL) | O_NONBLOCK);
+
+  char tampon[65536];
+  while (out[0] >= 0 || err[0] >= 0 || in[1] >= 0) {
+    pollfd fds[3];
+    int n = 0;
+    if (in[1] >= 0) fds[n++] = {in[1], POLLOUT, 0};
+    if (out[0] >= 0) fds[n++] = {out[0], POLLIN, 0};
+    if (err[0] >= 0) fds[n++] = {err[0], POLLIN, 0};
+    if (::poll(fds, n, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < n; ++i) {
+      if (fds[i].revents == 0) continue;
+      if (fds[i].fd == in[1]) {
+        const ssize_t w = ::write(in[1], donnees.data() + envoye, donnees.size() - envoye);
+        if (w > 0) envoye += static_cast<std::size_t>(w);
+        if ((w < 0 && errno != EAGAIN && errno != EINTR) || envoye == donnees.size()) ferme(in[1]);
+      } else {
+        const ssize_t r = ::read(fds[i].fd, tampon, sizeof tampon);
+        if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        std::string& cible = fds[i].fd == out[0] ? issue.sortie : issue.erreur;
+        if (r <= 0) {
+          ferme(fds[i].fd == out[0] ? out[0] : err[0]);
+        } else {
+          cible.append(tampon, static_cast<std::size_t>(r));
+        }
+      }
+    }
+  }
+  ferme(in[1]);
+  ferme(out[0]);
+  ferme(err[0]);
+
+  int code_echec = 0;
+  const ssize_t lu = ::read(rapport[0], &code_echec, sizeof code_echec);
+  ferme(rapport[0]);
+
+  int etat = 0;
+  while (::waitpid(pid, &etat, 0) < 0 && errno == EINTR) {
+  }
+  ::sigaction(SIGPIPE, &ancienne, nullptr);
+
+  if (lu == static_cast<ssize_t>(sizeof code_echec)) {
+    throw std::runtime_error("cannot start " + executable + " in " + dossier + ": " +
+                             std::strerror(code_echec));
+  }
+  if (WIFEXITED(etat)) issue.statut = WEXITSTATUS(etat);
+  if (WIFSIGNALED(etat)) issue.signal = WTERMSIG(etat);
+  return issue;
+}
+
+RepertoireTemporaire::RepertoireTemporaire() {
+  std::string modele = (std::filesystem::temp_directory_path() / "longemur-essai-XXXXXX").string();
+  if (::mkdtemp(modele.data()) == nullptr) {
+    throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+  }
+  chemin_ = modele;
+}
+
+RepertoireTemporaire::~RepertoireTemporaire() {
+  std::error_code ignore;
+  std::filesystem::remove_all(chemin_, ignore);
+}
+
+std::filesystem::path RepertoireTemporaire::ecrit(const std::string& nom,
+                                                  std::string_view contenu) const {
+  const std::filesystem::path p = chemin_ / nom;
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream f(p, std::ios::binary | std::ios::trunc);
+  f.write(contenu.data(), static_cast<std::streamsize>(contenu.size()));
+  f.close();
+  if (!f) throw std::runtime_error("cannot write " + p.string());
+  return p;
+}
+
+std::string RepertoireTemporaire::lit(const std::string& nom) const {
+  const std::filesystem::path p = chemin_ / nom;
+  std::ifstream f(p, std::ios::binary);
+  if (!f) throw std::runtime_error("cannot read " + p.string());
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+}  // namespace Essais

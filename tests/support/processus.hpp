@@ -1,0 +1,53 @@
+// Test helpers: run an executable as a child process and collect what it
+// writes, and a throwaway working directory with files written into it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Essais {
+
+// What a finished child process left behind.
+struct Issue {
+  int statut = -1;     // exit status when it exited normally, else -1
+  int signal = 0;      // the signal that killed it, else 0
+  std::string sortie;  // everything it wrote to standard output
+  std::string erreur;  // everything it wrote to standard error
+};
+
+// Runs executable with arguments (argv[1]...) in the directory repertoire,
+// without a shell; standard input is entree when given, else empty (closed).
+// Waits for the end of the child. Throws std::runtime_error when the child
+// cannot be started (fork, chdir or exec failing).
+Issue lance(const std::string& executable, const std::vector<std::string>& arguments,
+            const std::filesystem::path& repertoire,
+            const std::optional<std::string>& entree = std::nullopt);
+
+// A fresh directory under the system's temporary directory, removed with
+// everything inside it when the object is destroyed.
+class RepertoireTemporaire {
+ public:
+  RepertoireTemporaire();
+  ~RepertoireTemporaire();
+  RepertoireTemporaire(const RepertoireTemporaire&) = delete;
+  RepertoireTemporaire& operator=(const RepertoireTemporaire&) = delete;
+
+  // The directory itself.
+  const std::filesystem::path& chemin() const { return chemin_; }
+
+  // Writes contenu, byte for byte, to nom (relative to the directory;
+  // sub-directories are created) and returns its full path.
+  std::filesystem::path ecrit(const std::string& nom, std::string_view contenu) const;
+
+  // The whole content of nom (relative to the directory). Throws
+  // std::runtime_error when it cannot be read.
+  std::string lit(const std::string& nom) const;
+
+ private:
+  std::filesystem::path chemin_;
+};
+
+}  // namespace Essais

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/generateur.hpp"
+#include "tests/support/prefixe.hpp"
+#include "tests/world/outils.hpp"
+#include "tests/world/rapide_outils.hpp"
+#include "world/eval.hpp"
+#include "world/exemples.hpp"
+
+namespace {
+
+using Eval::ScoreurRapide;
+using Plateforme::Generateur;
+using Plateforme::TiragesScriptes;
+
+int largeur(const Eval::grille& g) {
+  return static_cast<int>(g.size());
+}
+int hauteur(const Eval::grille& g) {
+  return static_cast<int>(g[0].size());
+}
+
+// The fast walk from every free interior cell against eval_prog; each program
+// is walked twice, the second time from the cache.
+void compare_marches(const Eval::grille& g, const Genetique::population& programmes,
+                     std::size_t octets = ScoreurRapide::octets_cache_defaut) {
+  ScoreurRapide rapide(g, 1, octets);
+  for (int tour = 0; tour < 2; ++tour)
+    for (const auto& p : programmes)
+      for (int x = 1; x < largeur(g) - 1; ++x)
+        for (int y = 1; y < hauteur(g) - 1; ++y)
+          ASSERT_EQ(rapide.marche(p, x, y), Eval::eval_prog(g, x, y, p))
+              << Essais::ecrire_prefixe(p) << " from (" << x << ", " << y << ")";
+}
+
+TEST(ScoreRapide, WalksOfTheExamples) {
+  const auto g = Exemples::grille_exemple();
+  ScoreurRapide rapide(g, 5);
+  const auto p1 = Exemples::prog_exemple_1();
+  for (int x = 1; x <= 8; ++x)
+    for (int y = 1; y <= 8; ++y)
+      EXPECT_EQ(rapide.marche(p1, x, y), (x == 4 || x == 5) && y >= 7 ? 0 : 32) << x << "," << y;
+  const auto p2 = Exemples::prog_exemple_2();
+  EXPECT_EQ(rapide.marche(p2, 1, 1), 7);
+  EXPECT_EQ(rapide.marche(p2, 8, 1), 0);
+  EXPECT_EQ(rapide.marche(Essais::lire_prefixe("Nord"), 2, 5), 1);
+  EXPECT_EQ(rapide.marche(Essais::lire_prefixe("Est"), 1, 1), 7);
+  EXPECT_EQ(rapide.marche(Essais::lire_prefixe("Si E Ouest Est"), 7, 3), 1);
+  EXPECT_EQ(rapide.marche(p1, 0, 0), 0);  // not an interior cell
+  EXPECT_EQ(rapide.marche(p1, 4, 7), 0);  // a wall
+}
+
+TEST(ScoreRapide, SameWalksOnTheExampleRoom) {
+  const auto g = Exemples::grille_exemple();
+  compare_marches(g, EssaisRapides::programmes_varies(21, g, 300));
+}
+
+TEST(ScoreRapide, SameWalksOnLargerRooms) {
+  const auto programmes = EssaisRapides::programmes_varies(22, Exemples::grille_exemple(), 30);
+  compare_marches(EssaisRapides::salle_meublee(40, 40), programmes);
+  compare_marches(EssaisRapides::salle(25, 60), programmes);
+  compare_marches(EssaisRapides::grille_encombree(9, 30, 30, 350), programmes);
+}
+
+// A free border cell reads as free to the sensors but refuses every move, as in
+// the literal walk: no walk reaches the border, no read leaves the grid.
+TEST(ScoreRapide, FreeBorderCellsRefuseMoves) {
+  const auto g = EssaisMonde::grille_de({"#.#.#.#", "..#...#", "#.....#", "#...#..", "#.#.#.#"});
+  compare_marches(g, EssaisRapides::programmes_varies(23, Exemples::grille_exemple(), 40));
+  ScoreurRapide rapide(g, 1);
+  EXPECT_EQ(rapide.marche(Essais::lire_prefixe("Nord"), 1, 2), 1);  // stops below (1, 0)
+}
+
+// A tiny cache is emptied again and again; the walks stay the same.
+TEST(ScoreRapide, EmptiedCacheGivesTheSameWalks) {
+  const auto g = EssaisRapides::salle_meublee(40, 40);
+  const auto programmes = EssaisRapides::programmes_varies(24, Exemples::grille_exemple(), 20);
+  ScoreurRapide rapide(g, 1, 64 << 10);
+  for (const auto& p : programmes)
+    for (int x = 1; x < 39; ++x)
+      for (int y = 1; y < 39; ++y) ASSERT_EQ(rapide.marche(p, x, y), Eval::eval_prog(g, x, y, p));
+  const auto b = rapide.etat();
+  EXPECT_GT(b.vidages, 0);
+  EXPECT_LE(b.octets, std::size_t{64} << 10);
+}
+
+// Scores and generator states after scoring a whole collection in order, fast
+// and literal, from the same seed.
+void compare_scores(const Eval::grille& g, int nb_essais, const Genetique::population& programmes,
+                    std::uint64_t graine) {
+  Generateur a(graine), b(graine);
+  ScoreurRapide rapide(g, nb_essais);
+  for (const auto& p : programmes)
+    ASSERT_EQ(rapide(a, p), Eval::score_prog(b, g, largeur(g), hauteur(g), nb_essais, p))
+        << Essais::ecrire_prefixe(p);
+  EXPECT_EQ(a.next(), b.next());
+}
+
+TEST(ScoreRapide, SameScoresFromTheSameDraws) {
+  const auto exemple = Exemples::grille_exemple();
+  const auto programmes = EssaisRapides::programmes_varies(25, exemple, 200);
+  compare_scores(exemple, 5, programmes, 1);
+  compare_scores(exemple, 1, programmes, 2);
+  compare_scores(EssaisRapides::salle_meublee(40, 40), 5, programmes, 3);
+  compare_scores(EssaisRapides::grille_encombree(9, 30, 30, 350), 3, programmes, 4);
+  // Most of the interior is wall: most pairs are drawn again.
+  compare_scores(EssaisRapides::grille_encombree(10, 12, 12, 900), 4, programmes, 5);
+}
+
+// The scorer through Eval::Scoreur, as breeding and the run hold it.
+TEST(ScoreRapide, ScoreurGivesTheLiteralNumbers) {
+  const auto g = Exemples::grille_exemple();
+  const Eval::Scoreur rapide = Eval::scoreur_rapide(g, 5);
+  const Eval::Scoreur litteral = Eval::scoreur_litteral(g, 5);
+  Generateur a(77), b(77);
+  for (const auto& p : EssaisRapides::programmes_varies(26, g, 50))
+    ASSERT_EQ(rapide(a, p), litteral(b, p));
+  EXPECT_EQ(a.next(), b.next());
+  Generateur c(5);
+  EXPECT_EQ(rapide(c, Exemples::prog_exemple_1()), 160);
+}
+
+// x then y with bounds largeur - 2 and hauteur - 2, a redraw on a wall.
+TEST(ScoreRapide, DrawsXThenYAndRedrawsOnWalls) {
+  TiragesScriptes script({3, 6, 0, 0, 4, 7, 7, 0, 1, 4});
+  Generateur gen;
+  gen.scripter(&script);
+  ScoreurRapide rapide(Exemples::grille_exemple(), 3);
+  EXPECT_EQ(rapide(gen, Exemples::prog_exemple_2()), 14);
+  EXPECT_TRUE(script.tout_consomme());
+  EXPECT_EQ(script.bornes, std::vector<int>(10, 8));
+
+  TiragesScriptes script2({4, 1, 3, 0});
+  gen.scripter(&script2);
+  ScoreurRapide couloir(EssaisMonde::grille_de({"#######", "#.....#", "#.....#", "#######"}), 2);
+  EXPECT_EQ(couloir(gen, Essais::lire_prefixe("Ouest")), 4 + 3);
+  EXPECT_TRUE(script2.tout_consomme());
+  EXPECT_EQ(script2.bornes, (std::vector<int>{5, 2, 5, 2}));
+}
+
+TEST(ScoreRapide, NoWalkNoDraw) {
+  TiragesScriptes script;
+  Generateur gen;
+  gen.scripter(&script);
+  for (const int n : {0, -3}) {
+    ScoreurRapide rapide(Exemples::grille_exemple(), n);
+    EXPECT_EQ(rapide(gen, Exemples::prog_exemple_1()), 0);
+    ScoreurRapide sans_grille(Eval::grille{}, n);  // accepted, as by the literal scorer
+    EXPECT_EQ(sans_grille(gen, Exemples::prog_exemple_1()), 0);
+  }
+  EXPECT_TRUE(script.bornes.empty());
+}
+
+// The errors of the literal scorer, with its messages.
+TEST(ScoreRapide, RejectsTheGridsTheLiteralScorerRejects) {
+  for (const auto& g : {EssaisMonde::grille_de({"##", "##", "##"}),
+                        EssaisMonde::grille_de({"####", "####", "####"})}) {
+    std::string attendu;
+    try {
+      (void)Eval::scoreur_litteral(g, 5);
+    } catch (const std::invalid_argument& e) {
+      attendu = e.what();
+    }
+    ASSERT_FALSE(attendu.empty());
+    try {
+      ScoreurRapide rapide(g, 5);
+      ADD_FAILURE() << "accepted a grid the literal scorer rejects: " << attendu;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()), attendu);
+    }
+  }
+}
+
+// Copies, simplified programs and programs that differ only in unused branches
+// share one behaviour, so their walks are run once.
+TEST(ScoreRapide, EqualBehavioursShareTheirWalks) {
+  const auto g = Exemples::grille_exemple();
+  ScoreurRapide rapide(g, 5);
+  const auto p = Exemples::prog_exemple_1();
+  for (int x = 1; x <= 8; ++x)
+    for (int y = 1; y <= 8; ++y) (void)rapide.marche(p, x, y);
+  const auto avant = rapide.etat();
+  EXPECT_EQ(avant.comportements, 1u);
+  EXPECT_EQ(avant.calculees, 60);
+  // The same decisions with an unused branch changed and a redundant Non Non.
+  const auto q = Essais::lire_prefixe("Si Non Non Zero Vide " + Essais::ecrire_prefixe(p));
+  for (const auto& autre : {Typage::copie_prog(p), Util::simpl_prog(p), Typage::copie_prog(q)})
+    for (int x = 1; x <= 8; ++x)
+      for (int y = 1; y <= 8; ++y)
+        EXPECT_EQ(rapide.marche(autre, x, y), Eval::eval_prog(g, x, y, p));
+  const auto apres = rapide.etat();
+  EXPECT_EQ(apres.comportements, 1u);
+  EXPECT_EQ(apres.calculees, 60);
+  EXPECT_GT(apres.trouvees, avant.trouvees);
+}
+
+}  // namespace
