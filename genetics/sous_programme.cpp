@@ -18,7 +18,7 @@ void extract_aux(const prog& p, int d, int c, std::vector<const prog*>& acc) {
   // A child whose stored height cannot reach depth d is skipped unvisited.
   for (int i = 0; i < p.nb_fils(); ++i) {
     const prog& f = p.enfant(i);
-    if (true) extract_aux(f, d, c + 1, acc);
+    if (f.haut + c >= d) extract_aux(f, d, c + 1, acc);
   }
 }
 

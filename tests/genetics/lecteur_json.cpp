@@ -238,7 +238,10 @@ const Valeur& Valeur::operator[](std::string_view cle) const {
 
 int Valeur::en_int() const {
   if (sorte != Sorte::Entier) mauvaise_sorte(*this, "an integer");
-  if (entier < INT_MIN || entier > INT_MAX) mauvaise_sorte(*this, "an integer that fits an int");
+  if (entier < INT_MIN || entier > INT_MAX)
+    throw std::runtime_error("line " + std::to_string(ligne) +
+                             ": expected an integer that fits an int, found " +
+                             std::to_string(entier));
   return static_cast<int>(entier);
 }
 

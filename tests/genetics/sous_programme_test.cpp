@@ -124,6 +124,18 @@ TEST(SousProg, HauteursInexactesSansNoeudALaProfondeur) {
   EXPECT_TRUE(s.tout_consomme());
 }
 
+TEST(SousProg, UneBrancheDontLaHauteurStockeeEstTropCourteEstSautee) {
+  // The second Ou stores 1 although it has children: depth 3 is sought only
+  // under the first Ou, so the node draw is in [0, 2), not [0, 4).
+  prog p = exact("Si Ou N S Nord Ou E Sud");
+  p.enfant(2).haut = 1;
+  Generateur gen;
+  Scripte s(gen, {800, 1});
+  EXPECT_EQ(&Genetique::sous_prog(gen, p), &p.enfant(0).enfant(1));
+  EXPECT_EQ(s.bornes(), (std::vector<int>{1000, 2}));
+  EXPECT_TRUE(s.tout_consomme());
+}
+
 TEST(Select, RefuseUneListeVideOuDeSommeNulle) {
   Generateur gen;
   Scripte s(gen, {});
