@@ -32,16 +32,24 @@ effort calcule_effort(const lot_lu& lot, int nb_pgms, double z) {
   std::size_t nb_generations = 0;
   for (const essai_lu& essai : lot.essais) {
     nb_generations = std::max(nb_generations, essai.generations.size());
-    if (essai.succes) ++e.nb_succes;
+    if (essai.succes && *essai.succes >= 0)
+      nb_generations = std::max(nb_generations, static_cast<std::size_t>(*essai.succes) + 1);
   }
+  // nouveaux[g]: the runs whose optimal program appeared in generation g.
+  std::vector<int> nouveaux(nb_generations, 0);
+  for (const essai_lu& essai : lot.essais) {
+    if (!essai.succes || *essai.succes < 0) continue;
+    ++e.nb_succes;
+    ++nouveaux[static_cast<std::size_t>(*essai.succes)];
+  }
+  int succes = 0;
   for (std::size_t i = 0; i < nb_generations; ++i) {
+    succes += nouveaux[i];
     ligne_effort l;
     l.generation = static_cast<int>(i);
-    l.succes = static_cast<int>(std::count_if(
-        lot.essais.begin(), lot.essais.end(),
-        [&](const essai_lu& essai) { return essai.succes && *essai.succes <= l.generation; }));
-    l.p = static_cast<double>(l.succes) / static_cast<double>(e.nb_essais);
-    l.r = runs_necessaires(l.succes, e.nb_essais, z);
+    l.succes = succes;
+    l.p = static_cast<double>(succes) / static_cast<double>(e.nb_essais);
+    l.r = runs_necessaires(succes, e.nb_essais, z);
     if (l.r) {
       std::uint64_t produit = 0;
       if (!__builtin_mul_overflow(static_cast<std::uint64_t>(nb_pgms), i + 1, &produit) &&
@@ -70,7 +78,7 @@ void imprime_effort(std::ostream& out, const effort& e, const lot_lu& lot,
                                      [](const essai_lu& essai) { return essai.succes == 0; });
   Plateforme::imprime(out,
                       "# longemur-report: %s: %d runs, %d successful (%d in generation 0), "
-                      "M = %d, z = %g\n",
+                      "M = %d, z = %.15g\n",
                       source.c_str(), e.nb_essais, e.nb_succes, static_cast<int>(en_zero),
                       e.nb_pgms, e.z);
   Plateforme::imprime(out, "#%11s %9s %9s %12s %16s\n", "generation", "successes", "P(M,i)", "R(z)",

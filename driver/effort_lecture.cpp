@@ -57,12 +57,12 @@ std::optional<champs> filtre(std::string_view ligne, std::string_view fmt) {
       continue;
     }
     const std::size_t fin = fmt.find_first_of("df", f);
-    const std::string spec(fmt.substr(f, fin - f + 1));
+    const std::string conversion(fmt.substr(f, fin - f + 1));
     f = fin + 1;
     const std::size_t debut = p;
     while (p < ligne.size() && ligne[p] == ' ') ++p;
     std::size_t q = p;
-    if (spec.back() == 'd') {
+    if (conversion.back() == 'd') {
       if (q < ligne.size() && ligne[q] == '-') ++q;
       const std::size_t chiffres = q;
       while (q < ligne.size() && est_chiffre(ligne[q])) ++q;
@@ -70,7 +70,7 @@ std::optional<champs> filtre(std::string_view ligne, std::string_view fmt) {
       int v = 0;
       const auto [fin_nombre, erreur] = std::from_chars(ligne.data() + p, ligne.data() + q, v);
       if (erreur != std::errc{} || fin_nombre != ligne.data() + q) return std::nullopt;
-      if (Plateforme::formate(spec.c_str(), v) != ligne.substr(debut, q - debut))
+      if (Plateforme::formate(conversion.c_str(), v) != ligne.substr(debut, q - debut))
         return std::nullopt;
       c.entiers.push_back(v);
     } else {
@@ -81,7 +81,7 @@ std::optional<champs> filtre(std::string_view ligne, std::string_view fmt) {
       char* fin_nombre = nullptr;
       const double v = std::strtod(jeton.c_str(), &fin_nombre);
       if (fin_nombre != jeton.c_str() + jeton.size()) return std::nullopt;
-      if (Plateforme::formate(spec.c_str(), v) != ligne.substr(debut, q - debut))
+      if (Plateforme::formate(conversion.c_str(), v) != ligne.substr(debut, q - debut))
         return std::nullopt;
       c.reels.push_back(v);
     }
@@ -140,20 +140,28 @@ class Lecteur {
     const std::size_t k = lot_.essais.size();
     std::string s = "read before stopping: ";
     if (k == 0 && !en_cours_) return s + "nothing that belongs to a batch";
-    s += Plateforme::formate("%zu complete run(s)", k);
-    if (k > 0) s += Plateforme::formate(" (0 to %zu)", k - 1);
+    if (k == 1)
+      s += "1 complete run (run 0)";
+    else
+      s += Plateforme::formate("%zu complete runs", k) +
+           (k > 0 ? Plateforme::formate(" (0 to %zu)", k - 1) : std::string());
     if (en_cours_) {
       if (courant_.generations.empty())
         s += Plateforme::formate(", then the header of run %d", courant_.numero);
       else
         s += Plateforme::formate(", then run %d through its generation %d", courant_.numero,
                                  courant_.generations.back().generation);
+      if (courant_.succes)
+        s += Plateforme::formate(", into the report of its optimal program number %d",
+                                 courant_.nb_rapports + 1);
     }
     if (pos_ > 0) s += Plateforme::formate(", up to line %zu", pos_);
     return s;
   }
 
-  [[noreturn]] void erreur(std::string_view attendu) const {
+  // trouve, when given, replaces the quoted current line after "found".
+  [[noreturn]] void erreur(std::string_view attendu,
+                           const std::optional<std::string>& trouve = std::nullopt) const {
     std::string m;
     const bool aucun = lot_.essais.empty() && !en_cours_;
     if (fini()) {
@@ -162,7 +170,7 @@ class Lecteur {
     } else {
       m = nom_ + ":" + std::to_string(numero()) + ": ";
       if (aucun) m += "not the output of a batch: ";
-      m += "expected " + std::string(attendu) + ", found " + extrait(courante());
+      m += "expected " + std::string(attendu) + ", found " + trouve.value_or(extrait(courante()));
     }
     throw ErreurLot(m + "; " + avancement());
   }
@@ -258,7 +266,6 @@ class Lecteur {
       ++echecs;
       ++pos_;
     }
-    ++courant_.nb_rapports;
     if (echecs == 0) {
       attend(ok, "\"OK\" or a line \"Parcours non complet a la position (x,y)\"");
     } else {
@@ -272,6 +279,7 @@ class Lecteur {
     else
       erreur("\"Version simplifiee\" or \"Version simplifiee incorrecte...\"");
     lit_programme("the simplified program");
+    ++courant_.nb_rapports;
   }
 
   // A printed program: lines of parentheses, blanks and labels, ending on the
@@ -284,16 +292,22 @@ class Lecteur {
     while (true) {
       if (fini()) erreur("the rest of " + quoi + " begun at line " + std::to_string(premiere));
       const std::string_view ligne = courante();
+      const std::string suite =
+          "the rest of " + quoi + " begun at line " + std::to_string(premiere);
       for (std::size_t i = 0; i < ligne.size(); ++i) {
         const char c = ligne[i];
-        if (!caractere_programme(c) || (profondeur == 0 && i > 0)) {
-          erreur("the rest of " + quoi + " begun at line " + std::to_string(premiere) +
-                 " (parentheses, blanks and element labels)");
-        }
+        const std::string colonne = Plateforme::formate(" at column %zu", i + 1);
+        if (profondeur == 0 && i > 0)
+          erreur(suite + ", which ended before column " + std::to_string(i + 1),
+                 "more text" + colonne);
+        if (!caractere_programme(c))
+          erreur(suite + " (parentheses, blanks and element labels)",
+                 (std::isprint(static_cast<unsigned char>(c))
+                      ? Plateforme::formate("'%c'", c)
+                      : Plateforme::formate("the byte 0x%02x", static_cast<unsigned char>(c))) +
+                     colonne);
         if (c == '(') ++profondeur;
-        if (c == ')' && --profondeur < 0)
-          erreur("the rest of " + quoi + " begun at line " + std::to_string(premiere) +
-                 " (balanced parentheses)");
+        if (c == ')') --profondeur;
       }
       ++pos_;
       if (profondeur == 0) return;

@@ -100,6 +100,14 @@ std::string cherche_script_trace(const std::filesystem::path& executable) {
 
 issue_trace trace(const trace_config& config, const std::string& donnees,
                   const std::string& fichier, std::ostream& err) {
+  // A figure that cannot be written is refused before Python is started.
+  const std::filesystem::path parent = std::filesystem::path(fichier).parent_path();
+  const std::string dossier = parent.empty() ? std::string(".") : parent.string();
+  if (::access(dossier.c_str(), W_OK) != 0) {
+    err << "longemur-report: no figure drawn to " << fichier << ": cannot write in " << dossier
+        << ": " << std::strerror(errno) << "\n";
+    return issue_trace::Echec;
+  }
   const std::string paquet =
       "install the package python3-matplotlib (apt-get install python3-matplotlib)";
   bool python_vu = false;
@@ -142,7 +150,12 @@ issue_trace trace(const trace_config& config, const std::string& donnees,
   err.flush();
   const int s = lance(commande, false);
   std::filesystem::remove(temporaire, ec);
-  if (s == 0) return issue_trace::Faite;
+  if (s == 0 && std::filesystem::is_regular_file(fichier, ec)) return issue_trace::Faite;
+  if (s == 0) {
+    err << "longemur-report: no figure drawn to " << fichier << ": \"" << ligne_commande(commande)
+        << "\" ended without writing it\n";
+    return issue_trace::Echec;
+  }
   if (s == statut_sans_matplotlib) return issue_trace::Dependance;
   err << "longemur-report: no figure drawn to " << fichier << ": \"" << ligne_commande(commande)
       << "\" failed"

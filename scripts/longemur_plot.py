@@ -21,12 +21,13 @@ SANS_MATPLOTLIB = 3
 
 def trace(donnees, sortie, plt, FuncFormatter):
     generations = donnees["generations"]
+    z = "{:.15g}".format(donnees["z"])
     fig, (haut, bas) = plt.subplots(
         2, 1, figsize=(10, 9), sharex=True, gridspec_kw={"height_ratios": [1, 1.2]}
     )
     fig.suptitle(
-        "Computational effort of %s: %d runs, %d successful, M = %d, z = %g"
-        % (donnees["title"], donnees["runs"], donnees["successful"], donnees["M"], donnees["z"])
+        "Computational effort of %s: %d runs, %d successful, M = %d, z = %s"
+        % (donnees["title"], donnees["runs"], donnees["successful"], donnees["M"], z)
     )
 
     # Top panel: P(M,i) as a step curve on the left axis, I(M,i,z) on the right.
@@ -57,7 +58,7 @@ def trace(donnees, sortie, plt, FuncFormatter):
             markeredgecolor="black",
             label="minimum I = %d at generation %d" % (minimum["I"], minimum["generation"]),
         )
-    effort.set_ylabel("I(M,i,z): programs to evaluate (z = %g)" % donnees["z"], color="tab:red")
+    effort.set_ylabel("I(M,i,z): programs to evaluate (z = %s)" % z, color="tab:red")
     effort.tick_params(axis="y", labelcolor="tab:red")
     effort.set_ylim(bottom=0)
     # Whole numbers with thousands separators, rather than a "1e6" offset.
@@ -68,6 +69,7 @@ def trace(donnees, sortie, plt, FuncFormatter):
     haut.legend(lignes[0] + lignes_effort[0], lignes[1] + lignes_effort[1],
                 loc="lower center", bbox_to_anchor=(0.5, 1.0), ncol=3, frameon=False)
     if not points:
+        effort.set_yticks([])
         haut.text(
             0.5, 0.5, "no run found an optimal program: no effort",
             transform=haut.transAxes, ha="center",
