@@ -4,6 +4,9 @@
 // grid, how many starts make a complete walk and the verdict, then the walks
 // asked for. Exit status: 0 when every program is optimal on the grid, 1 when
 // one is not, 2 on bad input.
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -44,6 +47,12 @@ constexpr const char* aide =
     "  --walk X,Y     also draw the walk of every program from the cell (X,Y);\n"
     "                 may be given several times\n"
     "  --help         print this help and exit\n"
+    "\n"
+    "Output: a \"grid:\" line, then per program the lines \"program N:\" (where it was\n"
+    "read), \"compact:\", \"height:\", \"scores:\" followed by the map (x across, y\n"
+    "down, # a wall), \"complete: K of M starts score A\", \"incomplete:\" listing the\n"
+    "other starts (only when there are some) and \"verdict: optimal\" or \"verdict:\n"
+    "not optimal\", then each walk asked for; a last \"summary:\" line.\n"
     "\n"
     "Exit status: 0 when every program is optimal on the grid, 1 when one is not,\n"
     "2 on bad input (option, file, program text or configuration).\n";
@@ -129,8 +138,13 @@ std::pair<std::string, std::string> lire_entree(const Demande& d, std::istream& 
     if (in.bad()) throw Refus{"cannot read standard input"};
     return {tout.str(), "stdin"};
   }
+  if (std::filesystem::is_directory(*d.fichier))
+    throw Refus{*d.fichier + ": cannot read the file: it is a directory"};
+  errno = 0;
   std::ifstream f(*d.fichier, std::ios::binary);
-  if (!f) throw Refus{*d.fichier + ": cannot open the file"};
+  if (!f)
+    throw Refus{*d.fichier + ": cannot open the file" +
+                (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string())};
   tout << f.rdbuf();
   if (f.bad()) throw Refus{*d.fichier + ": cannot read the file"};
   return {tout.str(), *d.fichier};
@@ -149,7 +163,7 @@ std::vector<Programme> lire_programmes(const Demande& d, const std::string& text
       for (Main::prog_du_lot& p : Main::progs_du_lot(texte)) {
         std::string o = nom + ":" + std::to_string(p.ligne);
         if (p.test >= 0) o += ", test " + std::to_string(p.test);
-        o += p.simplifie ? ", its simplified version" : ", a program found";
+        o += p.simplifie ? ", its simplified version" : ", optimal program found";
         o += " (batch: " + p.verdict + ")";
         r.push_back({std::move(p.pgm), std::move(o)});
       }
@@ -190,23 +204,36 @@ int principal(int argc, char** argv, std::istream& in, std::ostream& out, std::o
     for (int x = 1; x < p.largeur - 1; ++x)
       for (int y = 1; y < p.hauteur - 1; ++y)
         if (p.grille[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] == 0) ++nb_departs;
+    // The optimum is nb_adj as written, as in a run; a differing count is shown beside it.
+    const int a_visiter = Eval::nb_cases_a_visiter(p.grille);
     out << "grid: " << d.configuration << " (" << p.largeur << " x " << p.hauteur << ", "
-        << nb_departs << " free interior starts, " << p.nb_adj << " cells to visit)\n";
+        << nb_departs << " free interior starts, " << a_visiter << " cells to visit";
+    if (a_visiter != p.nb_adj) out << ", nb cases adj " << p.nb_adj;
+    out << ")\n";
 
     Main::Verificateur verif(p.grille, p.nb_adj);
     int nb_optimaux = 0;
     for (std::size_t i = 0; i < progs.size(); ++i) {
       const Programme& pr = progs[i];
       const Main::carte_scores c = verif.carte(pr.pgm);
-      prog mesure = Typage::copie_prog(pr.pgm);
       out << "\nprogram " << i + 1 << ": " << pr.origine << '\n'
           << "compact: " << Util::compact(pr.pgm) << '\n'
-          << "height: " << Typage::haut_prog(mesure) << '\n'
+          << "height: " << pr.pgm.haut << '\n'  // exact: the readers store exact heights
           << "scores:\n";
       Main::affiche_carte(p.grille, c, out);
       out << "complete: " << c.nb_complets << " of " << c.nb_departs << " starts score " << p.nb_adj
-          << '\n'
-          << "verdict: " << (c.optimal() ? "optimal" : "not optimal") << '\n';
+          << '\n';
+      if (!c.optimal()) {
+        // The failing starts in the order of the batch's verification: by x, then y.
+        out << "incomplete:";
+        for (int x = 0; x < p.largeur; ++x)
+          for (int y = 0; y < p.hauteur; ++y) {
+            const int sc = c.scores[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
+            if (sc >= 0 && sc != p.nb_adj) out << " (" << x << ',' << y << ')';
+          }
+        out << '\n';
+      }
+      out << "verdict: " << (c.optimal() ? "optimal" : "not optimal") << '\n';
       if (c.optimal()) ++nb_optimaux;
       for (const Main::case_xy& m : d.marches)
         Main::affiche_parcours(p.grille, Main::trace_parcours(p.grille, m.x, m.y, pr.pgm), out);

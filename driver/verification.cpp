@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -37,6 +38,17 @@ bool interieure(const Eval::grille& g, int x, int y) {
 
 bool libre(const Eval::grille& g, int x, int y) {
   return g[iz(x)][iz(y)] == 0;
+}
+
+// g, once checked to have every column as long as column 0, so that every cell
+// (x, y) below the grid's width and height exists.
+const Eval::grille& exige_rectangle(const Eval::grille& g, const char* qui) {
+  for (const auto& colonne : g)
+    if (colonne.size() != g[0].size())
+      throw std::invalid_argument(std::string(qui) + ": the grid's columns differ in length (" +
+                                  std::to_string(colonne.size()) + " cells against " +
+                                  std::to_string(g[0].size()) + " in column 0)");
+  return g;
 }
 
 int nb_chiffres(int n) {
@@ -75,45 +87,60 @@ std::string texte_case(case_xy c) {
   return Plateforme::formate("(%d,%d)", c.x, c.y);
 }
 
-// The lines of a text, each with the offset where it starts; a line's text
-// leaves out its line feed and a carriage return before it.
-struct Ligne {
-  std::size_t debut;
-  std::string_view texte;
-};
-
+// The lines of a text read one after another, with the line and column of the
+// reading point kept up to date; a line's text leaves out its line feed and a
+// carriage return before it.
 class Lignes {
  public:
   explicit Lignes(std::string_view t) : t_(t) {}
   bool fini() const { return pos_ >= t_.size(); }
   std::size_t pos() const { return pos_; }
-  void va(std::size_t pos) { pos_ = pos; }
+  Util::Position ici() const { return ou_; }
 
-  Ligne suivante() {
-    const std::size_t debut = pos_;
+  // The next line, left unread.
+  std::string_view regarde() const {
     std::size_t fin = t_.find('\n', pos_);
     if (fin == std::string_view::npos) fin = t_.size();
-    pos_ = std::min(fin + 1, t_.size());
-    std::string_view l = t_.substr(debut, fin - debut);
+    std::string_view l = t_.substr(pos_, fin - pos_);
     if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-    return {debut, l};
+    return l;
   }
 
-  // The next line, which must be one of the texts given.
-  Ligne exige(std::initializer_list<std::string_view> possibles, std::string_view attendu) {
-    const std::size_t debut = pos_;
-    if (fini())
-      throw Util::ErreurLecture(Util::position(t_, debut), std::string(attendu), "end of text");
-    const Ligne l = suivante();
+  // The next line, read.
+  std::string_view suivante() {
+    const std::string_view l = regarde();
+    const std::size_t fin = t_.find('\n', pos_);
+    va(fin == std::string_view::npos ? t_.size() : fin + 1);
+    return l;
+  }
+
+  // Moves the reading point forward to offset pos.
+  void va(std::size_t pos) {
+    for (; pos_ < pos && pos_ < t_.size(); ++pos_) {
+      if (t_[pos_] == '\n') {
+        ++ou_.ligne;
+        ou_.colonne = 1;
+      } else {
+        ++ou_.colonne;
+      }
+    }
+  }
+
+  // The next line, read, which must be one of the texts given.
+  std::string_view exige(std::initializer_list<std::string_view> possibles,
+                         std::string_view attendu) {
+    const Util::Position debut = ou_;
+    if (fini()) throw Util::ErreurLecture(debut, std::string(attendu), "end of text");
+    const std::string_view l = suivante();
     for (std::string_view p : possibles)
-      if (l.texte == p) return l;
-    throw Util::ErreurLecture(Util::position(t_, debut), std::string(attendu),
-                              "'" + std::string(l.texte) + "'");
+      if (l == p) return l;
+    throw Util::ErreurLecture(debut, std::string(attendu), "'" + std::string(l) + "'");
   }
 
  private:
   std::string_view t_;
   std::size_t pos_ = 0;
+  Util::Position ou_;
 };
 
 // The number of a run header "----------====test %d====---------", if l is one.
@@ -139,33 +166,25 @@ bool ligne_echec(std::string_view l) {
 
 // A program printed by affiche: it starts the line and ends its own line.
 prog programme_en_ligne(std::string_view t, Lignes& lignes, std::string_view role) {
-  const std::size_t debut = lignes.pos();
-  if (lignes.fini() || t[debut] != '(') {
-    std::string trouve = "end of text";
-    if (!lignes.fini()) {
-      std::size_t fin = t.find('\n', debut);
-      if (fin == std::string_view::npos) fin = t.size();
-      trouve = "'" + std::string(t.substr(debut, fin - debut)) + "'";
-    }
-    throw Util::ErreurLecture(Util::position(t, debut),
-                              "'(' starting " + std::string(role) + " in the printer's layout",
-                              trouve);
-  }
-  std::size_t pos = debut;
+  if (lignes.fini() || t[lignes.pos()] != '(')
+    throw Util::ErreurLecture(
+        lignes.ici(), "'(' starting " + std::string(role) + " in the printer's layout",
+        lignes.fini() ? "end of text" : "'" + std::string(lignes.regarde()) + "'");
+  std::size_t pos = lignes.pos();
   prog p = Util::lire_prog_a(t, pos);
   while (pos < t.size() && (t[pos] == ' ' || t[pos] == '\r')) ++pos;
   if (pos < t.size() && t[pos] != '\n')
     throw Util::ErreurLecture(Util::position(t, pos),
                               "the end of the line after " + std::string(role),
                               "'" + std::string(t.substr(pos, 1)) + "'");
-  lignes.va(std::min(pos + 1, t.size()));
+  lignes.va(pos + 1);
   return p;
 }
 
 }  // namespace
 
 Verificateur::Verificateur(const Eval::grille& g, int nb_adj)
-    : g_(g), nb_adj_(nb_adj), rapide_(g, 0) {}
+    : g_(exige_rectangle(g, "Verificateur")), nb_adj_(nb_adj), rapide_(g, 0) {}
 
 Verificateur::~Verificateur() = default;
 
@@ -193,6 +212,7 @@ carte_scores Verificateur::carte(const prog& p) {
 }
 
 parcours trace_parcours(const Eval::grille& g, int x, int y, const prog& p) {
+  exige_rectangle(g, "trace_parcours");
   parcours w;
   w.depart = {x, y};
   const int largeur = nb_colonnes(g);
@@ -273,11 +293,9 @@ void affiche_parcours(const Eval::grille& g, const parcours& w, std::ostream& ou
   out << "walk from " << depart << ": score " << w.score << ", " << w.entrees.size()
       << (w.entrees.size() == 1 ? " cell" : " cells") << " entered\n";
   std::vector<std::vector<std::string>> cases(g.size());
-  int nb_libres = 0;  // the most cells a walk can enter: step numbers fit this width
   for (std::size_t x = 0; x < g.size(); ++x)
     for (std::size_t y = 0; y < g[x].size(); ++y) {
       const int xi = static_cast<int>(x), yi = static_cast<int>(y);
-      if (g[x][y] == 0 && interieure(g, xi, yi)) ++nb_libres;
       cases[x].push_back(g[x][y] != 0                                          ? "#"
                          : interieure(g, xi, yi) && Eval::a_visiter(g, xi, yi) ? "*"
                                                                                : ".");
@@ -285,7 +303,8 @@ void affiche_parcours(const Eval::grille& g, const parcours& w, std::ostream& ou
   for (std::size_t i = 0; i < w.entrees.size(); ++i)
     cases[iz(w.entrees[i].x)][iz(w.entrees[i].y)] = std::to_string(i + 1);
   cases[iz(w.depart.x)][iz(w.depart.y)].assign(1, 'S');
-  dessine(g, cases, nb_libres, out);
+  // As wide as the score map of the grid, unless the step numbers need more.
+  dessine(g, cases, Eval::nb_cases_a_visiter(g), out);
   out << "  entered:";
   if (w.entrees.empty()) out << " none";
   for (const case_xy& e : w.entrees) out << ' ' << texte_case(e);
@@ -313,34 +332,27 @@ std::vector<prog_du_lot> progs_du_lot(std::string_view texte) {
   Lignes lignes(texte);
   int test = -1;
   while (!lignes.fini()) {
-    const Ligne l = lignes.suivante();
-    if (const auto n = numero_test(l.texte)) test = *n;
-    if (l.texte != "-------------------") continue;
+    const std::string_view l = lignes.suivante();
+    if (const auto n = numero_test(l)) test = *n;
+    if (l != "-------------------") continue;
 
     prog_du_lot trouve;
     trouve.test = test;
-    trouve.ligne = Util::position(texte, lignes.pos()).ligne;
+    trouve.ligne = lignes.ici().ligne;
     trouve.pgm = programme_en_ligne(texte, lignes, "the optimal program");
     lignes.exige({"Verification du programme optimal"},
                  "the line 'Verification du programme optimal'");
-    for (;;) {
-      const std::size_t debut = lignes.pos();
-      if (!lignes.fini() && ligne_echec(lignes.suivante().texte)) continue;
-      lignes.va(debut);
-      break;
-    }
-    trouve.verdict = std::string(
-        lignes.exige({"OK", "Programme non optimal"}, "the verdict 'OK' or 'Programme non optimal'")
-            .texte);
+    while (!lignes.fini() && ligne_echec(lignes.regarde())) lignes.suivante();
+    trouve.verdict = std::string(lignes.exige({"OK", "Programme non optimal"},
+                                              "the verdict 'OK' or 'Programme non optimal'"));
     prog_du_lot simple;
     simple.test = test;
     simple.simplifie = true;
-    simple.verdict = std::string(
-        lignes
-            .exige({"Version simplifiee", "Version simplifiee incorrecte..."},
-                   "the line 'Version simplifiee' or 'Version simplifiee incorrecte...'")
-            .texte);
-    simple.ligne = Util::position(texte, lignes.pos()).ligne;
+    simple.verdict =
+        std::string(lignes.exige({"Version simplifiee", "Version simplifiee incorrecte..."},
+                                 "the line 'Version simplifiee' or 'Version simplifiee "
+                                 "incorrecte...'"));
+    simple.ligne = lignes.ici().ligne;
     simple.pgm = programme_en_ligne(texte, lignes, "the simplified program");
     r.push_back(std::move(trouve));
     r.push_back(std::move(simple));

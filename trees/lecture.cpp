@@ -173,7 +173,7 @@ class Lecteur {
     blancs();
     if (fini() || courant() != '(') throw erreur("'(' opening " + quoi(place, false));
     exige_niveau(niveau);
-    const Position ouverte = ici();
+    const std::size_t ouverte = pos_;  // its line and column are counted only for a message
     ++pos_;
     blancs();
     Elt e = Elt::Vide;
@@ -194,8 +194,9 @@ class Lecteur {
       f[static_cast<std::size_t>(i)] = noeud_affiche(std::pair(e, i), niveau + 1);
     blancs();
     if (fini() || courant() != ')') {
-      std::string attendu = Plateforme::formate("')' closing the '(' of line %d, column %d",
-                                                ouverte.ligne, ouverte.colonne);
+      const Position o = position(texte_, ouverte);
+      std::string attendu =
+          Plateforme::formate("')' closing the '(' of line %d, column %d", o.ligne, o.colonne);
       if (Typage::est_operateur(e))
         attendu += Plateforme::formate(
             " (%s takes %d %s)", etiquettes[static_cast<std::size_t>(Typage::rang(e))].data(),
@@ -209,13 +210,12 @@ class Lecteur {
   // A name, followed for an operator by "(" and its children separated by ",", then ")".
   prog noeud_compact(std::optional<std::pair<Elt, int>> place, int niveau) {
     blancs();
-    const std::string attendu_nom =
-        std::string("an element name (") + std::string(liste_noms) + ") for " + quoi(place, true);
-    if (fini() || !dans_mot(courant())) throw erreur(attendu_nom);
+    const auto trouve = fini() ? std::nullopt : par_nom(mot_ici());
+    if (!trouve)
+      throw erreur(std::string("an element name (") + std::string(liste_noms) + ") for " +
+                   quoi(place, true));
     exige_niveau(niveau);
-    const Position debut = ici();
-    const auto trouve = par_nom(mot_ici());
-    if (!trouve) throw erreur(attendu_nom);
+    const std::size_t debut = pos_;
     const Elt e = *trouve;
     const std::string nom(Typage::nom(e));
     prend_mot();
@@ -239,11 +239,12 @@ class Lecteur {
       f[static_cast<std::size_t>(i)] = noeud_compact(std::pair(e, i), niveau + 1);
     }
     blancs();
-    if (fini() || courant() != ')')
-      throw erreur(Plateforme::formate("')' closing the %s( of line %d, column %d (%s takes %d %s)",
-                                       nom.c_str(), debut.ligne, debut.colonne, nom.c_str(),
-                                       Typage::arite(e),
-                                       Typage::arite(e) == 1 ? "child" : "children"));
+    if (fini() || courant() != ')') {
+      const Position o = position(texte_, debut);
+      throw erreur(Plateforme::formate(
+          "')' closing the %s( of line %d, column %d (%s takes %d %s)", nom.c_str(), o.ligne,
+          o.colonne, nom.c_str(), Typage::arite(e), Typage::arite(e) == 1 ? "child" : "children"));
+    }
     ++pos_;
     return assemble(e, f);
   }

@@ -271,4 +271,36 @@ TEST(LireProg, RefusesProgramsDeeperThanTheLimit) {
   }
 }
 
+// Damaged texts (a character deleted, doubled or replaced) are read or refused
+// with a reading error; no other failure, and a refusal points inside the text.
+TEST(LireProgs, DamagedTextIsReadOrRefusedCleanly) {
+  Plateforme::Generateur gen(31);
+  const std::string alphabet = "() ,\nSIOUETNsioue#x0";
+  for (int i = 0; i < 3000; ++i) {
+    const prog p = Essais::arbre_aleatoire(gen, 1 + i % 5);
+    std::string t = i % 2 == 0 ? Util::texte(p) : Util::compact(p);
+    const auto k = static_cast<std::size_t>(gen.uniform(static_cast<int>(t.size())));
+    const char c =
+        alphabet[static_cast<std::size_t>(gen.uniform(static_cast<int>(alphabet.size())))];
+    switch (gen.uniform(3)) {
+      case 0:
+        t.erase(k, 1);
+        break;
+      case 1:
+        t.insert(k, 1, t[k]);
+        break;
+      default:
+        t[k] = c;
+    }
+    SCOPED_TRACE(t);
+    try {
+      for (prog& lu : Util::lire_progs(t)) Typage::haut_prog(lu);
+    } catch (const Util::ErreurLecture& e) {
+      const Util::Position fin = Util::position(t, t.size());
+      EXPECT_TRUE(e.ou.ligne < fin.ligne ||
+                  (e.ou.ligne == fin.ligne && e.ou.colonne <= fin.colonne));
+    }
+  }
+}
+
 }  // namespace
