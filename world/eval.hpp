@@ -105,9 +105,7 @@ using ensemble = std::array<std::uint64_t, 4>;
 // each of them: par_resultat[r] holds the readings on which exec_prog gives r.
 struct decisions {
   std::array<ensemble, 7> par_resultat{};
-  const ensemble& operator[](resultat r) const {
-    return par_resultat[static_cast<std::size_t>(r)];
-  }
+  const ensemble& operator[](resultat r) const { return par_resultat[static_cast<std::size_t>(r)]; }
 };
 
 // The decisions of p on every reading of t, in one pass over the tree: each node
@@ -115,11 +113,13 @@ struct decisions {
 // reaches is not visited.
 decisions table_decisions(const terrain& t, const prog& p);
 
-// The fast scorer of one run. It keeps a cache from a behaviour (the move, or
-// none, taken on each reading) to the walk scores from each start, filled as
-// walks are asked for. The cache holds at most octets_cache bytes: when a table
-// would outgrow it, the whole cache is emptied and fills again. Single-threaded:
-// one per run.
+// The fast scorer of one run. Walks follow the decision table with visit stamps
+// (per cell, or per straight run on grids of long runs), never a grid copy. It
+// keeps a cache from a behaviour (the move, or none, taken on each reading) to
+// the walk scores from each start, filled as walks are asked for. The cache
+// holds at most octets_cache bytes (at least 64 KiB): when a table would outgrow
+// it, the whole cache is emptied and fills again. Besides, about 30 bytes per
+// grid cell. Single-threaded: one per run.
 class ScoreurRapide {
  public:
   static constexpr std::size_t octets_cache_defaut = std::size_t{32} << 20;
@@ -137,8 +137,14 @@ class ScoreurRapide {
   // eval_prog(g, x, y, p) through the cache; 0 from a cell that is not free interior.
   int marche(const prog& p, int x, int y);
 
+  // Where walk scores are kept: a dense row per behaviour (grids of at most 2048
+  // starts), a hash table (larger grids walked cell by cell), or nowhere
+  // (larger grids walked by straight runs, where a walk costs less than a probe).
+  enum class rangement { lignes, table, aucun };
+
   // What the cache holds and has done, for tests and benchmarks.
   struct bilan {
+    rangement mode = rangement::lignes;
     std::size_t comportements = 0;  // behaviours held
     std::size_t marches = 0;        // walk scores held
     std::size_t octets = 0;         // bytes the cache tables take

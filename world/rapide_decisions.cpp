@@ -10,8 +10,8 @@ namespace {
 
 template <int W>
 decisions decisions_w(const terrain& t, const prog& p) {
-  const auto capteur = Rapide::ensembles_capteurs<W>(t);
-  Rapide::passe<W> passe(capteur);
+  const auto f = Rapide::feuilles_de<W>(t);
+  Rapide::passe<W> passe(f);
   const Rapide::booleens<W> b = passe.aux(p, Rapide::tous<W>(t));
   decisions d;
   auto copie = [&](resultat r, const Rapide::ens<W>& e) {

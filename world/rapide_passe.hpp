@@ -56,37 +56,26 @@ struct booleens {
 // (VersNord, VersOuest, VersEst, VersSud) and Rien, in the order of resultat.
 inline constexpr int nb_arrets = 5;
 
+// What each of the 15 leaves gives on the readings that reach it, as masks: the
+// readings where it is Vrai, those where it is Faux, and the outcome it records
+// for all of them (a move, Rien, or the unused slot nb_arrets for a boolean leaf).
+template <int W>
+struct feuilles {
+  std::array<ens<W>, 15> vrai{};
+  std::array<ens<W>, 15> faux{};
+  std::array<std::uint8_t, 15> arret{};
+};
+
 template <int W>
 class passe {
  public:
-  // capteur[k]: the readings whose sensor entry k is a wall.
-  explicit passe(const std::array<ens<W>, 8>& capteur) : capteur_(capteur) {}
+  explicit passe(const feuilles<W>& f) : f_(f) {}
 
   // Runs p on the readings a (not empty) and returns the booleans.
   booleens<W> aux(const prog& p, const ens<W>& a) {
+    if (Typage::est_feuille(p.elt)) return feuille(p.elt, a);
     using Typage::Elt;
     switch (p.elt) {
-      case Elt::Nord:
-      case Elt::Ouest:
-      case Elt::Est:
-      case Elt::Sud:
-        arret[Typage::rang(p.elt) - Typage::rang(Elt::Nord)] |= a;
-        return {};
-      case Elt::N:
-      case Elt::NO:
-      case Elt::NE:
-      case Elt::O:
-      case Elt::E:
-      case Elt::SO:
-      case Elt::SE:
-      case Elt::S: {
-        const ens<W>& mur = capteur_[static_cast<std::size_t>(Typage::indice_capteur(p.elt))];
-        return {a & mur, sauf(a, mur)};
-      }
-      case Elt::Zero:
-        return {ens<W>::vide(), a};
-      case Elt::Un:
-        return {a, ens<W>::vide()};
       case Elt::Si: {
         const booleens<W> c = aux(p.enfant(0), a);
         // A branch's booleans become Rien; its moves and Rien are already recorded.
@@ -116,29 +105,27 @@ class passe {
         const booleens<W> r = aux(p.enfant(0), a);
         return {r.faux, r.vrai};
       }
-      case Elt::Vide:
       default:  // every element is handled above; an unknown one gives Rien as in exec_prog
         arret[4] |= a;
         return {};
     }
   }
 
-  // The readings on which the tree gave each move, then Rien.
-  std::array<ens<W>, nb_arrets> arret{};
+  // The readings on which the tree gave each move, then Rien; the last slot
+  // collects what the boolean leaves record and is never read.
+  std::array<ens<W>, nb_arrets + 1> arret{};
 
  private:
-  const std::array<ens<W>, 8>& capteur_;
-};
+  // A leaf without a branch on its kind: moves and Vide record every reading
+  // and give no boolean, sensors and constants split the readings.
+  booleens<W> feuille(Typage::Elt e, const ens<W>& a) {
+    const auto i = static_cast<std::size_t>(Typage::rang(e));
+    arret[f_.arret[i]] |= a;
+    return {a & f_.vrai[i], a & f_.faux[i]};
+  }
 
-// The sets of readings with a wall at each sensor entry, over t's readings.
-template <int W>
-std::array<ens<W>, 8> ensembles_capteurs(const terrain& t) {
-  std::array<ens<W>, 8> c{};
-  for (std::size_t i = 0; i < t.motifs.size(); ++i)
-    for (std::size_t k = 0; k < 8; ++k)
-      if ((t.motifs[i] >> k) & 1u) c[k].m[i / 64] |= std::uint64_t{1} << (i % 64);
-  return c;
-}
+  const feuilles<W>& f_;
+};
 
 // All of t's readings.
 template <int W>
@@ -146,6 +133,30 @@ ens<W> tous(const terrain& t) {
   ens<W> a{};
   for (std::size_t i = 0; i < t.motifs.size(); ++i) a.m[i / 64] |= std::uint64_t{1} << (i % 64);
   return a;
+}
+
+// The leaf masks over t's readings.
+template <int W>
+feuilles<W> feuilles_de(const terrain& t) {
+  using Typage::Elt;
+  feuilles<W> f;
+  const ens<W> tout = tous<W>(t);
+  for (int r = 0; r <= Typage::rang(Elt::Un); ++r) {
+    const auto e = static_cast<Elt>(r);
+    const auto i = static_cast<std::size_t>(r);
+    f.arret[i] = nb_arrets;
+    if (Typage::est_action(e)) f.arret[i] = static_cast<std::uint8_t>(r - Typage::rang(Elt::Nord));
+    if (e == Elt::Vide) f.arret[i] = 4;
+    if (e == Elt::Un) f.vrai[i] = tout;
+    if (e == Elt::Zero) f.faux[i] = tout;
+    if (Typage::est_capteur(e)) {
+      const int k = Typage::indice_capteur(e);
+      for (std::size_t j = 0; j < t.motifs.size(); ++j)
+        if ((t.motifs[j] >> k) & 1u) f.vrai[i].m[j / 64] |= std::uint64_t{1} << (j % 64);
+      f.faux[i] = sauf(tout, f.vrai[i]);
+    }
+  }
+  return f;
 }
 
 // The number of words for the readings of t (1 to 4).

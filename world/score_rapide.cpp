@@ -1,22 +1,29 @@
 // The fast scorer: one pass over the tree for all the readings of the grid,
-// walks on the resulting decision table with a per-cell visit stamp instead of
-// a grid copy, and a bounded cache of walk scores shared by equal behaviours.
+// walks on the resulting decision table with visit stamps instead of a grid
+// copy, and a bounded cache of walk scores shared by equal behaviours.
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "world/eval.hpp"
+#include "world/rapide_marche.hpp"
 #include "world/rapide_passe.hpp"
 
 namespace Eval {
 
 namespace {
 
-constexpr std::uint32_t bloquee = std::numeric_limits<std::uint32_t>::max();
+// Grids with at most this many starts keep one dense row of walk scores per
+// behaviour; larger ones keep the walks asked for in a hash table, unless they
+// walk by straight runs, which costs less than a probe of a large table.
+constexpr std::size_t departs_max_dense = 2048;
+
+using memoire = ScoreurRapide::rangement;
 
 std::uint64_t melange(std::uint64_t z) {
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
@@ -30,7 +37,8 @@ std::size_t puissance_de_2_sous(std::size_t n) {
   return p;
 }
 
-// One cached walk: behaviour number + 1 (0 marks a free slot), start rank, score.
+// One cached walk of the hash table: behaviour number + 1 (0 marks a free
+// slot), start rank, score.
 struct entree {
   std::uint32_t comportement1 = 0;
   std::uint32_t depart = 0;
@@ -39,36 +47,41 @@ struct entree {
 
 }  // namespace
 
-// Behaviours and walk scores live in two open-addressing tables (linear
-// probing, at most half full). A behaviour is the set of readings sending the
-// robot north, west, east and south (K = 4 W words; every other reading stops
-// the walk). Budget: walk slots take at most half of the bytes, behaviour keys,
-// hashes and index the other half; reaching either limit empties the cache.
+// A behaviour is the set of readings sending the robot north, west, east and
+// south (k = 4 W words; every other reading stops the walk). Behaviours live in
+// an open-addressing table (linear probing, at most half full). Their walk
+// scores live either in one dense row of 16-bit scores per behaviour (-1 for a
+// walk not run yet), or, on large grids, in a second open-addressing table; on
+// large grids walked by straight runs nothing is kept (see departs_max_dense).
+// Budget: with dense rows, keys, hashes, index and rows share it; with the hash
+// table, walk slots take at most half of it. Reaching a limit empties the cache.
+// Either way the cache holds at most the budget's bytes.
 struct ScoreurRapide::Etat {
   int nb_essais = 0;
   bool avec_terrain = false;
   terrain t;
   int mots = 1;  // W
   int k = 4;     // words of a behaviour key
-  std::array<Rapide::ens<1>, 8> capteur1{};
-  std::array<Rapide::ens<2>, 8> capteur2{};
-  std::array<Rapide::ens<3>, 8> capteur3{};
-  std::array<Rapide::ens<4>, 8> capteur4{};
+  Rapide::feuilles<1> feuilles1;
+  Rapide::feuilles<2> feuilles2;
+  Rapide::feuilles<3> feuilles3;
+  Rapide::feuilles<4> feuilles4;
   std::array<std::uint64_t, 4> tous{};
 
-  // The walk: per cell, the stamp of the last walk that entered it (bloquee
-  // for walls and the border); the offsets of stop and the four moves.
-  std::vector<std::uint32_t> marque;
-  std::uint32_t tampon = 0;
-  std::array<std::int32_t, 5> decalage{};
-  std::array<std::uint8_t, 256> direction{};  // per reading: 0 stop, 1 to 4 the moves
+  // The walk, and the direction of the behaviour being scored on each reading.
+  std::optional<Rapide::marcheur_cases> par_cases;
+  std::optional<Rapide::marcheur_segments> par_segments;
+  Rapide::directions direction{};
 
   // The cache.
+  memoire mode = memoire::lignes;
+  std::size_t nb_departs = 0;
   std::size_t max_comportements = 0;
-  std::size_t max_emplacements = 0;  // walk slots
+  std::size_t max_emplacements = 0;  // walk slots of the hash table
   std::vector<std::uint64_t> cles;
   std::vector<std::uint64_t> hachages;
   std::vector<std::uint32_t> index;  // behaviour number + 1, 0 for a free slot
+  std::vector<std::int16_t> lignes;  // dense rows, nb_departs per behaviour
   std::vector<entree> emplacements;
   std::size_t nb_marches = 0;
   bool a_vider = false;
@@ -79,33 +92,44 @@ struct ScoreurRapide::Etat {
   void prepare(std::size_t octets) {
     mots = Rapide::nb_mots(t);
     k = 4 * mots;
-    const auto c = Rapide::ensembles_capteurs<4>(t);
-    for (std::size_t i = 0; i < 8; ++i)
-      for (int w = 0; w < 4; ++w) {
-        if (w < 1) capteur1[i].m[w] = c[i].m[w];
-        if (w < 2) capteur2[i].m[w] = c[i].m[w];
-        if (w < 3) capteur3[i].m[w] = c[i].m[w];
-        capteur4[i].m[w] = c[i].m[w];
-      }
+    // Only the width the readings need: a narrower one could not hold them.
+    if (mots == 1) feuilles1 = Rapide::feuilles_de<1>(t);
+    if (mots == 2) feuilles2 = Rapide::feuilles_de<2>(t);
+    if (mots == 3) feuilles3 = Rapide::feuilles_de<3>(t);
+    if (mots == 4) feuilles4 = Rapide::feuilles_de<4>(t);
     tous = Rapide::tous<4>(t).m;
 
-    marque.assign(static_cast<std::size_t>(t.largeur) * static_cast<std::size_t>(t.hauteur),
-                  bloquee);
-    for (const std::int32_t cellule : t.departs) marque[static_cast<std::size_t>(cellule)] = 0;
-    decalage = {0, -1, -t.hauteur, t.hauteur, 1};
+    // Straight runs pay once runs are long enough; on small cluttered grids
+    // the cell by cell walk is cheaper.
+    Rapide::marcheur_segments segments(t);
+    if (segments.longueur_moyenne() >= 4.0)
+      par_segments.emplace(std::move(segments));
+    else
+      par_cases.emplace(t);
 
     octets = std::max<std::size_t>(octets, std::size_t{64} << 10);
-    max_emplacements = puissance_de_2_sous(octets / 2 / sizeof(entree));
+    nb_departs = t.departs.size();
+    mode = nb_departs <= departs_max_dense ? memoire::lignes
+           : par_segments                  ? memoire::aucun
+                                           : memoire::table;
+    const bool dense = mode == memoire::lignes;
     const std::size_t par_comportement = static_cast<std::size_t>(k) * sizeof(std::uint64_t) +
-                                         sizeof(std::uint64_t) + 4 * sizeof(std::uint32_t);
-    max_comportements = octets / 2 / par_comportement;
-    emplacements.assign(std::min<std::size_t>(1024, max_emplacements), entree{});
+                                         sizeof(std::uint64_t) + 4 * sizeof(std::uint32_t) +
+                                         (dense ? nb_departs * sizeof(std::int16_t) : 0);
+    if (dense) {
+      max_comportements = octets / par_comportement;
+    } else if (mode == memoire::table) {
+      max_comportements = octets / 2 / par_comportement;
+      max_emplacements = puissance_de_2_sous(octets / 2 / sizeof(entree));
+      emplacements.assign(std::min<std::size_t>(1024, max_emplacements), entree{});
+    }
     index.assign(256, 0);
   }
 
   void vide() {
     cles.clear();
     hachages.clear();
+    lignes.clear();
     std::fill(index.begin(), index.end(), 0u);
     std::fill(emplacements.begin(), emplacements.end(), entree{});
     nb_marches = 0;
@@ -115,13 +139,17 @@ struct ScoreurRapide::Etat {
 
   std::size_t octets() const {
     return cles.capacity() * sizeof(std::uint64_t) + hachages.capacity() * sizeof(std::uint64_t) +
-           index.size() * sizeof(std::uint32_t) + emplacements.size() * sizeof(entree);
+           index.size() * sizeof(std::uint32_t) + lignes.capacity() * sizeof(std::int16_t) +
+           emplacements.size() * sizeof(entree);
   }
 
-  static std::uint64_t hache(const std::uint64_t* cle, int n) {
-    std::uint64_t h = 0x9E3779B97F4A7C15ULL;
-    for (int i = 0; i < n; ++i) h = melange(h ^ cle[i]);
-    return h;
+  // Independent products of the words, mixed once: no long dependency chain.
+  std::uint64_t hache(const std::uint64_t* cle) const {
+    std::uint64_t h = static_cast<std::uint64_t>(k);
+    for (int i = 0; i < k; ++i)
+      h += (cle[i] ^ (0x9E3779B97F4A7C15ULL * static_cast<std::uint64_t>(i + 1))) *
+           (0xD6E8FEB86659FD93ULL + 2 * static_cast<std::uint64_t>(i));
+    return melange(h);
   }
 
   void place_dans_index(std::uint32_t numero) {
@@ -131,27 +159,35 @@ struct ScoreurRapide::Etat {
     index[i] = numero + 1;
   }
 
+  bool meme_cle(std::uint32_t numero, const std::uint64_t* cle) const {
+    const std::uint64_t* c =
+        cles.data() + static_cast<std::size_t>(numero) * static_cast<std::size_t>(k);
+    std::uint64_t diff = 0;
+    for (int i = 0; i < k; ++i) diff |= c[i] ^ cle[i];
+    return diff == 0;
+  }
+
   // The number of the behaviour with key cle, added when new.
   std::uint32_t comportement(const std::uint64_t* cle) {
-    const std::uint64_t h = hache(cle, k);
+    const std::uint64_t h = hache(cle);
     const std::size_t masque = index.size() - 1;
-    const auto kk = static_cast<std::size_t>(k);
     for (std::size_t i = h & masque; index[i] != 0; i = (i + 1) & masque) {
       const std::uint32_t n = index[i] - 1;
-      if (hachages[n] == h &&
-          std::equal(cle, cle + k, cles.begin() + static_cast<std::ptrdiff_t>(n * kk)))
-        return n;
+      if (hachages[n] == h && meme_cle(n, cle)) return n;
     }
     if (hachages.size() >= max_comportements) vide();
     const auto numero = static_cast<std::uint32_t>(hachages.size());
     if (hachages.size() == hachages.capacity()) {
+      // Grown by hand, so that no vector goes past the budget.
       const std::size_t cap =
           std::min(max_comportements, std::max<std::size_t>(64, 2 * hachages.capacity()));
       hachages.reserve(cap);
-      cles.reserve(cap * kk);
+      cles.reserve(cap * static_cast<std::size_t>(k));
+      if (mode == memoire::lignes) lignes.reserve(cap * nb_departs);
     }
     hachages.push_back(h);
     cles.insert(cles.end(), cle, cle + k);
+    if (mode == memoire::lignes) lignes.resize(lignes.size() + nb_departs, std::int16_t{-1});
     if (2 * hachages.size() > index.size()) {
       index.assign(2 * index.size(), 0);
       for (std::uint32_t n = 0; n < hachages.size(); ++n) place_dans_index(n);
@@ -188,33 +224,8 @@ struct ScoreurRapide::Etat {
     ++nb_marches;
   }
 
-  // The walk from the cell depart under the current direction table.
-  int marche_table(std::int32_t depart) {
-    if (++tampon == bloquee) {  // the stamps have run out: clear the marks
-      for (const std::int32_t cellule : t.departs) marque[static_cast<std::size_t>(cellule)] = 0;
-      tampon = 1;
-    }
-    std::uint32_t* const m = marque.data();
-    const std::uint8_t* const motif = t.motif.data();
-    const std::uint8_t* const visite = t.a_visiter.data();
-    const std::uint32_t s = tampon;
-    std::int32_t c = depart;
-    int score = 0;
-    for (;;) {
-      const std::uint8_t d = direction[motif[c]];
-      if (d == 0) return score;  // a boolean or Rien ends the walk
-      const std::int32_t n = c + decalage[d];
-      // A wall, the border or a cell entered in this walk: the move is refused.
-      // The start cell is not marked, so it can be entered once more.
-      if (m[n] >= s) return score;
-      m[n] = s;
-      score += visite[n];
-      c = n;
-    }
-  }
-
   template <int W>
-  void remplit_directions(const std::array<Rapide::ens<W>, Rapide::nb_arrets>& arret) {
+  void remplit_directions(const std::array<Rapide::ens<W>, Rapide::nb_arrets + 1>& arret) {
     std::fill(direction.begin(), direction.end(), std::uint8_t{0});
     for (int d = 0; d < 4; ++d)
       for (int w = 0; w < W; ++w)
@@ -223,11 +234,38 @@ struct ScoreurRapide::Etat {
               static_cast<std::uint8_t>(d + 1);
   }
 
+  // A walk not in the cache: the direction table is filled once per call.
+  template <int W>
+  int marche_nouvelle(std::int32_t rang,
+                      const std::array<Rapide::ens<W>, Rapide::nb_arrets + 1>& arret,
+                      bool& directions_pretes) {
+    if (!directions_pretes) {
+      remplit_directions<W>(arret);
+      directions_pretes = true;
+    }
+    ++calculees;
+    const std::int32_t depart = t.departs[static_cast<std::size_t>(rang)];
+    return par_segments ? par_segments->marche(direction, depart)
+                        : par_cases->marche(direction, depart);
+  }
+
   // The walk score of behaviour numero from start rang, from the cache or run.
   template <int W>
   int score_marche(std::uint32_t numero, std::int32_t rang,
-                   const std::array<Rapide::ens<W>, Rapide::nb_arrets>& arret,
+                   const std::array<Rapide::ens<W>, Rapide::nb_arrets + 1>& arret,
                    bool& directions_pretes) {
+    if (mode == memoire::aucun) return marche_nouvelle<W>(rang, arret, directions_pretes);
+    if (mode == memoire::lignes) {
+      std::int16_t& v =
+          lignes[static_cast<std::size_t>(numero) * nb_departs + static_cast<std::size_t>(rang)];
+      if (v >= 0) {
+        ++trouvees;
+        return v;
+      }
+      const int s = marche_nouvelle<W>(rang, arret, directions_pretes);
+      v = static_cast<std::int16_t>(s);  // s <= the cells to visit <= nb_departs
+      return s;
+    }
     const std::uint32_t c1 = numero + 1;
     const auto depart = static_cast<std::uint32_t>(rang);
     const std::size_t masque = emplacements.size() - 1;
@@ -237,35 +275,31 @@ struct ScoreurRapide::Etat {
         ++trouvees;
         return emplacements[i].score;
       }
-    if (!directions_pretes) {
-      remplit_directions<W>(arret);
-      directions_pretes = true;
-    }
-    const int s = marche_table(t.departs[static_cast<std::size_t>(rang)]);
-    ++calculees;
+    const int s = marche_nouvelle<W>(rang, arret, directions_pretes);
     ajoute_marche({c1, depart, s});
     return s;
   }
 
   template <int W>
-  const std::array<Rapide::ens<W>, 8>& capteurs_w() const {
+  const Rapide::feuilles<W>& feuilles_w() const {
     if constexpr (W == 1)
-      return capteur1;
+      return feuilles1;
     else if constexpr (W == 2)
-      return capteur2;
+      return feuilles2;
     else if constexpr (W == 3)
-      return capteur3;
+      return feuilles3;
     else
-      return capteur4;
+      return feuilles4;
   }
 
-  // The behaviour of p: its number, and the pass that holds its move sets.
+  // The behaviour of p: its number; the pass keeps its move sets.
   template <int W>
   std::uint32_t comportement_de(const prog& p, Rapide::passe<W>& passe) {
     if (a_vider) vide();
     Rapide::ens<W> a;
     for (int w = 0; w < W; ++w) a.m[w] = tous[static_cast<std::size_t>(w)];
     passe.aux(p, a);
+    if (mode == memoire::aucun) return 0;
     std::array<std::uint64_t, 16> cle;
     for (int d = 0; d < 4; ++d)
       for (int w = 0; w < W; ++w)
@@ -275,7 +309,7 @@ struct ScoreurRapide::Etat {
 
   template <int W>
   int score(Plateforme::Generateur& gen, const prog& p) {
-    Rapide::passe<W> passe(capteurs_w<W>());
+    Rapide::passe<W> passe(feuilles_w<W>());
     const std::uint32_t numero = comportement_de<W>(p, passe);
     bool directions_pretes = false;
     const int cote_x = t.largeur - 2;
@@ -298,7 +332,7 @@ struct ScoreurRapide::Etat {
 
   template <int W>
   int marche(const prog& p, std::int32_t rang) {
-    Rapide::passe<W> passe(capteurs_w<W>());
+    Rapide::passe<W> passe(feuilles_w<W>());
     const std::uint32_t numero = comportement_de<W>(p, passe);
     bool directions_pretes = false;
     return score_marche<W>(numero, rang, passe.arret, directions_pretes);
@@ -363,8 +397,12 @@ int ScoreurRapide::marche(const prog& p, int x, int y) {
 ScoreurRapide::bilan ScoreurRapide::etat() const {
   const Etat& e = *etat_;
   bilan b;
+  b.mode = e.mode;
   b.comportements = e.hachages.size();
-  b.marches = e.nb_marches;
+  b.marches = e.mode == memoire::lignes
+                  ? static_cast<std::size_t>(std::count_if(e.lignes.begin(), e.lignes.end(),
+                                                           [](std::int16_t v) { return v >= 0; }))
+                  : e.nb_marches;
   b.octets = e.octets();
   b.trouvees = e.trouvees;
   b.calculees = e.calculees;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/generateur.hpp"
@@ -25,17 +27,24 @@ int hauteur(const Eval::grille& g) {
   return static_cast<int>(g[0].size());
 }
 
-// The fast walk from every free interior cell against eval_prog; each program
-// is walked twice, the second time from the cache.
+// The fast walk from every free interior cell against eval_prog; each walk is
+// asked for twice, the second time from the cache when there is one.
 void compare_marches(const Eval::grille& g, const Genetique::population& programmes,
                      std::size_t octets = ScoreurRapide::octets_cache_defaut) {
   ScoreurRapide rapide(g, 1, octets);
-  for (int tour = 0; tour < 2; ++tour)
-    for (const auto& p : programmes)
-      for (int x = 1; x < largeur(g) - 1; ++x)
-        for (int y = 1; y < hauteur(g) - 1; ++y)
-          ASSERT_EQ(rapide.marche(p, x, y), Eval::eval_prog(g, x, y, p))
-              << Essais::ecrire_prefixe(p) << " from (" << x << ", " << y << ")";
+  for (const auto& p : programmes)
+    for (int x = 1; x < largeur(g) - 1; ++x)
+      for (int y = 1; y < hauteur(g) - 1; ++y) {
+        const int attendu = Eval::eval_prog(g, x, y, p);
+        ASSERT_EQ(rapide.marche(p, x, y), attendu)
+            << Essais::ecrire_prefixe(p) << " from (" << x << ", " << y << ")";
+        ASSERT_EQ(rapide.marche(p, x, y), attendu)
+            << Essais::ecrire_prefixe(p) << " from (" << x << ", " << y << "), again";
+      }
+}
+
+ScoreurRapide::rangement mode_de(const Eval::grille& g) {
+  return ScoreurRapide(g, 1).etat().mode;
 }
 
 TEST(ScoreRapide, WalksOfTheExamples) {
@@ -60,11 +69,25 @@ TEST(ScoreRapide, SameWalksOnTheExampleRoom) {
   compare_marches(g, EssaisRapides::programmes_varies(21, g, 300));
 }
 
-TEST(ScoreRapide, SameWalksOnLargerRooms) {
-  const auto programmes = EssaisRapides::programmes_varies(22, Exemples::grille_exemple(), 30);
-  compare_marches(EssaisRapides::salle_meublee(40, 40), programmes);
-  compare_marches(EssaisRapides::salle(25, 60), programmes);
-  compare_marches(EssaisRapides::grille_encombree(9, 30, 30, 350), programmes);
+// Rooms and cluttered grids, with each way of keeping walk scores.
+TEST(ScoreRapide, SameWalksOnLargerGrids) {
+  using R = ScoreurRapide::rangement;
+  const auto exemple = Exemples::grille_exemple();
+  const auto programmes = EssaisRapides::programmes_varies(22, exemple, 8);
+  // One program in three, of every origin: the literal walk copies these grids
+  // of 2500 cells and more at every walk.
+  Genetique::population quelques, tous = EssaisRapides::programmes_varies(23, exemple, 4);
+  for (std::size_t i = 0; i < tous.size(); i += 3) quelques.push_back(std::move(tous[i]));
+  const std::vector<std::tuple<Eval::grille, R, const Genetique::population*>> cas = {
+      {EssaisRapides::salle_meublee(40, 40), R::lignes, &programmes},
+      {EssaisRapides::grille_encombree(9, 30, 30, 350), R::lignes, &programmes},
+      {EssaisRapides::salle(52, 50), R::aucun, &quelques},
+      {EssaisRapides::grille_encombree(13, 62, 62, 250), R::table, &quelques},
+  };
+  for (const auto& [g, mode, pgms] : cas) {
+    EXPECT_EQ(mode_de(g), mode);
+    compare_marches(g, *pgms);
+  }
 }
 
 // A free border cell reads as free to the sensors but refuses every move, as in
@@ -78,15 +101,23 @@ TEST(ScoreRapide, FreeBorderCellsRefuseMoves) {
 
 // A tiny cache is emptied again and again; the walks stay the same.
 TEST(ScoreRapide, EmptiedCacheGivesTheSameWalks) {
-  const auto g = EssaisRapides::salle_meublee(40, 40);
+  const std::vector<std::pair<Eval::grille, std::size_t>> cas = {
+      {EssaisRapides::salle_meublee(40, 40), 1},              // dense rows
+      {EssaisRapides::grille_encombree(13, 62, 62, 250), 3},  // hash table
+  };
   const auto programmes = EssaisRapides::programmes_varies(24, Exemples::grille_exemple(), 20);
-  ScoreurRapide rapide(g, 1, 64 << 10);
-  for (const auto& p : programmes)
-    for (int x = 1; x < 39; ++x)
-      for (int y = 1; y < 39; ++y) ASSERT_EQ(rapide.marche(p, x, y), Eval::eval_prog(g, x, y, p));
-  const auto b = rapide.etat();
-  EXPECT_GT(b.vidages, 0);
-  EXPECT_LE(b.octets, std::size_t{64} << 10);
+  for (const auto& [g, pas] : cas) {
+    ScoreurRapide rapide(g, 1, 64 << 10);
+    for (std::size_t i = 0; i < programmes.size(); i += pas) {
+      const auto& p = programmes[i];
+      for (int x = 1; x < largeur(g) - 1; ++x)
+        for (int y = 1; y < hauteur(g) - 1; ++y)
+          ASSERT_EQ(rapide.marche(p, x, y), Eval::eval_prog(g, x, y, p));
+    }
+    const auto b = rapide.etat();
+    EXPECT_GT(b.vidages, 0) << b.comportements << " behaviours held";
+    EXPECT_LE(b.octets, std::size_t{64} << 10);
+  }
 }
 
 // Scores and generator states after scoring a whole collection in order, fast
@@ -107,6 +138,8 @@ TEST(ScoreRapide, SameScoresFromTheSameDraws) {
   compare_scores(exemple, 5, programmes, 1);
   compare_scores(exemple, 1, programmes, 2);
   compare_scores(EssaisRapides::salle_meublee(40, 40), 5, programmes, 3);
+  compare_scores(EssaisRapides::salle(52, 50), 5, programmes, 6);
+  compare_scores(EssaisRapides::grille_encombree(13, 62, 62, 250), 5, programmes, 7);
   compare_scores(EssaisRapides::grille_encombree(9, 30, 30, 350), 3, programmes, 4);
   // Most of the interior is wall: most pairs are drawn again.
   compare_scores(EssaisRapides::grille_encombree(10, 12, 12, 900), 4, programmes, 5);

@@ -1,0 +1,84 @@
+#include "world/rapide_marche.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tests/support/prefixe.hpp"
+#include "tests/world/outils.hpp"
+#include "tests/world/rapide_outils.hpp"
+#include "world/eval.hpp"
+#include "world/exemples.hpp"
+
+namespace {
+
+using Eval::Rapide::directions;
+
+// The direction table of p on t: 0 stop, 1 to 4 the moves in resultat order.
+directions directions_de(const Eval::terrain& t, const Typage::prog& p) {
+  const Eval::decisions d = Eval::table_decisions(t, p);
+  directions dir{};
+  const Eval::resultat mouvements[4] = {Eval::resultat::VersNord, Eval::resultat::VersOuest,
+                                        Eval::resultat::VersEst, Eval::resultat::VersSud};
+  for (std::size_t i = 0; i < t.motifs.size(); ++i)
+    for (std::uint8_t m = 0; m < 4; ++m)
+      if ((d[mouvements[m]][i / 64] >> (i % 64)) & 1u) dir[i] = static_cast<std::uint8_t>(m + 1);
+  return dir;
+}
+
+// Both walks against eval_prog from every free interior cell, one walker per
+// grid so that the stamps carry from walk to walk.
+void compare(const Eval::grille& g, const Genetique::population& programmes) {
+  const Eval::terrain t = Eval::fait_terrain(g);
+  Eval::Rapide::marcheur_cases cases(t);
+  Eval::Rapide::marcheur_segments segments(t);
+  for (const auto& p : programmes) {
+    const directions dir = directions_de(t, p);
+    for (const std::int32_t c : t.departs) {
+      const int x = c / t.hauteur, y = c % t.hauteur;
+      const int attendu = Eval::eval_prog(g, x, y, p);
+      ASSERT_EQ(cases.marche(dir, c), attendu)
+          << "cells: " << Essais::ecrire_prefixe(p) << " from (" << x << ", " << y << ")";
+      ASSERT_EQ(segments.marche(dir, c), attendu)
+          << "segments: " << Essais::ecrire_prefixe(p) << " from (" << x << ", " << y << ")";
+    }
+  }
+}
+
+TEST(MarcheRapide, WallFollowerFromEveryCell) {
+  const auto g = Exemples::grille_exemple();
+  const Eval::terrain t = Eval::fait_terrain(g);
+  const directions dir = directions_de(t, Exemples::prog_exemple_1());
+  Eval::Rapide::marcheur_segments segments(t);
+  for (const std::int32_t c : t.departs) EXPECT_EQ(segments.marche(dir, c), 32);
+}
+
+TEST(MarcheRapide, BothWalksAreTheLiteralWalk) {
+  const auto exemple = Exemples::grille_exemple();
+  compare(exemple, EssaisRapides::programmes_varies(31, exemple, 200));
+  const auto programmes = EssaisRapides::programmes_varies(32, exemple, 12);
+  compare(EssaisRapides::salle(30, 20), programmes);
+  compare(EssaisRapides::salle_meublee(40, 40), programmes);
+  compare(EssaisRapides::grille_encombree(12, 25, 25, 300), programmes);
+  compare(EssaisMonde::grille_de({"#.#.#.#", "..#...#", "#.....#", "#...#..", "#.#.#.#"}),
+          programmes);
+}
+
+// Straight lines in every direction, turns back into entered runs, and
+// re-entries of the start cell from each side.
+TEST(MarcheRapide, HandWrittenWalksInARoom) {
+  const Genetique::population programmes = [] {
+    Genetique::population v;
+    for (const char* texte :
+         {"Nord", "Sud", "Est", "Ouest", "Si E Sud Est", "Si S Ouest Sud", "Si O Nord Ouest",
+          "Si N Est Nord", "Si Et N E Sud Si Et S E Ouest Si Et S O Nord Si Et N O Est Est",
+          "Si Non E Est Nord", "Si Ou N S Est Sud", "Si NE Ouest Si SO Est Nord"})
+      v.push_back(Essais::lire_prefixe(texte));
+    return v;
+  }();
+  compare(EssaisRapides::salle(9, 7), programmes);
+  compare(EssaisRapides::salle_meublee(23, 17), programmes);
+}
+
+}  // namespace
