@@ -9,10 +9,15 @@ namespace Main {
 
 namespace {
 
-constexpr const char* usage_diag = "usage: longemur-diag NAME [--seed S] [--config PATH] [--help]\n";
+constexpr const char* usage_diag =
+    "usage: longemur-diag NAME [--seed S] [--config PATH] [--help]\n";
 
-void run_52(Contexte& ctx) { test52(ctx); }
-void run_50(Contexte& ctx) { test50(ctx); }
+void run_52(Contexte& ctx) {
+  test52(ctx);
+}
+void run_50(Contexte& ctx) {
+  test50(ctx);
+}
 
 constexpr routine table_routines[] = {
     {"test1", test1},   {"test2", test2},   {"test3", test3},   {"test4", test4},
@@ -35,7 +40,9 @@ const routine* cherche(const std::string& nom) {
 
 }  // namespace
 
-std::span<const routine> routines_diagnostic() { return table_routines; }
+std::span<const routine> routines_diagnostic() {
+  return table_routines;
+}
 
 int principal_diag(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
@@ -44,15 +51,16 @@ int principal_diag(int argc, const char* const* argv, std::ostream& out, std::os
   try {
     const options_commande o = lire_options(arguments);
     if (o.aide) {
-      out << usage_diag << "Runs one diagnostic routine, evolution run or batch by name; --seed and\n"
+      out << usage_diag
+          << "Runs one diagnostic routine, evolution run or batch by name; --seed and\n"
           << "--config work as for longemur.\nNAME: " << liste_noms() << '\n';
       out.flush();
       return 0;
     }
     if (o.noms.size() != 1)
-      throw ErreurOptions(o.noms.empty() ? "a routine name is needed"
-                                         : "one routine name expected, got " +
-                                               std::to_string(o.noms.size()));
+      throw ErreurOptions(o.noms.empty()
+                              ? "a routine name is needed"
+                              : "one routine name expected, got " + std::to_string(o.noms.size()));
     choisie = cherche(o.noms.front());
     if (choisie == nullptr) throw ErreurOptions("unknown routine '" + o.noms.front() + "'");
     applique(o, ctx);

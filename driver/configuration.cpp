@@ -8,9 +8,13 @@
 // would never end), nb_essais below 0, nb_pgms below 1, nb_immort outside
 // 1..nb_pgms, nb_part outside 0..nb_pgms (a tournament of distinct
 // participants), an initial height below 1 for type_pgm_init 1 and below 2
-// for the other type, and a grid of more than max_cellules_grille cells.
+// for the other type, and a grid of more than max_cellules_grille cells. So is
+// an initial population that would not fit in memory: an initial height above
+// max_haut_prog, or programs expected to hold more than max_noeuds_initiaux
+// nodes together; and nb_essais walks whose scores could pass INT_MAX.
 #include <array>
 #include <cstddef>
+#include <limits>
 #include <span>
 
 #include "driver/lecture_configuration.hpp"
@@ -100,6 +104,29 @@ void exige_jusqu_a_nb_pgms(const LecteurConfiguration& l, const Entete& e, Champ
   }
 }
 
+// The initial population must fit in memory: with type_pgm_init other than 1
+// the programs grow exponentially with their height.
+void exige_population_initiale(const LecteurConfiguration& l, const Entete& e) {
+  const int haut = e.valeur(Champ::HautInit);
+  const int type = e.valeur(Champ::Type);
+  if (haut > max_haut_prog) {
+    l.erreur(e.ligne(Champ::HautInit),
+             Plateforme::formate("%s at most %d, the tallest program a run keeps",
+                                 e.nom(Champ::HautInit), max_haut_prog),
+             Plateforme::formate("%d", haut));
+  }
+  const double par_prog = noeuds_moyens_initiaux(haut, type);
+  if (par_prog * e.valeur(Champ::NbPgms) > static_cast<double>(max_noeuds_initiaux)) {
+    l.erreur(e.ligne(Champ::HautInit),
+             Plateforme::formate("%s and %s giving an initial population of at most %lld nodes "
+                                 "on average",
+                                 e.nom(Champ::NbPgms), e.nom(Champ::HautInit), max_noeuds_initiaux),
+             Plateforme::formate("%d programs of about %.3g nodes each with %s = %d and %s = %d",
+                                 e.valeur(Champ::NbPgms), par_prog, e.nom(Champ::HautInit), haut,
+                                 e.nom(Champ::Type), type));
+  }
+}
+
 // Checks what becomes known with the field c.
 void verifie(const LecteurConfiguration& l, const Entete& e, Champ c) {
   switch (c) {
@@ -120,6 +147,7 @@ void verifie(const LecteurConfiguration& l, const Entete& e, Champ c) {
       const int type = e.valeur(Champ::Type);
       const std::string condition = Plateforme::formate(" when %s is %d", e.nom(Champ::Type), type);
       exige_au_moins(l, e, Champ::HautInit, type == 1 ? 1 : 2, condition.c_str());
+      exige_population_initiale(l, e);
       break;
     }
     case Champ::Largeur:
@@ -161,9 +189,21 @@ Lecture lit(const std::string& chemin, std::span<const LigneEntete> disposition,
     if (lue) lue(e.lignes[i], e.valeurs[i]);
   }
   r.grille = l.grille(e.valeur(Champ::Largeur), e.valeur(Champ::Hauteur));
+  const int a_visiter = Eval::nb_cases_a_visiter(r.grille);
+  // A walk scores at most one point per cell to visit, and a score, the sum of
+  // nb_essais walks, is an int.
+  const int essais = e.valeur(Champ::NbEssais);
+  if (a_visiter > 0 && essais > std::numeric_limits<int>::max() / a_visiter) {
+    l.erreur(
+        e.ligne(Champ::NbEssais),
+        Plateforme::formate("%s at most %d with the %d cells to visit of the grid (a score "
+                            "must stay within %d)",
+                            e.nom(Champ::NbEssais), std::numeric_limits<int>::max() / a_visiter,
+                            a_visiter, std::numeric_limits<int>::max()),
+        Plateforme::formate("%d", essais));
+  }
   // nb_adj is the optimum a run aims at; taken as written, but a value that
   // differs from the grid makes the optimum unreachable or meaningless.
-  const int a_visiter = Eval::nb_cases_a_visiter(r.grille);
   if (avertissements != nullptr && e.valeur(Champ::NbAdj) != a_visiter) {
     *avertissements << Plateforme::formate(
         "%s:%d: warning: %s is %d but the grid has %d cells to visit\n", chemin.c_str(),

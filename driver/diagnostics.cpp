@@ -18,9 +18,9 @@ using Plateforme::imprime;
 // What test2 echoes for each header line of the ten-line layout as it is read;
 // the width and height lines (8 and 9) are not echoed.
 constexpr std::array<const char*, 11> echos = {
-    nullptr,        "nb de pgms: %d\n", "nb_essais: %d\n",     "nb_immort: %d\n",
-    "nb_part: %d\n", "prof: %d\n",       "type_pgm_init: %d\n", "max_gen: %d\n",
-    nullptr,        nullptr,            "nb_adj: %d\n"};
+    nullptr,       "nb de pgms: %d\n",    "nb_essais: %d\n", "nb_immort: %d\n", "nb_part: %d\n",
+    "prof: %d\n",  "type_pgm_init: %d\n", "max_gen: %d\n",   nullptr,           nullptr,
+    "nb_adj: %d\n"};
 
 // The five rows of a table set, each "r|" then its 19 entries as "%4d|".
 void imprime_tables(const Genetique::tables& t, std::ostream& out) {
@@ -39,7 +39,8 @@ void test1(Contexte& ctx) {
   const Typage::prog p = Exemples::prog_exemple_1();
   Util::affiche(p, out);
   for (int x = 1; x <= 8; ++x)
-    for (int y = 1; y <= 8; ++y) imprime(out, "score(%d,%d) = %d\n", x, y, Eval::eval_prog(g, x, y, p));
+    for (int y = 1; y <= 8; ++y)
+      imprime(out, "score(%d,%d) = %d\n", x, y, Eval::eval_prog(g, x, y, p));
 }
 
 void test2(Contexte& ctx) {

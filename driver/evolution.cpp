@@ -1,8 +1,8 @@
 // The evolution run: statistics per generation, the optimum test, the height
 // reduction, the adaptive mutation rate and the breeding of the next population.
 #include <cmath>
-#include <cstdlib>
 #include <cstddef>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -27,7 +27,9 @@ void mesure(Plateforme::Generateur& gen, const Eval::Scoreur& score, population&
 }
 
 // The mean truncated toward zero; an empty population (mean NaN) gives 0.
-int moyenne_tronquee(double moy) { return std::isnan(moy) ? 0 : static_cast<int>(moy); }
+int moyenne_tronquee(double moy) {
+  return std::isnan(moy) ? 0 : static_cast<int>(moy);
+}
 
 }  // namespace
 
@@ -56,11 +58,12 @@ int proba_mutation(int precedente, int courante) {
   return 15;
 }
 
-int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, std::ostream& out) {
+int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, std::ostream& out,
+              FabriqueScoreur scoreur) {
   population pop = Genetique::init_gen(gen, p.nb_pgms, p.haut_init_max, p.type_pgm_init);
   // One scorer serves both scorings of every generation: the run's own and the
   // one inside the breeding.
-  const Eval::Scoreur score = Eval::scoreur_litteral(p.grille, p.nb_essais);
+  const Eval::Scoreur score = scoreur(p.grille, p.nb_essais);
   std::vector<int> scores(pop.size()), hauts(pop.size());
   mesure(gen, score, pop, scores, hauts);
 
@@ -108,13 +111,17 @@ namespace {
 int course(Contexte& ctx, Schema schema) {
   const parametres p = lire_configuration(ctx.configuration);
   ctx.gen.graine(ctx.graines());
-  return evolution(ctx.gen, p, schema, *ctx.out);
+  return evolution(ctx.gen, p, schema, *ctx.out, ctx.scoreur);
 }
 
 }  // namespace
 
-int test52(Contexte& ctx) { return course(ctx, Schema::Mutation); }
+int test52(Contexte& ctx) {
+  return course(ctx, Schema::Mutation);
+}
 
-int test50(Contexte& ctx) { return course(ctx, Schema::Croisement); }
+int test50(Contexte& ctx) {
+  return course(ctx, Schema::Croisement);
+}
 
 }  // namespace Main

@@ -13,8 +13,8 @@ namespace {
 // configuration and takes the next seed of the source itself.
 void lot(Contexte& ctx, Course course, const char* entete) {
   std::array<int, nb_runs_lot> resultats{};
-  for (int i = 0; i < nb_runs_lot; ++i) resultats[static_cast<std::size_t>(i)] =
-      run_du_lot(ctx, course, entete, i);
+  for (int i = 0; i < nb_runs_lot; ++i)
+    resultats[static_cast<std::size_t>(i)] = run_du_lot(ctx, course, entete, i);
   resume_lot(resultats, *ctx.out);
 }
 
@@ -47,8 +47,12 @@ void resume_lot(std::span<const int> resultats, std::ostream& out) {
                       static_cast<int>(resultats.size()));
 }
 
-void test53(Contexte& ctx) { lot(ctx, test52, "\n----------====test %d====---------\n"); }
+void test53(Contexte& ctx) {
+  lot(ctx, test52, "\n----------====test %d====---------\n");
+}
 
-void test51(Contexte& ctx) { lot(ctx, test50, "----------====test %d====---------\n"); }
+void test51(Contexte& ctx) {
+  lot(ctx, test50, "----------====test %d====---------\n");
+}
 
 }  // namespace Main

@@ -1,8 +1,9 @@
 // The program's entry: the batch of runs, with any escaping error turned into
 // the fatal exit. The options only say where seeds and the configuration come from.
+#include "driver/main.hpp"
+
 #include <iostream>
 
-#include "driver/main.hpp"
 #include "platform/sortie.hpp"
 
 int main(int argc, char** argv) {

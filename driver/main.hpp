@@ -45,7 +45,10 @@ class ErreurConfiguration : public std::runtime_error {
 // file does not follow the layout, and for values a run cannot use safely: a
 // grid under 3 x 3 or over 10^7 cells, a free border cell, no free interior
 // cell, nb_pgms < 1, nb_essais < 0, nb_immort outside 1..nb_pgms, nb_part
-// outside 0..nb_pgms, haut_init_max < 1 (type_pgm_init 1) or < 2 (other types).
+// outside 0..nb_pgms, haut_init_max < 1 (type_pgm_init 1) or < 2 (other types),
+// haut_init_max > max_haut_prog, or an initial population expected to hold more
+// than max_noeuds_initiaux nodes (see noeuds_moyens_initiaux), or nb_essais
+// times the grid's cells to visit above INT_MAX (a score could overflow).
 // When nb_adj differs from the grid's number of cells to visit, writes one
 // warning line to *avertissements (nothing when it is null).
 parametres lire_configuration(const std::string& chemin = "configuration",
@@ -77,14 +80,19 @@ parametres_anciens lire_configuration_ancienne(const std::string& chemin = "conf
                                                const LigneLue& lue = {},
                                                std::ostream* avertissements = &std::cerr);
 
+// How a run makes the scorer of its grid and walk count. Eval::scoreur_rapide
+// and Eval::scoreur_litteral give the same scores from the same draws.
+using FabriqueScoreur = Eval::Scoreur (*)(const Eval::grille& g, int nb_essais);
+
 // What a run or a diagnostic draws from and writes to. The default is what the
 // program's entry uses: the generator in the state of seed 0, system seeds,
-// "configuration" in the working directory, standard output.
+// "configuration" in the working directory, standard output, the fast scorer.
 struct Contexte {
   Plateforme::Generateur gen;
   Plateforme::SourceGraines graines = Plateforme::source_systeme();
   std::string configuration = "configuration";
   std::ostream* out = &std::cout;
+  FabriqueScoreur scoreur = Eval::scoreur_rapide;
 };
 
 // Maximum (searched from 0) and mean of an array of integers.
@@ -120,7 +128,8 @@ enum class Schema { Mutation, Croisement };
 // of p, then one statistics line per generation on out. Returns the generation
 // of success, 0 for a negative budget; throws Typage::AucunPgmTrouve when
 // p.max_gen generations pass without an optimal program.
-int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, std::ostream& out);
+int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, std::ostream& out,
+              FabriqueScoreur scoreur = Eval::scoreur_rapide);
 
 // An evolution run bred by crossover; otherwise like test52.
 int test50(Contexte& ctx);
@@ -283,5 +292,43 @@ struct prog_du_lot {
 // output of a batch or of one run). Other lines are skipped; a report that
 // does not have the layout the run prints throws Util::ErreurLecture.
 std::vector<prog_du_lot> progs_du_lot(std::string_view texte);
+
+// What a run may cost. Every operation on a program tree recurses once per
+// level, and a population lives twice in memory while the next one is bred, so
+// a run keeps its trees below these bounds and stops with ErreurLimite (or, for
+// the initial population, the configuration reader with ErreurConfiguration)
+// rather than exhaust the stack or the memory.
+
+// The tallest program a run keeps, also the deepest one the program readers
+// accept: every program a run prints can be read back.
+inline constexpr int max_haut_prog = 1000;
+// The most nodes the programs of one population may hold together.
+inline constexpr long long max_noeuds_population = 100'000'000;
+// The most nodes an initial population may be expected to hold. Lower than
+// max_noeuds_population, so that the population actually grown stays below it.
+inline constexpr long long max_noeuds_initiaux = 10'000'000;
+
+// A run that passed one of the bounds above: what() names the bound.
+class ErreurLimite : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The mean number of nodes of a program grown by init_gen with these
+// arguments, computed from the depth tables. Requires haut_init_max from the
+// least the variant accepts (1 for type 1, 2 otherwise) to max_haut_prog, else
+// throws std::invalid_argument.
+double noeuds_moyens_initiaux(int haut_init_max, int type_pgm_init);
+
+// The nodes of pop, counted program by program until the sum passes plafond.
+// Recurses once per level: requires programs of at most max_haut_prog levels
+// (exige_limites checks the heights first).
+long long noeuds_population(std::span<const Typage::prog> pop, long long plafond);
+
+// Throws ErreurLimite when a program of pop (heights hauts, as haut_prog gives
+// them) is taller than max_haut, or when pop holds more than max_noeuds nodes.
+// generation only goes into the message.
+void exige_limites(std::span<const Typage::prog> pop, std::span<const int> hauts, int generation,
+                   int max_haut = max_haut_prog, long long max_noeuds = max_noeuds_population);
 
 }  // namespace Main

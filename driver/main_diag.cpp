@@ -4,4 +4,6 @@
 
 #include "driver/main.hpp"
 
-int main(int argc, char** argv) { return Main::principal_diag(argc, argv, std::cout, std::cerr); }
+int main(int argc, char** argv) {
+  return Main::principal_diag(argc, argv, std::cout, std::cerr);
+}

@@ -34,7 +34,8 @@ int chiffre_hexa(char c) {
 std::string valeur_option(std::span<const std::string> arguments, std::size_t& k,
                           std::string_view nom, std::string_view argument) {
   if (argument.size() > nom.size()) return std::string(argument.substr(nom.size() + 1));
-  if (k + 1 >= arguments.size()) throw ErreurOptions("option " + std::string(nom) + " needs a value");
+  if (k + 1 >= arguments.size())
+    throw ErreurOptions("option " + std::string(nom) + " needs a value");
   return arguments[++k];
 }
 

@@ -56,7 +56,8 @@ inline std::string configuration(const Entetes& e, const Lignes& grille) {
       bool mur = false;
       for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
-          mur = mur || grille[static_cast<std::size_t>(y + dy)][static_cast<std::size_t>(x + dx)] != '0';
+          mur = mur ||
+                grille[static_cast<std::size_t>(y + dy)][static_cast<std::size_t>(x + dx)] != '0';
       adj += mur ? 1 : 0;
     }
   std::ostringstream s;
@@ -80,10 +81,13 @@ struct Deroulement {
 };
 
 // Runs course (test52 or test50) on the configuration at chemin, its seeding
-// taking graine.
-inline Deroulement lance_course(Main::Course course, const std::string& chemin, std::uint64_t graine) {
+// taking graine, its scores made by scoreur (the program's default unless given).
+inline Deroulement lance_course(Main::Course course, const std::string& chemin,
+                                std::uint64_t graine,
+                                Main::FabriqueScoreur scoreur = Main::Contexte{}.scoreur) {
   std::ostringstream out;
   Main::Contexte ctx;
+  ctx.scoreur = scoreur;
   ctx.graines = Plateforme::source_suite(graine);
   ctx.configuration = chemin;
   ctx.out = &out;

@@ -4,7 +4,7 @@
 
 #include <climits>
 #include <cmath>
-#include <regex>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -44,9 +44,9 @@ TEST(ProbaMutation, RateFollowsTheChangeOfTheTruncatedMean) {
   struct Cas {
     int precedente, courante, taux;
   };
-  const std::vector<Cas> cas = {{40, 40, 55}, {40, 41, 30}, {41, 40, 30},       {40, 42, 20},
-                                {42, 40, 20}, {40, 45, 15}, {0, 3, 15},         {0, 0, 55},
-                                {INT_MIN, INT_MAX, 15},     {INT_MAX, INT_MIN, 15}};
+  const std::vector<Cas> cas = {
+      {40, 40, 55}, {40, 41, 30}, {41, 40, 30}, {40, 42, 20},           {42, 40, 20},
+      {40, 45, 15}, {0, 3, 15},   {0, 0, 55},   {INT_MIN, INT_MAX, 15}, {INT_MAX, INT_MIN, 15}};
   for (const Cas& c : cas)
     EXPECT_EQ(Main::proba_mutation(c.precedente, c.courante), c.taux)
         << c.precedente << " then " << c.courante;
@@ -65,14 +65,27 @@ class RunDeReference : public testing::TestWithParam<Reference> {};
 TEST_P(RunDeReference, WholeOutputMatchesTheReference) {
   const Reference& r = GetParam();
   const std::string chemin = std::string(LONGEMUR_TEST_DATA) + "/run_vecteurs.configuration";
-  const auto c = lance_course(Main::test52, chemin, r.graine);
-  EXPECT_EQ(c.sortie, EssaisDriver::donnee(r.fichier));
-  EXPECT_EQ(c.generation, r.generation);
+  // The program's scorer and the literal one must both give the reference.
+  for (const Main::FabriqueScoreur scoreur : {Main::Contexte{}.scoreur, &Eval::scoreur_litteral}) {
+    const auto c = lance_course(Main::test52, chemin, r.graine, scoreur);
+    EXPECT_EQ(c.sortie, EssaisDriver::donnee(r.fichier));
+    EXPECT_EQ(c.generation, r.generation);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Graines, RunDeReference,
                          testing::Values(Reference{101, "golden_test52_seed101.txt", -1},
                                          Reference{107, "golden_test52_seed107.txt", 14}));
+
+constexpr const char* format_stats =
+    "Generation %2d : score max=%3d moy=%3.1f / haut max=%2d moy=%2.1f";
+
+// A "Parcours non complet" line, exactly as its format writes it.
+bool est_echec(const std::string& ligne) {
+  int x = 0, y = 0;
+  return std::sscanf(ligne.c_str(), "Parcours non complet a la position (%d,%d)", &x, &y) == 2 &&
+         ligne == Plateforme::formate("Parcours non complet a la position (%d,%d)", x, y);
+}
 
 // Checks the layout of a run's output: consecutive generation lines in the
 // statistics format, a reduction notice exactly where the tallest program
@@ -80,18 +93,20 @@ INSTANTIATE_TEST_SUITE_P(Graines, RunDeReference,
 // report blocks that follow.
 void verifie_structure(const std::string& sortie, const Entetes& e, int optimum, int rendue) {
   const std::vector<std::string> l = lignes(sortie);
-  const std::regex stats(
-      R"(Generation ( \d|\d{2,}) : score max=( {0,2}\d+) moy=(\d+\.\d) / haut max=( ?\d+) moy=(\d+\.\d))");
-  const std::regex echec(R"(Parcours non complet a la position \(\d+,\d+\))");
   std::size_t k = 0;
   int g = 0;
   int marge = 0;
   while (k < l.size()) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(l[k], m, stats)) << "line " << k << ": " << l[k];
-    EXPECT_EQ(std::stoi(m[1]), g);
-    const int smax = std::stoi(m[2]);
-    const int hmax = std::stoi(m[4]);
+    int gl = 0, smax = 0, hmax = 0;
+    double smoy = 0, hmoy = 0;
+    ASSERT_EQ(
+        std::sscanf(l[k].c_str(), "Generation %d : score max=%d moy=%lf / haut max=%d moy=%lf", &gl,
+                    &smax, &smoy, &hmax, &hmoy),
+        5)
+        << "line " << k << ": " << l[k];
+    // Printed again with the format, the values must give the line back.
+    EXPECT_EQ(l[k], Plateforme::formate(format_stats, gl, smax, smoy, hmax, hmoy));
+    EXPECT_EQ(gl, g);
     ++k;
     if (smax == optimum) {
       EXPECT_EQ(rendue, g);
@@ -107,7 +122,7 @@ void verifie_structure(const std::string& sortie, const Entetes& e, int optimum,
         EXPECT_EQ(l[debut][0], '(');
         ++k;
         int echecs = 0;
-        while (k < l.size() && std::regex_match(l[k], echec)) ++k, ++echecs;
+        while (k < l.size() && est_echec(l[k])) ++k, ++echecs;
         ASSERT_LT(k + 2, l.size());
         EXPECT_EQ(l[k++], echecs > 0 ? "Programme non optimal" : "OK");
         EXPECT_TRUE(l[k] == "Version simplifiee" || l[k] == "Version simplifiee incorrecte...")
@@ -121,8 +136,8 @@ void verifie_structure(const std::string& sortie, const Entetes& e, int optimum,
       return;
     }
     const bool reduction = k < l.size() && l[k] == "Programmes trop longs -> reduction ";
-    EXPECT_EQ(reduction, hmax >= e.haut_max + marge) << "generation " << g << ", haut max " << hmax
-                                                     << ", allowance " << marge;
+    EXPECT_EQ(reduction, hmax >= e.haut_max + marge)
+        << "generation " << g << ", haut max " << hmax << ", allowance " << marge;
     if (reduction) {
       ++k;
       marge += e.haut_max / 4;
@@ -144,9 +159,9 @@ TEST(Test52, SmallRunsFollowTheLayout) {
     e.nb_part = 5;
     e.haut_max = haut_max;
     e.max_gen = 12;
-    const std::string chemin =
-        dir.ecrit("c" + std::to_string(haut_max), EssaisDriver::configuration(e, EssaisDriver::deux_cases))
-            .string();
+    const std::string chemin = dir.ecrit("c" + std::to_string(haut_max),
+                                         EssaisDriver::configuration(e, EssaisDriver::deux_cases))
+                                   .string();
     for (std::uint64_t graine = 1; graine <= 6; ++graine) {
       SCOPED_TRACE("haut_max " + std::to_string(haut_max) + ", seed " + std::to_string(graine));
       const auto c = lance_course(Main::test52, chemin, graine);
@@ -170,7 +185,8 @@ TEST(Test50, CrossoverRunFollowsTheSameLayoutAndSharesGenerationZero) {
   e.nb_part = 5;
   e.haut_max = 5;
   e.max_gen = 12;
-  const std::string chemin = dir.ecrit("c", EssaisDriver::configuration(e, EssaisDriver::deux_cases)).string();
+  const std::string chemin =
+      dir.ecrit("c", EssaisDriver::configuration(e, EssaisDriver::deux_cases)).string();
   bool differe = false;
   for (std::uint64_t graine = 1; graine <= 6; ++graine) {
     const auto croisement = lance_course(Main::test50, chemin, graine);
@@ -192,7 +208,8 @@ TEST(Test52, InitialPopulationAlreadyOptimalReportsEveryProgram) {
   e.nb_pgms = 7;
   e.nb_immort = 7;
   e.nb_adj = 0;
-  const std::string chemin = dir.ecrit("c", EssaisDriver::configuration(e, {"111", "101", "111"})).string();
+  const std::string chemin =
+      dir.ecrit("c", EssaisDriver::configuration(e, {"111", "101", "111"})).string();
   const auto c = lance_course(Main::test52, chemin, 5);
   EXPECT_EQ(c.generation, 0);
   const auto l = lignes(c.sortie);
@@ -216,7 +233,8 @@ TEST(Test52, BudgetOfZeroRaisesAndNegativeBudgetReturnsZeroBothSilently) {
   for (const int max_gen : {0, -1, -7}) {
     Entetes e;
     e.max_gen = max_gen;
-    const std::string chemin = dir.ecrit("c", EssaisDriver::configuration(e, EssaisDriver::salle5)).string();
+    const std::string chemin =
+        dir.ecrit("c", EssaisDriver::configuration(e, EssaisDriver::salle5)).string();
     const auto c = lance_course(Main::test52, chemin, 3);
     EXPECT_EQ(c.sortie, "") << "max_gen " << max_gen;
     EXPECT_EQ(c.generation, max_gen == 0 ? -1 : 0) << "max_gen " << max_gen;
@@ -231,7 +249,8 @@ TEST(Test52, UnreachableOptimumPrintsEveryGenerationThenRaises) {
     Entetes e;
     e.max_gen = 5;
     e.nb_adj = nb_adj;
-    const std::string chemin = dir.ecrit("c", EssaisDriver::configuration(e, EssaisDriver::salle5)).string();
+    const std::string chemin =
+        dir.ecrit("c", EssaisDriver::configuration(e, EssaisDriver::salle5)).string();
     const auto c = lance_course(Main::test52, chemin, 11);
     EXPECT_EQ(c.generation, -1);
     int generations = 0;

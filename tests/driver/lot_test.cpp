@@ -18,7 +18,8 @@ using EssaisDriver::lignes;
 
 std::string table(const std::vector<int>& r) {
   std::string s;
-  for (std::size_t i = 0; i < r.size(); ++i) s += Plateforme::formate("%2d | %2d\n", static_cast<int>(i), r[i]);
+  for (std::size_t i = 0; i < r.size(); ++i)
+    s += Plateforme::formate("%2d | %2d\n", static_cast<int>(i), r[i]);
   return s;
 }
 
@@ -59,7 +60,9 @@ int sans_programme(Main::Contexte&) {
   ++appels;
   throw Typage::AucunPgmTrouve();
 }
-int panne(Main::Contexte&) { throw Typage::PgmVide(); }
+int panne(Main::Contexte&) {
+  throw Typage::PgmVide();
+}
 
 TEST(RunDuLot, HeaderThenRunAndNoProgramGivesZero) {
   std::ostringstream out;
@@ -95,7 +98,8 @@ TEST_F(LotMinuscule, EveryRunIsTheRunOfTheNextSeedUnderItsHeader) {
   std::string attendu;
   std::vector<int> resultats;
   for (int i = 0; i < 30; ++i) {
-    const auto c = EssaisDriver::lance_course(Main::test52, chemin, s + static_cast<std::uint64_t>(i));
+    const auto c =
+        EssaisDriver::lance_course(Main::test52, chemin, s + static_cast<std::uint64_t>(i));
     attendu += Plateforme::formate("\n----------====test %d====---------\n", i) + c.sortie;
     resultats.push_back(c.generation < 0 ? 0 : c.generation);
   }
@@ -112,7 +116,8 @@ TEST_F(LotMinuscule, Test51RunsCrossoverRunsUnderHeadersWithoutLeadingLineFeed) 
   std::string attendu;
   std::vector<int> resultats;
   for (int i = 0; i < 30; ++i) {
-    const auto c = EssaisDriver::lance_course(Main::test50, chemin, 40 + static_cast<std::uint64_t>(i));
+    const auto c =
+        EssaisDriver::lance_course(Main::test50, chemin, 40 + static_cast<std::uint64_t>(i));
     attendu += Plateforme::formate("----------====test %d====---------\n", i) + c.sortie;
     resultats.push_back(c.generation < 0 ? 0 : c.generation);
   }

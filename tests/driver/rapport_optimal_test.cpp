@@ -58,7 +58,8 @@ TEST(AffOptimal, EveryFailingStartIsNamedByIncreasingXThenY) {
   attendu << "-------------------\n(est)\nVerification du programme optimal\n";
   for (int x = 1; x <= 8; ++x)
     for (int y = 1; y <= 8; ++y)
-      if (p.grille[x][y] == 0) attendu << "Parcours non complet a la position (" << x << ',' << y << ")\n";
+      if (p.grille[x][y] == 0)
+        attendu << "Parcours non complet a la position (" << x << ',' << y << ")\n";
   attendu << "Programme non optimal\nVersion simplifiee incorrecte...\n(est)\n";
   EXPECT_EQ(texte, attendu.str());
 }
@@ -68,34 +69,47 @@ TEST(AffOptimal, AWalkAboveNbAdjFailsLikeOneBelow) {
   const Main::parametres p = salle(31);
   const std::string texte = rapport(p, {155}, 0, Exemples::prog_exemple_1());
   int lignes_echec = 0;
-  for (std::size_t k = texte.find("Parcours"); k != std::string::npos; k = texte.find("Parcours", k + 1))
+  for (std::size_t k = texte.find("Parcours"); k != std::string::npos;
+       k = texte.find("Parcours", k + 1))
     ++lignes_echec;
   EXPECT_EQ(lignes_echec, 60);
-  EXPECT_NE(texte.find("Programme non optimal\nVersion simplifiee incorrecte...\n"), std::string::npos);
+  EXPECT_NE(texte.find("Programme non optimal\nVersion simplifiee incorrecte...\n"),
+            std::string::npos);
 }
 
 TEST(AffOptimal, PartialFailureListsOnlyTheFailingStarts) {
-  // Programs that complete the tour from some starts only: the cells listed
-  // must be exactly those whose walk falls short.
-  const Main::parametres p = salle();
-  for (const char* prefixe : {"Si E Ouest Est", "Si N Est Si E Sud Si S Ouest Nord",
-                              "Si Ou N NE Est Si Ou E SE Sud Si Ou S SO Ouest Nord"}) {
-    const Typage::prog pgm = Essais::lire_prefixe(prefixe);
+  // The cells listed must be exactly those whose walk does not earn nb_adj.
+  // Est with nb_adj 7 completes from (1, 1) only (the whole of row 1).
+  struct Cas {
+    const char* prefixe;
+    int nb_adj;
+  };
+  bool mixte = false;
+  for (const Cas c :
+       {Cas{"Est", 7}, Cas{"Si E Ouest Est", 32}, Cas{"Si N Est Si E Sud Si S Ouest Nord", 32}}) {
+    const Main::parametres p = salle(c.nb_adj);
+    const Typage::prog pgm = Essais::lire_prefixe(c.prefixe);
     std::ostringstream attendu;
-    bool complet = true;
+    int reussis = 0, echecs = 0;
     for (int x = 1; x <= 8; ++x)
-      for (int y = 1; y <= 8; ++y)
-        if (p.grille[x][y] == 0 && Eval::eval_prog(p.grille, x, y, pgm) != 32) {
+      for (int y = 1; y <= 8; ++y) {
+        if (p.grille[x][y] != 0) continue;
+        if (Eval::eval_prog(p.grille, x, y, pgm) != c.nb_adj) {
           attendu << "Parcours non complet a la position (" << x << ',' << y << ")\n";
-          complet = false;
+          ++echecs;
+        } else {
+          ++reussis;
         }
-    attendu << (complet ? "OK\n" : "Programme non optimal\n");
-    const std::string texte = rapport(p, {160}, 0, pgm);
+      }
+    mixte = mixte || (reussis > 0 && echecs > 0);
+    attendu << (echecs == 0 ? "OK\n" : "Programme non optimal\n");
+    const std::string texte = rapport(p, {5 * c.nb_adj}, 0, pgm);
     const std::string titre = "Verification du programme optimal\n";
     const auto debut = texte.find(titre);
     ASSERT_NE(debut, std::string::npos);
-    EXPECT_EQ(texte.substr(debut + titre.size(), attendu.str().size()), attendu.str()) << prefixe;
+    EXPECT_EQ(texte.substr(debut + titre.size(), attendu.str().size()), attendu.str()) << c.prefixe;
   }
+  EXPECT_TRUE(mixte) << "no case completes from some starts and fails from others";
 }
 
 TEST(AffOptimal, BorderCellsAreNeverStarts) {

@@ -1,0 +1,119 @@
+// The bounds that keep a run within the stack and the memory: the expected size
+// of an initial population, the height and the node count of a population.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "driver/main.hpp"
+#include "genetics/genetique.hpp"
+#include "platform/sortie.hpp"
+#include "trees/util.hpp"
+
+namespace Main {
+
+static_assert(max_haut_prog == Util::niveaux_max_lecture,
+              "a program a run keeps must be readable back from its printed text");
+static_assert(max_noeuds_initiaux <= max_noeuds_population);
+
+namespace {
+
+// The mean number of children of a node drawn from t, as if every draw r in
+// [0, 1000) were looked up as the grower does. The lookup only compares r with
+// entries of t, so it gives one answer at each entry and one between two
+// successive entries: one lookup per stretch is enough.
+double fils_moyens(const Genetique::table& t) {
+  std::vector<int> bornes;
+  for (const int v : t)
+    if (v >= 0 && v < 1000) bornes.push_back(v);
+  std::sort(bornes.begin(), bornes.end());
+  bornes.erase(std::unique(bornes.begin(), bornes.end()), bornes.end());
+  bornes.push_back(1000);
+  const auto fils = [&t](int r) {
+    const int k = Util::quick_find(r, t);
+    return k >= 1 && k <= 18 ? Typage::arite(Genetique::elt_de_indice[static_cast<std::size_t>(k)])
+                             : 0;
+  };
+  long somme = 0;
+  int precedente = -1;
+  for (const int b : bornes) {
+    const int entre = b - precedente - 1;  // the draws strictly between two entries
+    if (entre > 0) somme += static_cast<long>(entre) * fils(precedente + 1);
+    if (b < 1000) somme += fils(b);
+    precedente = b;
+  }
+  return static_cast<double>(somme) / 1000.0;
+}
+
+// The nodes of p; leaves are counted without a call of their own.
+long long noeuds(const Typage::prog& p) {
+  long long n = 1;
+  for (int i = 0; i < p.nb_fils(); ++i) {
+    const Typage::prog& f = p.enfant(i);
+    n += Typage::est_feuille(f.elt) ? 1 : noeuds(f);
+  }
+  return n;
+}
+
+}  // namespace
+
+double noeuds_moyens_initiaux(int haut_init_max, int type_pgm_init) {
+  const int minimum = type_pgm_init == 1 ? 1 : 2;
+  if (haut_init_max < minimum || haut_init_max > max_haut_prog)
+    throw std::invalid_argument("noeuds_moyens_initiaux: initial height " +
+                                std::to_string(haut_init_max) + " outside " +
+                                std::to_string(minimum) + ".." + std::to_string(max_haut_prog));
+  const Genetique::tables t = type_pgm_init == 1 ? Genetique::make_proba_1(haut_init_max)
+                                                 : Genetique::make_proba_2(haut_init_max);
+  // The expected number of nodes at level a is the product of the mean numbers
+  // of children of the levels above it. The last level draws the children of
+  // its nodes from itself again: a branching process that adds up to
+  // 1 / (1 - m) times its first generation when its mean m is below 1.
+  double au_niveau = 1;  // expected nodes at the current level
+  double total = 0;
+  double m = 0;
+  for (std::size_t a = 0; a < t.size(); ++a) {
+    // Most levels repeat the table of the level above (all but the last in
+    // type 1): no need to look it up again.
+    if (a == 0 || t[a] != t[a - 1]) m = fils_moyens(t[a]);
+    if (a + 1 < t.size()) {
+      total += au_niveau;
+      au_niveau *= m;
+    } else {
+      total += m < 1 ? au_niveau / (1 - m) : std::numeric_limits<double>::infinity();
+    }
+  }
+  return total;
+}
+
+long long noeuds_population(std::span<const Typage::prog> pop, long long plafond) {
+  long long n = 0;
+  for (const Typage::prog& p : pop) {
+    n += noeuds(p);
+    if (n > plafond) break;
+  }
+  return n;
+}
+
+void exige_limites(std::span<const Typage::prog> pop, std::span<const int> hauts, int generation,
+                   int max_haut, long long max_noeuds) {
+  for (std::size_t i = 0; i < hauts.size(); ++i) {
+    if (hauts[i] > max_haut)
+      throw ErreurLimite(Plateforme::formate(
+          "run limit reached in generation %d: program %zu is %d levels tall, above the %d "
+          "levels a run keeps (every operation on a program recurses once per level)",
+          generation, i, hauts[i], max_haut));
+  }
+  // Counted only now that every program is known to be at most max_haut tall:
+  // the count recurses once per level.
+  if (noeuds_population(pop, max_noeuds) > max_noeuds)
+    throw ErreurLimite(Plateforme::formate(
+        "run limit reached in generation %d: the %zu programs hold more than %lld nodes, the "
+        "most a population may hold in memory",
+        generation, pop.size(), max_noeuds));
+}
+
+}  // namespace Main

@@ -1,0 +1,100 @@
+// The configurations shipped under examples/: each is read without complaint,
+// states the true count of cells to visit, has an optimal program, and runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/main.hpp"
+#include "tests/driver/essais_driver.hpp"
+#include "tests/support/processus.hpp"
+#include "world/exemples.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> exemples() {
+  std::vector<fs::path> v;
+  for (const auto& e : fs::directory_iterator(LONGEMUR_EXAMPLES))
+    if (e.is_directory() && fs::exists(e.path() / "configuration"))
+      v.push_back(e.path() / "configuration");
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+std::string contenu(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+TEST(ExemplesLivres, AtLeastThreeFoldersAndTheBuiltInRoomAmongThem) {
+  const auto v = exemples();
+  EXPECT_GE(v.size(), 3u);
+  const fs::path salle = fs::path(LONGEMUR_EXAMPLES) / "salle10" / "configuration";
+  ASSERT_TRUE(fs::exists(salle));
+  const Main::parametres p = Main::lire_configuration(salle.string(), nullptr);
+  EXPECT_EQ(p.grille, Exemples::grille_exemple());
+  EXPECT_EQ(p.nb_adj, 32);
+}
+
+TEST(ExemplesLivres, EachStatesItsTrueCountAndHasAnOptimalProgram) {
+  for (const auto& chemin : exemples()) {
+    SCOPED_TRACE(chemin.string());
+    std::ostringstream avertissements;
+    const Main::parametres p = Main::lire_configuration(chemin.string(), &avertissements);
+    EXPECT_EQ(avertissements.str(), "");
+    EXPECT_EQ(p.nb_adj, Eval::nb_cases_a_visiter(p.grille));
+    // The wall-follower completes its tour from every free interior start, so
+    // the optimum can be reached and verified.
+    const Typage::prog suiveur = Exemples::prog_exemple_1();
+    int departs = 0;
+    for (int x = 1; x < p.largeur - 1; ++x)
+      for (int y = 1; y < p.hauteur - 1; ++y)
+        if (p.grille[x][y] == 0) {
+          EXPECT_EQ(Eval::eval_prog(p.grille, x, y, suiveur), p.nb_adj) << x << ',' << y;
+          ++departs;
+        }
+    EXPECT_GT(departs, 0);
+  }
+}
+
+TEST(ExemplesLivres, EachRunsThroughTwoGenerations) {
+  Essais::RepertoireTemporaire dir;
+  for (const auto& chemin : exemples()) {
+    SCOPED_TRACE(chemin.string());
+    std::string c = contenu(chemin);
+    const std::size_t k = c.find("nb generations max: ");
+    ASSERT_NE(k, std::string::npos);
+    c.replace(k, c.find('\n', k) - k, "nb generations max: 2");
+    const auto court = dir.ecrit("court", c).string();
+    const auto r = EssaisDriver::lance_course(Main::test52, court, 1);
+    EXPECT_TRUE(r.sortie.starts_with("Generation  0 : score max=")) << r.sortie.substr(0, 200);
+    if (r.generation < 0) {
+      EXPECT_NE(r.sortie.find("\nGeneration  1 : "), std::string::npos);
+    }
+  }
+}
+
+// Whole batches of the shipped examples, as the README quotes them: minutes of
+// work, so only on demand (--gtest_also_run_disabled_tests).
+TEST(ExemplesLivres, DISABLED_WholeBatchOfEachRunsToTheEnd) {
+  Essais::RepertoireTemporaire dir;
+  for (const auto& chemin : exemples()) {
+    SCOPED_TRACE(chemin.string());
+    const auto r =
+        Essais::lance(LONGEMUR_EXE, {"--config", chemin.string(), "--seed", "1"}, dir.chemin());
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.erreur, "");
+    EXPECT_TRUE(r.sortie.starts_with("\n----------====test 0====---------\n"));
+    EXPECT_NE(r.sortie.find("\n29 | "), std::string::npos);
+    EXPECT_TRUE(r.sortie.ends_with(" pgm trouves sur 30 essais"));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// The bounds on what a run may cost: the expected size of an initial
+// population (checked by the configuration reader), and the height and node
+// count of a population (checked by the run).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "driver/main.hpp"
+#include "genetics/genetique.hpp"
+#include "tests/driver/essais_driver.hpp"
+#include "tests/support/processus.hpp"
+#include "trees/typage.hpp"
+#include "trees/util.hpp"
+
+namespace {
+
+using Typage::Elt;
+using Typage::prog;
+
+// Non over Non ... over the sensor N: a program of height n.
+prog chaine_non(int n) {
+  prog p = Typage::feuille(Elt::N);
+  for (int i = 1; i < n; ++i) p = Typage::noeud(Elt::Non, 1, std::move(p));
+  return p;
+}
+
+TEST(NoeudsMoyensInitiaux, ExactOnOneAndTwoLevels) {
+  // One level of variant 1 draws leaves only.
+  EXPECT_DOUBLE_EQ(Main::noeuds_moyens_initiaux(1, 1), 1.0);
+  // Variant 1 root: Si 65 (3 children), Et, Ou 55 (2), Non 55 (1), over a leaf level.
+  EXPECT_DOUBLE_EQ(Main::noeuds_moyens_initiaux(2, 1),
+                   1.0 + (3 * 65 + 2 * 55 + 2 * 55 + 55) / 1000.0);
+  // Variant 2 root: Si 600, Et 200, Ou 200; its last level gives Non 43 times and
+  // Ou once in 1000 draws, from the last level again.
+  const double dernier = (43 + 2) / 1000.0;
+  const double attendu = 1.0 + (3 * 600 + 2 * 200 + 2 * 200) / 1000.0 / (1 - dernier);
+  EXPECT_DOUBLE_EQ(Main::noeuds_moyens_initiaux(2, 2), attendu);
+  // Every type other than 1 is variant 2.
+  EXPECT_DOUBLE_EQ(Main::noeuds_moyens_initiaux(2, 0), attendu);
+  EXPECT_DOUBLE_EQ(Main::noeuds_moyens_initiaux(2, -7), attendu);
+}
+
+// The mean is the point here: 4000 programs from a fixed seed, whose mean size
+// lies within 2.1 % (one standard deviation) of the value computed.
+TEST(NoeudsMoyensInitiaux, MatchesTheMeanSizeOfTheProgramsGrown) {
+  struct Cas {
+    int haut;
+    int type;
+  };
+  for (const Cas c : {Cas{5, 1}, Cas{10, 1}, Cas{5, 2}, Cas{12, 2}, Cas{20, 2}}) {
+    Plateforme::Generateur gen;
+    gen.graine(5);
+    const Genetique::population pop = Genetique::init_gen(gen, 4000, c.haut, c.type);
+    double somme = 0;
+    for (const prog& p : pop) somme += static_cast<double>(Typage::taille(p));
+    const double moyenne = somme / static_cast<double>(pop.size());
+    EXPECT_NEAR(moyenne / Main::noeuds_moyens_initiaux(c.haut, c.type), 1.0, 0.1)
+        << "haut_init_max " << c.haut << ", type " << c.type;
+  }
+}
+
+// The same sum with every draw of every level looked up.
+double noeuds_moyens_par_tous_les_tirages(int haut, int type) {
+  const Genetique::tables t =
+      type == 1 ? Genetique::make_proba_1(haut) : Genetique::make_proba_2(haut);
+  double au_niveau = 1;
+  double total = 0;
+  for (std::size_t a = 0; a < t.size(); ++a) {
+    long fils = 0;
+    for (int r = 0; r < 1000; ++r)
+      fils += Typage::arite(
+          Genetique::elt_de_indice[static_cast<std::size_t>(Util::quick_find(r, t[a]))]);
+    const double m = static_cast<double>(fils) / 1000.0;
+    if (a + 1 < t.size()) {
+      total += au_niveau;
+      au_niveau *= m;
+    } else {
+      total += au_niveau / (1 - m);
+    }
+  }
+  return total;
+}
+
+// Variant 2 of height 10 has entries above 1000 and falling stretches (1003 then
+// 998), where the lookup's probe order decides.
+TEST(NoeudsMoyensInitiaux, AgreesWithALookupOfEveryDraw) {
+  for (const int haut : {3, 5, 10, 17, 30}) {
+    for (const int type : {1, 2}) {
+      const double attendu = noeuds_moyens_par_tous_les_tirages(haut, type);
+      EXPECT_NEAR(Main::noeuds_moyens_initiaux(haut, type), attendu, attendu * 1e-12)
+          << "haut_init_max " << haut << ", type " << type;
+    }
+  }
+}
+
+TEST(NoeudsMoyensInitiaux, ExplodesWithHeightInVariant2Only) {
+  EXPECT_LT(Main::noeuds_moyens_initiaux(Main::max_haut_prog, 1), 2.0);
+  EXPECT_GT(Main::noeuds_moyens_initiaux(100, 2), 1e9);
+  EXPECT_GT(Main::noeuds_moyens_initiaux(40, 2), 1e4);
+  EXPECT_LT(Main::noeuds_moyens_initiaux(40, 2), 1e5);
+}
+
+TEST(NoeudsMoyensInitiaux, RefusesHeightsOutsideTheVariantsRange) {
+  EXPECT_THROW(Main::noeuds_moyens_initiaux(0, 1), std::invalid_argument);
+  EXPECT_THROW(Main::noeuds_moyens_initiaux(1, 2), std::invalid_argument);
+  EXPECT_THROW(Main::noeuds_moyens_initiaux(Main::max_haut_prog + 1, 1), std::invalid_argument);
+}
+
+std::vector<prog> trois_programmes() {
+  std::vector<prog> pop;
+  pop.push_back(Typage::feuille(Elt::Nord));
+  pop.push_back(Typage::noeud(
+      Elt::Si, 1, Typage::feuille(Elt::N), Typage::feuille(Elt::Est),
+      Typage::noeud(Elt::Et, 1, Typage::feuille(Elt::Un), Typage::feuille(Elt::Vide))));
+  pop.push_back(chaine_non(Main::max_haut_prog));
+  return pop;
+}
+
+TEST(NoeudsPopulation, CountsEveryNodeAndStopsPastTheCeiling) {
+  const std::vector<prog> pop = trois_programmes();
+  EXPECT_EQ(Main::noeuds_population(pop, 1'000'000), 1 + 6 + 1000);
+  // The count stops after the program that passes the ceiling.
+  EXPECT_EQ(Main::noeuds_population(pop, 5), 7);
+  EXPECT_EQ(Main::noeuds_population(pop, 7), 1007);
+  EXPECT_EQ(Main::noeuds_population({}, 0), 0);
+}
+
+TEST(ExigeLimites, RefusesAProgramTallerThanTheBound) {
+  std::vector<prog> pop;
+  pop.push_back(chaine_non(3));
+  pop.push_back(chaine_non(Main::max_haut_prog));
+  std::vector<int> hauts;
+  for (prog& p : pop) hauts.push_back(Typage::haut_prog(p));
+  EXPECT_NO_THROW(Main::exige_limites(pop, hauts, 0));
+
+  pop.push_back(chaine_non(Main::max_haut_prog + 1));
+  hauts.push_back(Typage::haut_prog(pop.back()));
+  try {
+    Main::exige_limites(pop, hauts, 7);
+    FAIL() << "a program of 1001 levels passed";
+  } catch (const Main::ErreurLimite& e) {
+    EXPECT_STREQ(e.what(),
+                 "run limit reached in generation 7: program 2 is 1001 levels tall, above the "
+                 "1000 levels a run keeps (every operation on a program recurses once per level)");
+  }
+}
+
+TEST(ExigeLimites, RefusesAPopulationOverTheNodeBound) {
+  const std::vector<prog> pop = trois_programmes();
+  const std::vector<int> hauts = {1, 3, 1000};
+  EXPECT_NO_THROW(Main::exige_limites(pop, hauts, 0, 1000, 1007));
+  try {
+    Main::exige_limites(pop, hauts, 12, 1000, 1006);
+    FAIL() << "1007 nodes passed a bound of 1006";
+  } catch (const Main::ErreurLimite& e) {
+    EXPECT_STREQ(e.what(),
+                 "run limit reached in generation 12: the 3 programs hold more than 1006 nodes, "
+                 "the most a population may hold in memory");
+  }
+}
+
+// The reader refuses an initial population that would not fit in memory, and
+// scores that could pass INT_MAX.
+class LimitesConfiguration : public ::testing::Test {
+ protected:
+  // The message of the error, with the path cut off; empty when accepted.
+  std::string erreur(const EssaisDriver::Entetes& e, bool dix_lignes = false) {
+    std::string texte = EssaisDriver::configuration(e, EssaisDriver::salle5);
+    if (dix_lignes) {
+      texte.replace(texte.find("hauteur init max"), 16, "profondeur max");
+      const auto debut = texte.find("hauteur max");
+      texte.erase(debut, texte.find('\n', debut) + 1 - debut);
+    }
+    const std::string chemin = dossier.ecrit("configuration", texte).string();
+    try {
+      if (dix_lignes)
+        Main::lire_configuration_ancienne(chemin, {}, nullptr);
+      else
+        Main::lire_configuration(chemin, nullptr);
+    } catch (const Main::ErreurConfiguration& x) {
+      const std::string m = x.what();
+      return m.rfind(chemin, 0) == 0 ? m.substr(chemin.size()) : "without the path: " + m;
+    }
+    return "";
+  }
+  static EssaisDriver::Entetes entetes(int nb_pgms, int haut_init_max, int type) {
+    EssaisDriver::Entetes e;
+    e.nb_immort = 1;
+    e.nb_pgms = nb_pgms;
+    e.haut_init_max = haut_init_max;
+    e.type_pgm_init = type;
+    return e;
+  }
+  Essais::RepertoireTemporaire dossier;
+};
+
+TEST_F(LimitesConfiguration, RefusesAnInitialHeightAboveTheTallestProgram) {
+  EXPECT_EQ(erreur(entetes(30, 1000, 1)), "");
+  EXPECT_EQ(erreur(entetes(30, 1001, 1)),
+            ":5: expected haut_init_max at most 1000, the tallest program a run keeps, found 1001");
+  EXPECT_EQ(erreur(entetes(30, 1001, 1), true),
+            ":5: expected prof at most 1000, the tallest program a run keeps, found 1001");
+}
+
+TEST_F(LimitesConfiguration, RefusesMoreNodesThanTheBoundOnAverage) {
+  // The largest population of variant-2 programs of height 40 that passes.
+  const double par_prog = Main::noeuds_moyens_initiaux(40, 2);
+  const int nb =
+      static_cast<int>(std::floor(static_cast<double>(Main::max_noeuds_initiaux) / par_prog));
+  EXPECT_EQ(erreur(entetes(nb, 40, 2)), "");
+  const std::string m = erreur(entetes(nb + 1, 40, 2));
+  EXPECT_EQ(m.rfind(":5: expected nb_pgms and haut_init_max giving an initial population of at "
+                    "most 10000000 nodes on average, found " +
+                        std::to_string(nb + 1) + " programs of ",
+                    0),
+            0u)
+      << m;
+  EXPECT_NE(m.find("nodes each with haut_init_max = 40 and type_pgm_init = 2"), std::string::npos)
+      << m;
+  // Too many programs, however small.
+  EXPECT_NE(erreur(entetes(Main::max_noeuds_initiaux + 1, 1, 1)), "");
+  EXPECT_EQ(erreur(entetes(30, 100, 2), true).rfind(":5: expected nb_pgms and prof giving", 0), 0u);
+}
+
+TEST_F(LimitesConfiguration, RefusesWalkCountsWhoseScoreCouldOverflow) {
+  // The 5 x 5 room has 8 cells to visit: 8 x 268435455 is the last product
+  // within 2147483647.
+  EssaisDriver::Entetes e = entetes(30, 3, 1);
+  e.nb_essais = 268435455;
+  EXPECT_EQ(erreur(e), "");
+  e.nb_essais = 268435456;
+  EXPECT_EQ(erreur(e),
+            ":2: expected nb_essais at most 268435455 with the 8 cells to visit of the grid (a "
+            "score must stay within 2147483647), found 268435456");
+  EXPECT_EQ(erreur(e, true).rfind(":2: expected nb_essais at most 268435455", 0), 0u);
+}
+
+}  // namespace
