@@ -1,5 +1,5 @@
-// longemur-diag NAME [--seed S] [--config PATH]: one diagnostic routine, run or
-// batch, chosen by name.
+// longemur-diag NAME [--seed S] [--config PATH] [--jobs N]: one diagnostic
+// routine, run or batch, chosen by name.
 #include <string>
 
 #include "driver/main.hpp"
@@ -10,7 +10,7 @@ namespace Main {
 namespace {
 
 constexpr const char* usage_diag =
-    "usage: longemur-diag NAME [--seed S] [--config PATH] [--help]\n";
+    "usage: longemur-diag NAME [--seed S] [--config PATH] [--jobs N] [--help]\n";
 
 void run_52(Contexte& ctx) {
   test52(ctx);
@@ -53,9 +53,9 @@ int principal_diag(int argc, const char* const* argv, std::ostream& out, std::os
     if (o.aide) {
       out << usage_diag
           << "Runs one diagnostic routine, evolution run or batch by name; --seed and\n"
-          << "--config work as for longemur.\nNAME: " << liste_noms() << '\n';
-      out.flush();
-      return 0;
+          << "--config work as for longemur, and so does --jobs for the batches test53\n"
+          << "and test51.\nNAME: " << liste_noms() << '\n';
+      return Plateforme::execute([] {}, out, err);  // 2 when the help cannot be written
     }
     if (o.noms.size() != 1)
       throw ErreurOptions(o.noms.empty()
@@ -63,8 +63,11 @@ int principal_diag(int argc, const char* const* argv, std::ostream& out, std::os
                               : "one routine name expected, got " + std::to_string(o.noms.size()));
     choisie = cherche(o.noms.front());
     if (choisie == nullptr) throw ErreurOptions("unknown routine '" + o.noms.front() + "'");
+    if (o.jobs && choisie->corps != test53 && choisie->corps != test51)
+      throw ErreurOptions("--jobs applies to the batches test53 and test51 only");
     applique(o, ctx);
     ctx.out = &out;
+    ctx.err = &err;
   } catch (const ErreurOptions& e) {
     err << "longemur-diag: " << e.what() << '\n' << usage_diag << "NAME: " << liste_noms() << '\n';
     err.flush();

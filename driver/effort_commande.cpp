@@ -182,7 +182,7 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
 
   const effort e = calcule_effort(lot, p.nb_pgms, o.z);
   imprime_effort(out, e, lot, source);
-  out.flush();
+  Plateforme::vide(out);
   if (o.trace.empty()) return 0;
   const long long produit = static_cast<long long>(p.nb_essais) * p.nb_adj;
   const int optimum = produit >= 0 && produit <= INT_MAX ? static_cast<int>(produit) : -1;

@@ -98,9 +98,17 @@ bool caractere_programme(char c) {
   return jeu.find(c) != std::string_view::npos;
 }
 
+// The line as quoted in a message: its first 70 bytes, each byte that does
+// not print (a NUL would cut the message short) written as \xHH.
 std::string extrait(std::string_view ligne) {
   constexpr std::size_t limite = 70;
-  std::string s(ligne.substr(0, limite));
+  std::string s;
+  for (const char c : ligne.substr(0, limite)) {
+    if (std::isprint(static_cast<unsigned char>(c)) != 0)
+      s += c;
+    else
+      s += Plateforme::formate("\\x%02x", static_cast<unsigned char>(c));
+  }
   if (ligne.size() > limite) s += "...";
   return "\"" + s + "\"";
 }

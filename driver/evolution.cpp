@@ -75,7 +75,7 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
     const stat h = stat_tab(hauts);
     Plateforme::imprime(out, "Generation %2d : score max=%3d moy=%3.1f / haut max=%2d moy=%2.1f\n",
                         g, s.max, s.moy, h.max, h.moy);
-    out.flush();
+    Plateforme::vide(out);
 
     if (s.max == optimum) {
       Plateforme::imprime(out, "Programme(s) optimal(s) trouve(s):\n");
@@ -109,7 +109,7 @@ namespace {
 
 // Reads the configuration afresh, then seeds the generator from the seed source.
 int course(Contexte& ctx, Schema schema) {
-  const parametres p = lire_configuration(ctx.configuration);
+  const parametres p = lire_configuration(ctx.configuration, ctx.err);
   ctx.gen.graine(ctx.graines());
   return evolution(ctx.gen, p, schema, *ctx.out, ctx.scoreur);
 }

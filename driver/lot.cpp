@@ -10,11 +10,16 @@ namespace Main {
 namespace {
 
 // The runs one after the other, then the summary. Each run reads the
-// configuration and takes the next seed of the source itself.
+// configuration and takes the next seed of the source itself. Several runs at
+// a time print the same bytes.
 void lot(Contexte& ctx, Course course, const char* entete) {
   std::array<int, nb_runs_lot> resultats{};
-  for (int i = 0; i < nb_runs_lot; ++i)
-    resultats[static_cast<std::size_t>(i)] = run_du_lot(ctx, course, entete, i);
+  if (const int taches = nb_taches(ctx.jobs); taches > 1) {
+    runs_en_parallele(ctx, course, entete, taches, resultats);
+  } else {
+    for (int i = 0; i < nb_runs_lot; ++i)
+      resultats[static_cast<std::size_t>(i)] = run_du_lot(ctx, course, entete, i);
+  }
   resume_lot(resultats, *ctx.out);
 }
 

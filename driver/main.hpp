@@ -86,13 +86,16 @@ using FabriqueScoreur = Eval::Scoreur (*)(const Eval::grille& g, int nb_essais);
 
 // What a run or a diagnostic draws from and writes to. The default is what the
 // program's entry uses: the generator in the state of seed 0, system seeds,
-// "configuration" in the working directory, standard output, the fast scorer.
+// "configuration" in the working directory, standard output and standard error
+// (for the configuration's warnings), the fast scorer, one run at a time.
 struct Contexte {
   Plateforme::Generateur gen;
   Plateforme::SourceGraines graines = Plateforme::source_systeme();
   std::string configuration = "configuration";
   std::ostream* out = &std::cout;
   FabriqueScoreur scoreur = Eval::scoreur_rapide;
+  std::ostream* err = &std::cerr;
+  int jobs = 1;  // runs of a batch made at a time; 0: one per core
 };
 
 // Maximum (searched from 0) and mean of an array of integers.
@@ -149,6 +152,24 @@ void resume_lot(std::span<const int> resultats, std::ostream& out);
 // The batch of test50 runs, each header without the leading line feed.
 void test51(Contexte& ctx);
 
+// The most runs a batch makes at a time.
+inline constexpr int max_jobs = 1024;
+// The runs a batch makes at a time for ctx.jobs = jobs: jobs itself, and for 0
+// one per core (at least 1). Requires 0 <= jobs <= max_jobs, else throws
+// std::invalid_argument.
+int nb_taches(int jobs);
+// Runs 0 to resultats.size() - 1 of a batch, up to nb_taches at a time (at
+// least 1), and their results into resultats. Writes to *ctx.out and *ctx.err
+// the same bytes as run_du_lot on ctx for i = 0, 1, ... one after the other,
+// each run's output in one piece, flushed as soon as that run and every
+// earlier one have ended. Every run takes one seed from ctx.graines, in run
+// order, and gets its own copy of ctx. An error of run k other than
+// AucunPgmTrouve is rethrown once runs 0 to k are written; no later run is
+// written, and those still running are stopped. ctx.gen must not be scripted:
+// the runs would share the script.
+void runs_en_parallele(Contexte& ctx, Course course, const char* entete, int nb_taches,
+                       std::span<int> resultats);
+
 // Diagnostics: each prints to *ctx.out what one layer gives.
 void test1(Contexte& ctx);   // the example program's walk from every cell of the example grid
 void test2(Contexte& ctx);   // the ten-line configuration echoed, then its grid
@@ -164,6 +185,7 @@ void test10(Contexte& ctx);  // seeds, then an empty count of modified programs
 struct options_commande {
   std::optional<std::uint64_t> graine;       // --seed S
   std::optional<std::string> configuration;  // --config PATH
+  std::optional<int> jobs;                   // --jobs N
   bool aide = false;                         // --help
   std::vector<std::string> noms;             // the other arguments, in order
 };
@@ -183,7 +205,8 @@ options_commande lire_options(std::span<const std::string> arguments);
 
 // Sets ctx from the options: under a seed S the generator starts in the state
 // of seed S and the seeds handed out are S, S+1, S+2, ...; without, seed 0 and
-// system seeds. The configuration path is replaced when given.
+// system seeds. The configuration path and the runs at a time are replaced
+// when given.
 void applique(const options_commande& o, Contexte& ctx);
 
 // The command line of longemur: fills ctx and returns nothing to go on, or the

@@ -189,6 +189,7 @@ int principal(int argc, char** argv, std::istream& in, std::ostream& out, std::o
     const Demande d = lire_demande(arguments);
     if (d.aide) {
       out << usage << aide;
+      Plateforme::vide(out);
       return 0;
     }
     const Main::parametres p = Main::lire_configuration(d.configuration, &err);
@@ -241,7 +242,7 @@ int principal(int argc, char** argv, std::istream& in, std::ostream& out, std::o
     const int n = static_cast<int>(progs.size());
     out << "\nsummary: " << n << (n == 1 ? " program, " : " programs, ") << nb_optimaux
         << " optimal, " << n - nb_optimaux << " not optimal\n";
-    out.flush();
+    Plateforme::vide(out);
     return nb_optimaux == n ? 0 : 1;
   } catch (const Refus& r) {
     out.flush();

@@ -1,16 +1,19 @@
 // The command-line options of longemur and longemur-diag: --seed S,
-// --config PATH and --help. They change where seeds and the configuration come
-// from, never what a run prints.
+// --config PATH, --jobs N and --help. They change where seeds and the
+// configuration come from and how many runs are made at a time, never what a
+// run prints.
 #include <string>
 #include <string_view>
 
 #include "driver/main.hpp"
+#include "platform/sortie.hpp"
 
 namespace Main {
 
 namespace {
 
-constexpr const char* usage_longemur = "usage: longemur [--seed S] [--config PATH] [--help]\n";
+constexpr const char* usage_longemur =
+    "usage: longemur [--seed S] [--config PATH] [--jobs N] [--help]\n";
 
 constexpr const char* aide_longemur =
     "Runs a batch of 30 evolution runs on a configuration file and prints each\n"
@@ -20,6 +23,8 @@ constexpr const char* aide_longemur =
     "                 of the batch is seeded with S+k (S unsigned 64-bit, decimal or\n"
     "                 0x-hexadecimal); without it every run takes a system seed\n"
     "  --config PATH  read PATH instead of \"configuration\" in the working directory\n"
+    "  --jobs N       make N runs at a time (default 1; 0: one per core, at most 1024);\n"
+    "                 the output is the same, byte for byte, whatever N\n"
     "  --help         print this help and exit\n";
 
 int chiffre_hexa(char c) {
@@ -43,6 +48,22 @@ std::string valeur_option(std::span<const std::string> arguments, std::size_t& k
 bool est_option(std::string_view argument, std::string_view nom) {
   return argument.starts_with(nom) &&
          (argument.size() == nom.size() || argument[nom.size()] == '=');
+}
+
+// The value of --jobs: decimal digits, 0 to max_jobs.
+int lire_jobs(const std::string& texte) {
+  int v = 0;
+  for (const char c : texte) {
+    if (c < '0' || c > '9' || v > max_jobs) {
+      v = -1;
+      break;
+    }
+    v = v * 10 + (c - '0');
+  }
+  if (texte.empty() || v < 0 || v > max_jobs)
+    throw ErreurOptions("--jobs expects a number of runs at a time from 0 (one per core) to " +
+                        std::to_string(max_jobs) + ", got '" + texte + "'");
+  return v;
 }
 
 }  // namespace
@@ -86,6 +107,8 @@ options_commande lire_options(std::span<const std::string> arguments) {
       const std::string v = valeur_option(arguments, k, "--config", a);
       if (v.empty()) throw ErreurOptions("--config expects a file path, got an empty one");
       o.configuration = v;
+    } else if (est_option(a, "--jobs")) {
+      o.jobs = lire_jobs(valeur_option(arguments, k, "--jobs", a));
     } else if (a.size() > 1 && a[0] == '-') {
       throw ErreurOptions("unknown option '" + std::string(a) + "'");
     } else {
@@ -104,6 +127,7 @@ void applique(const options_commande& o, Contexte& ctx) {
     ctx.graines = Plateforme::source_systeme();
   }
   if (o.configuration) ctx.configuration = *o.configuration;
+  if (o.jobs) ctx.jobs = *o.jobs;
 }
 
 std::optional<int> prepare_longemur(int argc, const char* const* argv, Contexte& ctx,
@@ -114,11 +138,11 @@ std::optional<int> prepare_longemur(int argc, const char* const* argv, Contexte&
     if (!o.noms.empty()) throw ErreurOptions("unexpected argument '" + o.noms.front() + "'");
     if (o.aide) {
       out << usage_longemur << aide_longemur;
-      out.flush();
-      return 0;
+      return Plateforme::execute([] {}, out, err);  // 2 when the help cannot be written
     }
     applique(o, ctx);
     ctx.out = &out;
+    ctx.err = &err;
     return std::nullopt;
   } catch (const ErreurOptions& e) {
     err << "longemur: " << e.what() << '\n' << usage_longemur;

@@ -1,7 +1,10 @@
 #include "platform/sortie.hpp"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <vector>
 
@@ -16,7 +19,8 @@ std::string vformate(const char* fmt, va_list args) {
   const int n = std::vsnprintf(tampon, sizeof tampon, fmt, copie);
   va_end(copie);
   if (n < 0) return {};
-  if (static_cast<std::size_t>(n) < sizeof tampon) return std::string(tampon, static_cast<std::size_t>(n));
+  if (static_cast<std::size_t>(n) < sizeof tampon)
+    return std::string(tampon, static_cast<std::size_t>(n));
   std::vector<char> grand(static_cast<std::size_t>(n) + 1);
   std::vsnprintf(grand.data(), grand.size(), fmt, args);
   return std::string(grand.data(), static_cast<std::size_t>(n));
@@ -40,12 +44,30 @@ void imprime(std::ostream& out, const char* fmt, ...) {
   out.write(s.data(), static_cast<std::streamsize>(s.size()));
 }
 
-std::string description(const std::exception& e) { return e.what(); }
+std::string description(const std::exception& e) {
+  return e.what();
+}
+
+void vide(std::ostream& out, std::string_view nom) {
+  const bool deja = out.fail();  // a write before this flush failed; its errno is gone
+  errno = 0;
+  if (!deja) out.flush();
+  if (!out.fail()) return;
+  const int cause = deja ? 0 : errno;
+  if (cause == EPIPE) {
+    // The reader has gone: end as the default SIGPIPE would, without a word.
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+  }
+  std::string m = "cannot write " + std::string(nom);
+  if (cause != 0) m += std::string(": ") + std::strerror(cause);
+  throw ErreurSortie(m);
+}
 
 int execute(const std::function<void()>& corps, std::ostream& out, std::ostream& err) {
   try {
     corps();
-    out.flush();
+    vide(out);
     return 0;
   } catch (const std::exception& e) {
     out.flush();

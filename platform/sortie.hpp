@@ -3,7 +3,9 @@
 
 #include <functional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace Plateforme {
 
@@ -13,9 +15,23 @@ namespace Plateforme {
 // Writes the printf text of fmt and its arguments to out.
 [[gnu::format(printf, 2, 3)]] void imprime(std::ostream& out, const char* fmt, ...);
 
+// Output that could not be written: "cannot write standard output: No space
+// left on device".
+class ErreurSortie : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Flushes out and throws ErreurSortie, naming the stream as nom, when out has
+// failed, so that lost output stops the program at once. A reader that has
+// gone away (EPIPE, SIGPIPE being ignored) ends the process as SIGPIPE would:
+// quietly.
+void vide(std::ostream& out, std::string_view nom = "standard output");
+
 // Runs corps and returns the process exit status: 0 on a normal end, after
-// flushing out; 2 when an exception escapes, after flushing out and writing
-// "Fatal error: exception <description>" to err.
+// flushing out; 2 when an exception escapes or out cannot be written (see
+// vide), after flushing out and writing "Fatal error: exception
+// <description>" to err.
 int execute(const std::function<void()>& corps, std::ostream& out, std::ostream& err);
 
 // The text that stands for an escaping exception in the fatal line.

@@ -109,13 +109,13 @@ void aff_aux(const prog& p, int c, std::ostream& out) {
 void affiche(const prog& p, std::ostream& out) {
   aff_aux(p, 0, out);
   out << '\n';
-  out.flush();
+  Plateforme::vide(out);
 }
 
 void affiche2(const prog& p, std::ostream& out) {
   aff2_aux(p, 0, out);
   out << '\n';
-  out.flush();
+  Plateforme::vide(out);
 }
 
 std::string texte(const prog& p) {

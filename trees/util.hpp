@@ -17,7 +17,8 @@ namespace Util {
 
 using Typage::prog;
 
-// Prints p at indentation 0, then "\n", then flushes out.
+// Prints p at indentation 0, then "\n", then flushes out (Plateforme::vide:
+// throws Plateforme::ErreurSortie when out has failed).
 void affiche(const prog& p, std::ostream& out = std::cout);
 // Prints the text of one subtree whose "(" stands at column c; no line break after it.
 void aff_aux(const prog& p, int c, std::ostream& out = std::cout);

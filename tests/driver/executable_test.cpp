@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "genetics/genetique.hpp"
 #include "platform/sortie.hpp"
 #include "tests/driver/essais_driver.hpp"
 #include "tests/support/processus.hpp"
+#include "trees/util.hpp"
 
 namespace {
 
@@ -127,7 +129,8 @@ TEST_F(Executable, BadOptionsAreRefusedWithAUsageLine) {
     const auto r = longemur(a);
     EXPECT_EQ(r.statut, 2) << a.front();
     EXPECT_EQ(r.sortie, "");
-    EXPECT_TRUE(r.erreur.ends_with("usage: longemur [--seed S] [--config PATH] [--help]\n"))
+    EXPECT_TRUE(
+        r.erreur.ends_with("usage: longemur [--seed S] [--config PATH] [--jobs N] [--help]\n"))
         << r.erreur;
   }
   const auto aide = longemur({"--help"});
@@ -161,8 +164,10 @@ TEST_F(Executable, DiagnosticToolRunsTheBatchesWithTheSameOptions) {
   // test4 ends on its lookup of 1000, as an uncaught error.
   const auto t4 = Essais::lance(diag, {"test4"}, dir.chemin());
   EXPECT_EQ(t4.statut, 2);
-  EXPECT_TRUE(t4.sortie.ends_with("val=900 -> 13\n") ||
-              t4.sortie.find("val=900") != std::string::npos);
+  const Genetique::tables t = Genetique::make_proba_2(5);
+  EXPECT_TRUE(
+      t4.sortie.ends_with(Plateforme::formate("val=900 -> %d\n", Util::quick_find(900, t[1]))))
+      << t4.sortie;
   EXPECT_EQ(t4.erreur, "Fatal error: exception Typage.ValeurHorsTab(1000, 1000)\n");
 }
 

@@ -71,7 +71,7 @@ TEST(LireOptions, BadCommandLinesSayWhatIsWrong) {
       {{"--seed", "-3"}, "--seed expects an unsigned 64-bit integer (decimal or 0x-hex), got '-3'"},
       {{"--seed=abc"}, "--seed expects an unsigned 64-bit integer (decimal or 0x-hex), got 'abc'"},
       {{"--config="}, "--config expects a file path, got an empty one"},
-      {{"--jobs", "2"}, "unknown option '--jobs'"},
+      {{"--jobs"}, "option --jobs needs a value"},
       {{"--seeds", "2"}, "unknown option '--seeds'"},
       {{"-h"}, "unknown option '-h'"},
   };
@@ -128,7 +128,8 @@ Preparation prepare(std::vector<const char*> argv) {
 TEST(PrepareLongemur, HelpGoesToStandardOutputWithStatusZero) {
   const auto p = prepare({"longemur", "--help"});
   EXPECT_EQ(p.fin, 0);
-  EXPECT_TRUE(p.out.starts_with("usage: longemur [--seed S] [--config PATH] [--help]\n")) << p.out;
+  EXPECT_TRUE(p.out.starts_with("usage: longemur [--seed S] [--config PATH] [--jobs N] [--help]\n"))
+      << p.out;
   EXPECT_EQ(p.err, "");
 }
 
@@ -139,7 +140,8 @@ TEST(PrepareLongemur, BadArgumentsGetAUsageLineOnStandardErrorWithStatusTwo) {
     EXPECT_EQ(p.fin, 2);
     EXPECT_EQ(p.out, "");
     EXPECT_TRUE(p.err.starts_with("longemur: ")) << p.err;
-    EXPECT_TRUE(p.err.ends_with("\nusage: longemur [--seed S] [--config PATH] [--help]\n"))
+    EXPECT_TRUE(
+        p.err.ends_with("\nusage: longemur [--seed S] [--config PATH] [--jobs N] [--help]\n"))
         << p.err;
   }
 }

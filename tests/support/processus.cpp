@@ -38,10 +38,28 @@ void tube(int fds[2]) {
   ::_exit(127);
 }
 
+// Once texte holds n lines, keeps only them and closes the reading end fd.
+void coupe_apres(std::string& texte, std::size_t n, int& fd) {
+  std::size_t fin = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::size_t p = texte.find('\n', fin);
+    if (p == std::string::npos) return;
+    fin = p + 1;
+  }
+  texte.resize(fin);
+  ferme(fd);
+}
+
 }  // namespace
 
 Issue lance(const std::string& executable, const std::vector<std::string>& arguments,
             const std::filesystem::path& repertoire, const std::optional<std::string>& entree) {
+  return lance_avec(executable, arguments, repertoire, SortieEnfant{}, entree);
+}
+
+Issue lance_avec(const std::string& executable, const std::vector<std::string>& arguments,
+                 const std::filesystem::path& repertoire, const SortieEnfant& sortie,
+                 const std::optional<std::string>& entree) {
   // Everything the child needs is prepared before fork: after it only
   // async-signal-safe calls are made.
   std::vector<std::string> args;
@@ -51,6 +69,7 @@ Issue lance(const std::string& executable, const std::vector<std::string>& argum
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   const std::string dossier = repertoire.string();
+  const std::string fichier_sortie = sortie.fichier ? sortie.fichier->string() : std::string();
 
   int in[2], out[2], err[2], rapport[2];
   tube(in);
@@ -74,8 +93,12 @@ Issue lance(const std::string& executable, const std::vector<std::string>& argum
   }
   if (pid == 0) {
     struct sigaction defaut {};
-    defaut.sa_handler = SIG_DFL;
+    defaut.sa_handler = sortie.sigpipe_ignore ? SIG_IGN : SIG_DFL;
     ::sigaction(SIGPIPE, &defaut, nullptr);
+    if (sortie.fichier) {
+      const int fd = ::open(fichier_sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0 || ::dup2(fd, out[1]) < 0) echec_enfant(rapport[1], errno);
+    }
     if (::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0) {
       echec_enfant(rapport[1], errno);
     }
@@ -86,6 +109,11 @@ Issue lance(const std::string& executable, const std::vector<std::string>& argum
 
   ferme(in[0]);
   ferme(out[1]);
+  if (sortie.fichier) ferme(out[0]);  // nothing comes down the pipe
+  if (sortie.lignes) {
+    std::string rien;
+    coupe_apres(rien, *sortie.lignes, out[0]);  // -n 0: nothing is read
+  }
   ferme(err[1]);
   ferme(rapport[1]);
 
@@ -120,6 +148,8 @@ Issue lance(const std::string& executable, const std::vector<std::string>& argum
           ferme(fds[i].fd == out[0] ? out[0] : err[0]);
         } else {
           cible.append(tampon, static_cast<std::size_t>(r));
+          if (fds[i].fd == out[0] && sortie.lignes)
+            coupe_apres(issue.sortie, *sortie.lignes, out[0]);
         }
       }
     }

@@ -26,6 +26,20 @@ Issue lance(const std::string& executable, const std::vector<std::string>& argum
             const std::filesystem::path& repertoire,
             const std::optional<std::string>& entree = std::nullopt);
 
+// Where lance_avec sends the child's standard output, instead of a pipe read to its end.
+struct SortieEnfant {
+  std::optional<std::filesystem::path>
+      fichier;  // opened for writing (e.g. /dev/full); sortie stays empty
+  std::optional<std::size_t>
+      lignes;                   // the pipe is closed after this many lines, as `| head -n N` does
+  bool sigpipe_ignore = false;  // the child starts with SIGPIPE ignored (EPIPE on a closed pipe)
+};
+
+// lance, with standard output as sortie says.
+Issue lance_avec(const std::string& executable, const std::vector<std::string>& arguments,
+                 const std::filesystem::path& repertoire, const SortieEnfant& sortie,
+                 const std::optional<std::string>& entree = std::nullopt);
+
 // A fresh directory under the system's temporary directory, removed with
 // everything inside it when the object is destroyed.
 class RepertoireTemporaire {

@@ -1,0 +1,225 @@
+// The runs of a batch on several threads. Each run owns a copy of the context
+// with its own generator, population, scorer and output buffers; what the batch
+// prints is byte for byte what the runs print one after the other:
+// - the seeds are taken from the source in run order, one per run, by the
+//   thread that starts the run, and handed to the run when it asks for its seed
+//   (after reading the configuration, as on one thread);
+// - what run k writes, on either stream, is held back until runs 0 to k-1 have
+//   been written, then written and flushed as soon as run k has ended;
+// - a failure in run k writes the output of runs 0 to k and rethrows run k's
+//   error; no run after k is started any more, those already started are
+//   stopped at their next flush, and nothing of theirs is written.
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "driver/main.hpp"
+
+namespace Main {
+
+namespace {
+
+// Thrown into a run whose output is no longer wanted. Not a std::exception, so
+// nothing on its way can take it for an error of the run.
+struct Abandon {};
+
+// The buffer of one stream of one run. Once abandonne() has been called, the
+// next flush (the run flushes after every statistics line) or growth of the
+// buffer throws Abandon, which ends the run.
+class TamponRun : public std::stringbuf {
+ public:
+  void abandonne() { abandon_.store(true, std::memory_order_relaxed); }
+
+ protected:
+  int sync() override {
+    verifie();
+    return std::stringbuf::sync();
+  }
+  int_type overflow(int_type c) override {
+    verifie();
+    return std::stringbuf::overflow(c);
+  }
+
+ private:
+  void verifie() const {
+    if (abandon_.load(std::memory_order_relaxed)) throw Abandon{};
+  }
+  std::atomic<bool> abandon_{false};
+};
+
+// One run of the batch: its seed, its two streams and how it ended.
+struct Run {
+  Run() {
+    // An exception from the buffer (Abandon) must leave the run, not only set badbit.
+    sortie.exceptions(std::ios::badbit);
+    erreurs.exceptions(std::ios::badbit);
+  }
+  void abandonne() {
+    tampon_sortie.abandonne();
+    tampon_erreurs.abandonne();
+  }
+
+  std::uint64_t graine = 0;
+  std::exception_ptr echec_graine;  // the seed source threw instead
+  TamponRun tampon_sortie, tampon_erreurs;
+  std::ostream sortie{&tampon_sortie};
+  std::ostream erreurs{&tampon_erreurs};
+  int resultat = 0;
+  std::exception_ptr echec;  // the error that ended the run, null when it returned
+  bool fini = false;         // guarded by the batch's mutex
+  Plateforme::Generateur gen;
+};
+
+class LotParallele {
+ public:
+  LotParallele(Contexte& ctx, Course course, const char* entete, std::size_t nb_runs)
+      : ctx_(ctx), course_(course), entete_(entete) {
+    runs_.reserve(nb_runs);
+    for (std::size_t i = 0; i < nb_runs; ++i) runs_.push_back(std::make_unique<Run>());
+  }
+
+  // Stops what is still running and waits for every thread.
+  ~LotParallele() {
+    {
+      const std::lock_guard verrou(m_);
+      arret_ = true;
+      for (const auto& r : runs_) r->abandonne();
+    }
+    for (std::thread& t : equipe_) t.join();
+  }
+
+  LotParallele(const LotParallele&) = delete;
+  LotParallele& operator=(const LotParallele&) = delete;
+
+  // Starts the threads, then writes every run in order as it ends.
+  void execute(int nb_taches, std::span<int> resultats) {
+    for (int t = 0; t < nb_taches; ++t) {
+      try {
+        equipe_.emplace_back([this] { travaille(); });
+      } catch (const std::system_error&) {
+        break;  // the threads already started do the work
+      }
+    }
+    // Without any thread the runs are made here, before anything is written.
+    if (equipe_.empty()) travaille();
+
+    for (std::size_t k = 0; k < runs_.size(); ++k) {
+      Run& r = *runs_[k];
+      {
+        std::unique_lock verrou(m_);
+        fin_.wait(verrou, [&r] { return r.fini; });
+      }
+      ecrit(*ctx_.err, r.tampon_erreurs);
+      ecrit(*ctx_.out, r.tampon_sortie);
+      if (r.echec) std::rethrow_exception(r.echec);  // the destructor stops the others
+      resultats[k] = r.resultat;
+    }
+    // As after the runs made one after the other: the generator of the last run.
+    if (!runs_.empty()) ctx_.gen = runs_.back()->gen;
+  }
+
+ private:
+  // Takes the next run and its seed, in run order, until none is left or a
+  // run has failed.
+  void travaille() {
+    for (;;) {
+      std::size_t k = 0;
+      {
+        const std::lock_guard verrou(m_);
+        if (arret_ || prochain_ == runs_.size()) return;
+        k = prochain_++;
+        Run& r = *runs_[k];
+        try {
+          r.graine = ctx_.graines();
+        } catch (...) {
+          r.echec_graine = std::current_exception();
+        }
+      }
+      Run& r = *runs_[k];
+      lance(r, k);
+      {
+        const std::lock_guard verrou(m_);
+        r.fini = true;
+        if (r.echec) {
+          // No later run can be written any more.
+          arret_ = true;
+          for (std::size_t j = k + 1; j < runs_.size(); ++j) runs_[j]->abandonne();
+        }
+      }
+      fin_.notify_all();
+    }
+  }
+
+  // Run k in its own context, its seed the one taken for it.
+  void lance(Run& r, std::size_t k) {
+    try {
+      Contexte c = ctx_;
+      c.out = &r.sortie;
+      c.err = &r.erreurs;
+      c.jobs = 1;
+      c.graines = [&r, prise = false]() mutable -> std::uint64_t {
+        if (prise) throw std::logic_error("a run of a parallel batch takes one seed only");
+        prise = true;
+        if (r.echec_graine) std::rethrow_exception(r.echec_graine);
+        return r.graine;
+      };
+      r.resultat = run_du_lot(c, course_, entete_, static_cast<int>(k));
+      r.gen = c.gen;
+    } catch (const Abandon&) {
+      // A later run of a failed batch: its output is never written.
+    } catch (...) {
+      r.echec = std::current_exception();
+    }
+  }
+
+  // Writes what a run wrote to one of its streams, then flushes.
+  static void ecrit(std::ostream& vers, TamponRun& tampon) {
+    const std::string texte = tampon.str();
+    if (texte.empty()) return;
+    vers.write(texte.data(), static_cast<std::streamsize>(texte.size()));
+    vers.flush();
+    tampon.str({});
+  }
+
+  Contexte& ctx_;
+  const Course course_;
+  const char* const entete_;
+  std::vector<std::unique_ptr<Run>> runs_;
+  std::vector<std::thread> equipe_;
+  std::mutex m_;
+  std::condition_variable fin_;
+  std::size_t prochain_ = 0;  // the next run to start
+  bool arret_ = false;        // start no more runs
+};
+
+}  // namespace
+
+int nb_taches(int jobs) {
+  if (jobs < 0 || jobs > max_jobs)
+    throw std::invalid_argument("runs at a time: expected 0 to " + std::to_string(max_jobs) +
+                                ", got " + std::to_string(jobs));
+  if (jobs > 0) return jobs;
+  const unsigned coeurs = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(coeurs, 1u, static_cast<unsigned>(max_jobs)));
+}
+
+void runs_en_parallele(Contexte& ctx, Course course, const char* entete, int nb_taches,
+                       std::span<int> resultats) {
+  if (nb_taches < 1) throw std::invalid_argument("runs at a time: expected at least 1");
+  const auto taches = std::min(static_cast<std::size_t>(nb_taches), resultats.size());
+  LotParallele lot(ctx, course, entete, resultats.size());
+  lot.execute(static_cast<int>(taches), resultats);
+}
+
+}  // namespace Main

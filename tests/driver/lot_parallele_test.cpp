@@ -1,0 +1,400 @@
+// The batch with several runs at a time: the same bytes on both streams and the
+// same exit status as the runs one after the other, in-process and through the
+// executables, including a failure in a middle run; the --jobs option.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <span>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/main.hpp"
+#include "platform/sortie.hpp"
+#include "tests/driver/essais_driver.hpp"
+#include "tests/support/processus.hpp"
+
+namespace {
+
+// What a batch left on both streams, and its exit status.
+struct Bilan {
+  int statut = -1;
+  std::string sortie;
+  std::string erreur;
+  bool operator==(const Bilan&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Bilan& b) {
+  return os << "status " << b.statut << "\n--- out:\n" << b.sortie << "\n--- err:\n" << b.erreur;
+}
+
+// Runs corps on a context reading chemin and seeded from graines, with jobs
+// runs at a time, the way the program's entry runs it.
+template <class Corps>
+Bilan execute(int jobs, const std::string& chemin, Plateforme::SourceGraines graines, Corps corps) {
+  std::ostringstream out, err;
+  Main::Contexte ctx;
+  ctx.graines = std::move(graines);
+  ctx.configuration = chemin;
+  ctx.out = &out;
+  ctx.err = &err;
+  ctx.jobs = jobs;
+  const int statut = Plateforme::execute([&] { corps(ctx); }, out, err);
+  return {statut, out.str(), err.str()};
+}
+
+Bilan lot(void (*batch)(Main::Contexte&), int jobs, const std::string& chemin,
+          std::uint64_t graine) {
+  return execute(jobs, chemin, Plateforme::source_suite(graine), batch);
+}
+
+// The number of successful runs in a batch's closing line.
+int trouves(const std::string& sortie) {
+  const std::size_t p = sortie.rfind('\n');
+  return std::stoi(sortie.substr(p + 1));
+}
+
+const std::string minuscule = std::string(LONGEMUR_TEST_DATA) + "/run_vecteurs.configuration";
+
+// A configuration whose nb_adj is not its grid's: every run warns on the error stream.
+std::string avec_avertissement(const Essais::RepertoireTemporaire& dir) {
+  EssaisDriver::Entetes e;
+  e.nb_pgms = 20;
+  e.max_gen = 4;
+  e.nb_adj = 1;  // two cells to visit; the optimum 2 x 1 stays reachable
+  return dir.ecrit("avertit", EssaisDriver::configuration(e, EssaisDriver::deux_cases)).string();
+}
+
+struct CasLot {
+  const char* nom;
+  void (*batch)(Main::Contexte&);
+  std::uint64_t graine;
+};
+
+void PrintTo(const CasLot& c, std::ostream* os) {
+  *os << c.nom;
+}
+
+class MemesOctets : public testing::TestWithParam<CasLot> {};
+
+TEST_P(MemesOctets, ForEveryNumberOfRunsAtATime) {
+  const CasLot& c = GetParam();
+  const Bilan un = lot(c.batch, 1, minuscule, c.graine);
+  ASSERT_EQ(un.statut, 0);
+  // The case must hold runs that succeed and runs that do not.
+  EXPECT_GT(trouves(un.sortie), 0);
+  EXPECT_LT(trouves(un.sortie), 30);
+  for (const int jobs : {2, 7, 0, 30, 64})
+    EXPECT_EQ(lot(c.batch, jobs, minuscule, c.graine), un) << "--jobs " << jobs;
+}
+
+INSTANTIATE_TEST_SUITE_P(LotParallele, MemesOctets,
+                         testing::Values(CasLot{"test53", Main::test53, 0xFFFFFFFFFFFFFFF0ULL},
+                                         CasLot{"test51", Main::test51, 40}),
+                         [](const auto& info) { return std::string(info.param.nom); });
+
+TEST(LotParallele, WarningsOfEveryRunInRunOrderOnTheErrorStream) {
+  Essais::RepertoireTemporaire dir;
+  const std::string chemin = avec_avertissement(dir);
+  const Bilan un = lot(Main::test53, 1, chemin, 9);
+  ASSERT_EQ(un.statut, 0) << un;
+  EXPECT_EQ(EssaisDriver::lignes(un.erreur).size(), 30u) << un.erreur;
+  for (const int jobs : {3, 7}) EXPECT_EQ(lot(Main::test53, jobs, chemin, 9), un) << jobs;
+}
+
+// A seed source that fails on its fourth call: run 3 reads the configuration
+// (and warns), then cannot take its seed.
+Plateforme::SourceGraines casse_a_la_quatrieme(std::uint64_t graine) {
+  auto appels = std::make_shared<int>(0);
+  return [graine, appels]() -> std::uint64_t {
+    if (++*appels == 4) throw std::runtime_error("no seed left");
+    return graine + static_cast<std::uint64_t>(*appels);
+  };
+}
+
+TEST(LotParallele, SeedSourceFailingInRun3GivesTheSequentialBytesAndStatus2) {
+  Essais::RepertoireTemporaire dir;
+  const std::string chemin = avec_avertissement(dir);
+  const Bilan un = execute(1, chemin, casse_a_la_quatrieme(70), Main::test53);
+  ASSERT_EQ(un.statut, 2);
+  EXPECT_TRUE(un.sortie.ends_with("\n----------====test 3====---------\n")) << un.sortie;
+  const auto l = EssaisDriver::lignes(un.erreur);
+  ASSERT_EQ(l.size(), 5u) << un.erreur;  // four warnings, then the fatal line
+  EXPECT_EQ(l[4], "Fatal error: exception no seed left");
+  for (const int jobs : {2, 7, 0})
+    EXPECT_EQ(execute(jobs, chemin, casse_a_la_quatrieme(70), Main::test53), un) << jobs;
+}
+
+TEST(LotParallele, ConfigurationErrorInTheFirstRunGivesTheSequentialBytes) {
+  const std::string absent = std::string(LONGEMUR_TEST_DATA) + "/there_is_no_such_file";
+  const Bilan un = lot(Main::test51, 1, absent, 5);
+  ASSERT_EQ(un.statut, 2);
+  EXPECT_EQ(un.sortie, "----------====test 0====---------\n");
+  EXPECT_TRUE(un.erreur.starts_with("Fatal error: exception ")) << un.erreur;
+  for (const int jobs : {2, 7}) EXPECT_EQ(lot(Main::test51, jobs, absent, 5), un) << jobs;
+}
+
+// A run that fails after its whole output when its seed is graine_fatale.
+constexpr std::uint64_t graine_fatale = 103;  // run 3 of a batch seeded from 100
+int casse_apres_son_run(Main::Contexte& ctx) {
+  std::uint64_t prise = 0;
+  const Plateforme::SourceGraines source = ctx.graines;
+  ctx.graines = [&] { return prise = source(); };
+  int r = 0;
+  bool aucun = false;
+  try {
+    r = Main::test52(ctx);
+  } catch (const Typage::AucunPgmTrouve&) {
+    aucun = true;
+  }
+  ctx.graines = source;
+  if (prise == graine_fatale) throw Typage::PgmVide();
+  if (aucun) throw Typage::AucunPgmTrouve();
+  return r;
+}
+
+// The runs of a batch one after the other, as the program makes them.
+void un_par_un(Main::Contexte& ctx, Main::Course course, std::span<int> resultats) {
+  for (std::size_t i = 0; i < resultats.size(); ++i)
+    resultats[i] = Main::run_du_lot(ctx, course, "[%d]\n", static_cast<int>(i));
+}
+
+TEST(LotParallele, RunFailingAfterItsOutputEndsTheBatchThere) {
+  std::vector<int> attendus(30, -1);
+  const Bilan un = execute(1, minuscule, Plateforme::source_suite(100), [&](Main::Contexte& ctx) {
+    un_par_un(ctx, casse_apres_son_run, attendus);
+  });
+  ASSERT_EQ(un.statut, 2);
+  EXPECT_EQ(un.erreur, "Fatal error: exception Typage.PgmVide\n");
+  EXPECT_NE(un.sortie.find("[3]\nGeneration  0"), std::string::npos) << un.sortie;
+  EXPECT_EQ(un.sortie.find("[4]"), std::string::npos);
+  for (const int taches : {1, 2, 7, 30}) {
+    std::vector<int> resultats(30, -1);
+    EXPECT_EQ(execute(1, minuscule, Plateforme::source_suite(100),
+                      [&](Main::Contexte& ctx) {
+                        Main::runs_en_parallele(ctx, casse_apres_son_run, "[%d]\n", taches,
+                                                resultats);
+                      }),
+              un)
+        << taches;
+    // Only the runs written have their results.
+    EXPECT_EQ(std::vector<int>(resultats.begin(), resultats.begin() + 3),
+              std::vector<int>(attendus.begin(), attendus.begin() + 3));
+    EXPECT_EQ(std::count(resultats.begin() + 3, resultats.end(), -1), 27);
+  }
+}
+
+// Run 3 fails only once run 4 has started; run 4 writes and flushes without
+// end, so only being stopped ends it.
+std::atomic<bool> run4_commence{false};
+std::atomic<bool> run4_arrete{false};
+int attend_puis_casse(Main::Contexte& ctx) {
+  const std::uint64_t g = ctx.graines();
+  *ctx.out << "seed " << g << '\n';
+  if (g == 3) {
+    while (!run4_commence) std::this_thread::yield();
+    throw Typage::PgmVide();
+  }
+  if (g == 4) {
+    struct Garde {
+      ~Garde() {
+        if (std::uncaught_exceptions() > 0) run4_arrete = true;
+      }
+    } garde;
+    run4_commence = true;
+    // Bounded, so that a batch that fails to stop it ends the test with a failure.
+    for (int i = 0; i < 20'000'000; ++i) ctx.out->flush();
+    return 44;
+  }
+  return 1;
+}
+
+TEST(LotParallele, RunsStartedAfterTheFailedOneAreStoppedAndNeverWritten) {
+  run4_commence = false;
+  run4_arrete = false;
+  std::vector<int> resultats(30, -1);
+  const Bilan b = execute(1, minuscule, Plateforme::source_suite(0), [&](Main::Contexte& ctx) {
+    Main::runs_en_parallele(ctx, attend_puis_casse, "[%d]\n", 7, resultats);
+  });
+  EXPECT_EQ(b.statut, 2);
+  EXPECT_EQ(b.sortie, "[0]\nseed 0\n[1]\nseed 1\n[2]\nseed 2\n[3]\nseed 3\n");
+  EXPECT_EQ(b.erreur, "Fatal error: exception Typage.PgmVide\n");
+  EXPECT_TRUE(run4_arrete);
+  EXPECT_EQ(resultats[4], -1);
+}
+
+// An output stream that keeps what it holds at every flush, and says when run
+// 0's output has reached it.
+std::atomic<bool> run0_ecrit{false};
+class Journal : public std::stringbuf {
+ public:
+  std::vector<std::string> vidages;
+
+ protected:
+  int sync() override {
+    vidages.push_back(str());
+    if (str().find("seed 0") != std::string::npos) run0_ecrit = true;
+    return 0;
+  }
+};
+
+// Run 1 goes on only once run 0 has been written out (or after a long wait).
+int attend_le_run_0(Main::Contexte& ctx) {
+  const std::uint64_t g = ctx.graines();
+  if (g == 1) {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!run0_ecrit && std::chrono::steady_clock::now() < limite) std::this_thread::yield();
+    *ctx.out << (run0_ecrit ? "seed 1 after run 0 was written\n" : "seed 1 waited in vain\n");
+  } else {
+    *ctx.out << "seed " << g << '\n';
+  }
+  return static_cast<int>(g);
+}
+
+TEST(LotParallele, EachRunIsWrittenAndFlushedOnceItAndTheEarlierOnesHaveEnded) {
+  run0_ecrit = false;
+  Journal journal;
+  std::ostream out(&journal);
+  std::ostringstream err;
+  Main::Contexte ctx;
+  ctx.graines = Plateforme::source_suite(0);
+  ctx.out = &out;
+  ctx.err = &err;
+  std::vector<int> resultats(3, -1);
+  Main::runs_en_parallele(ctx, attend_le_run_0, "[%d]\n", 2, resultats);
+  const std::string r0 = "[0]\nseed 0\n";
+  const std::string r1 = r0 + "[1]\nseed 1 after run 0 was written\n";
+  EXPECT_EQ(journal.vidages, (std::vector<std::string>{r0, r1, r1 + "[2]\nseed 2\n"}));
+  EXPECT_EQ(resultats, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(err.str(), "");
+}
+
+TEST(LotParallele, TheBatchLeavesTheGeneratorOfItsLastRun) {
+  // As one after the other: the context's generator ends in the state the last run left.
+  std::ostringstream nul;
+  Main::Contexte a, b;
+  for (Main::Contexte* c : {&a, &b}) {
+    c->graines = Plateforme::source_suite(12);
+    c->configuration = minuscule;
+    c->out = &nul;
+  }
+  b.jobs = 5;
+  Main::test53(a);
+  Main::test53(b);
+  EXPECT_EQ(a.gen.next(), b.gen.next());
+}
+
+TEST(NbTaches, ZeroMeansOnePerCoreAndOutOfRangeIsRefused) {
+  const unsigned coeurs = std::thread::hardware_concurrency();
+  EXPECT_EQ(Main::nb_taches(0), coeurs == 0 ? 1 : static_cast<int>(coeurs));
+  EXPECT_EQ(Main::nb_taches(1), 1);
+  EXPECT_EQ(Main::nb_taches(Main::max_jobs), Main::max_jobs);
+  EXPECT_THROW(Main::nb_taches(-1), std::invalid_argument);
+  EXPECT_THROW(Main::nb_taches(Main::max_jobs + 1), std::invalid_argument);
+}
+
+// --jobs on the command line.
+std::vector<std::string> args(std::initializer_list<const char*> l) {
+  return {l.begin(), l.end()};
+}
+
+TEST(OptionJobs, ReadsANumberOfRunsAtATime) {
+  EXPECT_EQ(Main::lire_options(args({"--jobs", "7"})).jobs, 7);
+  EXPECT_EQ(Main::lire_options(args({"--jobs=0"})).jobs, 0);
+  EXPECT_EQ(Main::lire_options(args({"--jobs", "1024"})).jobs, 1024);
+  EXPECT_FALSE(Main::lire_options(args({})).jobs.has_value());
+  Main::Contexte ctx;
+  Main::applique(Main::lire_options(args({"--jobs", "3"})), ctx);
+  EXPECT_EQ(ctx.jobs, 3);
+}
+
+TEST(OptionJobs, RefusesWhatIsNotACountFrom0To1024) {
+  for (const char* v : {"-1", "x", "", "1025", "99999999999999999999", "3x", "+3", " 3", "0x10"}) {
+    try {
+      Main::lire_options(args({"--jobs", v}));
+      ADD_FAILURE() << "accepted '" << v << "'";
+    } catch (const Main::ErreurOptions& e) {
+      EXPECT_EQ(std::string(e.what()),
+                std::string("--jobs expects a number of runs at a time from 0 (one per core) to "
+                            "1024, got '") +
+                    v + "'");
+    }
+  }
+  EXPECT_THROW(Main::lire_options(args({"--jobs"})), Main::ErreurOptions);
+}
+
+// The executables themselves.
+class ExecutableJobs : public testing::Test {
+ protected:
+  ExecutableJobs() {
+    dir.ecrit("configuration", EssaisDriver::donnee("run_vecteurs.configuration"));
+  }
+  Bilan lance(const std::string& exe, const std::vector<std::string>& arguments) {
+    const Essais::Issue i = Essais::lance(exe, arguments, dir.chemin());
+    EXPECT_EQ(i.signal, 0);
+    return {i.statut, i.sortie, i.erreur};
+  }
+  Bilan longemur(const std::vector<std::string>& arguments) {
+    return lance(LONGEMUR_EXE, arguments);
+  }
+  Bilan diag(const std::vector<std::string>& arguments) {
+    return lance(std::string(LONGEMUR_BIN_DIR) + "/longemur-diag", arguments);
+  }
+  Essais::RepertoireTemporaire dir;
+};
+
+TEST_F(ExecutableJobs, LongemurPrintsTheSameBytesForEveryJobs) {
+  const Bilan un = longemur({"--seed", "11"});
+  ASSERT_EQ(un.statut, 0) << un;
+  EXPECT_EQ(longemur({"--seed", "11", "--jobs", "1"}), un);
+  EXPECT_EQ(longemur({"--jobs", "7", "--seed", "11"}), un);
+  EXPECT_EQ(longemur({"--seed", "11", "--jobs=0"}), un);
+}
+
+TEST_F(ExecutableJobs, DiagBatchesPrintTheSameBytesForEveryJobs) {
+  for (const char* batch : {"test53", "test51"}) {
+    const Bilan un = diag({batch, "--seed", "3"});
+    ASSERT_EQ(un.statut, 0) << un;
+    EXPECT_EQ(diag({batch, "--seed", "3", "--jobs", "4"}), un) << batch;
+  }
+}
+
+TEST_F(ExecutableJobs, WarningsAndAConfigurationErrorGiveTheSameBytesAndStatus) {
+  const std::string avertit = avec_avertissement(dir);
+  const Bilan un = longemur({"--seed", "2", "--config", avertit});
+  ASSERT_EQ(un.statut, 0) << un;
+  ASSERT_EQ(EssaisDriver::lignes(un.erreur).size(), 30u) << un.erreur;
+  EXPECT_EQ(longemur({"--seed", "2", "--config", avertit, "--jobs", "6"}), un);
+
+  dir.ecrit("mauvaise", "nb de pgms: 50\nnb d essais 2\n");
+  const Bilan faux = longemur({"--seed", "2", "--config", "mauvaise"});
+  ASSERT_EQ(faux.statut, 2) << faux;
+  EXPECT_TRUE(faux.erreur.starts_with("Fatal error: exception mauvaise:2: ")) << faux.erreur;
+  EXPECT_EQ(longemur({"--seed", "2", "--config", "mauvaise", "--jobs", "0"}), faux);
+}
+
+TEST_F(ExecutableJobs, BadJobsValueGivesTheUsageAndStatus2) {
+  for (const char* v : {"-2", "many", "2000"}) {
+    const Bilan b = longemur({"--jobs", v});
+    EXPECT_EQ(b.statut, 2) << v;
+    EXPECT_EQ(b.sortie, "");
+    EXPECT_TRUE(b.erreur.starts_with("longemur: --jobs expects")) << b.erreur;
+    EXPECT_NE(b.erreur.find("\nusage: longemur "), std::string::npos) << b.erreur;
+  }
+  const Bilan d = diag({"test52", "--jobs", "2"});
+  EXPECT_EQ(d.statut, 2);
+  EXPECT_EQ(d.sortie, "");
+  EXPECT_TRUE(
+      d.erreur.starts_with("longemur-diag: --jobs applies to the batches test53 and "
+                           "test51 only\nusage: longemur-diag "))
+      << d.erreur;
+}
+
+}  // namespace

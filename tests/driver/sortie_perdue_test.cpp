@@ -1,0 +1,124 @@
+// Lost output. A standard output that cannot be written (/dev/full) ends every
+// executable with a message saying so and status 2, and a batch notices it at
+// its first flush rather than at its end; a reader that stops early
+// (`| head -n 1`) ends the program quietly, killed by SIGPIPE as by default.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/main.hpp"
+#include "platform/sortie.hpp"
+#include "tests/driver/essais_driver.hpp"
+#include "tests/support/processus.hpp"
+
+namespace {
+
+const std::string bin = LONGEMUR_BIN_DIR;
+const std::string plein = "/dev/full";
+const std::string message = "cannot write standard output: No space left on device";
+
+// Keeps what is written; every flush fails as on a full disk.
+class FluxPlein : public std::stringbuf {
+ protected:
+  int sync() override {
+    errno = ENOSPC;
+    return -1;
+  }
+};
+
+TEST(SortiePerdue, BatchStopsAtItsFirstFlush) {
+  Essais::RepertoireTemporaire dir;
+  FluxPlein tampon;
+  std::ostream out(&tampon);
+  Main::Contexte ctx;
+  ctx.graines = Plateforme::source_suite(1);
+  ctx.configuration = dir.ecrit("c", EssaisDriver::donnee("run_vecteurs.configuration")).string();
+  ctx.out = &out;
+  EXPECT_THROW(Main::test53(ctx), Plateforme::ErreurSortie);
+  // Nothing after the statistics line of generation 0 of run 0 was computed.
+  const std::vector<std::string> l = EssaisDriver::lignes(tampon.str());
+  ASSERT_EQ(l.size(), 3u) << tampon.str();
+  EXPECT_EQ(l[1], "----------====test 0====---------");
+  EXPECT_TRUE(l[2].starts_with("Generation  0 : ")) << l[2];
+}
+
+// Each executable in a directory holding a configuration, a batch's output
+// and a program.
+class Executables : public testing::Test {
+ protected:
+  Executables() {
+    dir.ecrit("configuration", EssaisDriver::donnee("run_vecteurs.configuration"));
+    const Essais::Issue lot = Essais::lance(bin + "/longemur", {"--seed", "1"}, dir.chemin());
+    EXPECT_EQ(lot.statut, 0) << lot.erreur;
+    dir.ecrit("lot.txt", lot.sortie);
+    dir.ecrit("p.txt", "Si(E, Ouest, Est)\n");
+  }
+  Essais::Issue vers(const std::string& exe, const std::vector<std::string>& arguments,
+                     const Essais::SortieEnfant& sortie) {
+    return Essais::lance_avec(bin + "/" + exe, arguments, dir.chemin(), sortie);
+  }
+  Essais::RepertoireTemporaire dir;
+};
+
+struct Commande {
+  std::string exe;
+  std::vector<std::string> arguments;
+  std::string prefixe;  // how the executable opens its error line
+  bool raison = true;   // the line ends with the system's reason
+};
+
+const std::vector<Commande> commandes = {
+    {"longemur", {"--seed", "1"}, "Fatal error: exception "},
+    // Runs made side by side reach standard output through their own flush,
+    // which is not checked yet: the loss is seen at the end, without a reason.
+    {"longemur", {"--seed", "1", "--jobs", "2"}, "Fatal error: exception ", false},
+    {"longemur-diag", {"test52", "--seed", "1"}, "Fatal error: exception "},
+    {"longemur-diag", {"test53", "--seed", "1"}, "Fatal error: exception "},
+    {"longemur-report", {"lot.txt"}, "Fatal error: exception "},
+    {"longemur-check", {"p.txt"}, "longemur-check: error: "},
+    {"longemur-check", {"--help"}, "longemur-check: error: "},
+    {"longemur", {"--help"}, "Fatal error: exception "},
+    {"longemur-diag", {"--help"}, "Fatal error: exception "},
+    {"longemur-report", {"--help"}, "Fatal error: exception "},
+};
+
+TEST_F(Executables, FullOutputEndsWithTheMessageAndStatusTwo) {
+  if (!std::filesystem::exists(plein)) GTEST_SKIP() << "no " << plein;
+  for (const Commande& c : commandes) {
+    const Essais::Issue r =
+        vers(c.exe, c.arguments, {.fichier = plein, .lignes = {}, .sigpipe_ignore = false});
+    std::string ligne = c.exe;
+    for (const std::string& a : c.arguments) ligne += " " + a;
+    EXPECT_EQ(r.statut, 2) << ligne;
+    if (c.raison)
+      EXPECT_EQ(r.erreur, c.prefixe + message + "\n") << ligne;
+    else
+      EXPECT_TRUE(r.erreur.starts_with(c.prefixe + "cannot write standard output")) << r.erreur;
+  }
+}
+
+TEST_F(Executables, ReaderThatStopsEarlyEndsThemQuietly) {
+  // Enough generations that the output outgrows the pipe before the batch ends.
+  EssaisDriver::Entetes e;
+  e.nb_pgms = 10;
+  e.max_gen = 400;
+  dir.ecrit("grand", EssaisDriver::configuration(e, EssaisDriver::salle5));
+  for (const bool ignore : {false, true}) {
+    for (const Commande& c : std::vector<Commande>{
+             {"longemur", {"--seed", "1", "--config", "grand"}, ""},
+             {"longemur-diag", {"test53", "--seed", "1", "--config", "grand"}, ""}}) {
+      const Essais::Issue r =
+          vers(c.exe, c.arguments, {.fichier = {}, .lignes = 2, .sigpipe_ignore = ignore});
+      EXPECT_EQ(r.sortie, "\n----------====test 0====---------\n") << c.exe;
+      EXPECT_EQ(r.signal, SIGPIPE) << c.exe << " SIGPIPE ignored: " << ignore;
+      EXPECT_EQ(r.erreur, "") << c.exe << " SIGPIPE ignored: " << ignore;
+    }
+  }
+}
+
+}  // namespace
