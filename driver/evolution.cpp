@@ -66,6 +66,7 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
   const Eval::Scoreur score = scoreur(p.grille, p.nb_essais);
   std::vector<int> scores(pop.size()), hauts(pop.size());
   mesure(gen, score, pop, scores, hauts);
+  exige_limites(pop, hauts, 0);
 
   const long long optimum = static_cast<long long>(p.nb_essais) * p.nb_adj;
   int precedente = 0;   // truncated mean score of the previous generation
@@ -100,6 +101,7 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
       pop = Genetique::pop_suivante(gen, pop, p.nb_immort, score, p.nb_part);
     }
     mesure(gen, score, pop, scores, hauts);
+    exige_limites(pop, hauts, g + 1);
   }
   if (p.max_gen < 0) return 0;
   throw Typage::AucunPgmTrouve();
