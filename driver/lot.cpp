@@ -27,6 +27,13 @@ void lot(Contexte& ctx, Course course, const char* entete) {
 
 int run_du_lot(Contexte& ctx, Course course, const char* entete, int i) {
   Plateforme::imprime(*ctx.out, entete, i);
+  // Every run reads the same file: its warnings are shown once, by run 0.
+  struct Silence {
+    Contexte& ctx;
+    std::ostream* const err;
+    ~Silence() { ctx.err = err; }
+  } silence{ctx, ctx.err};
+  if (i > 0) ctx.err = nullptr;
   try {
     return course(ctx);
   } catch (const Typage::AucunPgmTrouve&) {

@@ -20,11 +20,13 @@
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "driver/main.hpp"
+#include "platform/sortie.hpp"
 
 namespace Main {
 
@@ -120,8 +122,8 @@ class LotParallele {
         std::unique_lock verrou(m_);
         fin_.wait(verrou, [&r] { return r.fini; });
       }
-      ecrit(*ctx_.err, r.tampon_erreurs);
-      ecrit(*ctx_.out, r.tampon_sortie);
+      ecrit(*ctx_.err, r.tampon_erreurs, "standard error");
+      ecrit(*ctx_.out, r.tampon_sortie, "standard output");
       if (r.echec) std::rethrow_exception(r.echec);  // the destructor stops the others
       resultats[k] = r.resultat;
     }
@@ -183,12 +185,13 @@ class LotParallele {
     }
   }
 
-  // Writes what a run wrote to one of its streams, then flushes.
-  static void ecrit(std::ostream& vers, TamponRun& tampon) {
+  // Writes what a run wrote to one of its streams, then flushes; a stream that
+  // cannot be written ends the batch at once.
+  static void ecrit(std::ostream& vers, TamponRun& tampon, std::string_view nom) {
     const std::string texte = tampon.str();
     if (texte.empty()) return;
     vers.write(texte.data(), static_cast<std::streamsize>(texte.size()));
-    vers.flush();
+    Plateforme::vide(vers, nom);
     tampon.str({});
   }
 

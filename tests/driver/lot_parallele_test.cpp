@@ -63,7 +63,7 @@ int trouves(const std::string& sortie) {
 
 const std::string minuscule = std::string(LONGEMUR_TEST_DATA) + "/run_vecteurs.configuration";
 
-// A configuration whose nb_adj is not its grid's: every run warns on the error stream.
+// A configuration whose nb_adj is not its grid's: the batch warns once, in run 0.
 std::string avec_avertissement(const Essais::RepertoireTemporaire& dir) {
   EssaisDriver::Entetes e;
   e.nb_pgms = 20;
@@ -100,17 +100,20 @@ INSTANTIATE_TEST_SUITE_P(LotParallele, MemesOctets,
                                          CasLot{"test51", Main::test51, 40}),
                          [](const auto& info) { return std::string(info.param.nom); });
 
-TEST(LotParallele, WarningsOfEveryRunInRunOrderOnTheErrorStream) {
+TEST(LotParallele, TheConfigurationWarningComesOnceOnTheErrorStream) {
   Essais::RepertoireTemporaire dir;
   const std::string chemin = avec_avertissement(dir);
   const Bilan un = lot(Main::test53, 1, chemin, 9);
   ASSERT_EQ(un.statut, 0) << un;
-  EXPECT_EQ(EssaisDriver::lignes(un.erreur).size(), 30u) << un.erreur;
+  const auto l = EssaisDriver::lignes(un.erreur);
+  ASSERT_EQ(l.size(), 1u) << un.erreur;
+  EXPECT_NE(l[0].find("warning: nb_adj is 1 but the grid has 2 cells to visit"), std::string::npos)
+      << l[0];
   for (const int jobs : {3, 7}) EXPECT_EQ(lot(Main::test53, jobs, chemin, 9), un) << jobs;
 }
 
-// A seed source that fails on its fourth call: run 3 reads the configuration
-// (and warns), then cannot take its seed.
+// A seed source that fails on its fourth call: run 3 reads the configuration,
+// then cannot take its seed.
 Plateforme::SourceGraines casse_a_la_quatrieme(std::uint64_t graine) {
   auto appels = std::make_shared<int>(0);
   return [graine, appels]() -> std::uint64_t {
@@ -126,8 +129,8 @@ TEST(LotParallele, SeedSourceFailingInRun3GivesTheSequentialBytesAndStatus2) {
   ASSERT_EQ(un.statut, 2);
   EXPECT_TRUE(un.sortie.ends_with("\n----------====test 3====---------\n")) << un.sortie;
   const auto l = EssaisDriver::lignes(un.erreur);
-  ASSERT_EQ(l.size(), 5u) << un.erreur;  // four warnings, then the fatal line
-  EXPECT_EQ(l[4], "Fatal error: exception no seed left");
+  ASSERT_EQ(l.size(), 2u) << un.erreur;  // run 0's warning, then the fatal line
+  EXPECT_EQ(l[1], "Fatal error: exception no seed left");
   for (const int jobs : {2, 7, 0})
     EXPECT_EQ(execute(jobs, chemin, casse_a_la_quatrieme(70), Main::test53), un) << jobs;
 }
@@ -370,7 +373,7 @@ TEST_F(ExecutableJobs, WarningsAndAConfigurationErrorGiveTheSameBytesAndStatus) 
   const std::string avertit = avec_avertissement(dir);
   const Bilan un = longemur({"--seed", "2", "--config", avertit});
   ASSERT_EQ(un.statut, 0) << un;
-  ASSERT_EQ(EssaisDriver::lignes(un.erreur).size(), 30u) << un.erreur;
+  ASSERT_EQ(EssaisDriver::lignes(un.erreur).size(), 1u) << un.erreur;
   EXPECT_EQ(longemur({"--seed", "2", "--config", avertit, "--jobs", "6"}), un);
 
   dir.ecrit("mauvaise", "nb de pgms: 50\nnb d essais 2\n");
