@@ -4,6 +4,7 @@
 #include <streambuf>
 #include <string>
 
+#include "tests/support/exemples_affichage.hpp"
 #include "tests/support/prefixe.hpp"
 #include "trees/util.hpp"
 
@@ -21,32 +22,6 @@ struct Cas {
 
 TEST(Affiche, PrintsTheLayoutExactly) {
   const Cas cas[] = {
-      {"Nord", "(nord)\n"},
-      {"Vide", "(()\n)\n"},
-      {"Si N Nord Ou E Non Zero",
-       "(SI (n)\n"
-       "    (nord)\n"
-       "    (OU (e)\n"
-       "        (NON (0))))\n"},
-      {"Si Et NO Non Ou S E Si O Ouest Sud Est",
-       "(SI (ET (no)\n"
-       "        (NON (OU (s)\n"
-       "                 (e))))\n"
-       "    (SI (o)\n"
-       "        (ouest)\n"
-       "        (sud))\n"
-       "    (est))\n"},
-      // The line break inside Vide's text leaves its ")" in column 0; the next child is still at 4.
-      {"Si Vide Nord Sud",
-       "(SI (()\n"
-       ")\n"
-       "    (nord)\n"
-       "    (sud))\n"},
-      // The Si stands at column 5, after "(NON ", so its later children are at 9.
-      {"Non Si N Est Ouest",
-       "(NON (SI (n)\n"
-       "         (est)\n"
-       "         (ouest)))\n"},
       {"Et Un Ou Zero S",
        "(ET (1)\n"
        "    (OU (0)\n"
@@ -58,13 +33,15 @@ TEST(Affiche, PrintsTheLayoutExactly) {
        "            (se)\n"
        "            (est))))\n"},
   };
-  for (const Cas& c : cas) {
-    const prog p = lire_prefixe(c.arbre);
-    EXPECT_EQ(Util::texte(p), c.texte) << c.arbre;
+  auto verifie = [](const char* arbre, const char* texte) {
+    const prog p = lire_prefixe(arbre);
+    EXPECT_EQ(Util::texte(p), texte) << arbre;
     std::ostringstream out;
     Util::affiche(p, out);
-    EXPECT_EQ(out.str(), c.texte) << c.arbre;
-  }
+    EXPECT_EQ(out.str(), texte) << arbre;
+  };
+  for (const auto& e : Essais::exemples_affichage) verifie(e.arbre, e.texte);
+  for (const Cas& c : cas) verifie(c.arbre, c.texte);
 }
 
 TEST(Affiche, EveryLeafLabel) {

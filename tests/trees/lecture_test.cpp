@@ -6,6 +6,7 @@
 #include "genetics/genetique.hpp"
 #include "platform/generateur.hpp"
 #include "tests/support/arbres_aleatoires.hpp"
+#include "tests/support/exemples_affichage.hpp"
 #include "tests/support/prefixe.hpp"
 #include "trees/util.hpp"
 #include "world/exemples.hpp"
@@ -39,39 +40,8 @@ void verifie_lu(const prog& attendu, const std::string& texte) {
 }
 
 TEST(LireProg, ReadsThePrintersWorkedExamples) {
-  struct Cas {
-    const char* prefixe;
-    const char* texte;
-  };
-  const Cas cas[] = {
-      {"Nord", "(nord)\n"},
-      // Vide's label breaks the line: its ")" stands alone on the next line.
-      {"Vide", "(()\n)\n"},
-      {"Si N Nord Ou E Non Zero",
-       "(SI (n)\n"
-       "    (nord)\n"
-       "    (OU (e)\n"
-       "        (NON (0))))\n"},
-      {"Si Et NO Non Ou S E Si O Ouest Sud Est",
-       "(SI (ET (no)\n"
-       "        (NON (OU (s)\n"
-       "                 (e))))\n"
-       "    (SI (o)\n"
-       "        (ouest)\n"
-       "        (sud))\n"
-       "    (est))\n"},
-      {"Si Vide Nord Sud",
-       "(SI (()\n"
-       ")\n"
-       "    (nord)\n"
-       "    (sud))\n"},
-      {"Non Si N Est Ouest",
-       "(NON (SI (n)\n"
-       "         (est)\n"
-       "         (ouest)))\n"},
-  };
-  for (const Cas& c : cas) {
-    const prog attendu = lire_prefixe(c.prefixe);
+  for (const auto& c : Essais::exemples_affichage) {
+    const prog attendu = lire_prefixe(c.arbre);
     verifie_lu(attendu, c.texte);
     EXPECT_EQ(Util::texte(Util::lire_prog(c.texte)), c.texte);
   }
