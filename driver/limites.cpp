@@ -48,16 +48,6 @@ double fils_moyens(const Genetique::table& t) {
   return static_cast<double>(somme) / 1000.0;
 }
 
-// The nodes of p; leaves are counted without a call of their own.
-long long noeuds(const Typage::prog& p) {
-  long long n = 1;
-  for (int i = 0; i < p.nb_fils(); ++i) {
-    const Typage::prog& f = p.enfant(i);
-    n += Typage::est_feuille(f.elt) ? 1 : noeuds(f);
-  }
-  return n;
-}
-
 }  // namespace
 
 double noeuds_moyens_initiaux(int haut_init_max, int type_pgm_init) {
@@ -92,7 +82,7 @@ double noeuds_moyens_initiaux(int haut_init_max, int type_pgm_init) {
 long long noeuds_population(std::span<const Typage::prog> pop, long long plafond) {
   long long n = 0;
   for (const Typage::prog& p : pop) {
-    n += noeuds(p);
+    n += Typage::taille(p);
     if (n > plafond) break;
   }
   return n;

@@ -8,8 +8,8 @@ namespace Typage {
 namespace {
 
 constexpr std::array<std::string_view, nb_elts> noms = {
-    "Vide", "Nord", "Ouest", "Est", "Sud", "N",  "NO", "NE", "O",   "E",
-    "SO",   "SE",   "S",     "Zero", "Un", "Si", "Ou", "Et", "Non",
+    "Vide", "Nord", "Ouest", "Est",  "Sud", "N",  "NO", "NE", "O",   "E",
+    "SO",   "SE",   "S",     "Zero", "Un",  "Si", "Ou", "Et", "Non",
 };
 
 prog avec_fils(Elt e, int haut) {
@@ -22,13 +22,15 @@ prog avec_fils(Elt e, int haut) {
 
 void exige_arite(Elt e, int n) {
   if (arite(e) != n)
-    throw std::invalid_argument("node " + std::string(nom(e)) + " built with " +
-                                std::to_string(n) + " children");
+    throw std::invalid_argument("node " + std::string(nom(e)) + " built with " + std::to_string(n) +
+                                " children");
 }
 
 }  // namespace
 
-std::string_view nom(Elt e) { return noms[static_cast<std::size_t>(rang(e))]; }
+std::string_view nom(Elt e) {
+  return noms[static_cast<std::size_t>(rang(e))];
+}
 
 prog feuille(Elt e) {
   exige_arite(e, 0);
@@ -85,8 +87,13 @@ bool meme_arbre(const prog& a, const prog& b) {
 }
 
 long taille(const prog& p) {
+  // Leaves are counted without a call of their own: the count runs over whole
+  // populations every generation.
   long n = 1;
-  for (int i = 0; i < p.nb_fils(); ++i) n += taille(p.enfant(i));
+  for (int i = 0; i < p.nb_fils(); ++i) {
+    const prog& f = p.enfant(i);
+    n += est_feuille(f.elt) ? 1 : taille(f);
+  }
   return n;
 }
 

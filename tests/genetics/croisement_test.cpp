@@ -10,19 +10,12 @@
 namespace {
 
 using EssaisGenetique::exact;
+using EssaisGenetique::parents;
 using EssaisGenetique::Scripte;
 using Genetique::Generateur;
 using Genetique::population;
 using Typage::Elt;
 using Typage::prog;
-
-population parents() {
-  population pop;
-  pop.push_back(exact("Ou Nord Sud"));
-  pop.push_back(exact("Si Et N O Ou E Non S Est"));  // Si 4, Et 2, Ou 3, Non 2
-  pop.push_back(exact("Non Un"));
-  return pop;
-}
 
 TEST(Croisement, OrdreDesTiragesParUnSiUnOuEtUnNon) {
   const population pop = parents();

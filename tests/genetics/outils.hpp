@@ -20,6 +20,17 @@ inline prog exact(std::string_view prefixe) {
   return Essais::lire_prefixe(prefixe, Essais::Hauteurs::Exactes);
 }
 
+// The parents of the crossover and mutation draw-order tests: a receiver
+// through a Si, an Ou and a Non at index 1 (stored heights Si 4, Et 2, Ou 3,
+// Non 2) between two small programs.
+inline Genetique::population parents() {
+  Genetique::population pop;
+  pop.push_back(exact("Ou Nord Sud"));
+  pop.push_back(exact("Si Et N O Ou E Non S Est"));
+  pop.push_back(exact("Non Un"));
+  return pop;
+}
+
 // Calls visite on every node of p, parent before children.
 inline void parcourt(const prog& p, const std::function<void(const prog&)>& visite) {
   visite(p);
