@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/main.hpp"
+#include "experiment/main.hpp"
 #include "genetics/genetique.hpp"
 #include "platform/generateur.hpp"
 #include "trees/typage.hpp"

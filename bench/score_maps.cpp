@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "driver/main.hpp"
+#include "experiment/main.hpp"
 #include "genetics/genetique.hpp"
 #include "platform/generateur.hpp"
 #include "world/eval.hpp"

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/effort.hpp"
 #include "fuzz/support/outils.hpp"
+#include "report/effort.hpp"
 
 namespace {
 

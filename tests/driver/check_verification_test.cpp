@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/main.hpp"
+#include "experiment/main.hpp"
 #include "platform/generateur.hpp"
 #include "tests/support/arbres_aleatoires.hpp"
 #include "tests/support/prefixe.hpp"

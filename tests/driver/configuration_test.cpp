@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "driver/lecture_configuration.hpp"
-#include "driver/main.hpp"
+#include "experiment/lecture_configuration.hpp"
+#include "experiment/main.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {

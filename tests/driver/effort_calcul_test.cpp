@@ -6,7 +6,7 @@
 #include <sstream>
 #include <vector>
 
-#include "driver/effort.hpp"
+#include "report/effort.hpp"
 #include "tests/driver/effort_fabrique.hpp"
 
 namespace {

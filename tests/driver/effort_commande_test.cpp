@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/effort.hpp"
+#include "report/effort.hpp"
 #include "tests/driver/effort_fabrique.hpp"
 #include "tests/support/processus.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "driver/effort.hpp"
+#include "report/effort.hpp"
 #include "tests/driver/effort_fabrique.hpp"
 
 namespace {

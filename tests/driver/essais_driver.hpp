@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/main.hpp"
+#include "experiment/main.hpp"
 #include "tests/support/processus.hpp"
 #include "trees/typage.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/main.hpp"
+#include "experiment/main.hpp"
 #include "tests/driver/essais_driver.hpp"
 #include "tests/support/processus.hpp"
 #include "world/exemples.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/main.hpp"
+#include "experiment/main.hpp"
 #include "genetics/genetique.hpp"
 #include "tests/driver/essais_driver.hpp"
 #include "tests/support/processus.hpp"

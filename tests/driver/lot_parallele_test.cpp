@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/main.hpp"
+#include "experiment/main.hpp"
 #include "platform/sortie.hpp"
 #include "tests/driver/essais_driver.hpp"
 #include "tests/support/processus.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/main.hpp"
+#include "experiment/main.hpp"
 #include "platform/sortie.hpp"
 #include "tests/driver/essais_driver.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/main.hpp"
+#include "experiment/main.hpp"
 
 namespace {
 

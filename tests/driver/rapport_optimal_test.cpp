@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/main.hpp"
+#include "experiment/main.hpp"
 #include "tests/support/prefixe.hpp"
 #include "trees/util.hpp"
 #include "world/exemples.hpp"

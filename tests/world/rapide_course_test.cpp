@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/main.hpp"
+#include "experiment/main.hpp"
 #include "platform/generateur.hpp"
 #include "trees/typage.hpp"
 #include "world/eval.hpp"

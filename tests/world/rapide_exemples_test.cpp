@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/main.hpp"
+#include "experiment/main.hpp"
 #include "platform/generateur.hpp"
 #include "tests/support/prefixe.hpp"
 #include "tests/world/rapide_outils.hpp"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/effort.hpp"
 #include "platform/sortie.hpp"
+#include "report/effort.hpp"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);

@@ -17,8 +17,8 @@
 #include <limits>
 #include <span>
 
-#include "driver/lecture_configuration.hpp"
-#include "driver/main.hpp"
+#include "experiment/lecture_configuration.hpp"
+#include "experiment/main.hpp"
 #include "platform/sortie.hpp"
 
 namespace Main {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "driver/main.hpp"
+#include "experiment/main.hpp"
 #include "platform/sortie.hpp"
 #include "trees/util.hpp"
 

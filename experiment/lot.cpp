@@ -2,7 +2,7 @@
 // mean generation of the successful runs and their count.
 #include <array>
 
-#include "driver/main.hpp"
+#include "experiment/main.hpp"
 #include "platform/sortie.hpp"
 
 namespace Main {

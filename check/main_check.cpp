@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/main.hpp"
+#include "experiment/main.hpp"
 #include "platform/sortie.hpp"
 #include "trees/util.hpp"
 

@@ -1,6 +1,6 @@
 // The program's entry: the batch of runs, with any escaping error turned into
 // the fatal exit. The options only say where seeds and the configuration come from.
-#include "driver/main.hpp"
+#include "experiment/main.hpp"
 
 #include <iostream>
 

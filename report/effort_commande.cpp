@@ -9,9 +9,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "driver/effort.hpp"
-#include "driver/main.hpp"
+#include "experiment/main.hpp"
 #include "platform/sortie.hpp"
+#include "report/effort.hpp"
 
 namespace Main {
 

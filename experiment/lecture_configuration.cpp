@@ -1,13 +1,13 @@
 // Reading a configuration file: header lines matched against their formats,
 // grid cells read one character at a time with the row-end rule.
-#include "driver/lecture_configuration.hpp"
+#include "experiment/lecture_configuration.hpp"
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 
-#include "driver/main.hpp"
+#include "experiment/main.hpp"
 #include "platform/sortie.hpp"
 
 namespace Main {

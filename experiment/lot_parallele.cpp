@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/main.hpp"
+#include "experiment/main.hpp"
 #include "platform/sortie.hpp"
 
 namespace Main {

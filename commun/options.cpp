@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/main.hpp"
+#include "experiment/main.hpp"
 #include "platform/sortie.hpp"
 
 namespace Main {

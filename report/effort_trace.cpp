@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "driver/effort.hpp"
+#include "report/effort.hpp"
 
 extern char** environ;
 

@@ -2,7 +2,7 @@
 // routine, run or batch, chosen by name.
 #include <string>
 
-#include "driver/main.hpp"
+#include "experiment/main.hpp"
 #include "platform/sortie.hpp"
 
 namespace Main {

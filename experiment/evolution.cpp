@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "driver/main.hpp"
+#include "experiment/main.hpp"
 #include "genetics/genetique.hpp"
 #include "platform/sortie.hpp"
 #include "trees/util.hpp"

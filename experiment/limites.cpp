@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/main.hpp"
+#include "experiment/main.hpp"
 #include "genetics/genetique.hpp"
 #include "platform/sortie.hpp"
 #include "trees/util.hpp"

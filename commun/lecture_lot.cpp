@@ -9,8 +9,8 @@
 #include <iterator>
 #include <sstream>
 
-#include "driver/effort.hpp"
 #include "platform/sortie.hpp"
+#include "report/effort.hpp"
 
 namespace Main {
 

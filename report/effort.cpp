@@ -1,7 +1,7 @@
 // The computational effort of a batch: the cumulative success probability
 // P(M,i), the runs needed R(z) and the effort I(M,i,z) = M (i+1) R(z) per
 // generation, their table and the figure's data.
-#include "driver/effort.hpp"
+#include "report/effort.hpp"
 
 #include <algorithm>
 #include <cmath>
