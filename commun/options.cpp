@@ -1,7 +1,7 @@
 // The command-line options of longemur and longemur-diag: --seed S,
-// --config PATH, --jobs N and --help. They change where seeds and the
-// configuration come from and how many runs are made at a time, never what a
-// run prints.
+// --config PATH, --jobs N, --set KEY=VALUE and --help. They change where seeds
+// and the configuration come from, how many runs are made at a time and which
+// header fields are overridden, never what a run prints for given parameters.
 #include <string>
 #include <string_view>
 
@@ -13,7 +13,7 @@ namespace Main {
 namespace {
 
 constexpr const char* usage_longemur =
-    "usage: longemur [--seed S] [--config PATH] [--jobs N] [--help]\n";
+    "usage: longemur [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... [--help]\n";
 
 constexpr const char* aide_longemur =
     "Runs a batch of 30 evolution runs on a configuration file and prints each\n"
@@ -25,7 +25,11 @@ constexpr const char* aide_longemur =
     "  --config PATH  read PATH instead of \"configuration\" in the working directory\n"
     "  --jobs N       make N runs at a time (default 1; 0: one per core, at most 1024);\n"
     "                 the output is the same, byte for byte, whatever N\n"
-    "  --help         print this help and exit\n";
+    "  --set KEY=VALUE  take VALUE for one header field of the configuration, at every\n"
+    "                 read, as if its line said it (repeatable; the last one of a key\n"
+    "                 counts); the keys:\n";
+
+constexpr const char* aide_longemur_fin = "  --help         print this help and exit\n";
 
 int chiffre_hexa(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -109,6 +113,8 @@ options_commande lire_options(std::span<const std::string> arguments) {
       o.configuration = v;
     } else if (est_option(a, "--jobs")) {
       o.jobs = lire_jobs(valeur_option(arguments, k, "--jobs", a));
+    } else if (est_option(a, "--set")) {
+      o.surcharges.push_back(lire_surcharge(valeur_option(arguments, k, "--set", a)));
     } else if (a.size() > 1 && a[0] == '-') {
       throw ErreurOptions("unknown option '" + std::string(a) + "'");
     } else {
@@ -128,6 +134,7 @@ void applique(const options_commande& o, Contexte& ctx) {
   }
   if (o.configuration) ctx.configuration = *o.configuration;
   if (o.jobs) ctx.jobs = *o.jobs;
+  ctx.surcharges = o.surcharges;
 }
 
 std::optional<int> prepare_longemur(int argc, const char* const* argv, Contexte& ctx,
@@ -137,7 +144,7 @@ std::optional<int> prepare_longemur(int argc, const char* const* argv, Contexte&
     const options_commande o = lire_options(arguments);
     if (!o.noms.empty()) throw ErreurOptions("unexpected argument '" + o.noms.front() + "'");
     if (o.aide) {
-      out << usage_longemur << aide_longemur;
+      out << usage_longemur << aide_longemur << aide_cles() << aide_longemur_fin;
       return Plateforme::execute([] {}, out, err);  // 2 when the help cannot be written
     }
     applique(o, ctx);

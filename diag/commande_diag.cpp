@@ -1,5 +1,5 @@
-// longemur-diag NAME [--seed S] [--config PATH] [--jobs N]: one diagnostic
-// routine, run or batch, chosen by name.
+// longemur-diag NAME [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]...:
+// one diagnostic routine, run or batch, chosen by name.
 #include <string>
 
 #include "experiment/main.hpp"
@@ -10,7 +10,8 @@ namespace Main {
 namespace {
 
 constexpr const char* usage_diag =
-    "usage: longemur-diag NAME [--seed S] [--config PATH] [--jobs N] [--help]\n";
+    "usage: longemur-diag NAME [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... "
+    "[--help]\n";
 
 void run_52(Contexte& ctx) {
   test52(ctx);
@@ -30,6 +31,13 @@ std::string liste_noms() {
   std::string s;
   for (const routine& r : table_routines) s += std::string(s.empty() ? "" : " ") + r.nom;
   return s;
+}
+
+// Whether r reads the configuration, where --set applies.
+bool lit_la_configuration(const routine& r) {
+  for (const auto corps : {test2, test3, test6, run_50, test51, run_52, test53})
+    if (r.corps == corps) return true;
+  return false;
 }
 
 const routine* cherche(const std::string& nom) {
@@ -54,7 +62,9 @@ int principal_diag(int argc, const char* const* argv, std::ostream& out, std::os
       out << usage_diag
           << "Runs one diagnostic routine, evolution run or batch by name; --seed and\n"
           << "--config work as for longemur, and so does --jobs for the batches test53\n"
-          << "and test51.\nNAME: " << liste_noms() << '\n';
+          << "and test51, and --set KEY=VALUE for the routines that read the\n"
+          << "configuration (test2, test3, test6, test50 to test53); the keys:\n"
+          << aide_cles() << "NAME: " << liste_noms() << '\n';
       return Plateforme::execute([] {}, out, err);  // 2 when the help cannot be written
     }
     if (o.noms.size() != 1)
@@ -65,6 +75,8 @@ int principal_diag(int argc, const char* const* argv, std::ostream& out, std::os
     if (choisie == nullptr) throw ErreurOptions("unknown routine '" + o.noms.front() + "'");
     if (o.jobs && choisie->corps != test53 && choisie->corps != test51)
       throw ErreurOptions("--jobs applies to the batches test53 and test51 only");
+    if (!o.surcharges.empty() && !lit_la_configuration(*choisie))
+      throw ErreurOptions("--set applies to the routines that read the configuration only");
     applique(o, ctx);
     ctx.out = &out;
     ctx.err = &err;

@@ -45,11 +45,13 @@ void test1(Contexte& ctx) {
 
 void test2(Contexte& ctx) {
   std::ostream& out = *ctx.out;
-  const parametres_anciens p =
-      lire_configuration_ancienne(ctx.configuration, [&out](int ligne, int valeur) {
+  const parametres_anciens p = lire_configuration_ancienne(
+      ctx.configuration,
+      [&out](int ligne, int valeur) {
         if (ligne >= 1 && ligne <= 10 && echos[static_cast<std::size_t>(ligne)] != nullptr)
           imprime(out, echos[static_cast<std::size_t>(ligne)], valeur);
-      });
+      },
+      ctx.err, ctx.surcharges);
   for (int y = 0; y < p.hauteur; ++y) {
     for (int x = 0; x < p.largeur; ++x)
       imprime(out, "%d ", p.grille[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)]);
@@ -59,7 +61,8 @@ void test2(Contexte& ctx) {
 }
 
 void test3(Contexte& ctx) {
-  const parametres_anciens p = lire_configuration_ancienne(ctx.configuration);
+  const parametres_anciens p =
+      lire_configuration_ancienne(ctx.configuration, {}, ctx.err, ctx.surcharges);
   ctx.gen.graine(ctx.graines());
   const int s1 = Eval::score_prog(ctx.gen, p.grille, p.largeur, p.hauteur, p.nb_essais,
                                   Exemples::prog_exemple_1());
@@ -96,7 +99,8 @@ void test5(Contexte& ctx) {
 
 void test6(Contexte& ctx) {
   std::ostream& out = *ctx.out;
-  const parametres_anciens p = lire_configuration_ancienne(ctx.configuration);
+  const parametres_anciens p =
+      lire_configuration_ancienne(ctx.configuration, {}, ctx.err, ctx.surcharges);
   ctx.gen.graine(ctx.graines());
   const Genetique::population pop =
       Genetique::init_gen(ctx.gen, p.nb_pgms, p.prof, p.type_pgm_init);

@@ -59,6 +59,31 @@ constexpr LigneEntete onze_lignes[] = {
     {"hauteur(y): %d", Champ::Hauteur, "hauteur"},
     {"nb cases adj: %d", Champ::NbAdj, "nb_adj"},
 };
+static_assert(std::size(onze_lignes) == static_cast<std::size_t>(Champ::Nombre));
+
+// The least and greatest value each field may take whatever the others hold;
+// the checks below add the bounds that depend on other fields.
+struct Bornes {
+  int min = std::numeric_limits<int>::min();
+  int max = std::numeric_limits<int>::max();
+};
+constexpr Bornes bornes_seules(Champ c) {
+  switch (c) {
+    case Champ::NbPgms:
+    case Champ::NbImmort:
+      return {1};
+    case Champ::NbEssais:
+    case Champ::NbPart:
+      return {0};
+    case Champ::HautInit:
+      return {1, max_haut_prog};
+    case Champ::Largeur:
+    case Champ::Hauteur:
+      return {3};
+    default:
+      return {};
+  }
+}
 
 constexpr LigneEntete dix_lignes[] = {
     {"nb de pgms: %d", Champ::NbPgms, "nb_pgms"},
@@ -109,7 +134,7 @@ void exige_jusqu_a_nb_pgms(const LecteurConfiguration& l, const Entete& e, Champ
 void exige_population_initiale(const LecteurConfiguration& l, const Entete& e) {
   const int haut = e.valeur(Champ::HautInit);
   const int type = e.valeur(Champ::Type);
-  if (haut > max_haut_prog) {
+  if (haut > bornes_seules(Champ::HautInit).max) {
     l.erreur(e.ligne(Champ::HautInit),
              Plateforme::formate("%s at most %d, the tallest program a run keeps",
                                  e.nom(Champ::HautInit), max_haut_prog),
@@ -131,16 +156,12 @@ void exige_population_initiale(const LecteurConfiguration& l, const Entete& e) {
 void verifie(const LecteurConfiguration& l, const Entete& e, Champ c) {
   switch (c) {
     case Champ::NbPgms:
-      exige_au_moins(l, e, c, 1);
-      break;
     case Champ::NbEssais:
-      exige_au_moins(l, e, c, 0);
+      exige_au_moins(l, e, c, bornes_seules(c).min);
       break;
     case Champ::NbImmort:
-      exige_jusqu_a_nb_pgms(l, e, c, 1);
-      break;
     case Champ::NbPart:
-      exige_jusqu_a_nb_pgms(l, e, c, 0);
+      exige_jusqu_a_nb_pgms(l, e, c, bornes_seules(c).min);
       break;
     case Champ::Type: {
       // The initial height is checked once the variant it depends on is known.
@@ -151,10 +172,10 @@ void verifie(const LecteurConfiguration& l, const Entete& e, Champ c) {
       break;
     }
     case Champ::Largeur:
-      exige_au_moins(l, e, c, 3);
+      exige_au_moins(l, e, c, bornes_seules(c).min);
       break;
     case Champ::Hauteur: {
-      exige_au_moins(l, e, c, 3);
+      exige_au_moins(l, e, c, bornes_seules(c).min);
       const long long cellules =
           static_cast<long long>(e.valeur(Champ::Largeur)) * e.valeur(Champ::Hauteur);
       if (cellules > max_cellules_grille) {
@@ -170,13 +191,44 @@ void verifie(const LecteurConfiguration& l, const Entete& e, Champ c) {
   }
 }
 
+// The --set key of each field, in the order of Champ: short, and close to the
+// label of its line.
+struct Cle {
+  const char* cle;
+  const char* libelle;  // the label of the field's line
+  const char* sens;
+};
+constexpr Cle cles[] = {
+    {"pgms", "nb de pgms", "population size"},
+    {"essais", "nb d essais", "random walks summed into one score"},
+    {"immortels", "nb d immortels", "sets the reproduced positions"},
+    {"participants", "nb de participants", "tournament size"},
+    {"haut-init", "hauteur init max",
+     "maximum height of the initial programs (also profondeur max)"},
+    {"haut-max", "hauteur max", "height at which the population is simplified"},
+    {"type", "type pgm init", "how the initial programs are drawn"},
+    {"generations", "nb generations max", "generation budget of a run"},
+    {"largeur", "largeur(x)", "grid width"},
+    {"hauteur", "hauteur(y)", "grid height"},
+    {"adj", "nb cases adj", "cells to visit: the score of one complete walk"},
+};
+static_assert(std::size(cles) == static_cast<std::size_t>(Champ::Nombre));
+
 struct Lecture {
   Entete entete;
   Eval::grille grille;
 };
 
-Lecture lit(const std::string& chemin, std::span<const LigneEntete> disposition,
-            const LigneLue& lue, std::ostream* avertissements) {
+// The value of the field c after the overrides: the last one given for c, else lue.
+int valeur_effective(Champ c, int lue, std::span<const surcharge> surcharges) {
+  for (auto s = surcharges.rbegin(); s != surcharges.rend(); ++s)
+    if (s->champ == static_cast<int>(c)) return s->valeur;
+  return lue;
+}
+
+Lecture lit_fichier(const std::string& chemin, std::span<const LigneEntete> disposition,
+                    const LigneLue& lue, std::ostream* avertissements,
+                    std::span<const surcharge> surcharges) {
   LecteurConfiguration l(chemin);
   Lecture r;
   Entete& e = r.entete;
@@ -184,7 +236,7 @@ Lecture lit(const std::string& chemin, std::span<const LigneEntete> disposition,
     const auto i = static_cast<std::size_t>(d.champ);
     e.lignes[i] = l.ligne();
     e.noms[i] = d.nom;
-    e.valeurs[i] = l.entete(d.format);
+    e.valeurs[i] = valeur_effective(d.champ, l.entete(d.format), surcharges);
     verifie(l, e, d.champ);
     if (lue) lue(e.lignes[i], e.valeurs[i]);
   }
@@ -213,10 +265,35 @@ Lecture lit(const std::string& chemin, std::span<const LigneEntete> disposition,
   return r;
 }
 
+Lecture lit(const std::string& chemin, std::span<const LigneEntete> disposition,
+            const LigneLue& lue, std::ostream* avertissements,
+            std::span<const surcharge> surcharges) {
+  for (const surcharge& s : surcharges) {
+    bool present = false;
+    for (const LigneEntete& d : disposition)
+      present = present || static_cast<int>(d.champ) == s.champ;
+    if (!present) {
+      throw ErreurConfiguration(chemin + ": --set " + s.texte + ": the " +
+                                std::to_string(disposition.size()) + "-line layout has no \"" +
+                                cles[static_cast<std::size_t>(s.champ)].libelle + "\" line");
+    }
+  }
+  if (surcharges.empty()) return lit_fichier(chemin, disposition, lue, avertissements, {});
+  // A check that fails may be due to an override: the message says which were given.
+  try {
+    return lit_fichier(chemin, disposition, lue, avertissements, surcharges);
+  } catch (const ErreurConfiguration& erreur) {
+    std::string donnees;
+    for (const surcharge& s : surcharges) donnees += " " + s.texte;
+    throw ErreurConfiguration(std::string(erreur.what()) + " (with --set" + donnees + ")");
+  }
+}
+
 }  // namespace
 
-parametres lire_configuration(const std::string& chemin, std::ostream* avertissements) {
-  Lecture r = lit(chemin, onze_lignes, {}, avertissements);
+parametres lire_configuration(const std::string& chemin, std::ostream* avertissements,
+                              std::span<const surcharge> surcharges) {
+  Lecture r = lit(chemin, onze_lignes, {}, avertissements, surcharges);
   const Entete& e = r.entete;
   parametres p;
   p.nb_pgms = e.valeur(Champ::NbPgms);
@@ -235,8 +312,9 @@ parametres lire_configuration(const std::string& chemin, std::ostream* avertisse
 }
 
 parametres_anciens lire_configuration_ancienne(const std::string& chemin, const LigneLue& lue,
-                                               std::ostream* avertissements) {
-  Lecture r = lit(chemin, dix_lignes, lue, avertissements);
+                                               std::ostream* avertissements,
+                                               std::span<const surcharge> surcharges) {
+  Lecture r = lit(chemin, dix_lignes, lue, avertissements, surcharges);
   const Entete& e = r.entete;
   parametres_anciens p;
   p.nb_pgms = e.valeur(Champ::NbPgms);
@@ -251,6 +329,55 @@ parametres_anciens lire_configuration_ancienne(const std::string& chemin, const 
   p.nb_adj = e.valeur(Champ::NbAdj);
   p.grille = std::move(r.grille);
   return p;
+}
+
+surcharge lire_surcharge(std::string_view texte) {
+  const std::size_t egal = texte.find('=');
+  const std::string_view cle = texte.substr(0, egal);
+  const Cle* trouvee = nullptr;
+  for (const Cle& c : cles)
+    if (cle == c.cle) trouvee = &c;
+  if (trouvee == nullptr)
+    throw ErreurOptions("--set expects KEY=VALUE with one of the keys " + liste_cles() + ", got '" +
+                        std::string(texte) + "'");
+  if (egal == std::string_view::npos)
+    throw ErreurOptions("--set " + std::string(cle) + " needs a value: --set " + std::string(cle) +
+                        "=VALUE");
+  const std::string_view valeur = texte.substr(egal + 1);
+  const auto champ = static_cast<Champ>(trouvee - cles);
+  const std::string donne = "--set " + std::string(texte) + ": ";
+  // The value as a header line writes its integer, with nothing after it.
+  const std::size_t chiffres = valeur.starts_with('-') ? 1 : 0;
+  const bool nombre = valeur.size() > chiffres &&
+                      valeur.find_first_not_of("0123456789", chiffres) == std::string_view::npos;
+  const Filtrage f = filtre_entete("%d", valeur);
+  if (!nombre || f.etat == Filtrage::Etat::Different)
+    throw ErreurOptions(donne + trouvee->libelle +
+                        " expects an integer (an optional '-', then "
+                        "digits)");
+  if (f.etat == Filtrage::Etat::Debordement)
+    throw ErreurOptions(donne + "the value does not fit an int");
+  const Bornes b = bornes_seules(champ);
+  if (f.valeur < b.min || f.valeur > b.max) {
+    throw ErreurOptions(donne + trouvee->libelle +
+                        (b.max == std::numeric_limits<int>::max()
+                             ? Plateforme::formate(" must be at least %d", b.min)
+                             : Plateforme::formate(" must be from %d to %d", b.min, b.max)));
+  }
+  return {static_cast<int>(champ), f.valeur, std::string(texte)};
+}
+
+std::string liste_cles() {
+  std::string s;
+  for (const Cle& c : cles) s += std::string(s.empty() ? "" : " ") + c.cle;
+  return s;
+}
+
+std::string aide_cles() {
+  std::string s;
+  for (const Cle& c : cles)
+    s += Plateforme::formate("    %-13s %s: %s\n", c.cle, c.libelle, c.sens);
+  return s;
 }
 
 }  // namespace Main

@@ -111,7 +111,7 @@ namespace {
 
 // Reads the configuration afresh, then seeds the generator from the seed source.
 int course(Contexte& ctx, Schema schema) {
-  const parametres p = lire_configuration(ctx.configuration, ctx.err);
+  const parametres p = lire_configuration(ctx.configuration, ctx.err, ctx.surcharges);
   ctx.gen.graine(ctx.graines());
   return evolution(ctx.gen, p, schema, *ctx.out, ctx.scoreur);
 }

@@ -41,7 +41,17 @@ class ErreurConfiguration : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Reads the eleven-line layout at chemin. Throws ErreurConfiguration when the
+// A header field given on the command line (--set KEY=VALUE): at every read of
+// the configuration its value takes the place of the one on the field's line,
+// before any check, as if the file said it.
+struct surcharge {
+  int champ = 0;  // the field: its line in the eleven-line layout, from 0
+  int valeur = 0;
+  std::string texte;  // "KEY=VALUE" as given, for messages
+};
+
+// Reads the eleven-line layout at chemin, with the overrides applied (for a
+// field given twice, the last one). Throws ErreurConfiguration when the
 // file does not follow the layout, and for values a run cannot use safely: a
 // grid under 3 x 3 or over 10^7 cells, a free border cell, no free interior
 // cell, nb_pgms < 1, nb_essais < 0, nb_immort outside 1..nb_pgms, nb_part
@@ -52,7 +62,8 @@ class ErreurConfiguration : public std::runtime_error {
 // When nb_adj differs from the grid's number of cells to visit, writes one
 // warning line to *avertissements (nothing when it is null).
 parametres lire_configuration(const std::string& chemin = "configuration",
-                              std::ostream* avertissements = &std::cerr);
+                              std::ostream* avertissements = &std::cerr,
+                              std::span<const surcharge> surcharges = {});
 
 // The older ten-line layout: no "hauteur max" line, and "profondeur max" (prof,
 // the maximum height of initial programs) in place of "hauteur init max".
@@ -75,10 +86,12 @@ struct parametres_anciens {
 using LigneLue = std::function<void(int ligne, int valeur)>;
 
 // Reads the ten-line layout at chemin with the same rules and checks as
-// lire_configuration; an eleven-line file stops at its line 5.
+// lire_configuration; an eleven-line file stops at its line 5. An override of
+// haut_max, which this layout lacks, throws ErreurConfiguration.
 parametres_anciens lire_configuration_ancienne(const std::string& chemin = "configuration",
                                                const LigneLue& lue = {},
-                                               std::ostream* avertissements = &std::cerr);
+                                               std::ostream* avertissements = &std::cerr,
+                                               std::span<const surcharge> surcharges = {});
 
 // How a run makes the scorer of its grid and walk count. Eval::scoreur_rapide
 // and Eval::scoreur_litteral give the same scores from the same draws.
@@ -95,7 +108,8 @@ struct Contexte {
   std::ostream* out = &std::cout;
   FabriqueScoreur scoreur = Eval::scoreur_rapide;
   std::ostream* err = &std::cerr;
-  int jobs = 1;  // runs of a batch made at a time; 0: one per core
+  int jobs = 1;                       // runs of a batch made at a time; 0: one per core
+  std::vector<surcharge> surcharges;  // applied at every read of the configuration
 };
 
 // Maximum (searched from 0) and mean of an array of integers.
@@ -186,6 +200,7 @@ struct options_commande {
   std::optional<std::uint64_t> graine;       // --seed S
   std::optional<std::string> configuration;  // --config PATH
   std::optional<int> jobs;                   // --jobs N
+  std::vector<surcharge> surcharges;         // --set KEY=VALUE, in order
   bool aide = false;                         // --help
   std::vector<std::string> noms;             // the other arguments, in order
 };
@@ -200,13 +215,24 @@ class ErreurOptions : public std::runtime_error {
 // nothing when texte is not one or does not fit.
 std::optional<std::uint64_t> lire_entier_64(std::string_view texte);
 
+// Parses the value of --set: KEY=VALUE, KEY one of liste_cles(), VALUE an
+// integer as a header line writes it (an optional '-', then digits, here with
+// nothing after) within the bounds the field has whatever the others hold (the
+// bounds that depend on other fields are checked when the file is read).
+// Throws ErreurOptions naming the fault.
+surcharge lire_surcharge(std::string_view texte);
+// The --set keys, blank-separated, in the order of the header lines.
+std::string liste_cles();
+// One line per key: the key, the label of its header line and what it sets.
+std::string aide_cles();
+
 // Parses the arguments (without the program name). Throws ErreurOptions.
 options_commande lire_options(std::span<const std::string> arguments);
 
 // Sets ctx from the options: under a seed S the generator starts in the state
 // of seed S and the seeds handed out are S, S+1, S+2, ...; without, seed 0 and
 // system seeds. The configuration path and the runs at a time are replaced
-// when given.
+// when given; the overrides are taken as given.
 void applique(const options_commande& o, Contexte& ctx);
 
 // The command line of longemur: fills ctx and returns nothing to go on, or the

@@ -129,8 +129,8 @@ TEST_F(Executable, BadOptionsAreRefusedWithAUsageLine) {
     const auto r = longemur(a);
     EXPECT_EQ(r.statut, 2) << a.front();
     EXPECT_EQ(r.sortie, "");
-    EXPECT_TRUE(
-        r.erreur.ends_with("usage: longemur [--seed S] [--config PATH] [--jobs N] [--help]\n"))
+    EXPECT_TRUE(r.erreur.ends_with(
+        "usage: longemur [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... [--help]\n"))
         << r.erreur;
   }
   const auto aide = longemur({"--help"});

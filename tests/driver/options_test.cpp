@@ -128,7 +128,8 @@ Preparation prepare(std::vector<const char*> argv) {
 TEST(PrepareLongemur, HelpGoesToStandardOutputWithStatusZero) {
   const auto p = prepare({"longemur", "--help"});
   EXPECT_EQ(p.fin, 0);
-  EXPECT_TRUE(p.out.starts_with("usage: longemur [--seed S] [--config PATH] [--jobs N] [--help]\n"))
+  EXPECT_TRUE(p.out.starts_with(
+      "usage: longemur [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... [--help]\n"))
       << p.out;
   EXPECT_EQ(p.err, "");
 }
@@ -140,8 +141,8 @@ TEST(PrepareLongemur, BadArgumentsGetAUsageLineOnStandardErrorWithStatusTwo) {
     EXPECT_EQ(p.fin, 2);
     EXPECT_EQ(p.out, "");
     EXPECT_TRUE(p.err.starts_with("longemur: ")) << p.err;
-    EXPECT_TRUE(
-        p.err.ends_with("\nusage: longemur [--seed S] [--config PATH] [--jobs N] [--help]\n"))
+    EXPECT_TRUE(p.err.ends_with(
+        "\nusage: longemur [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... [--help]\n"))
         << p.err;
   }
 }
