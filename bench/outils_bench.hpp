@@ -9,7 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "experiment/main.hpp"
+#include "experiment/configuration.hpp"
+#include "experiment/evolution.hpp"
 #include "genetics/genetique.hpp"
 #include "platform/generateur.hpp"
 #include "trees/typage.hpp"

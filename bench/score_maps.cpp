@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "experiment/main.hpp"
+#include "check/verification.hpp"
 #include "genetics/genetique.hpp"
 #include "platform/generateur.hpp"
 #include "world/eval.hpp"

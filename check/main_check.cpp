@@ -16,7 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "experiment/main.hpp"
+#include "check/verification.hpp"
+#include "commun/lecture_lot.hpp"
+#include "experiment/configuration.hpp"
 #include "platform/sortie.hpp"
 #include "trees/util.hpp"
 

@@ -2,6 +2,8 @@
 // headers, statistics lines, optimal-program reports and the summary. Every
 // printed field must be exactly what the batch's printf format writes for the
 // value read, so text that merely looks alike is refused.
+#include "commun/lecture_lot.hpp"
+
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -10,7 +12,6 @@
 #include <sstream>
 
 #include "platform/sortie.hpp"
-#include "report/effort.hpp"
 
 namespace Main {
 

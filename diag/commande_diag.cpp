@@ -2,7 +2,13 @@
 // one diagnostic routine, run or batch, chosen by name.
 #include <string>
 
-#include "experiment/main.hpp"
+#include "commun/options.hpp"
+#include "diag/diagnostics.hpp"
+#include "experiment/configuration.hpp"
+#include "experiment/contexte.hpp"
+#include "experiment/evolution.hpp"
+#include "experiment/lot.hpp"
+#include "experiment/options.hpp"
 #include "platform/sortie.hpp"
 
 namespace Main {

@@ -1,9 +1,12 @@
 // Diagnostic routines: each exercises one layer and prints what it gives.
+#include "diag/diagnostics.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
 
-#include "experiment/main.hpp"
+#include "experiment/configuration.hpp"
+#include "experiment/contexte.hpp"
 #include "genetics/genetique.hpp"
 #include "platform/sortie.hpp"
 #include "trees/util.hpp"

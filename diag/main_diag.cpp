@@ -2,7 +2,7 @@
 // evolution run (test52, test50) or batch (test53, test51) by name.
 #include <iostream>
 
-#include "experiment/main.hpp"
+#include "diag/diagnostics.hpp"
 
 int main(int argc, char** argv) {
   return Main::principal_diag(argc, argv, std::cout, std::cerr);

@@ -12,13 +12,16 @@
 // an initial population that would not fit in memory: an initial height above
 // max_haut_prog, or programs expected to hold more than max_noeuds_initiaux
 // nodes together; and nb_essais walks whose scores could pass INT_MAX.
+#include "experiment/configuration.hpp"
+
 #include <array>
 #include <cstddef>
 #include <limits>
 #include <span>
 
+#include "commun/options.hpp"
 #include "experiment/lecture_configuration.hpp"
-#include "experiment/main.hpp"
+#include "experiment/limites.hpp"
 #include "platform/sortie.hpp"
 
 namespace Main {

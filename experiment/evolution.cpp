@@ -1,12 +1,17 @@
 // The evolution run: statistics per generation, the optimum test, the height
 // reduction, the adaptive mutation rate and the breeding of the next population.
+#include "experiment/evolution.hpp"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <limits>
 #include <vector>
 
-#include "experiment/main.hpp"
+#include "experiment/configuration.hpp"
+#include "experiment/contexte.hpp"
+#include "experiment/limites.hpp"
+#include "experiment/rapport_optimal.hpp"
 #include "genetics/genetique.hpp"
 #include "platform/sortie.hpp"
 #include "trees/util.hpp"

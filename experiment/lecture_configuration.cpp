@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "experiment/main.hpp"
+#include "experiment/configuration.hpp"
 #include "platform/sortie.hpp"
 
 namespace Main {

@@ -1,5 +1,7 @@
 // The bounds that keep a run within the stack and the memory: the expected size
 // of an initial population, the height and the node count of a population.
+#include "experiment/limites.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "experiment/main.hpp"
 #include "genetics/genetique.hpp"
 #include "platform/sortie.hpp"
 #include "trees/util.hpp"

@@ -1,8 +1,11 @@
 // The batch of runs: each run under its header, then the table of results, the
 // mean generation of the successful runs and their count.
+#include "experiment/lot.hpp"
+
 #include <array>
 
-#include "experiment/main.hpp"
+#include "experiment/contexte.hpp"
+#include "experiment/evolution.hpp"
 #include "platform/sortie.hpp"
 
 namespace Main {

@@ -25,7 +25,8 @@
 #include <thread>
 #include <vector>
 
-#include "experiment/main.hpp"
+#include "experiment/contexte.hpp"
+#include "experiment/lot.hpp"
 #include "platform/sortie.hpp"
 
 namespace Main {

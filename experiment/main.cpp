@@ -1,9 +1,10 @@
 // The program's entry: the batch of runs, with any escaping error turned into
 // the fatal exit. The options only say where seeds and the configuration come from.
-#include "experiment/main.hpp"
-
 #include <iostream>
 
+#include "experiment/contexte.hpp"
+#include "experiment/lot.hpp"
+#include "experiment/options.hpp"
 #include "platform/sortie.hpp"
 
 int main(int argc, char** argv) {

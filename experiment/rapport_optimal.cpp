@@ -1,9 +1,11 @@
 // The report of an optimal program: the program, its check by a walk from every
 // free interior cell, and the same check of its simplified form.
+#include "experiment/rapport_optimal.hpp"
+
 #include <algorithm>
 #include <cstddef>
 
-#include "experiment/main.hpp"
+#include "experiment/configuration.hpp"
 #include "platform/sortie.hpp"
 #include "trees/util.hpp"
 

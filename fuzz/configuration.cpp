@@ -1,6 +1,8 @@
 // Fuzz target of the configuration reader, both layouts. Every input must
 // either be read into values a run can use or raise ErreurConfiguration with a
 // message that names the file and the line; anything else is a finding.
+#include "experiment/configuration.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -10,7 +12,7 @@
 #include <vector>
 
 #include "experiment/lecture_configuration.hpp"
-#include "experiment/main.hpp"
+#include "experiment/limites.hpp"
 #include "fuzz/support/outils.hpp"
 
 namespace {

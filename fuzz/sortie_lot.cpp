@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "commun/lecture_lot.hpp"
 #include "fuzz/support/outils.hpp"
 #include "report/effort.hpp"
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "commun/lecture_lot.hpp"
 #include "platform/sortie.hpp"
 
 namespace Main {

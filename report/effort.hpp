@@ -1,6 +1,6 @@
-// The computational-effort report of a batch: reading a batch's printed
-// output back into per-run records, the cumulative success probability and
-// effort per generation, their table, and the figure drawn from them.
+// The computational-effort report of a batch (longemur-report): the cumulative
+// success probability and effort per generation of a batch read back, their
+// table, and the figure drawn from them.
 #pragma once
 
 #include <cstddef>
@@ -10,52 +10,12 @@
 #include <optional>
 #include <ostream>
 #include <span>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "commun/lecture_lot.hpp"
+
 namespace Main {
-
-// One statistics line of a run, as printed.
-struct ligne_stat {
-  int generation = 0;
-  int score_max = 0;
-  double score_moy = 0;
-  int haut_max = 0;
-  double haut_moy = 0;
-};
-
-// One run of a batch as its own section of the output shows it.
-struct essai_lu {
-  int numero = 0;
-  std::size_t ligne_entete = 0;         // line number of its header (from 1)
-  std::vector<ligne_stat> generations;  // generation g at index g
-  std::optional<int> succes;            // generation of the optimal program; empty on failure
-  int nb_rapports = 0;                  // optimal programs reported
-  int nb_rapports_non_optimaux = 0;     // of those, the ones that failed the exhaustive check
-};
-
-// A whole batch output: its runs in order, checked against its summary.
-struct lot_lu {
-  std::vector<essai_lu> essais;
-  std::size_t nb_lignes = 0;  // lines read, the summary included
-};
-
-// A batch output that cannot be read: the message names the input, the line
-// where reading stopped, what was expected there and found, and what had been
-// read before.
-class ErreurLot : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// Reads the whole output of a batch (run headers with or without the line feed
-// in front, statistics and reduction lines, optimal-program reports, summary).
-// Every run's outcome comes from its own section, and the summary must agree
-// with it. nom names the input in messages. Throws ErreurLot.
-lot_lu lire_lot(std::string_view texte, const std::string& nom);
-lot_lu lire_lot(std::istream& in, const std::string& nom);
 
 // The smallest number of independent runs R with 1 - (1 - P)^R >= z, where
 // P = succes / essais, i.e. ceil(log(1 - z) / log(1 - P)); 1 when P = 1, empty

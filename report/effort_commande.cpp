@@ -9,7 +9,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "experiment/main.hpp"
+#include "commun/lecture_lot.hpp"
+#include "experiment/configuration.hpp"
 #include "platform/sortie.hpp"
 #include "report/effort.hpp"
 

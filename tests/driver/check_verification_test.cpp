@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "experiment/main.hpp"
+#include "check/verification.hpp"
+#include "commun/lecture_lot.hpp"
 #include "platform/generateur.hpp"
 #include "tests/support/arbres_aleatoires.hpp"
 #include "tests/support/prefixe.hpp"

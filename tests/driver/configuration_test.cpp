@@ -1,5 +1,7 @@
 // The configuration reader: accepted and rejected files of both layouts, each
 // rejection with its message, and the nb_adj warning.
+#include "experiment/configuration.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "experiment/lecture_configuration.hpp"
-#include "experiment/main.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {

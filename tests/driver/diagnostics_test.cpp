@@ -1,4 +1,6 @@
 // The diagnostic routines: what each prints, and where they read and seed.
+#include "diag/diagnostics.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -7,7 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "experiment/main.hpp"
+#include "experiment/configuration.hpp"
+#include "experiment/contexte.hpp"
+#include "experiment/evolution.hpp"
+#include "experiment/lot.hpp"
 #include "genetics/genetique.hpp"
 #include "platform/sortie.hpp"
 #include "tests/driver/essais_driver.hpp"

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <vector>
 
+#include "commun/lecture_lot.hpp"
 #include "report/effort.hpp"
 #include "tests/driver/effort_fabrique.hpp"
 

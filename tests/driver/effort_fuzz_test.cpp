@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "report/effort.hpp"
+#include "commun/lecture_lot.hpp"
 #include "tests/driver/effort_fabrique.hpp"
 
 namespace {

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "experiment/main.hpp"
+#include "experiment/contexte.hpp"
+#include "experiment/lot.hpp"
 #include "tests/support/processus.hpp"
 #include "trees/typage.hpp"
 

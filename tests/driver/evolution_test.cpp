@@ -1,5 +1,7 @@
 // The evolution run: statistics, mutation rate, and whole runs checked against
 // reference outputs and for the structure of what they print.
+#include "experiment/evolution.hpp"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -8,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "experiment/main.hpp"
+#include "experiment/contexte.hpp"
 #include "platform/sortie.hpp"
 #include "tests/driver/essais_driver.hpp"
 

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "experiment/main.hpp"
+#include "experiment/configuration.hpp"
+#include "experiment/evolution.hpp"
 #include "tests/driver/essais_driver.hpp"
 #include "tests/support/processus.hpp"
 #include "world/exemples.hpp"

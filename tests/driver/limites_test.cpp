@@ -1,6 +1,8 @@
 // The bounds on what a run may cost: the expected size of an initial
 // population (checked by the configuration reader), and the height and node
 // count of a population (checked by the run).
+#include "experiment/limites.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "experiment/main.hpp"
+#include "experiment/configuration.hpp"
 #include "genetics/genetique.hpp"
 #include "tests/driver/essais_driver.hpp"
 #include "tests/support/processus.hpp"

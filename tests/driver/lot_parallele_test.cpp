@@ -16,7 +16,11 @@
 #include <thread>
 #include <vector>
 
-#include "experiment/main.hpp"
+#include "commun/options.hpp"
+#include "experiment/contexte.hpp"
+#include "experiment/evolution.hpp"
+#include "experiment/lot.hpp"
+#include "experiment/options.hpp"
 #include "platform/sortie.hpp"
 #include "tests/driver/essais_driver.hpp"
 #include "tests/support/processus.hpp"

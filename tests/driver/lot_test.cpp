@@ -1,5 +1,7 @@
 // The batch of runs: the summary, the handling of a run's outcome, and whole
 // batches on a tiny configuration.
+#include "experiment/lot.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,7 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "experiment/main.hpp"
+#include "experiment/configuration.hpp"
+#include "experiment/contexte.hpp"
+#include "experiment/evolution.hpp"
 #include "platform/sortie.hpp"
 #include "tests/driver/essais_driver.hpp"
 

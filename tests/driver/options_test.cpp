@@ -1,4 +1,6 @@
 // The command-line options: seed values, the parser, and what they set.
+#include "commun/options.hpp"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -6,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "experiment/main.hpp"
+#include "experiment/contexte.hpp"
+#include "experiment/evolution.hpp"
+#include "experiment/options.hpp"
 
 namespace {
 

@@ -1,12 +1,14 @@
 // The report of optimal programs: which programs it prints, the check from
 // every free interior cell, and the simplified form.
+#include "experiment/rapport_optimal.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "experiment/main.hpp"
+#include "experiment/configuration.hpp"
 #include "tests/support/prefixe.hpp"
 #include "trees/util.hpp"
 #include "world/exemples.hpp"

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "experiment/main.hpp"
+#include "experiment/contexte.hpp"
+#include "experiment/evolution.hpp"
+#include "experiment/lot.hpp"
 #include "platform/sortie.hpp"
 #include "tests/driver/essais_driver.hpp"
 #include "tests/support/processus.hpp"

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "experiment/main.hpp"
+#include "diag/diagnostics.hpp"
+#include "experiment/configuration.hpp"
+#include "experiment/lot.hpp"
 #include "tests/driver/essais_driver.hpp"
 #include "tests/support/processus.hpp"
 

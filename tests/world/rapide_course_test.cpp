@@ -8,7 +8,9 @@
 #include <sstream>
 #include <string>
 
-#include "experiment/main.hpp"
+#include "experiment/contexte.hpp"
+#include "experiment/evolution.hpp"
+#include "experiment/lot.hpp"
 #include "platform/generateur.hpp"
 #include "trees/typage.hpp"
 #include "world/eval.hpp"

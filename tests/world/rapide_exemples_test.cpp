@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "experiment/main.hpp"
+#include "experiment/configuration.hpp"
 #include "platform/generateur.hpp"
 #include "tests/support/prefixe.hpp"
 #include "tests/world/rapide_outils.hpp"

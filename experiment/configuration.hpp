@@ -1,0 +1,102 @@
+// The run parameters, the two configuration layouts they are read from, and
+// the header fields a command line may override.
+#pragma once
+
+#include <functional>
+#include <iostream>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "world/eval.hpp"
+
+namespace Main {
+
+// The eleven run parameters, in the order of the file, and the grid.
+struct parametres {
+  int nb_pgms = 0;
+  int nb_essais = 0;
+  int nb_immort = 0;
+  int nb_part = 0;
+  int haut_init_max = 0;
+  int haut_max = 0;
+  int type_pgm_init = 0;
+  int max_gen = 0;
+  int largeur = 0;
+  int hauteur = 0;
+  int nb_adj = 0;
+  Eval::grille grille;
+};
+
+// A configuration that cannot be read: the message names the file, the line,
+// what was expected and what was found.
+class ErreurConfiguration : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A header field given on the command line (--set KEY=VALUE): at every read of
+// the configuration its value takes the place of the one on the field's line,
+// before any check, as if the file said it.
+struct surcharge {
+  int champ = 0;  // the field: its line in the eleven-line layout, from 0
+  int valeur = 0;
+  std::string texte;  // "KEY=VALUE" as given, for messages
+};
+
+// Reads the eleven-line layout at chemin, with the overrides applied (for a
+// field given twice, the last one). Throws ErreurConfiguration when the
+// file does not follow the layout, and for values a run cannot use safely: a
+// grid under 3 x 3 or over 10^7 cells, a free border cell, no free interior
+// cell, nb_pgms < 1, nb_essais < 0, nb_immort outside 1..nb_pgms, nb_part
+// outside 0..nb_pgms, haut_init_max < 1 (type_pgm_init 1) or < 2 (other types),
+// haut_init_max > max_haut_prog, or an initial population expected to hold more
+// than max_noeuds_initiaux nodes (see noeuds_moyens_initiaux), or nb_essais
+// times the grid's cells to visit above INT_MAX (a score could overflow).
+// When nb_adj differs from the grid's number of cells to visit, writes one
+// warning line to *avertissements (nothing when it is null).
+parametres lire_configuration(const std::string& chemin = "configuration",
+                              std::ostream* avertissements = &std::cerr,
+                              std::span<const surcharge> surcharges = {});
+
+// The older ten-line layout: no "hauteur max" line, and "profondeur max" (prof,
+// the maximum height of initial programs) in place of "hauteur init max".
+struct parametres_anciens {
+  int nb_pgms = 0;
+  int nb_essais = 0;
+  int nb_immort = 0;
+  int nb_part = 0;
+  int prof = 0;
+  int type_pgm_init = 0;
+  int max_gen = 0;
+  int largeur = 0;
+  int hauteur = 0;
+  int nb_adj = 0;
+  Eval::grille grille;
+};
+
+// Called with the line number (1 to 10) and the value of each header line as
+// soon as it has been read and checked, before the next line is read.
+using LigneLue = std::function<void(int ligne, int valeur)>;
+
+// Reads the ten-line layout at chemin with the same rules and checks as
+// lire_configuration; an eleven-line file stops at its line 5. An override of
+// haut_max, which this layout lacks, throws ErreurConfiguration.
+parametres_anciens lire_configuration_ancienne(const std::string& chemin = "configuration",
+                                               const LigneLue& lue = {},
+                                               std::ostream* avertissements = &std::cerr,
+                                               std::span<const surcharge> surcharges = {});
+
+// Parses the value of --set: KEY=VALUE, KEY one of liste_cles(), VALUE an
+// integer as a header line writes it (an optional '-', then digits, here with
+// nothing after) within the bounds the field has whatever the others hold (the
+// bounds that depend on other fields are checked when the file is read).
+// Throws ErreurOptions naming the fault.
+surcharge lire_surcharge(std::string_view texte);
+// The --set keys, blank-separated, in the order of the header lines.
+std::string liste_cles();
+// One line per key: the key, the label of its header line and what it sets.
+std::string aide_cles();
+
+}  // namespace Main

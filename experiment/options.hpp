@@ -1,0 +1,42 @@
+// The command line of longemur, and the options longemur-diag shares with it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "commun/options.hpp"
+#include "experiment/configuration.hpp"
+#include "experiment/contexte.hpp"
+
+namespace Main {
+
+// What the command line asks for.
+struct options_commande {
+  std::optional<std::uint64_t> graine;       // --seed S
+  std::optional<std::string> configuration;  // --config PATH
+  std::optional<int> jobs;                   // --jobs N
+  std::vector<surcharge> surcharges;         // --set KEY=VALUE, in order
+  bool aide = false;                         // --help
+  std::vector<std::string> noms;             // the other arguments, in order
+};
+
+// Parses the arguments (without the program name). Throws ErreurOptions.
+options_commande lire_options(std::span<const std::string> arguments);
+
+// Sets ctx from the options: under a seed S the generator starts in the state
+// of seed S and the seeds handed out are S, S+1, S+2, ...; without, seed 0 and
+// system seeds. The configuration path and the runs at a time are replaced
+// when given; the overrides are taken as given.
+void applique(const options_commande& o, Contexte& ctx);
+
+// The command line of longemur: fills ctx and returns nothing to go on, or the
+// exit status to end with at once (0 after --help on out, 2 after a usage line
+// on err).
+std::optional<int> prepare_longemur(int argc, const char* const* argv, Contexte& ctx,
+                                    std::ostream& out, std::ostream& err);
+
+}  // namespace Main

@@ -1,0 +1,18 @@
+// The report a run prints on each optimal program it finds.
+#pragma once
+
+#include <iostream>
+#include <span>
+
+#include "experiment/configuration.hpp"
+#include "trees/typage.hpp"
+
+namespace Main {
+
+// The report of program i when scores[i] is the optimum nb_essais x nb_adj of p:
+// the program, its check by a walk from every free interior cell, then the same
+// for its simplified form. Prints nothing for any other score.
+void aff_optimal(const parametres& p, std::span<const int> scores, int i, const Typage::prog& pgm,
+                 std::ostream& out = std::cout);
+
+}  // namespace Main
