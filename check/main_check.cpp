@@ -1,9 +1,10 @@
-// longemur-check [--config PATH] [--from-batch] [--walk X,Y]... [FILE]: checks
-// programs on the grid of a configuration. For each program it prints its
-// compact form, its height, the walk score from every start laid out like the
-// grid, how many starts make a complete walk and the verdict, then the walks
-// asked for. Exit status: 0 when every program is optimal on the grid, 1 when
-// one is not, 2 on bad input.
+// longemur-check [--config PATH] [--from-batch] [--walk X,Y]... [--svg PATH] [FILE]:
+// checks programs on the grid of a configuration. For each program it prints
+// its compact form, its height, the walk score from every start laid out like
+// the grid, how many starts make a complete walk and the verdict, then the
+// walks asked for; with --svg it also draws all that as a picture. Exit status:
+// 0 when every program is optimal on the grid, 1 when one is not, 2 on bad
+// input or a picture that cannot be written.
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -16,9 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "check/images.hpp"
 #include "check/verification.hpp"
 #include "commun/lecture_lot.hpp"
 #include "experiment/configuration.hpp"
+#include "platform/fichier.hpp"
 #include "platform/sortie.hpp"
 #include "trees/util.hpp"
 
@@ -27,7 +30,7 @@ namespace {
 using Typage::prog;
 
 constexpr const char* usage =
-    "usage: longemur-check [--config PATH] [--from-batch] [--walk X,Y]... [FILE]\n";
+    "usage: longemur-check [--config PATH] [--from-batch] [--walk X,Y]... [--svg PATH] [FILE]\n";
 
 constexpr const char* aide =
     "Checks programs on the grid of a configuration file: for each program, the\n"
@@ -48,6 +51,10 @@ constexpr const char* aide =
     "                 it reports, and the simplified version of each\n"
     "  --walk X,Y     also draw the walk of every program from the cell (X,Y);\n"
     "                 may be given several times\n"
+    "  --svg PATH     also draw each program as an SVG picture: the grid, the score\n"
+    "                 of every start on a colour scale and the walks asked for;\n"
+    "                 PATH is the picture of the only program read, or an existing\n"
+    "                 directory that receives program-N.svg for program N\n"
     "  --help         print this help and exit\n"
     "\n"
     "Output: a \"grid:\" line, then per program the lines \"program N:\" (where it was\n"
@@ -57,7 +64,8 @@ constexpr const char* aide =
     "not optimal\", then each walk asked for; a last \"summary:\" line.\n"
     "\n"
     "Exit status: 0 when every program is optimal on the grid, 1 when one is not,\n"
-    "2 on bad input (option, file, program text or configuration).\n";
+    "2 on bad input (option, file, program text or configuration) or when a\n"
+    "picture cannot be written.\n";
 
 // Bad input: the message goes to standard error and the exit status is 2.
 struct Refus {
@@ -70,6 +78,7 @@ struct Demande {
   std::optional<std::string> fichier;
   bool depuis_lot = false;
   std::vector<Main::case_xy> marches;
+  std::optional<std::string> images;  // --svg PATH
   bool aide = false;
 };
 
@@ -121,6 +130,10 @@ Demande lire_demande(const std::vector<std::string>& arguments) {
       const auto c = case_de(v);
       if (!c) throw Refus{"--walk expects a cell X,Y (two integers from 0), got '" + v + "'", true};
       d.marches.push_back(*c);
+    } else if (est(a, "--svg")) {
+      d.images = valeur(k, "--svg");
+      if (d.images->empty())
+        throw Refus{"--svg expects a file or directory path, got an empty one", true};
     } else if (a.size() > 1 && a[0] == '-') {
       throw Refus{"unknown option '" + std::string(a) + "'", true};
     } else if (d.fichier) {
@@ -202,6 +215,19 @@ int principal(int argc, char** argv, std::istream& in, std::ostream& out, std::o
             c.y, p.largeur, p.hauteur, d.configuration.c_str(), p.largeur - 1, p.hauteur - 1)};
     const auto [texte, nom] = lire_entree(d, in);
     const std::vector<Programme> progs = lire_programmes(d, texte, nom);
+    // Where each picture goes, settled before anything is printed.
+    std::error_code ec;
+    const bool dossier_images = d.images && std::filesystem::is_directory(*d.images, ec);
+    if (d.images && !dossier_images && progs.size() > 1)
+      throw Refus{Plateforme::formate(
+          "--svg %s: %zu programs read, one picture per program needs a directory (it must "
+          "exist)",
+          d.images->c_str(), progs.size())};
+    if (d.images && static_cast<long long>(p.largeur) * p.hauteur > Main::max_cases_image)
+      throw Refus{Plateforme::formate(
+          "--svg: the %d x %d grid of %s has %lld cells; a picture draws at most %lld", p.largeur,
+          p.hauteur, d.configuration.c_str(), static_cast<long long>(p.largeur) * p.hauteur,
+          Main::max_cases_image)};
 
     int nb_departs = 0;
     for (int x = 1; x < p.largeur - 1; ++x)
@@ -238,8 +264,28 @@ int principal(int argc, char** argv, std::istream& in, std::ostream& out, std::o
       }
       out << "verdict: " << (c.optimal() ? "optimal" : "not optimal") << '\n';
       if (c.optimal()) ++nb_optimaux;
-      for (const Main::case_xy& m : d.marches)
-        Main::affiche_parcours(p.grille, Main::trace_parcours(p.grille, m.x, m.y, pr.pgm), out);
+      std::vector<Main::parcours> parcours;
+      for (const Main::case_xy& m : d.marches) {
+        parcours.push_back(Main::trace_parcours(p.grille, m.x, m.y, pr.pgm));
+        Main::affiche_parcours(p.grille, parcours.back(), out);
+      }
+      if (d.images) {
+        std::ostringstream image;
+        Main::image_programme(p.grille, c, parcours,
+                              "program " + std::to_string(i + 1) + ": " + pr.origine +
+                                  "\ncompact: " + Util::compact(pr.pgm) +
+                                  "\ngrid: " + d.configuration,
+                              image);
+        try {
+          Plateforme::ecrit_fichier(
+              dossier_images
+                  ? std::filesystem::path(*d.images) / ("program-" + std::to_string(i + 1) + ".svg")
+                  : std::filesystem::path(*d.images),
+              image.str());
+        } catch (const Plateforme::ErreurSortie& e) {
+          throw Refus{std::string("--svg: ") + e.what()};
+        }
+      }
     }
     const int n = static_cast<int>(progs.size());
     out << "\nsummary: " << n << (n == 1 ? " program, " : " programs, ") << nb_optimaux

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "check/images.hpp"
 #include "platform/sortie.hpp"
 
 namespace Main {
@@ -185,12 +186,7 @@ void affiche_carte(const Eval::grille& g, const carte_scores& c, std::ostream& o
 void affiche_parcours(const Eval::grille& g, const parcours& w, std::ostream& out) {
   const std::string depart = texte_case(w.depart);
   if (w.fin == fin_parcours::PasDeDepart) {
-    const bool dedans = w.depart.x >= 0 && w.depart.y >= 0 && w.depart.x < nb_colonnes(g) &&
-                        w.depart.y < nb_lignes(g);
-    const char* raison = !dedans                             ? "outside the grid"
-                         : !libre(g, w.depart.x, w.depart.y) ? "a wall"
-                                                             : "a free cell of the border";
-    out << "walk from " << depart << ": no walk, the start is " << raison << "; score 0\n";
+    out << "walk from " << depart << ": " << raison_fin(g, w) << "; score 0\n";
     return;
   }
   out << "walk from " << depart << ": score " << w.score << ", " << w.entrees.size()
@@ -213,21 +209,7 @@ void affiche_parcours(const Eval::grille& g, const parcours& w, std::ostream& ou
   for (const case_xy& e : w.entrees) out << ' ' << texte_case(e);
   out << '\n';
   const std::string ici = texte_case(w.entrees.empty() ? w.depart : w.entrees.back());
-  out << "  stop: at " << ici << ": " << nom_resultat(w.decision);
-  switch (w.fin) {
-    case fin_parcours::Decision:
-      out << ", a decision that is not a move\n";
-      break;
-    case fin_parcours::Mur:
-      out << " into " << texte_case(w.cible) << ", a wall\n";
-      break;
-    case fin_parcours::DejaEntree:
-      out << " into " << texte_case(w.cible) << ", a cell already entered (step " << w.etape_cible
-          << ")\n";
-      break;
-    case fin_parcours::PasDeDepart:
-      break;
-  }
+  out << "  stop: at " << ici << ": " << raison_fin(g, w) << '\n';
 }
 
 }  // namespace Main

@@ -220,7 +220,7 @@ TEST(CheckExecutable, StatusTwoOnBadInput) {
     std::string erreur;
   };
   const std::string usage =
-      "usage: longemur-check [--config PATH] [--from-batch] [--walk X,Y]... [FILE]\n";
+      "usage: longemur-check [--config PATH] [--from-batch] [--walk X,Y]... [--svg PATH] [FILE]\n";
   const Cas cas[] = {
       {{},
        "Si(E, Ouest)",

@@ -1,0 +1,59 @@
+// Pictures of what a program does on a grid, written as SVG text: the cells,
+// the walk score from every start on a colour scale, and walks drawn as paths.
+#pragma once
+
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "check/verification.hpp"
+#include "world/eval.hpp"
+
+namespace Main {
+
+// The most cells a picture draws. Every cell is one element of about 100 bytes,
+// so a picture of this many cells takes some 25 MB.
+inline constexpr long long max_cases_image = 250'000;
+
+// The colour "#rrggbb" of score s on the scale from 0 (dark violet) to nb_adj
+// (yellow); s is clamped to the scale, and every score is yellow when nb_adj <= 0.
+std::string couleur_score(int s, int nb_adj);
+
+// The end of w in words, as longemur-check prints it after "stop: at (x,y): ":
+// "VersNord into (3,0), a wall"; for a walk that never started, "no walk, the
+// start is a wall" (or "outside the grid", "a free cell of the border").
+std::string raison_fin(const Eval::grille& g, const parcours& w);
+
+// t with &, <, >, " and ' replaced by their XML entities, for text and
+// attribute values of SVG and HTML.
+std::string echappe_xml(std::string_view t);
+
+// Where an SVG picture of a grid puts its cells: cell (x, y) covers the square
+// of side cote from (ox + x * cote, oy + y * cote).
+struct geometrie_image {
+  int cote = 0;
+  int ox = 0;
+  int oy = 0;
+};
+
+// The geometry of the picture of a largeur x hauteur grid under lignes_titre
+// title lines: cells of 3 to 40 pixels, so that the grid spans at most about 800
+// pixels either way.
+geometrie_image geometrie(int largeur, int hauteur, int lignes_titre);
+
+// Writes the picture of c, the score map of one program on g, with the walks
+// marches, under the title lines titre (one per line feed). The picture holds
+// one <rect> per cell in the group of class "cells", each with data-x, data-y
+// and the class "wall", "border" (a free border cell) or "start" (a free
+// interior cell, with data-score and, for a cell to visit, data-visit="1").
+// Each walk is a group of class "walk" (data-from "x,y") holding a polyline of
+// class "path" from the start through the cells entered (data-cells "x,y ..."),
+// a circle of class "start" and a group of class "stop" (data-x, data-y of the
+// cell where it stopped) with the stop's reason as text. The root element
+// carries data-cell, data-ox and data-oy (see geometrie_image). Throws
+// std::invalid_argument when g has more than max_cases_image cells.
+void image_programme(const Eval::grille& g, const carte_scores& c,
+                     std::span<const parcours> marches, std::string_view titre, std::ostream& out);
+
+}  // namespace Main
