@@ -1,5 +1,7 @@
 // The command longemur-report: options, the configuration the batch ran on,
 // the batch output, the effort table and the optional figure.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -8,18 +10,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "commun/lecture_lot.hpp"
 #include "experiment/configuration.hpp"
+#include "platform/fichier.hpp"
 #include "platform/sortie.hpp"
 #include "report/effort.hpp"
+#include "report/page_lot.hpp"
+#include "trees/util.hpp"
 
 namespace Main {
 
 namespace {
 
 constexpr const char* usage =
-    "usage: longemur-report [FILE] [--config PATH] [--z Z] [--plot FILE.svg|FILE.png]\n"
+    "usage: longemur-report [FILE] [--config PATH] [--z Z] [--plot FILE.svg|FILE.png] "
+    "[--html FILE]\n"
     "Reads the output of a longemur batch (FILE, or standard input when FILE is absent or \"-\")\n"
     "and prints for every generation i the runs that found an optimal program by generation i,\n"
     "P(M,i), the runs needed R(z) and the effort I(M,i,z) = M x (i+1) x R(z), then the minimum.\n"
@@ -28,6 +35,9 @@ constexpr const char* usage =
     "  --z Z          the wanted probability of success, 0 < Z < 1 (default: 0.99)\n"
     "  --plot FILE    also draws P(M,i), I(M,i,z) and every run's scores to FILE (.svg or .png),\n"
     "                 with python3-matplotlib\n"
+    "  --html FILE    also writes one self-contained page of the batch to FILE: the\n"
+    "                 configuration, the effort, the runs, and every optimal program\n"
+    "                 with its grid and its walk from any start chosen on the page\n"
     "  --help         prints this text\n";
 
 struct options_rapport {
@@ -35,6 +45,7 @@ struct options_rapport {
   std::string configuration = "configuration";
   double z = 0.99;
   std::string trace;
+  std::string page;
 };
 
 // Thrown for a bad command line; the message says what is wrong.
@@ -71,7 +82,7 @@ options_rapport lit_options(std::span<const std::string> arguments, bool& aide) 
       valeur = a.substr(egal + 1);
       a = a.substr(0, egal);
     }
-    if (a == "--config" || a == "--z" || a == "--plot") {
+    if (a == "--config" || a == "--z" || a == "--plot" || a == "--html") {
       if (!valeur) {
         if (i + 1 >= arguments.size()) throw ErreurOption{a + " needs a value"};
         valeur = arguments[++i];
@@ -80,6 +91,9 @@ options_rapport lit_options(std::span<const std::string> arguments, bool& aide) 
         o.configuration = *valeur;
       } else if (a == "--z") {
         o.z = lit_z(*valeur);
+      } else if (a == "--html") {
+        if (valeur->empty()) throw ErreurOption{"--html expects a file name, found \"\""};
+        o.page = *valeur;
       } else {
         if (!finit_par(*valeur, ".svg") && !finit_par(*valeur, ".png"))
           throw ErreurOption{"--plot expects a file name ending in .svg or .png, found \"" +
@@ -123,6 +137,51 @@ std::string desaccord(const lot_lu& lot, const parametres& p) {
   return {};
 }
 
+// The effort figure of the page, as SVG text in c.figure, or the reason why
+// there is none in c.sans_figure. A figure drawn to an .svg file for --plot is
+// taken as it is; otherwise one is drawn to a temporary directory. Returns true
+// when the figure failed for another reason than a missing package.
+bool figure_de_page(const trace_config& config, const std::string& donnees,
+                    const std::string& trace_demande, std::optional<issue_trace> deja,
+                    contenu_page& c, std::ostream& err) {
+  const std::string paquet = "install the package python3-matplotlib to get it";
+  if (deja == issue_trace::Faite && finit_par(trace_demande, ".svg")) {
+    std::ifstream f(trace_demande, std::ios::binary);
+    c.figure.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    if (f && !c.figure.empty()) return false;
+    c.figure.clear();
+  }
+  if (deja == issue_trace::Dependance) {
+    c.sans_figure = "python3 with matplotlib is missing; " + paquet + ".";
+    return false;
+  }
+  std::string modele = (std::filesystem::temp_directory_path() / "longemur-page-XXXXXX").string();
+  if (::mkdtemp(modele.data()) == nullptr) {
+    c.sans_figure = "no temporary directory to draw it in.";
+    err << "longemur-report: the page has no effort figure: cannot create a temporary directory: "
+        << std::strerror(errno) << "\n";
+    return true;
+  }
+  const std::filesystem::path dossier = modele;
+  std::ostringstream messages;
+  const issue_trace t = trace(config, donnees, (dossier / "effort.svg").string(), messages);
+  if (t == issue_trace::Faite) {
+    std::ifstream f(dossier / "effort.svg", std::ios::binary);
+    c.figure.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dossier, ec);
+  if (!c.figure.empty()) return false;
+  if (t == issue_trace::Dependance) {
+    c.sans_figure = "python3 with matplotlib is missing; " + paquet + ".";
+    err << "longemur-report: the page has no effort figure: " << paquet << "\n";
+    return false;
+  }
+  c.sans_figure = "the plot script failed (see the messages of longemur-report).";
+  err << messages.str() << "longemur-report: the page has no effort figure\n";
+  return true;
+}
+
 }  // namespace
 
 int commande_rapport(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
@@ -156,9 +215,16 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
   const bool standard = o.entree == "-";
   const std::string source = standard ? std::string("standard input") : o.entree;
   lot_lu lot;
+  // The page needs the text itself (its optimal programs); the table reads it once.
+  std::string texte;
+  const auto lit = [&](std::istream& flux) {
+    texte.assign(std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>());
+    if (flux.bad()) throw ErreurLot(source + ": read error");
+    return lire_lot(std::string_view(texte), source);
+  };
   try {
     if (standard) {
-      lot = lire_lot(in, source);
+      lot = lit(in);
     } else {
       std::error_code ec;
       if (std::filesystem::is_directory(o.entree, ec)) {
@@ -170,7 +236,7 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
         err << "longemur-report: cannot open " << o.entree << ": " << std::strerror(errno) << "\n";
         return 2;
       }
-      lot = lire_lot(fichier, source);
+      lot = lit(fichier);
     }
   } catch (const ErreurLot& e) {
     err << "longemur-report: " << e.what() << "\n";
@@ -184,12 +250,40 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
   const effort e = calcule_effort(lot, p.nb_pgms, o.z);
   imprime_effort(out, e, lot, source);
   Plateforme::vide(out);
-  if (o.trace.empty()) return 0;
   const long long produit = static_cast<long long>(p.nb_essais) * p.nb_adj;
   const int optimum = produit >= 0 && produit <= INT_MAX ? static_cast<int>(produit) : -1;
   const std::string titre = standard ? source : std::filesystem::path(o.entree).filename().string();
-  const issue_trace t = trace(config, donnees_trace(e, lot, optimum, titre), o.trace, err);
-  return t == issue_trace::Echec ? 1 : 0;
+  std::optional<issue_trace> figure;
+  if (!o.trace.empty()) figure = trace(config, donnees_trace(e, lot, optimum, titre), o.trace, err);
+  int statut = figure == issue_trace::Echec ? 1 : 0;
+  if (!o.page.empty()) {
+    contenu_page c;
+    c.source = source;
+    c.configuration = o.configuration;
+    c.p = &p;
+    c.lot = &lot;
+    c.e = &e;
+    try {
+      c.progs = progs_du_lot(texte);
+    } catch (const Util::ErreurLecture& x) {
+      // lire_lot has read the same reports; a program it let through but that
+      // cannot be read back is named here.
+      err << "longemur-report: no page written: " << source << ":" << x.ou.ligne << ":"
+          << x.ou.colonne << ": expected " << x.attendu << ", found " << x.trouve << "\n";
+      return 2;
+    }
+    if (figure_de_page(config, donnees_trace(e, lot, optimum, titre), o.trace, figure, c, err))
+      statut = 1;
+    try {
+      std::ostringstream page;
+      ecrit_page(c, page);
+      Plateforme::ecrit_fichier(o.page, page.str());
+    } catch (const std::exception& x) {
+      err << "longemur-report: no page written to " << o.page << ": " << x.what() << "\n";
+      return 2;
+    }
+  }
+  return statut;
 }
 
 }  // namespace Main

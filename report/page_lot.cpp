@@ -1,0 +1,242 @@
+// The HTML page of a batch. Everything the page needs is inside it: the style
+// sheet, the script, the grid picture as inline SVG, the effort figure as a
+// data: URI, and each program's scores and decisions as data attributes that
+// the script reads. A Content-Security-Policy forbids every fetch.
+#include "report/page_lot.hpp"
+
+#include <algorithm>
+#include <array>
+#include <sstream>
+#include <stdexcept>
+
+#include "check/images.hpp"
+#include "check/verification.hpp"
+#include "platform/sortie.hpp"
+#include "trees/util.hpp"
+#include "world/eval.hpp"
+
+namespace Main {
+
+namespace {
+
+using Plateforme::formate;
+
+std::string base64(std::string_view t) {
+  static constexpr char alphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string r;
+  r.reserve((t.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < t.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, t.size() - i);
+    unsigned v = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+      v = (v << 8) | (k < n ? static_cast<unsigned char>(t[i + k]) : 0u);
+    for (std::size_t k = 0; k < 4; ++k) r += k <= n ? alphabet[(v >> (18 - 6 * k)) & 63] : '=';
+  }
+  return r;
+}
+
+// The scores of c on the free interior starts, by y then x: the order of the
+// picture's cells, in which the script reads them.
+std::string scores_page(const carte_scores& c, int largeur, int hauteur) {
+  std::string r;
+  for (int y = 0; y < hauteur; ++y)
+    for (int x = 0; x < largeur; ++x) {
+      const int s = c.scores[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
+      if (s < 0) continue;
+      if (!r.empty()) r += ' ';
+      r += std::to_string(s);
+    }
+  return r;
+}
+
+std::string e(std::string_view t) {
+  return echappe_xml(t);
+}
+
+void ligne_tableau(std::ostream& out, std::initializer_list<std::string> cellules,
+                   const char* balise = "td") {
+  out << "<tr>";
+  for (const std::string& c : cellules) out << '<' << balise << '>' << c << "</" << balise << '>';
+  out << "</tr>\n";
+}
+
+std::string ou_tiret(const std::optional<std::uint64_t>& v) {
+  return v ? std::to_string(*v) : "-";
+}
+
+void section_configuration(const contenu_page& c, std::ostream& out) {
+  const parametres& p = *c.p;
+  out << "<section id=\"configuration\">\n<h2>Configuration</h2>\n";
+  out << "<p>Read from <code>" << e(c.configuration) << "</code>: a " << p.largeur << " &times; "
+      << p.hauteur << " grid with " << Eval::nb_cases_a_visiter(p.grille)
+      << " cells to visit. Seed: not recorded in a batch's text output.</p>\n";
+  out << "<table class=\"params\">\n";
+  const std::array<std::pair<const char*, int>, 11> lignes = {
+      {{"nb de pgms", p.nb_pgms},
+       {"nb d essais", p.nb_essais},
+       {"nb d immortels", p.nb_immort},
+       {"nb de participants", p.nb_part},
+       {"hauteur init max", p.haut_init_max},
+       {"hauteur max", p.haut_max},
+       {"type pgm init", p.type_pgm_init},
+       {"nb generations max", p.max_gen},
+       {"largeur(x)", p.largeur},
+       {"hauteur(y)", p.hauteur},
+       {"nb cases adj", p.nb_adj}}};
+  for (const auto& [nom, valeur] : lignes) ligne_tableau(out, {nom, std::to_string(valeur)});
+  out << "</table>\n</section>\n";
+}
+
+void section_effort(const contenu_page& c, std::ostream& out) {
+  const effort& ef = *c.e;
+  out << "<section id=\"effort\">\n<h2>Computational effort</h2>\n";
+  out << "<p>" << ef.nb_essais << " runs, " << ef.nb_succes << " successful; M = " << ef.nb_pgms
+      << ", z = " << formate("%.15g", ef.z) << ". ";
+  if (ef.minimum) {
+    const ligne_effort& m = ef.lignes[*ef.minimum];
+    out << "Minimum effort: I(M,i,z) = " << ou_tiret(m.effort) << " at generation " << m.generation
+        << formate(" (P(M,i) = %.6f, R(z) = ", m.p) << ou_tiret(m.r) << ").";
+  } else {
+    out << "Minimum effort: none (no run found an optimal program).";
+  }
+  out << "</p>\n";
+  if (!c.figure.empty())
+    out << "<img class=\"figure\" alt=\"P(M,i) and I(M,i,z) by generation, and every run's "
+           "scores\" src=\"data:image/svg+xml;base64,"
+        << base64(c.figure) << "\">\n";
+  else
+    out << "<p class=\"note\">No figure: " << e(c.sans_figure) << "</p>\n";
+  out << "<details><summary>Effort table (" << ef.lignes.size()
+      << " generations)</summary>\n<table class=\"numbers\">\n";
+  ligne_tableau(out, {"generation", "successes", "P(M,i)", "R(z)", "I(M,i,z)"}, "th");
+  for (const ligne_effort& l : ef.lignes)
+    ligne_tableau(out, {std::to_string(l.generation), std::to_string(l.succes),
+                        formate("%.6f", l.p), ou_tiret(l.r),
+                        l.effort ? std::to_string(*l.effort)
+                        : l.r    ? "overflow"
+                                 : "-"});
+  out << "</table>\n</details>\n</section>\n";
+}
+
+void section_runs(const contenu_page& c, std::ostream& out) {
+  out << "<section id=\"runs\">\n<h2>Runs</h2>\n<table class=\"numbers\">\n";
+  ligne_tableau(out,
+                {"run", "outcome", "generation of success", "generations", "best score",
+                 "tallest height", "optimal programs"},
+                "th");
+  for (const essai_lu& r : c.lot->essais) {
+    int meilleur = 0, plus_haut = 0;
+    for (const ligne_stat& l : r.generations) {
+      meilleur = std::max(meilleur, l.score_max);
+      plus_haut = std::max(plus_haut, l.haut_max);
+    }
+    ligne_tableau(
+        out, {std::to_string(r.numero), r.succes ? "success" : "failed",
+              r.succes ? std::to_string(*r.succes) : "-", std::to_string(r.generations.size()),
+              std::to_string(meilleur), std::to_string(plus_haut), std::to_string(r.nb_rapports)});
+  }
+  out << "</table>\n</section>\n";
+}
+
+// One form of a program in the list: its compact text, the batch's verdict and
+// how many starts it completes on the grid.
+std::string forme(const prog_du_lot& pr, const carte_scores& carte) {
+  return "<code>" + e(Util::compact(pr.pgm)) +
+         "</code><br><span class=\"verdict\">batch: " + e(pr.verdict) + "; complete from " +
+         std::to_string(carte.nb_complets) + " of " + std::to_string(carte.nb_departs) +
+         " starts</span>";
+}
+
+}  // namespace
+
+std::string decisions_page(const Typage::prog& p) {
+  static constexpr std::array<char, 7> lettres = {'V', 'F', 'N', 'O', 'E', 'S', 'R'};
+  std::string r(256, 'R');
+  for (unsigned m = 0; m < 256; ++m) {
+    Eval::capteurs c{};
+    for (std::size_t k = 0; k < 8; ++k) c[k] = static_cast<int>((m >> k) & 1u);
+    r[m] = lettres[static_cast<std::size_t>(Eval::exec_prog(p, c))];
+  }
+  return r;
+}
+
+void ecrit_page(const contenu_page& c, std::ostream& out) {
+  const parametres& p = *c.p;
+  const long long cellules = static_cast<long long>(p.largeur) * p.hauteur;
+  if (cellules > max_cases_image)
+    throw std::invalid_argument(
+        formate("the %d x %d grid has %lld cells; a page draws at most %lld", p.largeur, p.hauteur,
+                cellules, max_cases_image));
+  if (static_cast<long long>(c.progs.size()) * cellules > max_scores_page)
+    throw std::invalid_argument(
+        formate("%zu optimal programs and their simplified versions on a grid of %lld cells "
+                "would put more than %lld walk scores on the page",
+                c.progs.size(), cellules, max_scores_page));
+
+  // The maps of every program, the program found and its simplified version in turn.
+  Verificateur verif(p.grille, p.nb_adj);
+  std::vector<carte_scores> cartes;
+  for (const prog_du_lot& pr : c.progs) cartes.push_back(verif.carte(pr.pgm));
+
+  out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+         "img-src data:; style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
+      << "<title>longemur batch: " << e(c.source) << "</title>\n<style>\n"
+      << style_page << "</style>\n</head>\n<body>\n";
+  out << "<h1>longemur batch: " << e(c.source) << "</h1>\n";
+  section_configuration(c, out);
+  section_effort(c, out);
+  section_runs(c, out);
+
+  const std::size_t nb = c.progs.size() / 2;
+  out << "<section id=\"programs\">\n<h2>Optimal programs (" << nb << ")</h2>\n";
+  if (nb == 0) {
+    out << "<p>No run found an optimal program.</p>\n</section>\n</body>\n</html>\n";
+    return;
+  }
+  out << "<p>Choose a program and a form below, then click a cell of the grid: the robot walks "
+         "from it, step by step. The address of the page keeps the choice "
+         "(<code>#program=1&amp;form=found&amp;start=3,4</code>).</p>\n";
+  // The viewer: the grid picture of the first program, recoloured by the script.
+  // The colour scale in n + 1 steps: one per score up to 1000 cells to visit.
+  std::string palette;
+  const int n = std::clamp(p.nb_adj, 1, 1000);
+  for (int i = 0; i <= n; ++i) {
+    if (i > 0) palette.push_back(' ');
+    palette.append(couleur_score(i, n));
+  }
+  out << "<div id=\"viewer\" data-palette=\"" << palette << "\" data-nb-adj=\"" << p.nb_adj
+      << "\">\n<h3 id=\"viewer-title\"></h3>\n";
+  std::ostringstream image;
+  image_programme(p.grille, cartes[0], {}, "", image);
+  std::string svg = image.str();
+  svg.erase(0, svg.find('\n') + 1);  // the XML declaration has no place inside HTML
+  out << svg;
+  out << "<p id=\"walk-text\">Click a cell to walk from it.</p>\n"
+      << "<p id=\"walk-cells\"></p>\n</div>\n";
+
+  out << "<table id=\"program-list\">\n<thead><tr><th>#</th><th>run</th><th>program found</th>"
+         "<th>simplified version</th></tr></thead>\n<tbody>\n";
+  const int largeur = p.largeur, hauteur = p.hauteur;
+  for (std::size_t i = 0; i < nb; ++i) {
+    const prog_du_lot& trouve = c.progs[2 * i];
+    const prog_du_lot& simple = c.progs[2 * i + 1];
+    out << "<tr data-scores-found=\"" << scores_page(cartes[2 * i], largeur, hauteur)
+        << "\" data-scores-simplified=\"" << scores_page(cartes[2 * i + 1], largeur, hauteur)
+        << "\" data-complete-found=\"" << cartes[2 * i].nb_complets
+        << "\" data-complete-simplified=\"" << cartes[2 * i + 1].nb_complets << "\" data-starts=\""
+        << cartes[2 * i].nb_departs << "\" data-decisions-found=\"" << decisions_page(trouve.pgm)
+        << "\" data-decisions-simplified=\"" << decisions_page(simple.pgm) << "\">";
+    out << "<td>" << i + 1 << "</td><td>" << (trouve.test >= 0 ? std::to_string(trouve.test) : "-")
+        << "<br><span class=\"verdict\">line " << trouve.ligne << "</span></td>";
+    out << "<td><button data-form=\"found\">show</button> " << forme(trouve, cartes[2 * i])
+        << "</td>";
+    out << "<td><button data-form=\"simplified\">show</button> " << forme(simple, cartes[2 * i + 1])
+        << "</td></tr>\n";
+  }
+  out << "</tbody>\n</table>\n</section>\n<script>\n"
+      << script_page << "</script>\n</body>\n</html>\n";
+}
+
+}  // namespace Main

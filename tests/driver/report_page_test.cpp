@@ -1,0 +1,259 @@
+// longemur-report --html through the real executables: the page parsed back as
+// HTML (self-contained, the batch's runs and programs), then opened in headless
+// Chromium, where the walk it shows from a start given in its address must be
+// the walk longemur-check prints. The browser tests skip when Chromium is not
+// installed (scripts/test installs it when it can).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/processus.hpp"
+#include "tests/support/xml.hpp"
+
+namespace {
+
+const std::string rapport = std::string(LONGEMUR_BIN_DIR) + "/longemur-report";
+const std::string check = std::string(LONGEMUR_BIN_DIR) + "/longemur-check";
+const std::string longemur = LONGEMUR_EXE;
+const std::filesystem::path chromium = "/usr/bin/chromium";
+
+std::string donnee(const std::string& nom) {
+  std::ifstream f(std::filesystem::path(LONGEMUR_TEST_DATA) / nom, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// A batch of 30 runs on a 6 x 5 room, 10 of them successful, 12 optimal programs.
+struct Lot {
+  Essais::RepertoireTemporaire dossier;
+  Lot() {
+    dossier.ecrit("configuration", donnee("page_lot.configuration"));
+    dossier.ecrit("lot.txt", donnee("page_lot.txt"));
+  }
+  std::filesystem::path page() const { return dossier.chemin() / "lot.html"; }
+};
+
+Essais::Issue fait_page(const Lot& lot) {
+  return Essais::lance(rapport, {"lot.txt", "--config", "configuration", "--html", "lot.html"},
+                       lot.dossier.chemin());
+}
+
+// The lines of texte that start with debut, without it.
+std::vector<std::string> lignes_apres(const std::string& texte, const std::string& debut) {
+  std::vector<std::string> r;
+  std::istringstream in(texte);
+  for (std::string l; std::getline(in, l);)
+    if (l.starts_with(debut)) r.push_back(l.substr(debut.size()));
+  return r;
+}
+
+// The compact form of every program of the batch, each found program followed by
+// its simplified version, as longemur-check reads them.
+std::vector<std::string> compacts_du_lot(const Lot& lot) {
+  const Essais::Issue r = Essais::lance(check, {"--from-batch", "lot.txt"}, lot.dossier.chemin());
+  return lignes_apres(r.sortie, "compact: ");
+}
+
+TEST(ReportPage, IsSelfContainedAndHoldsTheRunsAndTheProgramsOfTheBatch) {
+  Lot lot;
+  const Essais::Issue r = fait_page(lot);
+  ASSERT_EQ(r.statut, 0) << r.erreur;
+  // The table on standard output is the one printed without the page.
+  EXPECT_EQ(
+      Essais::lance(rapport, {"lot.txt", "--config", "configuration"}, lot.dossier.chemin()).sortie,
+      r.sortie);
+  const std::string html = lot.dossier.lit("lot.html");
+  const Essais::Document d = Essais::lit_html(html);
+  ASSERT_TRUE(d);
+
+  // Nothing from elsewhere: no reference but data: URIs and fragments, and a
+  // policy that forbids the browser any fetch.
+  for (const xmlNode* n : Essais::selectionne(d, "//*[@src or @href]")) {
+    const std::string v = Essais::attribut(n, "src") + Essais::attribut(n, "href");
+    EXPECT_TRUE(v.starts_with("data:") || v.starts_with("#")) << v;
+  }
+  EXPECT_TRUE(
+      Essais::selectionne(d, "//link | //iframe | //object | //embed | //script[@src]").empty());
+  const auto politique = Essais::selectionne(d, "//meta[@http-equiv='Content-Security-Policy']");
+  ASSERT_EQ(politique.size(), 1U);
+  EXPECT_TRUE(Essais::attribut(politique[0], "content").starts_with("default-src 'none';"));
+  // The only URL is the SVG namespace (the figure is an opaque data: URI).
+  for (std::size_t i = html.find("://"); i != std::string::npos; i = html.find("://", i + 1))
+    EXPECT_EQ(html.compare(i - 4, 26, "http://www.w3.org/2000/svg"), 0) << html.substr(i - 8, 60);
+
+  // The configuration, every run with its outcome, the effort table.
+  EXPECT_EQ(Essais::selectionne(d, "//section[@id='configuration']//tr").size(), 11U);
+  const auto runs = Essais::selectionne(d, "//section[@id='runs']//tr[td]/td[2]");
+  ASSERT_EQ(runs.size(), 30U);
+  EXPECT_EQ(std::count_if(runs.begin(), runs.end(),
+                          [](const xmlNode* n) { return Essais::texte(n) == "success"; }),
+            10);
+  const std::vector<std::string> lignes = lignes_apres(r.sortie, "");
+  EXPECT_EQ(Essais::selectionne(d, "//section[@id='effort']//tr[td]").size(),
+            static_cast<std::size_t>(
+                std::count_if(lignes.begin(), lignes.end(),
+                              [](const std::string& l) { return !l.empty() && l[0] != '#'; })));
+
+  // Every optimal program and its simplified version, in the batch's order.
+  std::vector<std::string> compacts;
+  for (const xmlNode* n : Essais::selectionne(d, "//table[@id='program-list']//code"))
+    compacts.push_back(Essais::texte(n));
+  EXPECT_EQ(compacts, compacts_du_lot(lot));
+  EXPECT_EQ(compacts.size(), 24U);
+  // The grid picture: one rect per cell of the 6 x 5 room.
+  EXPECT_EQ(Essais::selectionne(d, "//div[@id='viewer']//g[@class='cells']/rect").size(), 30U);
+}
+
+// A batch without an optimal program still gives a page, and a page that cannot
+// be written is an error.
+TEST(ReportPage, PageWithoutProgramsAndPageThatCannotBeWritten) {
+  Lot lot;
+  std::string config = donnee("page_lot.configuration");
+  config.replace(config.find("nb generations max: 30"), 22, "nb generations max: 1");
+  lot.dossier.ecrit("court", config);
+  const Essais::Issue lot_court =
+      Essais::lance(longemur, {"--config", "court", "--seed", "1"}, lot.dossier.chemin());
+  ASSERT_EQ(lot_court.statut, 0);
+  ASSERT_TRUE(lot_court.sortie.ends_with("0 pgm trouves sur 30 essais"));
+  lot.dossier.ecrit("court.txt", lot_court.sortie);
+  const Essais::Issue r = Essais::lance(
+      rapport, {"court.txt", "--config", "court", "--html", "court.html"}, lot.dossier.chemin());
+  ASSERT_EQ(r.statut, 0) << r.erreur;
+  const Essais::Document d = Essais::lit_html(lot.dossier.lit("court.html"));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(Essais::selectionne(d, "//section[@id='runs']//tr[td]").size(), 30U);
+  EXPECT_TRUE(Essais::selectionne(d, "//script").empty());
+  EXPECT_NE(lot.dossier.lit("court.html").find("No run found an optimal program."),
+            std::string::npos);
+
+  const Essais::Issue e =
+      Essais::lance(rapport, {"lot.txt", "--config", "configuration", "--html", "absent/lot.html"},
+                    lot.dossier.chemin());
+  EXPECT_EQ(e.statut, 2);
+  EXPECT_NE(e.erreur.find("longemur-report: no page written to absent/lot.html: cannot write "
+                          "absent/lot.html: No such file or directory\n"),
+            std::string::npos)
+      << e.erreur;
+}
+
+// Headless Chromium on a page, cut off from any network; what it printed.
+Essais::Issue navigateur(const Lot& lot, const std::vector<std::string>& arguments,
+                         const std::string& fragment) {
+  std::vector<std::string> a = {"120",
+                                chromium.string(),
+                                "--headless",
+                                "--no-sandbox",
+                                "--disable-gpu",
+                                "--no-first-run",
+                                "--disable-extensions",
+                                "--disable-background-networking",
+                                "--disable-component-update",
+                                "--host-resolver-rules=MAP * ~NOTFOUND",
+                                "--proxy-server=127.0.0.1:9",
+                                "--user-data-dir=" + (lot.dossier.chemin() / "profil").string()};
+  a.insert(a.end(), arguments.begin(), arguments.end());
+  a.push_back("file://" + lot.page().string() + fragment);
+  return Essais::lance("/usr/bin/timeout", a, lot.dossier.chemin());
+}
+
+#define EXIGE_CHROMIUM()                                                           \
+  if (!std::filesystem::exists(chromium))                                          \
+  GTEST_SKIP() << "Chromium is not installed (scripts/test installs it with bash " \
+                  "scripts/deps chromium when it can): the page is not opened in a browser"
+
+struct Marche {
+  int programme;  // from 1, as the page numbers them
+  std::string forme;
+  std::string depart;
+};
+
+// The page shows the walk of the program and the start its address names; the
+// cells it marks, step by step, are those longemur-check --walk prints.
+TEST(ReportPage, ShowsInChromiumTheWalkThatTheCheckToolPrints) {
+  EXIGE_CHROMIUM();
+  Lot lot;
+  ASSERT_EQ(fait_page(lot).statut, 0);
+  const std::vector<std::string> compacts = compacts_du_lot(lot);
+  const std::vector<Marche> marches = {
+      {1, "found", "1,1"},
+      {2, "simplified", "3,2"},
+      {7, "found", "4,3"},
+      {12, "simplified", "2,2"},
+  };
+  for (const Marche& m : marches) {
+    SCOPED_TRACE("program " + std::to_string(m.programme) + " " + m.forme + " from " + m.depart);
+    const Essais::Issue b = navigateur(
+        lot, {"--virtual-time-budget=20000", "--dump-dom"},
+        "#program=" + std::to_string(m.programme) + "&form=" + m.forme + "&start=" + m.depart);
+    ASSERT_EQ(b.statut, 0) << b.erreur;
+    const Essais::Document d = Essais::lit_html(b.sortie);
+    ASSERT_TRUE(d);
+    // The cells marked, in the order of their steps.
+    std::map<int, std::string> marquees;
+    for (const xmlNode* n :
+         Essais::selectionne(d, "//g[@class='cells']/rect[contains(@class, 'entered')]"))
+      marquees[std::stoi(Essais::attribut(n, "data-step"))] =
+          Essais::attribut(n, "data-x").append(",").append(Essais::attribut(n, "data-y"));
+    std::string page;
+    for (const auto& [etape, cellule] : marquees) {
+      if (!page.empty()) page.push_back(' ');
+      page.append("(").append(cellule).append(")");
+    }
+
+    const std::size_t k =
+        static_cast<std::size_t>(2 * (m.programme - 1)) + (m.forme == "simplified" ? 1 : 0);
+    ASSERT_LT(k, compacts.size());
+    const Essais::Issue c =
+        Essais::lance(check, {"--walk", m.depart}, lot.dossier.chemin(), compacts[k]);
+    const std::vector<std::string> entrees = lignes_apres(c.sortie, "  entered: ");
+    const std::vector<std::string> arrets = lignes_apres(c.sortie, "  stop: at ");
+    ASSERT_EQ(entrees.size(), 1U) << c.sortie;
+    ASSERT_EQ(arrets.size(), 1U);
+    EXPECT_FALSE(marquees.empty());
+    EXPECT_EQ(page, entrees[0]);
+    EXPECT_EQ(static_cast<int>(marquees.rbegin()->first), static_cast<int>(marquees.size()));
+    // The description beside the picture ends as the check tool's stop line.
+    const auto texte = Essais::selectionne(d, "//p[@id='walk-text']");
+    ASSERT_EQ(texte.size(), 1U);
+    EXPECT_TRUE(Essais::texte(texte[0]).ends_with("stop at " + arrets[0]))
+        << Essais::texte(texte[0]);
+    // The path drawn goes through the start and every cell entered.
+    const auto trace = Essais::selectionne(d, "//g[@class='walk']/polyline[@class='path']");
+    ASSERT_EQ(trace.size(), 1U);
+    std::istringstream points(Essais::attribut(trace[0], "points"));
+    EXPECT_EQ(std::distance(std::istream_iterator<std::string>(points),
+                            std::istream_iterator<std::string>()),
+              static_cast<long>(marquees.size()) + 1);
+  }
+}
+
+// A screenshot of the page in the middle of a walk, kept in the build directory
+// (report_page.png) for a person to look at.
+TEST(ReportPage, ScreenshotInChromium) {
+  EXIGE_CHROMIUM();
+  Lot lot;
+  ASSERT_EQ(fait_page(lot).statut, 0);
+  const std::filesystem::path image = std::filesystem::path(LONGEMUR_BIN_DIR) / "report_page.png";
+  std::filesystem::remove(image);
+  const Essais::Issue b = navigateur(
+      lot,
+      {"--screenshot=" + image.string(), "--window-size=1100,3200", "--virtual-time-budget=20000"},
+      "#program=2&form=found&start=4,3");
+  ASSERT_EQ(b.statut, 0) << b.erreur;
+  ASSERT_TRUE(std::filesystem::exists(image));
+  EXPECT_GT(std::filesystem::file_size(image), 20000U);
+  std::ifstream f(image, std::ios::binary);
+  char signature[8] = {};
+  f.read(signature, 8);
+  EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+}
+
+}  // namespace
