@@ -59,9 +59,10 @@ function walk(x, y, decisions) {
     const d = decisions[reading(x, y)];
     if (!MOVES[d]) return { path, score, stop: OTHERS[d] + ", a decision that is not a move" };
     const [dx, dy, name] = MOVES[d], tx = x + dx, ty = y + dy, key = tx + "," + ty;
-    if (!isStart(tx, ty)) return { path, score, stop: `${name} into (${tx},${ty}), a wall` };
+    if (!isStart(tx, ty)) return { path, score, target: [tx, ty], stop: `${name} into (${tx},${ty}), a wall` };
     if (entered.has(key))
-      return { path, score, stop: `${name} into (${tx},${ty}), a cell already entered (step ${entered.get(key)})` };
+      return { path, score, target: [tx, ty],
+               stop: `${name} into (${tx},${ty}), a cell already entered (step ${entered.get(key)})` };
     path.push([tx, ty]);
     entered.set(key, path.length);
     if (toVisit(tx, ty)) score++;
@@ -134,6 +135,12 @@ function show(x, y) {
   const advance = () => {
     if (step === w.path.length) {
       clearInterval(timer);
+      // A cross where the refused move meets the edge of the cell, a square for a decision.
+      const [tx, ty] = w.target || [sx, sy], d = Math.max(side * 0.22, 2);
+      const mx = ox + ((sx + tx) / 2 + 0.5) * side, my = oy + ((sy + ty) / 2 + 0.5) * side;
+      element("path", { class: "stop", stroke: "#e4002b", "stroke-width": width * 1.5, "stroke-linecap": "round",
+        d: w.target ? `M${mx - d},${my - d}L${mx + d},${my + d}M${mx - d},${my + d}L${mx + d},${my - d}`
+                    : `M${mx - d},${my - d}h${2 * d}v${2 * d}h${-2 * d}z`, fill: "#e4002b" }, g);
       const stop = element("text", { class: "reason", x: ox + (sx + 0.5) * side, y: oy + sy * side - 4, "text-anchor": "middle",
         "font-weight": "bold", fill: "#e4002b", stroke: "white", "stroke-width": 3, "paint-order": "stroke" }, g);
       stop.textContent = "stop: " + w.stop;
