@@ -88,7 +88,8 @@ std::string cherche_script_trace(const std::filesystem::path& executable);
 // The whole command longemur-report: arguments (after the program name),
 // standard input, output and error; returns the exit status (0, or 1 when a
 // figure failed for another reason than a missing package, 2 on a bad option,
-// an unreadable configuration or a batch output that cannot be read).
+// an unreadable configuration, a batch output that cannot be read or a page
+// (--html) that cannot be written).
 int commande_rapport(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
                      std::ostream& err, const trace_config& config);
 

@@ -69,8 +69,12 @@ void section_configuration(const contenu_page& c, std::ostream& out) {
   const parametres& p = *c.p;
   out << "<section id=\"configuration\">\n<h2>Configuration</h2>\n";
   out << "<p>Read from <code>" << e(c.configuration) << "</code>: a " << p.largeur << " &times; "
-      << p.hauteur << " grid with " << Eval::nb_cases_a_visiter(p.grille)
-      << " cells to visit. Seed: not recorded in a batch's text output.</p>\n";
+      << p.hauteur << " grid with " << Eval::nb_cases_a_visiter(p.grille) << " cells to visit. ";
+  if (c.graine)
+    out << "Seed " << *c.graine << ": run k was seeded with " << *c.graine
+        << " + k (replay with <code>--seed " << *c.graine << "</code>).</p>\n";
+  else
+    out << "Seed: not recorded in a batch's text output.</p>\n";
   out << "<table class=\"params\">\n";
   const std::array<std::pair<const char*, int>, 11> lignes = {
       {{"nb de pgms", p.nb_pgms},

@@ -3,6 +3,8 @@
 // optimal program with its grid picture and its walk from any start, animated.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -20,8 +22,9 @@ inline constexpr long long max_scores_page = 10'000'000;
 
 // What the page of a batch shows.
 struct contenu_page {
-  std::string source;         // the batch output's name
-  std::string configuration;  // the path of the configuration it ran on
+  std::string source;                   // the batch output's name
+  std::string configuration;            // the path of the configuration it ran on
+  std::optional<std::uint64_t> graine;  // the batch's first seed, when it is known
   const parametres* p = nullptr;
   const lot_lu* lot = nullptr;
   const effort* e = nullptr;

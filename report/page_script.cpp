@@ -59,7 +59,8 @@ function walk(x, y, decisions) {
     const d = decisions[reading(x, y)];
     if (!MOVES[d]) return { path, score, stop: OTHERS[d] + ", a decision that is not a move" };
     const [dx, dy, name] = MOVES[d], tx = x + dx, ty = y + dy, key = tx + "," + ty;
-    if (!isStart(tx, ty)) return { path, score, target: [tx, ty], stop: `${name} into (${tx},${ty}), a wall` };
+    if (!isStart(tx, ty))
+      return { path, score, target: [tx, ty], stop: `${name} into (${tx},${ty}), a wall` };
     if (entered.has(key))
       return { path, score, target: [tx, ty],
                stop: `${name} into (${tx},${ty}), a cell already entered (step ${entered.get(key)})` };
@@ -98,7 +99,10 @@ function choose(index, form) {
 function clearWalk() {
   clearInterval(timer);
   for (const g of svg.querySelectorAll("g.walk")) g.remove();
-  for (const r of svg.querySelectorAll("rect.entered")) { r.classList.remove("entered"); delete r.dataset.step; }
+  for (const r of svg.querySelectorAll("rect.entered")) {
+    r.classList.remove("entered");
+    delete r.dataset.step;
+  }
   document.getElementById("walk-cells").textContent = "";
 }
 
@@ -114,13 +118,16 @@ function show(x, y) {
   clearWalk();
   const text = document.getElementById("walk-text");
   if (!isStart(x, y)) {
-    text.textContent = `walk from (${x},${y}): no walk, the start is ${isWall(x, y) ? "a wall" : "a free cell of the border"}`;
+    const what = isWall(x, y) ? "a wall" : "a free cell of the border";
+    text.textContent = `walk from (${x},${y}): no walk, the start is ${what}`;
     return;
   }
   const row = rows[chosen.index];
   const w = walk(x, y, row.dataset["decisions" + (chosen.form === "found" ? "Found" : "Simplified")]);
   const [sx, sy] = w.path.length ? w.path[w.path.length - 1] : [x, y];
-  text.textContent = `walk from (${x},${y}): score ${w.score}, ${w.path.length} ${w.path.length === 1 ? "cell" : "cells"} entered; stop at (${sx},${sy}): ${w.stop}`;
+  const unit = w.path.length === 1 ? "cell" : "cells";
+  text.textContent =
+    `walk from (${x},${y}): score ${w.score}, ${w.path.length} ${unit} entered; stop at (${sx},${sy}): ${w.stop}`;
   document.getElementById("walk-cells").textContent =
     "entered: " + (w.path.length ? w.path.map(([a, b]) => `(${a},${b})`).join(" ") : "none");
   const centre = ([a, b]) => `${ox + (a + 0.5) * side},${oy + (b + 0.5) * side}`;
@@ -129,8 +136,8 @@ function show(x, y) {
   const line = element("polyline", { class: "path", fill: "none", stroke: "#e4002b", "stroke-width": width,
     "stroke-linejoin": "round", "marker-mid": "url(#lg-fleche-0)", "marker-end": "url(#lg-fleche-0)",
     points: centre([x, y]) }, g);
-  element("circle", { class: "start", cx: ox + (x + 0.5) * side, cy: oy + (y + 0.5) * side, r: Math.max(side * 0.32, 2),
-    fill: "white", "fill-opacity": 0.6, stroke: "#e4002b", "stroke-width": width }, g);
+  element("circle", { class: "start", cx: ox + (x + 0.5) * side, cy: oy + (y + 0.5) * side,
+    r: Math.max(side * 0.32, 2), fill: "white", "fill-opacity": 0.6, stroke: "#e4002b", "stroke-width": width }, g);
   let step = 0;
   const advance = () => {
     if (step === w.path.length) {
@@ -138,11 +145,13 @@ function show(x, y) {
       // A cross where the refused move meets the edge of the cell, a square for a decision.
       const [tx, ty] = w.target || [sx, sy], d = Math.max(side * 0.22, 2);
       const mx = ox + ((sx + tx) / 2 + 0.5) * side, my = oy + ((sy + ty) / 2 + 0.5) * side;
-      element("path", { class: "stop", stroke: "#e4002b", "stroke-width": width * 1.5, "stroke-linecap": "round",
-        d: w.target ? `M${mx - d},${my - d}L${mx + d},${my + d}M${mx - d},${my + d}L${mx + d},${my - d}`
-                    : `M${mx - d},${my - d}h${2 * d}v${2 * d}h${-2 * d}z`, fill: "#e4002b" }, g);
-      const stop = element("text", { class: "reason", x: ox + (sx + 0.5) * side, y: oy + sy * side - 4, "text-anchor": "middle",
-        "font-weight": "bold", fill: "#e4002b", stroke: "white", "stroke-width": 3, "paint-order": "stroke" }, g);
+      const cross = `M${mx - d},${my - d}L${mx + d},${my + d}M${mx - d},${my + d}L${mx + d},${my - d}`;
+      const square = `M${mx - d},${my - d}h${2 * d}v${2 * d}h${-2 * d}z`;
+      element("path", { class: "stop", d: w.target ? cross : square, fill: "#e4002b", stroke: "#e4002b",
+        "stroke-width": width * 1.5, "stroke-linecap": "round" }, g);
+      const stop = element("text", { class: "reason", x: ox + (sx + 0.5) * side, y: oy + sy * side - 4,
+        "text-anchor": "middle", "font-weight": "bold", fill: "#e4002b", stroke: "white", "stroke-width": 3,
+        "paint-order": "stroke" }, g);
       stop.textContent = "stop: " + w.stop;
       return;
     }
