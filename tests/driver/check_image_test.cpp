@@ -261,3 +261,22 @@ TEST(CheckImage, OnePicturePerProgramInADirectoryAndClearRefusals) {
 }
 
 }  // namespace
+
+// Names from outside (a configuration's path, a file's name) are escaped: the
+// picture stays well-formed and its title says the name as it is.
+TEST(CheckImage, EscapesTheNamesItWrites) {
+  Essais::RepertoireTemporaire dossier;
+  const std::string nom = "salle & <10> \"'.cfg";
+  std::ifstream f(exemple("salle10"), std::ios::binary);
+  std::ostringstream texte;
+  texte << f.rdbuf();
+  dossier.ecrit(nom, texte.str());
+  const Essais::Issue r =
+      Essais::lance(check, {"--config", nom, "--svg", "image.svg"}, dossier.chemin(), suiveur);
+  ASSERT_EQ(r.statut, 0) << r.erreur;
+  const Essais::Document d = Essais::lit_xml(dossier.lit("image.svg"));
+  ASSERT_TRUE(d) << d.erreurs;
+  const auto titre = Essais::selectionne(d, "/svg:svg/svg:title");
+  ASSERT_EQ(titre.size(), 1U);
+  EXPECT_NE(Essais::texte(titre[0]).find("grid: " + nom), std::string::npos);
+}

@@ -144,6 +144,22 @@ TEST(ReportPage, PageWithoutProgramsAndPageThatCannotBeWritten) {
       << e.erreur;
 }
 
+// The names the page shows come from outside (the batch file's, the
+// configuration's) and are escaped.
+TEST(ReportPage, EscapesTheNamesItShows) {
+  Lot lot;
+  const std::string nom = "lot & <1> \"'.txt";
+  lot.dossier.ecrit(nom, donnee("page_lot.txt"));
+  const Essais::Issue r = Essais::lance(
+      rapport, {nom, "--config", "configuration", "--html", "lot.html"}, lot.dossier.chemin());
+  ASSERT_EQ(r.statut, 0) << r.erreur;
+  const Essais::Document d = Essais::lit_html(lot.dossier.lit("lot.html"));
+  ASSERT_TRUE(d);
+  const auto titre = Essais::selectionne(d, "//h1");
+  ASSERT_EQ(titre.size(), 1U);
+  EXPECT_EQ(Essais::texte(titre[0]), "longemur batch: " + nom);
+}
+
 // Headless Chromium on a page, cut off from any network; what it printed.
 Essais::Issue navigateur(const Lot& lot, const std::vector<std::string>& arguments,
                          const std::string& fragment) {
