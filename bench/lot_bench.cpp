@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "bench/outils_bench.hpp"
+#include "experiment/lot.hpp"
 
 namespace {
 
