@@ -1,0 +1,3 @@
+#include "commun/lecture_lot.hpp"
+#include "experiment/lot.hpp"
+#include "check/verification.hpp"

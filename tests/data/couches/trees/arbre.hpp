@@ -1,0 +1,4 @@
+#pragma once
+
+#include "platform/generateur.hpp"
+#include "check/verification.hpp"

@@ -1,0 +1,4 @@
+#include <vector>
+
+#include "../trees/arbre.hpp"
+#include "world/monde.hpp"
