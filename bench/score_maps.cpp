@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "check/verification.hpp"
+#include "commun/verification.hpp"
 #include "genetics/genetique.hpp"
 #include "platform/generateur.hpp"
 #include "world/eval.hpp"

@@ -17,9 +17,9 @@
 #include <string_view>
 #include <vector>
 
-#include "check/images.hpp"
-#include "check/verification.hpp"
+#include "commun/images.hpp"
 #include "commun/lecture_lot.hpp"
+#include "commun/verification.hpp"
 #include "experiment/configuration.hpp"
 #include "platform/fichier.hpp"
 #include "platform/sortie.hpp"

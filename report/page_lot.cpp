@@ -9,8 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "check/images.hpp"
-#include "check/verification.hpp"
+#include "commun/images.hpp"
+#include "commun/verification.hpp"
 #include "platform/sortie.hpp"
 #include "trees/util.hpp"
 #include "world/eval.hpp"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "check/verification.hpp"
 #include "commun/lecture_lot.hpp"
+#include "commun/verification.hpp"
 #include "platform/generateur.hpp"
 #include "tests/support/arbres_aleatoires.hpp"
 #include "tests/support/prefixe.hpp"

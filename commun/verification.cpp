@@ -1,6 +1,6 @@
-// What longemur-check computes: the walk score of a program from every start of
-// a grid, the literal walk traced step by step and their drawings.
-#include "check/verification.hpp"
+// Checking programs on a grid: the walk score of a program from every start of
+// a grid, the literal walk traced step by step and their drawings as text.
+#include "commun/verification.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "check/images.hpp"
+#include "commun/images.hpp"
 #include "platform/sortie.hpp"
 
 namespace Main {

@@ -1,5 +1,5 @@
-// Checking programs on a grid (longemur-check): the walk score from every start
-// and the literal walk drawn step by step.
+// Checking programs on a grid, for longemur-check and the report's page: the
+// walk score from every start and the literal walk drawn step by step.
 #pragma once
 
 #include <ostream>

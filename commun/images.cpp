@@ -1,5 +1,5 @@
 // The SVG picture of a program on a grid: cells, score colours, walks, legend.
-#include "check/images.hpp"
+#include "commun/images.hpp"
 
 #include <algorithm>
 #include <array>

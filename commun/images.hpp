@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "check/verification.hpp"
+#include "commun/verification.hpp"
 #include "world/eval.hpp"
 
 namespace Main {
