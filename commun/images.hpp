@@ -13,7 +13,7 @@
 namespace Main {
 
 // The most cells a picture draws. Every cell is one element of about 100 bytes,
-// so a picture of this many cells takes some 25 MB.
+// so a picture of this many cells takes some 30 MB.
 inline constexpr long long max_cases_image = 250'000;
 
 // The colour "#rrggbb" of score s on the scale from 0 (dark violet) to nb_adj
