@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <limits>
 #include <span>
+#include <string>
 
 #include "commun/options.hpp"
 #include "experiment/lecture_configuration.hpp"
@@ -44,23 +45,17 @@ enum class Champ : std::size_t {
 };
 
 struct LigneEntete {
-  const char* format;
+  const char* format;  // as matched by filtre_entete; its label is what comes before ": %d"
   Champ champ;
-  const char* nom;  // the field's name in messages
 };
 
 constexpr LigneEntete onze_lignes[] = {
-    {"nb de pgms: %d", Champ::NbPgms, "nb_pgms"},
-    {"nb d essais: %d", Champ::NbEssais, "nb_essais"},
-    {"nb d immortels: %d", Champ::NbImmort, "nb_immort"},
-    {"nb de participants: %d", Champ::NbPart, "nb_part"},
-    {"hauteur init max: %d", Champ::HautInit, "haut_init_max"},
-    {"hauteur max: %d", Champ::HautMax, "haut_max"},
-    {"type pgm init: %d", Champ::Type, "type_pgm_init"},
-    {"nb generations max: %d", Champ::MaxGen, "max_gen"},
-    {"largeur(x): %d", Champ::Largeur, "largeur"},
-    {"hauteur(y): %d", Champ::Hauteur, "hauteur"},
-    {"nb cases adj: %d", Champ::NbAdj, "nb_adj"},
+    {"nb de pgms: %d", Champ::NbPgms},         {"nb d essais: %d", Champ::NbEssais},
+    {"nb d immortels: %d", Champ::NbImmort},   {"nb de participants: %d", Champ::NbPart},
+    {"hauteur init max: %d", Champ::HautInit}, {"hauteur max: %d", Champ::HautMax},
+    {"type pgm init: %d", Champ::Type},        {"nb generations max: %d", Champ::MaxGen},
+    {"largeur(x): %d", Champ::Largeur},        {"hauteur(y): %d", Champ::Hauteur},
+    {"nb cases adj: %d", Champ::NbAdj},
 };
 static_assert(std::size(onze_lignes) == static_cast<std::size_t>(Champ::Nombre));
 
@@ -89,28 +84,25 @@ constexpr Bornes bornes_seules(Champ c) {
 }
 
 constexpr LigneEntete dix_lignes[] = {
-    {"nb de pgms: %d", Champ::NbPgms, "nb_pgms"},
-    {"nb d essais: %d", Champ::NbEssais, "nb_essais"},
-    {"nb d immortels: %d", Champ::NbImmort, "nb_immort"},
-    {"nb de participants: %d", Champ::NbPart, "nb_part"},
-    {"profondeur max: %d", Champ::HautInit, "prof"},
-    {"type pgm init: %d", Champ::Type, "type_pgm_init"},
-    {"nb generations max: %d", Champ::MaxGen, "max_gen"},
-    {"largeur(x): %d", Champ::Largeur, "largeur"},
-    {"hauteur(y): %d", Champ::Hauteur, "hauteur"},
-    {"nb cases adj: %d", Champ::NbAdj, "nb_adj"},
+    {"nb de pgms: %d", Champ::NbPgms},         {"nb d essais: %d", Champ::NbEssais},
+    {"nb d immortels: %d", Champ::NbImmort},   {"nb de participants: %d", Champ::NbPart},
+    {"profondeur max: %d", Champ::HautInit},   {"type pgm init: %d", Champ::Type},
+    {"nb generations max: %d", Champ::MaxGen}, {"largeur(x): %d", Champ::Largeur},
+    {"hauteur(y): %d", Champ::Hauteur},        {"nb cases adj: %d", Champ::NbAdj},
 };
 
-// The header read so far: value, line number and name of each field.
+// The header read so far: value, line number and label of each field.
 struct Entete {
   static constexpr std::size_t n = static_cast<std::size_t>(Champ::Nombre);
   std::array<int, n> valeurs{};
   std::array<int, n> lignes{};
-  std::array<const char*, n> noms{};
+  std::array<std::string, n> noms{};
 
   int valeur(Champ c) const { return valeurs[static_cast<std::size_t>(c)]; }
   int ligne(Champ c) const { return lignes[static_cast<std::size_t>(c)]; }
-  const char* nom(Champ c) const { return noms[static_cast<std::size_t>(c)]; }
+  // The field's label as the file writes it, between double quotes: how
+  // messages name it.
+  const char* nom(Champ c) const { return noms[static_cast<std::size_t>(c)].c_str(); }
 };
 
 void exige_au_moins(const LecteurConfiguration& l, const Entete& e, Champ c, int min,
@@ -232,13 +224,13 @@ int valeur_effective(Champ c, int lue, std::span<const surcharge> surcharges) {
 Lecture lit_fichier(const std::string& chemin, std::span<const LigneEntete> disposition,
                     const LigneLue& lue, std::ostream* avertissements,
                     std::span<const surcharge> surcharges) {
-  LecteurConfiguration l(chemin);
+  LecteurConfiguration l(chemin, avertissements);
   Lecture r;
   Entete& e = r.entete;
   for (const LigneEntete& d : disposition) {
     const auto i = static_cast<std::size_t>(d.champ);
     e.lignes[i] = l.ligne();
-    e.noms[i] = d.nom;
+    e.noms[i] = cite(libelle(d.format));
     e.valeurs[i] = valeur_effective(d.champ, l.entete(d.format), surcharges);
     verifie(l, e, d.champ);
     if (lue) lue(e.lignes[i], e.valeurs[i]);

@@ -74,6 +74,17 @@ Filtrage filtre_entete(std::string_view format, std::string_view ligne) {
   return r;
 }
 
+std::string_view libelle(std::string_view format) {
+  return format.substr(0, format.find(": %d"));
+}
+
+std::string ligne_attendue(std::string_view format) {
+  std::string s(format);
+  for (std::size_t k = s.find("%d"); k != std::string::npos; k = s.find("%d", k))
+    s.replace(k, 2, "<integer>");
+  return s;
+}
+
 std::string cite(std::string_view texte) {
   constexpr std::size_t montre = 60;
   std::string s = "\"";
@@ -97,7 +108,8 @@ std::string cite(std::string_view texte) {
   return s;
 }
 
-LecteurConfiguration::LecteurConfiguration(const std::string& chemin) : chemin_(chemin) {
+LecteurConfiguration::LecteurConfiguration(const std::string& chemin, std::ostream* avertissements)
+    : chemin_(chemin), avertissements_(avertissements) {
   std::error_code ignore;
   if (std::filesystem::is_directory(chemin, ignore)) {
     throw ErreurConfiguration(chemin + ": cannot open the file: it is a directory");
@@ -129,24 +141,35 @@ std::optional<std::string> LecteurConfiguration::lit_ligne() {
 
 int LecteurConfiguration::entete(std::string_view format) {
   const int numero = ligne_;
+  const std::string attendu = cite(ligne_attendue(format));
   const auto ligne = lit_ligne();
-  if (!ligne) erreur(numero, cite(format), "the end of the file");
+  if (!ligne) erreur(numero, attendu, "the end of the file");
   const Filtrage f = filtre_entete(format, *ligne);
   switch (f.etat) {
     case Filtrage::Etat::Correspond:
       break;
     case Filtrage::Etat::Different:
-      erreur(numero, cite(format), cite(*ligne));
+      erreur(numero, attendu, cite(*ligne));
     case Filtrage::Etat::Debordement:
-      erreur(numero, cite(format) + " with a value from -2147483648 to 2147483647", cite(*ligne));
+      erreur(numero, attendu + " with a value from -2147483648 to 2147483647", cite(*ligne));
   }
   return f.valeur;
+}
+
+std::string LecteurConfiguration::fin_de_fichier() const {
+  if (ligne_sautee_ == 0) return "the end of the file";
+  // A grid that runs short after a row end took a whole line is most likely
+  // a file whose rows lost their trailing blank.
+  return Plateforme::formate(
+      "the end of the file (line %d was thrown away as the end of grid row y = %d, which has no "
+      "blank after its last cell: every grid row must end with a blank)",
+      ligne_sautee_, rangee_sautee_);
 }
 
 std::string LecteurConfiguration::reste_de_ligne() {
   // Only used on the way to an error, so consuming the text does no harm.
   const int c = fichier_.sgetc();
-  if (c == fin) return "the end of the file";
+  if (c == fin) return fin_de_fichier();
   if (c == '\n') return "the end of the line";
   std::string s;
   for (int d = fichier_.sbumpc(); d != fin && d != '\n' && s.size() <= 60; d = fichier_.sbumpc()) {
@@ -185,15 +208,36 @@ int LecteurConfiguration::cellule(int x, int y) {
 void LecteurConfiguration::fin_de_rangee(int y) {
   // The rest of the line goes, line feed included; a last line without one is
   // still a line, but no character at all left is an error.
-  if (lit_ligne()) return;
-  if (derniere_cellule_fin_de_ligne_) {
+  if (!derniere_cellule_fin_de_ligne_) {
+    if (lit_ligne()) return;
     erreur(ligne_,
-           Plateforme::formate("a line to throw away after grid row y = %d, whose last cell is "
-                               "followed directly by its line feed (end every row with a blank)",
+           Plateforme::formate("the end of grid row y = %d: a blank after its last cell, then a "
+                               "line feed",
                                y),
-           "the end of the file");
+           fin_de_fichier());
   }
-  erreur(ligne_, Plateforme::formate("the rest of grid row y = %d", y), "the end of the file");
+  // The last cell took the row's line feed with it, so the row end takes the
+  // whole next line: the reading rule, kept, but never silently.
+  const int rangee = ligne_ - 1;
+  const int sautee = ligne_;
+  const auto ligne = lit_ligne();
+  if (!ligne) {
+    erreur(rangee,
+           Plateforme::formate("a blank after the last cell of grid row y = %d (every grid row "
+                               "must end with a blank, or use CR-LF line ends)",
+                               y),
+           "its line feed then the end of the file");
+  }
+  if (ligne_sautee_ != 0) return;
+  ligne_sautee_ = sautee;
+  rangee_sautee_ = y;
+  if (avertissements_ != nullptr) {
+    *avertissements_ << Plateforme::formate(
+        "%s:%d: warning: grid row y = %d (line %d) has no blank after its last cell, so its end "
+        "threw away line %d, %s; end every grid row with a blank\n",
+        chemin_.c_str(), sautee, y, rangee, sautee, cite(*ligne).c_str());
+    avertissements_->flush();
+  }
 }
 
 Eval::grille LecteurConfiguration::grille(int largeur, int hauteur) {

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -30,14 +31,21 @@ struct Filtrage {
 // not fit an int.
 Filtrage filtre_entete(std::string_view format, std::string_view ligne);
 
+// The label of a header format, the text before its ": %d" ("nb de pgms").
+std::string_view libelle(std::string_view format);
+
+// A header format as a user would type the line: "%d" written "<integer>".
+std::string ligne_attendue(std::string_view format);
+
 // text between double quotes, control characters escaped, cut after a few
 // dozen characters: how a message shows what it found.
 std::string cite(std::string_view texte);
 
 class LecteurConfiguration {
  public:
-  // Opens chemin. Throws ErreurConfiguration when it cannot be opened.
-  explicit LecteurConfiguration(const std::string& chemin);
+  // Opens chemin. Throws ErreurConfiguration when it cannot be opened. Warnings
+  // go to *avertissements (none when it is null).
+  explicit LecteurConfiguration(const std::string& chemin, std::ostream* avertissements = nullptr);
 
   // The number of the line holding the next character to read (1 at the start).
   int ligne() const { return ligne_; }
@@ -51,7 +59,9 @@ class LecteurConfiguration {
   // rule, and returns them indexed [x][y] as 0 (free) or 1 (wall). Requires
   // largeur and hauteur at least 3 and their product at most
   // max_cellules_grille. Throws ErreurConfiguration on a malformed cell, a
-  // file ending early, a free border cell or no free interior cell.
+  // file ending early, a free border cell or no free interior cell. The first
+  // row whose last cell is followed directly by its line feed, so that its end
+  // throws the next line away, gets one warning line.
   Eval::grille grille(int largeur, int hauteur);
 
   // Throws the error "chemin:ligne: expected attendu, found trouve".
@@ -62,11 +72,16 @@ class LecteurConfiguration {
   int cellule(int x, int y);
   void fin_de_rangee(int y);
   std::string reste_de_ligne();
+  std::string fin_de_fichier() const;
 
   std::string chemin_;
+  std::ostream* avertissements_;
   std::filebuf fichier_;
   int ligne_ = 1;
   bool derniere_cellule_fin_de_ligne_ = false;
+  // The first line thrown away as a row's end (0: none yet) and that row.
+  int ligne_sautee_ = 0;
+  int rangee_sautee_ = 0;
 };
 
 }  // namespace Main

@@ -204,45 +204,45 @@ TEST_F(Configuration, RejectsWhatTheLayoutDoesNotAllow) {
   const std::string cellule = " (an optional \"-\" then digits)";
   const Rejete cas[] = {
       {"label case", avec(1, "Nb de pgms: 50"),
-       ":1: expected \"nb de pgms: %d\", found \"Nb de pgms: 50\""},
+       ":1: expected \"nb de pgms: <integer>\", found \"Nb de pgms: 50\""},
       {"a letter changed", avec(2, "nb d essai: 2"),
-       ":2: expected \"nb d essais: %d\", found \"nb d essai: 2\""},
+       ":2: expected \"nb d essais: <integer>\", found \"nb d essai: 2\""},
       {"blank before the colon", avec(1, "nb de pgms : 50"),
-       ":1: expected \"nb de pgms: %d\", found \"nb de pgms : 50\""},
+       ":1: expected \"nb de pgms: <integer>\", found \"nb de pgms : 50\""},
       {"blank at the start of the line", avec(1, " nb de pgms: 50"),
-       ":1: expected \"nb de pgms: %d\", found \" nb de pgms: 50\""},
+       ":1: expected \"nb de pgms: <integer>\", found \" nb de pgms: 50\""},
       {"lines in another order",
        [] {
          auto e = entete_onze;
          std::swap(e[4], e[5]);
          return joint(e) + grille_base;
        }(),
-       ":5: expected \"hauteur init max: %d\", found \"hauteur max: 9\""},
+       ":5: expected \"hauteur init max: <integer>\", found \"hauteur max: 9\""},
       {"the ten-line layout", [] { return joint(entete_dix) + grille_base; }(),
-       ":5: expected \"hauteur init max: %d\", found \"profondeur max: 3\""},
+       ":5: expected \"hauteur init max: <integer>\", found \"profondeur max: 3\""},
       {"plus sign", avec(1, "nb de pgms: +50"),
-       ":1: expected \"nb de pgms: %d\", found \"nb de pgms: +50\""},
+       ":1: expected \"nb de pgms: <integer>\", found \"nb de pgms: +50\""},
       {"no value", avec(7, "type pgm init:"),
-       ":7: expected \"type pgm init: %d\", found \"type pgm init:\""},
+       ":7: expected \"type pgm init: <integer>\", found \"type pgm init:\""},
       {"a word for a value", avec(7, "type pgm init: one"),
-       ":7: expected \"type pgm init: %d\", found \"type pgm init: one\""},
+       ":7: expected \"type pgm init: <integer>\", found \"type pgm init: one\""},
       {"minus alone", avec(6, "hauteur max: -"),
-       ":6: expected \"hauteur max: %d\", found \"hauteur max: -\""},
+       ":6: expected \"hauteur max: <integer>\", found \"hauteur max: -\""},
       {"blank after the minus", avec(6, "hauteur max: - 4"),
-       ":6: expected \"hauteur max: %d\", found \"hauteur max: - 4\""},
+       ":6: expected \"hauteur max: <integer>\", found \"hauteur max: - 4\""},
       {"control characters shown escaped", avec(1, "Nb de pgms: 50\r\x01\"\\"),
-       ":1: expected \"nb de pgms: %d\", found \"Nb de pgms: 50\\r\\x01\\\"\\\\\""},
+       ":1: expected \"nb de pgms: <integer>\", found \"Nb de pgms: 50\\r\\x01\\\"\\\\\""},
       {"a value beyond int", avec(6, "hauteur max: 2147483648"),
-       ":6: expected \"hauteur max: %d\" with a value from -2147483648 to 2147483647, found "
+       ":6: expected \"hauteur max: <integer>\" with a value from -2147483648 to 2147483647, found "
        "\"hauteur max: 2147483648\""},
       {"a value far below int", avec(6, "hauteur max: -99999999999999999999999"),
-       ":6: expected \"hauteur max: %d\" with a value from -2147483648 to 2147483647, found "
+       ":6: expected \"hauteur max: <integer>\" with a value from -2147483648 to 2147483647, found "
        "\"hauteur max: -99999999999999999999999\""},
-      {"empty file", "", ":1: expected \"nb de pgms: %d\", found the end of the file"},
+      {"empty file", "", ":1: expected \"nb de pgms: <integer>\", found the end of the file"},
       {"file ending in the header", "nb de pgms: 50\nnb d essais: 2\n",
-       ":3: expected \"nb d immortels: %d\", found the end of the file"},
+       ":3: expected \"nb d immortels: <integer>\", found the end of the file"},
       {"header ending without line feed", "nb de pgms: 50\nnb d essais: 2",
-       ":3: expected \"nb d immortels: %d\", found the end of the file"},
+       ":3: expected \"nb d immortels: <integer>\", found the end of the file"},
       {"file ending before the grid", entete_puis(""),
        ":12: expected grid cell x = 0, y = 0" + cellule + ", found the end of the file"},
       {"file ending inside the grid", entete_puis("1 1 1 1 \n1 0 0 1 \n"),
@@ -261,16 +261,20 @@ TEST_F(Configuration, RejectsWhatTheLayoutDoesNotAllow) {
        ":12: expected grid cell x = 3, y = 0" + cellule +
            " from -2147483648 to 2147483647, found \"99999999999\""},
       {"last row without trailing blank", entete_puis("1 1 1 1 \n1 0 0 1 \n1 1 1 1\n"),
-       ":15: expected a line to throw away after grid row y = 2, whose last cell is followed "
-       "directly by its line feed (end every row with a blank), found the end of the file"},
+       ":14: expected a blank after the last cell of grid row y = 2 (every grid row must end "
+       "with a blank, or use CR-LF line ends), found its line feed then the end of the file"},
       {"a row without trailing blank before the last row",
        entete_puis("1 1 1 1 \n1 0 0 1\n1 1 1 1 \n"),
-       ":15: expected grid cell x = 0, y = 2" + cellule + ", found the end of the file"},
+       ":15: expected grid cell x = 0, y = 2" + cellule +
+           ", found the end of the file (line 14 was thrown away as the end of grid row y = 1, "
+           "which has no blank after its last cell: every grid row must end with a blank)"},
       {"last cell at the end of the file", entete_puis("1 1 1 1 \n1 0 0 1 \n1 1 1 1"),
-       ":14: expected the rest of grid row y = 2, found the end of the file"},
+       ":14: expected the end of grid row y = 2: a blank after its last cell, then a line feed, "
+       "found the end of the file"},
       {"last row ending with its blank and no line feed",
        entete_puis("1 1 1 1 \n1 0 0 1 \n1 1 1 1 "),
-       ":14: expected the rest of grid row y = 2, found the end of the file"},
+       ":14: expected the end of grid row y = 2: a blank after its last cell, then a line feed, "
+       "found the end of the file"},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -286,20 +290,21 @@ TEST_F(Configuration, RejectsWhatARunCouldNotUseSafely) {
     return joint(e);
   };
   const Rejete cas[] = {
-      {"nb_pgms 0", avec(1, "nb de pgms: 0"), ":1: expected nb_pgms at least 1, found 0"},
-      {"nb_pgms negative", avec(1, "nb de pgms: -3"), ":1: expected nb_pgms at least 1, found -3"},
+      {"nb_pgms 0", avec(1, "nb de pgms: 0"), ":1: expected \"nb de pgms\" at least 1, found 0"},
+      {"nb_pgms negative", avec(1, "nb de pgms: -3"),
+       ":1: expected \"nb de pgms\" at least 1, found -3"},
       {"nb_essais negative", avec(2, "nb d essais: -1"),
-       ":2: expected nb_essais at least 0, found -1"},
+       ":2: expected \"nb d essais\" at least 0, found -1"},
       {"nb_immort 0", avec(3, "nb d immortels: 0"),
-       ":3: expected nb_immort between 1 and nb_pgms = 50, found 0"},
+       ":3: expected \"nb d immortels\" between 1 and \"nb de pgms\" = 50, found 0"},
       {"nb_immort above nb_pgms", avec(3, "nb d immortels: 51"),
-       ":3: expected nb_immort between 1 and nb_pgms = 50, found 51"},
+       ":3: expected \"nb d immortels\" between 1 and \"nb de pgms\" = 50, found 51"},
       {"nb_part negative", avec(4, "nb de participants: -1"),
-       ":4: expected nb_part between 0 and nb_pgms = 50, found -1"},
+       ":4: expected \"nb de participants\" between 0 and \"nb de pgms\" = 50, found -1"},
       {"nb_part above nb_pgms", avec(4, "nb de participants: 51"),
-       ":4: expected nb_part between 0 and nb_pgms = 50, found 51"},
+       ":4: expected \"nb de participants\" between 0 and \"nb de pgms\" = 50, found 51"},
       {"haut_init_max 0 with type 1", avec(5, "hauteur init max: 0"),
-       ":5: expected haut_init_max at least 1 when type_pgm_init is 1, found 0"},
+       ":5: expected \"hauteur init max\" at least 1 when \"type pgm init\" is 1, found 0"},
       {"haut_init_max 1 with type 2",
        [] {
          auto e = entete_onze;
@@ -307,7 +312,7 @@ TEST_F(Configuration, RejectsWhatARunCouldNotUseSafely) {
          e[6] = "type pgm init: 2";
          return joint(e) + grille_base;
        }(),
-       ":5: expected haut_init_max at least 2 when type_pgm_init is 2, found 1"},
+       ":5: expected \"hauteur init max\" at least 2 when \"type pgm init\" is 2, found 1"},
       {"haut_init_max 1 with type 0",
        [] {
          auto e = entete_onze;
@@ -315,11 +320,12 @@ TEST_F(Configuration, RejectsWhatARunCouldNotUseSafely) {
          e[6] = "type pgm init: 0";
          return joint(e) + grille_base;
        }(),
-       ":5: expected haut_init_max at least 2 when type_pgm_init is 0, found 1"},
-      {"largeur 2", avec(9, "largeur(x): 2"), ":9: expected largeur at least 3, found 2"},
-      {"largeur negative", avec(9, "largeur(x): -1"), ":9: expected largeur at least 3, found -1"},
-      {"hauteur 2", avec(10, "hauteur(y): 2"), ":10: expected hauteur at least 3, found 2"},
-      {"hauteur 0", avec(10, "hauteur(y): 0"), ":10: expected hauteur at least 3, found 0"},
+       ":5: expected \"hauteur init max\" at least 2 when \"type pgm init\" is 0, found 1"},
+      {"largeur 2", avec(9, "largeur(x): 2"), ":9: expected \"largeur(x)\" at least 3, found 2"},
+      {"largeur negative", avec(9, "largeur(x): -1"),
+       ":9: expected \"largeur(x)\" at least 3, found -1"},
+      {"hauteur 2", avec(10, "hauteur(y): 2"), ":10: expected \"hauteur(y)\" at least 3, found 2"},
+      {"hauteur 0", avec(10, "hauteur(y): 0"), ":10: expected \"hauteur(y)\" at least 3, found 0"},
       {"a grid too large to hold",
        [] {
          auto e = entete_onze;
@@ -327,9 +333,10 @@ TEST_F(Configuration, RejectsWhatARunCouldNotUseSafely) {
          e[9] = "hauteur(y): 999999999";
          return joint(e);
        }(),
-       ":10: expected largeur x hauteur at most 10000000 cells, found 999999999 x 999999999"},
+       ":10: expected \"largeur(x)\" x \"hauteur(y)\" at most 10000000 cells, found 999999999 x "
+       "999999999"},
       {"one row above the largest grid", dix_mille_par(1001),
-       ":10: expected largeur x hauteur at most 10000000 cells, found 10000 x 1001"},
+       ":10: expected \"largeur(x)\" x \"hauteur(y)\" at most 10000000 cells, found 10000 x 1001"},
       // The largest grid is allocated; the file then ends at its first cell.
       {"the largest grid", dix_mille_par(1000),
        ":12: expected grid cell x = 0, y = 0 (an optional \"-\" then digits), found the end "
@@ -373,7 +380,7 @@ TEST_F(Configuration, WarnsOnceWhenNbAdjDiffersFromTheGrid) {
   const auto p = Main::lire_configuration(chemin, &avertissements);
   EXPECT_EQ(p.nb_adj, 3);  // taken as written
   EXPECT_EQ(avertissements.str(),
-            chemin + ":11: warning: nb_adj is 3 but the grid has 2 cells to visit\n");
+            chemin + ":11: warning: \"nb cases adj\" is 3 but the grid has 2 cells to visit\n");
   // A caller that has warned already passes no stream.
   const auto q = Main::lire_configuration(chemin, nullptr);
   EXPECT_EQ(q.nb_adj, 3);
@@ -389,7 +396,7 @@ TEST_F(Configuration, CountsDiagonalCellsToVisitInTheWarning) {
   EXPECT_EQ(avertissements.str(), "");
   e[10] = "nb cases adj: 9";
   lis(joint(e) + "1 1 1 1 1 \n1 0 0 0 1 \n1 0 1 0 1 \n1 0 0 0 1 \n1 1 1 1 1 \n");
-  EXPECT_NE(avertissements.str().find("nb_adj is 9 but the grid has 8 cells to visit"),
+  EXPECT_NE(avertissements.str().find("\"nb cases adj\" is 9 but the grid has 8 cells to visit"),
             std::string::npos);
 }
 
@@ -429,7 +436,7 @@ TEST_F(ConfigurationAncienne, ReadsTheTenLines) {
 
 TEST_F(ConfigurationAncienne, StopsAtLineFiveOfAnElevenLineFile) {
   EXPECT_EQ(erreur_ancienne(entete_puis(grille_base)),
-            ":5: expected \"profondeur max: %d\", found \"hauteur init max: 3\"");
+            ":5: expected \"profondeur max: <integer>\", found \"hauteur init max: 3\"");
   // The first four values were handed over as they were read.
   EXPECT_EQ(lues, (std::vector<std::pair<int, int>>{{1, 50}, {2, 2}, {3, 5}, {4, 4}}));
 }
@@ -439,7 +446,7 @@ TEST_F(ConfigurationAncienne, AppliesTheSameChecks) {
   e[4] = "profondeur max: 1";
   e[5] = "type pgm init: 2";
   EXPECT_EQ(erreur_ancienne(joint(e) + grille_base),
-            ":5: expected prof at least 2 when type_pgm_init is 2, found 1");
+            ":5: expected \"profondeur max\" at least 2 when \"type pgm init\" is 2, found 1");
   // The bad value was handed over, the line that revealed it was not.
   ASSERT_FALSE(lues.empty());
   EXPECT_EQ(lues.back(), (std::pair{5, 1}));
@@ -452,7 +459,7 @@ TEST_F(ConfigurationAncienne, AppliesTheSameChecks) {
   const std::string chemin = ecrit(joint(e) + grille_base);
   lis_ancienne(joint(e) + grille_base);
   EXPECT_EQ(avertissements.str(),
-            chemin + ":10: warning: nb_adj is 5 but the grid has 2 cells to visit\n");
+            chemin + ":10: warning: \"nb cases adj\" is 5 but the grid has 2 cells to visit\n");
 }
 
 // The line matcher on its own, for what a whole file cannot show cheaply.

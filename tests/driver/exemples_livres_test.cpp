@@ -82,6 +82,35 @@ TEST(ExemplesLivres, EachRunsThroughTwoGenerations) {
   }
 }
 
+// The room of salle10 in the older ten-line layout, for the diagnostics that
+// read it: the same header values where the layouts share them, the same grid.
+TEST(ExemplesLivres, TheTenLineExampleIsSalle10InTheOlderLayout) {
+  const fs::path dossier = fs::path(LONGEMUR_EXAMPLES) / "salle10";
+  std::ostringstream avertissements;
+  const Main::parametres_anciens a = Main::lire_configuration_ancienne(
+      (dossier / "configuration_dix_lignes").string(), {}, &avertissements);
+  EXPECT_EQ(avertissements.str(), "");
+  const Main::parametres p =
+      Main::lire_configuration((dossier / "configuration").string(), nullptr);
+  EXPECT_EQ((std::vector{a.nb_pgms, a.nb_essais, a.nb_immort, a.nb_part, a.prof, a.type_pgm_init,
+                         a.max_gen, a.largeur, a.hauteur, a.nb_adj}),
+            (std::vector{p.nb_pgms, p.nb_essais, p.nb_immort, p.nb_part, p.haut_init_max,
+                         p.type_pgm_init, p.max_gen, p.largeur, p.hauteur, p.nb_adj}));
+  EXPECT_EQ(a.grille, p.grille);
+  // The diagnostics of the ten-line layout run through on it.
+  Essais::RepertoireTemporaire dir;
+  for (const char* routine : {"test2", "test3", "test6"}) {
+    SCOPED_TRACE(routine);
+    const auto r = Essais::lance(
+        std::string(LONGEMUR_BIN_DIR) + "/longemur-diag",
+        {routine, "--config", (dossier / "configuration_dix_lignes").string(), "--seed", "1"},
+        dir.chemin());
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.erreur, "");
+    EXPECT_FALSE(r.sortie.empty());
+  }
+}
+
 // Whole batches of the shipped examples, as the README quotes them: minutes of
 // work, so only on demand (--gtest_also_run_disabled_tests).
 TEST(ExemplesLivres, DISABLED_WholeBatchOfEachRunsToTheEnd) {

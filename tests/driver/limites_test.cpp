@@ -203,9 +203,11 @@ class LimitesConfiguration : public ::testing::Test {
 TEST_F(LimitesConfiguration, RefusesAnInitialHeightAboveTheTallestProgram) {
   EXPECT_EQ(erreur(entetes(30, 1000, 1)), "");
   EXPECT_EQ(erreur(entetes(30, 1001, 1)),
-            ":5: expected haut_init_max at most 1000, the tallest program a run keeps, found 1001");
-  EXPECT_EQ(erreur(entetes(30, 1001, 1), true),
-            ":5: expected prof at most 1000, the tallest program a run keeps, found 1001");
+            ":5: expected \"hauteur init max\" at most 1000, the tallest program a run keeps, "
+            "found 1001");
+  EXPECT_EQ(
+      erreur(entetes(30, 1001, 1), true),
+      ":5: expected \"profondeur max\" at most 1000, the tallest program a run keeps, found 1001");
 }
 
 TEST_F(LimitesConfiguration, RefusesMoreNodesThanTheBoundOnAverage) {
@@ -215,17 +217,22 @@ TEST_F(LimitesConfiguration, RefusesMoreNodesThanTheBoundOnAverage) {
       static_cast<int>(std::floor(static_cast<double>(Main::max_noeuds_initiaux) / par_prog));
   EXPECT_EQ(erreur(entetes(nb, 40, 2)), "");
   const std::string m = erreur(entetes(nb + 1, 40, 2));
-  EXPECT_EQ(m.rfind(":5: expected nb_pgms and haut_init_max giving an initial population of at "
-                    "most 10000000 nodes on average, found " +
-                        std::to_string(nb + 1) + " programs of ",
-                    0),
-            0u)
+  EXPECT_EQ(
+      m.rfind(
+          ":5: expected \"nb de pgms\" and \"hauteur init max\" giving an initial population of at "
+          "most 10000000 nodes on average, found " +
+              std::to_string(nb + 1) + " programs of ",
+          0),
+      0u)
       << m;
-  EXPECT_NE(m.find("nodes each with haut_init_max = 40 and type_pgm_init = 2"), std::string::npos)
+  EXPECT_NE(m.find("nodes each with \"hauteur init max\" = 40 and \"type pgm init\" = 2"),
+            std::string::npos)
       << m;
   // Too many programs, however small.
   EXPECT_NE(erreur(entetes(Main::max_noeuds_initiaux + 1, 1, 1)), "");
-  EXPECT_EQ(erreur(entetes(30, 100, 2), true).rfind(":5: expected nb_pgms and prof giving", 0), 0u);
+  EXPECT_EQ(erreur(entetes(30, 100, 2), true)
+                .rfind(":5: expected \"nb de pgms\" and \"profondeur max\" giving", 0),
+            0u);
 }
 
 TEST_F(LimitesConfiguration, RefusesWalkCountsWhoseScoreCouldOverflow) {
@@ -235,10 +242,11 @@ TEST_F(LimitesConfiguration, RefusesWalkCountsWhoseScoreCouldOverflow) {
   e.nb_essais = 268435455;
   EXPECT_EQ(erreur(e), "");
   e.nb_essais = 268435456;
-  EXPECT_EQ(erreur(e),
-            ":2: expected nb_essais at most 268435455 with the 8 cells to visit of the grid (a "
-            "score must stay within 2147483647), found 268435456");
-  EXPECT_EQ(erreur(e, true).rfind(":2: expected nb_essais at most 268435455", 0), 0u);
+  EXPECT_EQ(
+      erreur(e),
+      ":2: expected \"nb d essais\" at most 268435455 with the 8 cells to visit of the grid (a "
+      "score must stay within 2147483647), found 268435456");
+  EXPECT_EQ(erreur(e, true).rfind(":2: expected \"nb d essais\" at most 268435455", 0), 0u);
 }
 
 }  // namespace

@@ -111,7 +111,8 @@ TEST(LotParallele, TheConfigurationWarningComesOnceOnTheErrorStream) {
   ASSERT_EQ(un.statut, 0) << un;
   const auto l = EssaisDriver::lignes(un.erreur);
   ASSERT_EQ(l.size(), 1u) << un.erreur;
-  EXPECT_NE(l[0].find("warning: nb_adj is 1 but the grid has 2 cells to visit"), std::string::npos)
+  EXPECT_NE(l[0].find("warning: \"nb cases adj\" is 1 but the grid has 2 cells to visit"),
+            std::string::npos)
       << l[0];
   for (const int jobs : {3, 7}) EXPECT_EQ(lot(Main::test53, jobs, chemin, 9), un) << jobs;
 }

@@ -1,0 +1,93 @@
+// The product on a machine with only a compiler and CMake: a copy of the
+// repository's files, configured with GoogleTest, Google Benchmark and libxml2
+// hidden from CMake, builds longemur through scripts/run, which then runs a shipped
+// example exactly as the tested build does.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/depot.hpp"
+#include "tests/support/processus.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The first lignes lines longemur prints with these arguments, as `| head`
+// would keep them.
+std::string debut(const std::string& executable, const std::vector<std::string>& arguments,
+                  const fs::path& dossier, std::size_t lignes) {
+  const Essais::Issue r = Essais::lance_avec(
+      executable, arguments, dossier, {.fichier = {}, .lignes = lignes, .sigpipe_ignore = false});
+  EXPECT_EQ(r.erreur, "") << executable;
+  // It ends by itself or on the closed pipe, never otherwise.
+  EXPECT_TRUE(r.statut == 0 || r.signal == SIGPIPE) << r.statut << ' ' << r.signal;
+  return r.sortie;
+}
+
+// One test, so that the second copy of the product is built once: each test
+// of the suite runs in a process of its own.
+TEST(InstallationNeuve, ScriptsRunBuildsWithoutTheTestPackagesAndRunsAnExample) {
+  Essais::RepertoireTemporaire dir;
+  const fs::path depot = dir.chemin() / "longemur";
+  Essais::copie_depot(LONGEMUR_SOURCE_DIR, depot);
+
+  // The packages are hidden from CMake as if they were not installed; the
+  // build type and compiler are those scripts/run and this build use.
+  const Essais::Issue configure = Essais::lance(
+      LONGEMUR_CMAKE,
+      {"-S", depot.string(), "-B", (depot / "build").string(), "-DCMAKE_BUILD_TYPE=Release",
+       "-DCMAKE_CXX_COMPILER=" LONGEMUR_CXX, "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON",
+       "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_LibXml2=ON"},
+      depot);
+  ASSERT_EQ(configure.statut, 0) << configure.sortie << configure.erreur;
+  EXPECT_NE(configure.sortie.find("Test packages not found (Debian: libgtest-dev libxml2-dev): "
+                                  "the tests are not built"),
+            std::string::npos)
+      << configure.sortie;
+
+  // Asking for the tests without GoogleTest is refused, naming the package.
+  const Essais::Issue exige =
+      Essais::lance(LONGEMUR_CMAKE,
+                    {"-S", depot.string(), "-B", (dir.chemin() / "exige").string(),
+                     "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON", "-DLONGEMUR_TESTS=ON"},
+                    depot);
+  EXPECT_NE(exige.statut, 0);
+  EXPECT_NE(exige.erreur.find("libgtest-dev"), std::string::npos) << exige.erreur;
+
+  // The README's run command, cut after the first generations like `| head`.
+  constexpr std::size_t lignes = 12;
+  const std::string env = "/usr/bin/env";
+  const std::vector<std::string> run = {"LONGEMUR_JOBS=4", "bash", "scripts/run"};
+  auto avec = [&](std::vector<std::string> v, const std::vector<std::string>& plus) {
+    v.insert(v.end(), plus.begin(), plus.end());
+    return v;
+  };
+  const std::string attendu =
+      debut(LONGEMUR_EXE,
+            {"--config", std::string(LONGEMUR_EXAMPLES) + "/salle10/configuration", "--seed", "1"},
+            dir.chemin(), lignes);
+  ASSERT_TRUE(attendu.starts_with("\n----------====test 0====---------\nGeneration  0 : "))
+      << attendu;
+  EXPECT_EQ(debut(env, avec(run, {"salle10", "--seed", "1"}), depot, lignes), attendu);
+  EXPECT_EQ(debut(env, avec(run, {"--seed", "1"}), depot, lignes), attendu);
+  ASSERT_TRUE(fs::exists(depot / "build" / "longemur"));
+  EXPECT_FALSE(fs::exists(depot / "build" / "tests"));
+
+  // From another folder, a path given to scripts/run means what it meant there.
+  fs::create_directories(depot / "ailleurs");
+  const std::string couloir =
+      debut(LONGEMUR_EXE,
+            {"--config", std::string(LONGEMUR_EXAMPLES) + "/couloir/configuration", "--seed", "1"},
+            dir.chemin(), lignes);
+  EXPECT_EQ(debut(env,
+                  {"LONGEMUR_JOBS=4", "bash", "../scripts/run", "--config",
+                   "../examples/couloir/configuration", "--seed", "1"},
+                  depot / "ailleurs", lignes),
+            couloir);
+}
+
+}  // namespace
