@@ -54,16 +54,24 @@ void exige_utilisable(const P& p, int haut_init) {
         "walks whose score can pass INT_MAX accepted");
 }
 
-// The warning stream holds one line naming the file when nb_adj differs from
-// the grid, nothing otherwise.
+// The warning stream of an accepted file.
 template <class P>
 void exige_avertissement(const P& p, const std::string& chemin, const std::string& texte) {
-  if (p.nb_adj == Eval::nb_cases_a_visiter(p.grille)) {
-    exige(texte.empty(), "a warning for a matching nb_adj");
-    return;
+  // Whole lines, each naming the file: at most one for a grid row whose end
+  // threw the next line away, and one for nb_adj exactly when it differs.
+  exige(texte.empty() || texte.back() == '\n', "a warning that does not end its line");
+  int lignes = 0;
+  int sur_nb_adj = 0;
+  for (std::size_t debut = 0; debut < texte.size(); debut = texte.find('\n', debut) + 1) {
+    const std::string l = texte.substr(debut, texte.find('\n', debut) - debut);
+    exige(l.rfind(chemin + ":", 0) == 0, "a warning that does not name the file");
+    exige(l.find(": warning: ") != std::string::npos, "a warning line without \"warning\"");
+    ++lignes;
+    if (l.find("cells to visit") != std::string::npos) ++sur_nb_adj;
   }
-  exige(texte.rfind(chemin + ":", 0) == 0, "a warning that does not name the file");
-  exige(texte.find('\n') == texte.size() - 1, "a warning that is not exactly one line");
+  exige(lignes <= 2, "more than two warning lines");
+  exige(sur_nb_adj == (p.nb_adj == Eval::nb_cases_a_visiter(p.grille) ? 0 : 1),
+        "the nb_adj warning missing, repeated or given for a matching nb_adj");
 }
 
 // "chemin:LINE: expected ..., found ...", LINE within the input (or just past it).
