@@ -1,6 +1,6 @@
 // The product on a machine with only a compiler and CMake: a copy of the
-// repository's files, configured with GoogleTest, Google Benchmark and libxml2
-// hidden from CMake, builds longemur through scripts/run, which then runs a shipped
+// repository's files, configured with the test and benchmark packages hidden
+// from CMake, builds longemur through scripts/run, which then runs a shipped
 // example exactly as the tested build does.
 #include <gtest/gtest.h>
 
@@ -41,12 +41,14 @@ TEST(InstallationNeuve, ScriptsRunBuildsWithoutTheTestPackagesAndRunsAnExample) 
       LONGEMUR_CMAKE,
       {"-S", depot.string(), "-B", (depot / "build").string(), "-DCMAKE_BUILD_TYPE=Release",
        "-DCMAKE_CXX_COMPILER=" LONGEMUR_CXX, "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON",
-       "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_LibXml2=ON"},
+       "-DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON", "-DCMAKE_DISABLE_FIND_PACKAGE_LibXml2=ON",
+       "-DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON"},
       depot);
   ASSERT_EQ(configure.statut, 0) << configure.sortie << configure.erreur;
-  EXPECT_NE(configure.sortie.find("Test packages not found (Debian: libgtest-dev libxml2-dev): "
-                                  "the tests are not built"),
-            std::string::npos)
+  EXPECT_NE(
+      configure.sortie.find("Test packages not found (Debian: libgtest-dev libxml2-dev python3): "
+                            "the tests are not built"),
+      std::string::npos)
       << configure.sortie;
 
   // Asking for the tests without GoogleTest is refused, naming the package.
