@@ -94,8 +94,9 @@ std::vector<Commande> commandes(const std::string& readme) {
       std::string mot;
       while (mots >> mot && mot.find('=') != std::string::npos && !mot.starts_with("-")) {
       }
-      // A synopsis ("scripts/run [EXAMPLE]") or a folder is no command.
-      const bool notre = mot.starts_with("scripts/") || mot.starts_with("build/");
+      // A synopsis ("scripts/run [EXAMPLE]"), a folder or a file the tests
+      // leave in build/ is no command.
+      const bool notre = mot.starts_with("scripts/") || mot.starts_with("build/longemur");
       if (notre && !mot.ends_with("/") && span.find('[') == std::string::npos)
         r.push_back({span, numero});
       d = f;
