@@ -19,6 +19,7 @@
 
 #include "commun/images.hpp"
 #include "commun/lecture_lot.hpp"
+#include "commun/options.hpp"
 #include "commun/verification.hpp"
 #include "experiment/configuration.hpp"
 #include "platform/fichier.hpp"
@@ -49,13 +50,18 @@ constexpr const char* aide =
     "                 directory\n"
     "  --from-batch   FILE is the output of longemur: check every optimal program\n"
     "                 it reports, and the simplified version of each\n"
-    "  --walk X,Y     also draw the walk of every program from the cell (X,Y);\n"
-    "                 may be given several times\n"
+    "  --walk X,Y     also draw the walk of every program from the cell (X,Y): the\n"
+    "                 grid with S at the start and, on each cell entered, the number\n"
+    "                 of the move that entered it (1 for the first move; * a cell to\n"
+    "                 visit never entered), then the cells entered and the stop: the\n"
+    "                 move refused (nord, ouest, est, sud) and why, or the decision\n"
+    "                 that is not a move; may be given several times\n"
     "  --svg PATH     also draw each program as an SVG picture: the grid, the score\n"
     "                 of every start on a colour scale and the walks asked for;\n"
     "                 PATH is the picture of the only program read, or an existing\n"
     "                 directory that receives program-N.svg for program N\n"
-    "  --help         print this help and exit\n"
+    "  -h, --help     print this help and exit\n"
+    "  --version      print the version and exit\n"
     "\n"
     "Output: a \"grid:\" line, then per program the lines \"program N:\" (where it was\n"
     "read), \"compact:\", \"height:\", \"scores:\" followed by the map (x across, y\n"
@@ -70,7 +76,6 @@ constexpr const char* aide =
 // Bad input: the message goes to standard error and the exit status is 2.
 struct Refus {
   std::string message;
-  bool usage = false;
 };
 
 struct Demande {
@@ -79,7 +84,7 @@ struct Demande {
   bool depuis_lot = false;
   std::vector<Main::case_xy> marches;
   std::optional<std::string> images;  // --svg PATH
-  bool aide = false;
+  Main::Standard standard;            // -h, --help, --version
 };
 
 std::optional<int> entier(std::string_view t) {
@@ -104,44 +109,34 @@ std::optional<Main::case_xy> case_de(std::string_view t) {
 
 Demande lire_demande(const std::vector<std::string>& arguments) {
   Demande d;
-  // The value of an option: "--nom=valeur", or "--nom" and the next argument.
-  const auto valeur = [&](std::size_t& k, std::string_view nom) -> std::string {
-    const std::string_view a = arguments[k];
-    if (a.size() > nom.size()) return std::string(a.substr(nom.size() + 1));
-    if (k + 1 >= arguments.size())
-      throw Refus{"option " + std::string(nom) + " needs a value", true};
-    return arguments[++k];
+  // One row per option: a new option is a new row and a field of Demande.
+  const Main::Option options[] = {
+      {"--from-batch", false, [&](const std::string&) { d.depuis_lot = true; }},
+      {"--config", true,
+       [&](const std::string& v) {
+         if (v.empty()) throw Main::ErreurOptions("--config expects a file path, got an empty one");
+         d.configuration = v;
+       }},
+      {"--walk", true,
+       [&](const std::string& v) {
+         const auto c = case_de(v);
+         if (!c)
+           throw Main::ErreurOptions("--walk expects a cell X,Y (two integers from 0), got '" + v +
+                                     "'");
+         d.marches.push_back(*c);
+       }},
+      {"--svg", true,
+       [&](const std::string& v) {
+         if (v.empty())
+           throw Main::ErreurOptions("--svg expects a file or directory path, got an empty one");
+         d.images = v;
+       }},
   };
-  const auto est = [](std::string_view a, std::string_view nom) {
-    return a.starts_with(nom) && (a.size() == nom.size() || a[nom.size()] == '=');
-  };
-  for (std::size_t k = 0; k < arguments.size(); ++k) {
-    const std::string_view a = arguments[k];
-    if (a == "--help") {
-      d.aide = true;
-    } else if (a == "--from-batch") {
-      d.depuis_lot = true;
-    } else if (est(a, "--config")) {
-      d.configuration = valeur(k, "--config");
-      if (d.configuration.empty())
-        throw Refus{"--config expects a file path, got an empty one", true};
-    } else if (est(a, "--walk")) {
-      const std::string v = valeur(k, "--walk");
-      const auto c = case_de(v);
-      if (!c) throw Refus{"--walk expects a cell X,Y (two integers from 0), got '" + v + "'", true};
-      d.marches.push_back(*c);
-    } else if (est(a, "--svg")) {
-      d.images = valeur(k, "--svg");
-      if (d.images->empty())
-        throw Refus{"--svg expects a file or directory path, got an empty one", true};
-    } else if (a.size() > 1 && a[0] == '-') {
-      throw Refus{"unknown option '" + std::string(a) + "'", true};
-    } else if (d.fichier) {
-      throw Refus{"more than one FILE: '" + *d.fichier + "' and '" + std::string(a) + "'", true};
-    } else {
-      d.fichier = std::string(a);
-    }
-  }
+  d.standard = Main::analyse_options(arguments, options, [&](const std::string& a) {
+    if (d.fichier)
+      throw Main::ErreurOptions("more than one FILE: '" + *d.fichier + "' and '" + a + "'");
+    d.fichier = a;
+  });
   return d;
 }
 
@@ -202,9 +197,8 @@ int principal(int argc, char** argv, std::istream& in, std::ostream& out, std::o
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   try {
     const Demande d = lire_demande(arguments);
-    if (d.aide) {
-      out << usage << aide;
-      Plateforme::vide(out);
+    if (Main::demande_standard(d.standard)) {
+      Main::ecrit_standard(d.standard, "longemur-check", std::string(usage) + aide, out);
       return 0;
     }
     const Main::parametres p = Main::lire_configuration(d.configuration, &err);
@@ -292,10 +286,11 @@ int principal(int argc, char** argv, std::istream& in, std::ostream& out, std::o
         << " optimal, " << n - nb_optimaux << " not optimal\n";
     Plateforme::vide(out);
     return nb_optimaux == n ? 0 : 1;
+  } catch (const Main::ErreurOptions& e) {
+    return Main::refuse("longemur-check", usage, e, err);
   } catch (const Refus& r) {
     out.flush();
     err << "longemur-check: " << r.message << '\n';
-    if (r.usage) err << usage;
   } catch (const Main::ErreurConfiguration& e) {
     out.flush();
     err << "longemur-check: " << e.what() << '\n';

@@ -81,6 +81,9 @@ std::string couleur_score(int s, int nb_adj) {
 }
 
 std::string raison_fin(const Eval::grille& g, const parcours& w) {
+  // The walk's steps are the program's decisions: step k entered cell k, and
+  // the stop is the decision after the last cell entered.
+  const std::string etape = "step " + std::to_string(w.entrees.size() + 1) + ": ";
   const int largeur = static_cast<int>(g.size());
   const int hauteur = g.empty() ? 0 : static_cast<int>(g[0].size());
   switch (w.fin) {
@@ -93,12 +96,13 @@ std::string raison_fin(const Eval::grille& g, const parcours& w) {
                                                           : "a free cell of the border");
     }
     case fin_parcours::Decision:
-      return std::string(nom_resultat(w.decision)) + ", a decision that is not a move";
+      return etape + std::string(nom_resultat(w.decision)) + ", a decision that is not a move";
     case fin_parcours::Mur:
-      return std::string(nom_resultat(w.decision)) + " into " + texte_case(w.cible) + ", a wall";
+      return etape + std::string(nom_resultat(w.decision)) + " into " + texte_case(w.cible) +
+             ", a wall";
     case fin_parcours::DejaEntree:
-      return std::string(nom_resultat(w.decision)) + " into " + texte_case(w.cible) +
-             ", a cell already entered (step " + std::to_string(w.etape_cible) + ")";
+      return etape + std::string(nom_resultat(w.decision)) + " into " + texte_case(w.cible) +
+             ", a cell already entered at step " + std::to_string(w.etape_cible);
   }
   return {};
 }

@@ -21,8 +21,9 @@ inline constexpr long long max_cases_image = 250'000;
 std::string couleur_score(int s, int nb_adj);
 
 // The end of w in words, as longemur-check prints it after "stop: at (x,y): ":
-// "VersNord into (3,0), a wall"; for a walk that never started, "no walk, the
-// start is a wall" (or "outside the grid", "a free cell of the border").
+// the step (the program's decision that ended the walk, counted from 1) and
+// why, "step 4: nord into (3,0), a wall"; for a walk that never started, "no
+// walk, the start is a wall" (or "outside the grid", "a free cell of the border").
 std::string raison_fin(const Eval::grille& g, const parcours& w);
 
 // t with &, <, >, " and ' replaced by their XML entities, for text and

@@ -1,6 +1,12 @@
 // The pieces the programs parse their options with.
 #include "commun/options.hpp"
 
+#include "platform/sortie.hpp"
+
+#ifndef LONGEMUR_VERSION
+#define LONGEMUR_VERSION "unknown"
+#endif
+
 namespace Main {
 
 namespace {
@@ -48,6 +54,61 @@ std::string valeur_option(std::span<const std::string> arguments, std::size_t& k
   if (k + 1 >= arguments.size())
     throw ErreurOptions("option " + std::string(nom) + " needs a value");
   return arguments[++k];
+}
+
+Standard analyse_options(std::span<const std::string> arguments, std::span<const Option> options,
+                         const std::function<void(const std::string&)>& positionnel) {
+  Standard s;
+  for (std::size_t k = 0; k < arguments.size(); ++k) {
+    const std::string_view a = arguments[k];
+    if (a == "-h" || a == "--help") {
+      s.aide = true;
+      continue;
+    }
+    if (a == "--version") {
+      s.version = true;
+      continue;
+    }
+    if (a.size() < 2 || a[0] != '-') {
+      positionnel(arguments[k]);
+      continue;
+    }
+    const Option* o = nullptr;
+    for (const Option& candidate : options)
+      if (est_option(a, candidate.nom)) o = &candidate;
+    if (o == nullptr) throw ErreurOptions("unknown option '" + std::string(a) + "'");
+    if (o->avec_valeur) {
+      o->prend(valeur_option(arguments, k, o->nom, a));
+    } else if (a.size() > o->nom.size()) {
+      throw ErreurOptions("option " + std::string(o->nom) + " takes no value, got '" +
+                          std::string(a) + "'");
+    } else {
+      o->prend({});
+    }
+  }
+  return s;
+}
+
+std::string ligne_version(std::string_view nom) {
+  if (nom == "longemur") return "longemur " LONGEMUR_VERSION;
+  return std::string(nom) + " (longemur) " LONGEMUR_VERSION;
+}
+
+void ecrit_standard(const Standard& s, std::string_view nom, std::string_view aide,
+                    std::ostream& out) {
+  if (s.aide) {
+    out << aide;
+  } else {
+    out << ligne_version(nom) << '\n';
+  }
+  Plateforme::vide(out);
+}
+
+int refuse(std::string_view nom, std::string_view usage, const std::exception& e,
+           std::ostream& err) {
+  err << nom << ": " << e.what() << '\n' << usage;
+  err.flush();
+  return 2;
 }
 
 }  // namespace Main

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -30,5 +32,47 @@ bool est_option(std::string_view argument, std::string_view nom);
 // consumed (k moves on to it). Throws ErreurOptions when there is none.
 std::string valeur_option(std::span<const std::string> arguments, std::size_t& k,
                           std::string_view nom, std::string_view argument);
+
+// One option of a program's command line, a row of the program's table:
+// adding an option is adding a row, and analyse_options does the rest.
+struct Option {
+  std::string_view nom;  // "--seed"
+  bool avec_valeur;      // given as "--seed S" or "--seed=S"; else a flag
+  // Called with the value ("" for a flag) as the option is met, in order;
+  // throws ErreurOptions when the value is not one the option takes.
+  std::function<void(const std::string& valeur)> prend;
+};
+
+// What every program's command line knows besides its own options.
+struct Standard {
+  bool aide = false;     // -h or --help
+  bool version = false;  // --version
+};
+
+// Parses arguments (without the program name) left to right against options.
+// "-h", "--help" and "--version" are known to every program. An argument
+// starting with '-' (but "-" alone) that is none of them is refused, and so
+// is a value given to a flag ("--flag=x") or a missing value; every other
+// argument goes to positionnel, in order. Throws ErreurOptions.
+Standard analyse_options(std::span<const std::string> arguments, std::span<const Option> options,
+                         const std::function<void(const std::string&)>& positionnel);
+
+// The version line of the program nom: "longemur VERSION", or for a companion
+// tool "nom (longemur) VERSION".
+std::string ligne_version(std::string_view nom);
+
+// Whether the command line asked for the help or the version.
+inline bool demande_standard(const Standard& s) {
+  return s.aide || s.version;
+}
+
+// Writes aide (for the help) or the version line of the program nom to out
+// and flushes it; throws, as Plateforme::vide, when out cannot be written.
+void ecrit_standard(const Standard& s, std::string_view nom, std::string_view aide,
+                    std::ostream& out);
+
+// A refused command line: "nom: what" then the one usage line on err; returns 2.
+int refuse(std::string_view nom, std::string_view usage, const std::exception& e,
+           std::ostream& err);
 
 }  // namespace Main

@@ -168,8 +168,9 @@ parcours trace_parcours(const Eval::grille& g, int x, int y, const prog& p) {
 }
 
 std::string_view nom_resultat(Eval::resultat r) {
-  constexpr std::array<std::string_view, 7> noms = {"Vrai",    "Faux",    "VersNord", "VersOuest",
-                                                    "VersEst", "VersSud", "Rien"};
+  // The moves as the printer writes the leaves; the other decisions in words.
+  constexpr std::array<std::string_view, 7> noms = {"true", "false", "nord",   "ouest",
+                                                    "est",  "sud",   "nothing"};
   return noms[static_cast<std::size_t>(r)];
 }
 
@@ -190,7 +191,9 @@ void affiche_parcours(const Eval::grille& g, const parcours& w, std::ostream& ou
     return;
   }
   out << "walk from " << depart << ": score " << w.score << ", " << w.entrees.size()
-      << (w.entrees.size() == 1 ? " cell" : " cells") << " entered\n";
+      << (w.entrees.size() == 1 ? " cell" : " cells") << " entered\n"
+      << "  S: the start; k: the cell entered at step k (the program decides once a step);"
+         " *: a cell to visit never entered\n";
   std::vector<std::vector<std::string>> cases(g.size());
   for (std::size_t x = 0; x < g.size(); ++x)
     for (std::size_t y = 0; y < g[x].size(); ++y) {

@@ -72,7 +72,9 @@ struct parcours {
 // cells and its end. (x, y) may be any cell of g.
 parcours trace_parcours(const Eval::grille& g, int x, int y, const Typage::prog& p);
 
-// The name of a decision: "Vrai", "Faux", "VersNord", ..., "Rien".
+// The name of a decision as the output speaks of it: the moves "nord",
+// "ouest", "est", "sud" as the printer writes them, else "true", "false",
+// "nothing".
 std::string_view nom_resultat(Eval::resultat r);
 
 // The map of c laid out like g, two blanks in: a line of x numbers, then one line

@@ -27,11 +27,44 @@ void run_50(Contexte& ctx) {
 }
 
 constexpr routine table_routines[] = {
-    {"test1", test1},   {"test2", test2},   {"test3", test3},   {"test4", test4},
-    {"test5", test5},   {"test6", test6},   {"test7", test7},   {"test8", test8},
-    {"test10", test10}, {"test50", run_50}, {"test51", test51}, {"test52", run_52},
-    {"test53", test53},
+    {"test1", test1, "the example program's walk from every cell of the built-in room"},
+    {"test2", test2, "the header values of a ten-line configuration echoed, then its grid"},
+    {"test3", test3, "the two example programs scored on the grid of a ten-line configuration"},
+    {"test4", test4,
+     "the depth tables and their lookups, ending on purpose with ValeurHorsTab (status 2)"},
+    {"test5", test5, "programs 0 to 10 of two initial populations, from the unseeded generator"},
+    {"test6", test6, "ten random programs scored on a ten-line configuration, a tournament winner"},
+    {"test7", test7, "the example program, its copy, and the copy with its heights"},
+    {"test8", test8, "statistics of sub-program draws from the example program"},
+    {"test10", test10, "seeds the generator, then prints an empty count of modified programs"},
+    {"test50", run_50, "one evolution run bred by crossover"},
+    {"test51", test51, "the batch of 30 runs bred by crossover, and its summary"},
+    {"test52", run_52, "one evolution run, as each run of longemur's batch"},
+    {"test53", test53, "the batch of 30 runs and its summary: what longemur runs"},
 };
+
+// The help: the usage, one line per routine, the options and the exit statuses.
+std::string aide_diag() {
+  std::string s = usage_diag;
+  s += "Runs one diagnostic routine, evolution run or batch by name. NAME is one of:\n";
+  for (const routine& r : table_routines) s += Plateforme::formate("  %-7s %s\n", r.nom, r.sens);
+  s += "test2, test3 and test6 read the older ten-line layout (\"profondeur max: <integer>\" in\n"
+       "place of \"hauteur init max: <integer>\", no \"hauteur max\" line); test50 to test53\n"
+       "read the eleven-line layout of longemur. The other routines read no file.\n"
+       "\n"
+       "  --seed S, --config PATH  as for longemur\n"
+       "  --jobs N       for the batches test53 and test51, as for longemur\n"
+       "  --set KEY=VALUE  for the routines that read the configuration, as for\n"
+       "                 longemur; the keys:\n";
+  s += aide_cles();
+  s += "  -h, --help     print this help and exit\n"
+       "  --version      print the version and exit\n"
+       "\n"
+       "Exit status: 0 when the routine ends normally, 2 on a bad command line, a\n"
+       "configuration that cannot be read, or an error that ends the routine (test4\n"
+       "always; test52 and test50 when no optimal program is found within the budget).\n";
+  return s;
+}
 
 std::string liste_noms() {
   std::string s;
@@ -64,21 +97,18 @@ int principal_diag(int argc, const char* const* argv, std::ostream& out, std::os
   Contexte ctx;
   try {
     const options_commande o = lire_options(arguments);
-    if (o.aide) {
-      out << usage_diag
-          << "Runs one diagnostic routine, evolution run or batch by name; --seed and\n"
-          << "--config work as for longemur, and so does --jobs for the batches test53\n"
-          << "and test51, and --set KEY=VALUE for the routines that read the\n"
-          << "configuration (test2, test3, test6, test50 to test53); the keys:\n"
-          << aide_cles() << "NAME: " << liste_noms() << '\n';
-      return Plateforme::execute([] {}, out, err);  // 2 when the help cannot be written
-    }
+    if (const Standard s{o.aide, o.version}; demande_standard(s))  // 2 when out fails
+      return Plateforme::execute([&] { ecrit_standard(s, "longemur-diag", aide_diag(), out); }, out,
+                                 err);
     if (o.noms.size() != 1)
       throw ErreurOptions(o.noms.empty()
-                              ? "a routine name is needed"
-                              : "one routine name expected, got " + std::to_string(o.noms.size()));
+                              ? "a routine name is needed (one of: " + liste_noms() + ")"
+                              : "one routine name expected, got " + std::to_string(o.noms.size()) +
+                                    " (one of: " + liste_noms() + ")");
     choisie = cherche(o.noms.front());
-    if (choisie == nullptr) throw ErreurOptions("unknown routine '" + o.noms.front() + "'");
+    if (choisie == nullptr)
+      throw ErreurOptions("unknown routine '" + o.noms.front() + "' (one of: " + liste_noms() +
+                          ")");
     if (o.jobs && choisie->corps != test53 && choisie->corps != test51)
       throw ErreurOptions("--jobs applies to the batches test53 and test51 only");
     if (!o.surcharges.empty() && !lit_la_configuration(*choisie))
@@ -87,9 +117,7 @@ int principal_diag(int argc, const char* const* argv, std::ostream& out, std::os
     ctx.out = &out;
     ctx.err = &err;
   } catch (const ErreurOptions& e) {
-    err << "longemur-diag: " << e.what() << '\n' << usage_diag << "NAME: " << liste_noms() << '\n';
-    err.flush();
-    return 2;
+    return refuse("longemur-diag", usage_diag, e, err);
   }
   return Plateforme::execute([&] { choisie->corps(ctx); }, out, err);
 }

@@ -23,6 +23,7 @@ void test10(Contexte& ctx);  // seeds, then an empty count of modified programs
 struct routine {
   const char* nom;
   void (*corps)(Contexte&);
+  const char* sens;  // what it does, in one line of the help
 };
 std::span<const routine> routines_diagnostic();
 

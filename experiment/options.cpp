@@ -1,5 +1,5 @@
 // The command-line options of longemur and longemur-diag: --seed S,
-// --config PATH, --jobs N, --set KEY=VALUE and --help. They change where seeds
+// --config PATH, --jobs N, --set KEY=VALUE, -h/--help and --version. They change where seeds
 // and the configuration come from, how many runs are made at a time and which
 // header fields are overridden, never what a run prints for given parameters.
 #include "experiment/options.hpp"
@@ -34,7 +34,15 @@ constexpr const char* aide_longemur =
     "                 read, as if its line said it (repeatable; the last one of a key\n"
     "                 counts); the keys:\n";
 
-constexpr const char* aide_longemur_fin = "  --help         print this help and exit\n";
+constexpr const char* aide_longemur_fin =
+    "  -h, --help     print this help and exit\n"
+    "  --version      print the version and exit\n";
+
+constexpr const char* statuts_longemur =
+    "\n"
+    "Exit status: 0 when the batch has run to its end (whether or not its runs found\n"
+    "an optimal program), 2 on a bad command line, a configuration that cannot be\n"
+    "read, a run past a limit or output that cannot be written.\n";
 
 // The value of --jobs: decimal digits, 0 to max_jobs.
 int lire_jobs(const std::string& texte) {
@@ -56,30 +64,27 @@ int lire_jobs(const std::string& texte) {
 
 options_commande lire_options(std::span<const std::string> arguments) {
   options_commande o;
-  for (std::size_t k = 0; k < arguments.size(); ++k) {
-    const std::string_view a = arguments[k];
-    if (a == "--help") {
-      o.aide = true;
-    } else if (est_option(a, "--seed")) {
-      const std::string v = valeur_option(arguments, k, "--seed", a);
-      o.graine = lire_entier_64(v);
-      if (!o.graine)
-        throw ErreurOptions("--seed expects an unsigned 64-bit integer (decimal or 0x-hex), got '" +
-                            v + "'");
-    } else if (est_option(a, "--config")) {
-      const std::string v = valeur_option(arguments, k, "--config", a);
-      if (v.empty()) throw ErreurOptions("--config expects a file path, got an empty one");
-      o.configuration = v;
-    } else if (est_option(a, "--jobs")) {
-      o.jobs = lire_jobs(valeur_option(arguments, k, "--jobs", a));
-    } else if (est_option(a, "--set")) {
-      o.surcharges.push_back(lire_surcharge(valeur_option(arguments, k, "--set", a)));
-    } else if (a.size() > 1 && a[0] == '-') {
-      throw ErreurOptions("unknown option '" + std::string(a) + "'");
-    } else {
-      o.noms.emplace_back(a);
-    }
-  }
+  // One row per option: a new option is a new row and a field of options_commande.
+  const Option options[] = {
+      {"--seed", true,
+       [&](const std::string& v) {
+         o.graine = lire_entier_64(v);
+         if (!o.graine)
+           throw ErreurOptions(
+               "--seed expects an unsigned 64-bit integer (decimal or 0x-hex), got '" + v + "'");
+       }},
+      {"--config", true,
+       [&](const std::string& v) {
+         if (v.empty()) throw ErreurOptions("--config expects a file path, got an empty one");
+         o.configuration = v;
+       }},
+      {"--jobs", true, [&](const std::string& v) { o.jobs = lire_jobs(v); }},
+      {"--set", true, [&](const std::string& v) { o.surcharges.push_back(lire_surcharge(v)); }},
+  };
+  const Standard s =
+      analyse_options(arguments, options, [&](const std::string& n) { o.noms.push_back(n); });
+  o.aide = s.aide;
+  o.version = s.version;
   return o;
 }
 
@@ -102,18 +107,16 @@ std::optional<int> prepare_longemur(int argc, const char* const* argv, Contexte&
   try {
     const options_commande o = lire_options(arguments);
     if (!o.noms.empty()) throw ErreurOptions("unexpected argument '" + o.noms.front() + "'");
-    if (o.aide) {
-      out << usage_longemur << aide_longemur << aide_cles() << aide_longemur_fin;
-      return Plateforme::execute([] {}, out, err);  // 2 when the help cannot be written
-    }
+    const std::string aide = std::string(usage_longemur) + aide_longemur + aide_cles() +
+                             aide_longemur_fin + statuts_longemur;
+    if (const Standard s{o.aide, o.version}; demande_standard(s))  // 2 when out fails
+      return Plateforme::execute([&] { ecrit_standard(s, "longemur", aide, out); }, out, err);
     applique(o, ctx);
     ctx.out = &out;
     ctx.err = &err;
     return std::nullopt;
   } catch (const ErreurOptions& e) {
-    err << "longemur: " << e.what() << '\n' << usage_longemur;
-    err.flush();
-    return 2;
+    return refuse("longemur", usage_longemur, e, err);
   }
 }
 

@@ -20,7 +20,8 @@ struct options_commande {
   std::optional<std::string> configuration;  // --config PATH
   std::optional<int> jobs;                   // --jobs N
   std::vector<surcharge> surcharges;         // --set KEY=VALUE, in order
-  bool aide = false;                         // --help
+  bool aide = false;                         // -h, --help
+  bool version = false;                      // --version
   std::vector<std::string> noms;             // the other arguments, in order
 };
 
@@ -34,8 +35,8 @@ options_commande lire_options(std::span<const std::string> arguments);
 void applique(const options_commande& o, Contexte& ctx);
 
 // The command line of longemur: fills ctx and returns nothing to go on, or the
-// exit status to end with at once (0 after --help on out, 2 after a usage line
-// on err).
+// exit status to end with at once (0 after the help or the version on out, 2
+// after a usage line on err).
 std::optional<int> prepare_longemur(int argc, const char* const* argv, Contexte& ctx,
                                     std::ostream& out, std::ostream& err);
 

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "commun/lecture_lot.hpp"
+#include "commun/options.hpp"
 #include "experiment/configuration.hpp"
 #include "platform/fichier.hpp"
 #include "platform/sortie.hpp"
@@ -26,10 +27,13 @@ namespace {
 
 constexpr const char* usage =
     "usage: longemur-report [FILE] [--config PATH] [--z Z] [--plot FILE.svg|FILE.png] "
-    "[--html FILE]\n"
+    "[--html FILE]\n";
+
+constexpr const char* aide =
     "Reads the output of a longemur batch (FILE, or standard input when FILE is absent or \"-\")\n"
     "and prints for every generation i the runs that found an optimal program by generation i,\n"
     "P(M,i), the runs needed R(z) and the effort I(M,i,z) = M x (i+1) x R(z), then the minimum.\n"
+    "\n"
     "  --config PATH  the configuration the batch ran on, for the population size M\n"
     "                 (default: configuration)\n"
     "  --z Z          the wanted probability of success, 0 < Z < 1 (default: 0.99)\n"
@@ -38,7 +42,15 @@ constexpr const char* usage =
     "  --html FILE    also writes one self-contained page of the batch to FILE: the\n"
     "                 configuration, the effort, the runs, and every optimal program\n"
     "                 with its grid and its walk from any start chosen on the page\n"
-    "  --help         prints this text\n";
+    "  -h, --help     print this help and exit\n"
+    "  --version      print the version and exit\n"
+    "\n"
+    "Exit status: 0 when the table is printed and the figure and page asked for are\n"
+    "written, or when the figure is left out for want of python3-matplotlib (a message\n"
+    "says so); 1 when the table is printed but drawing the figure failed (for instance\n"
+    "a folder that does not exist); 2 on a bad command line, a configuration that\n"
+    "cannot be read, an input that is not a batch's output, or a page that cannot be\n"
+    "written.\n";
 
 struct options_rapport {
   std::string entree = "-";
@@ -46,11 +58,6 @@ struct options_rapport {
   double z = 0.99;
   std::string trace;
   std::string page;
-};
-
-// Thrown for a bad command line; the message says what is wrong.
-struct ErreurOption {
-  std::string message;
 };
 
 bool finit_par(std::string s, std::string_view suffixe) {
@@ -63,52 +70,37 @@ double lit_z(const std::string& texte) {
   errno = 0;
   const double z = std::strtod(texte.c_str(), &fin);
   if (texte.empty() || fin != texte.c_str() + texte.size() || errno != 0 || !(z > 0 && z < 1))
-    throw ErreurOption{"--z expects a probability strictly between 0 and 1, found \"" + texte +
-                       "\""};
+    throw ErreurOptions("--z expects a probability strictly between 0 and 1, found \"" + texte +
+                        "\"");
   return z;
 }
 
-options_rapport lit_options(std::span<const std::string> arguments, bool& aide) {
+options_rapport lit_options(std::span<const std::string> arguments, Standard& standard) {
   options_rapport o;
   bool entree_vue = false;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    std::string a = arguments[i];
-    if (a == "--help" || a == "-h") {
-      aide = true;
-      return o;
-    }
-    std::optional<std::string> valeur;
-    if (const std::size_t egal = a.find('='); a.starts_with("--") && egal != std::string::npos) {
-      valeur = a.substr(egal + 1);
-      a = a.substr(0, egal);
-    }
-    if (a == "--config" || a == "--z" || a == "--plot" || a == "--html") {
-      if (!valeur) {
-        if (i + 1 >= arguments.size()) throw ErreurOption{a + " needs a value"};
-        valeur = arguments[++i];
-      }
-      if (a == "--config") {
-        o.configuration = *valeur;
-      } else if (a == "--z") {
-        o.z = lit_z(*valeur);
-      } else if (a == "--html") {
-        if (valeur->empty()) throw ErreurOption{"--html expects a file name, found \"\""};
-        o.page = *valeur;
-      } else {
-        if (!finit_par(*valeur, ".svg") && !finit_par(*valeur, ".png"))
-          throw ErreurOption{"--plot expects a file name ending in .svg or .png, found \"" +
-                             *valeur + "\""};
-        o.trace = *valeur;
-      }
-    } else if (a.size() > 1 && a.front() == '-') {
-      throw ErreurOption{"unknown option \"" + arguments[i] + "\""};
-    } else {
-      if (entree_vue)
-        throw ErreurOption{"more than one input file (\"" + o.entree + "\" and \"" + a + "\")"};
-      o.entree = a;
-      entree_vue = true;
-    }
-  }
+  // One row per option: a new option is a new row and a field of options_rapport.
+  const Option options[] = {
+      {"--config", true, [&](const std::string& v) { o.configuration = v; }},
+      {"--z", true, [&](const std::string& v) { o.z = lit_z(v); }},
+      {"--plot", true,
+       [&](const std::string& v) {
+         if (!finit_par(v, ".svg") && !finit_par(v, ".png"))
+           throw ErreurOptions("--plot expects a file name ending in .svg or .png, found \"" + v +
+                               "\"");
+         o.trace = v;
+       }},
+      {"--html", true,
+       [&](const std::string& v) {
+         if (v.empty()) throw ErreurOptions("--html expects a file name, found \"\"");
+         o.page = v;
+       }},
+  };
+  standard = analyse_options(arguments, options, [&](const std::string& a) {
+    if (entree_vue)
+      throw ErreurOptions("more than one input file (\"" + o.entree + "\" and \"" + a + "\")");
+    o.entree = a;
+    entree_vue = true;
+  });
   return o;
 }
 
@@ -188,15 +180,14 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
                      std::ostream& err, const trace_config& config) {
   options_rapport o;
   try {
-    bool aide = false;
-    o = lit_options(arguments, aide);
-    if (aide) {
-      out << usage;
+    Standard standard;
+    o = lit_options(arguments, standard);
+    if (demande_standard(standard)) {
+      ecrit_standard(standard, "longemur-report", std::string(usage) + aide, out);
       return 0;
     }
-  } catch (const ErreurOption& e) {
-    err << "longemur-report: " << e.message << "\n" << usage;
-    return 2;
+  } catch (const ErreurOptions& e) {
+    return refuse("longemur-report", usage, e, err);
   }
 
   parametres p;

@@ -40,8 +40,8 @@ for (const r of svg.querySelectorAll("g.cells rect")) cells[r.dataset.x + "," + 
 for (const t of svg.querySelectorAll("g.scores text")) numbers[t.dataset.x + "," + t.dataset.y] = t;
 const starts = [...svg.querySelectorAll("g.cells rect.start")];
 const rows = [...document.querySelectorAll("#program-list tbody tr")];
-const MOVES = { N: [0, -1, "VersNord"], O: [-1, 0, "VersOuest"], E: [1, 0, "VersEst"], S: [0, 1, "VersSud"] };
-const OTHERS = { V: "Vrai", F: "Faux", R: "Rien" };
+const MOVES = { N: [0, -1, "nord"], O: [-1, 0, "ouest"], E: [1, 0, "est"], S: [0, 1, "sud"] };
+const OTHERS = { V: "true", F: "false", R: "nothing" };
 // The neighbours N, NO, NE, O, E, SO, SE, S: bit k of a reading is sensor k.
 const SENSORS = [[0, -1], [-1, -1], [1, -1], [-1, 0], [1, 0], [-1, 1], [1, 1], [0, 1]];
 let chosen = { index: 0, form: "found" }, timer = null;
@@ -56,14 +56,14 @@ function walk(x, y, decisions) {
   const entered = new Map(), path = [];
   let score = 0;
   for (;;) {
-    const d = decisions[reading(x, y)];
-    if (!MOVES[d]) return { path, score, stop: OTHERS[d] + ", a decision that is not a move" };
+    const d = decisions[reading(x, y)], step = `step ${path.length + 1}: `;
+    if (!MOVES[d]) return { path, score, stop: step + OTHERS[d] + ", a decision that is not a move" };
     const [dx, dy, name] = MOVES[d], tx = x + dx, ty = y + dy, key = tx + "," + ty;
     if (!isStart(tx, ty))
-      return { path, score, target: [tx, ty], stop: `${name} into (${tx},${ty}), a wall` };
+      return { path, score, target: [tx, ty], stop: `${step}${name} into (${tx},${ty}), a wall` };
     if (entered.has(key))
       return { path, score, target: [tx, ty],
-               stop: `${name} into (${tx},${ty}), a cell already entered (step ${entered.get(key)})` };
+               stop: `${step}${name} into (${tx},${ty}), a cell already entered at step ${entered.get(key)}` };
     path.push([tx, ty]);
     entered.set(key, path.length);
     if (toVisit(tx, ty)) score++;

@@ -86,6 +86,8 @@ TEST(CheckExecutable, DrawsTheWalkOfAFixedCase) {
                 "\n"
                 "verdict: not optimal\n"
                 "walk from (7,3): score 1, 2 cells entered\n"
+                "  S: the start; k: the cell entered at step k (the program decides once a "
+                "step); *: a cell to visit never entered\n"
                 "     0  1  2  3  4  5  6  7  8  9\n"
                 "  0  #  #  #  #  #  #  #  #  #  #\n"
                 "  1  #  *  *  *  *  *  *  *  *  #\n"
@@ -98,7 +100,7 @@ TEST(CheckExecutable, DrawsTheWalkOfAFixedCase) {
                 "  8  #  *  *  *  #  #  *  *  *  #\n"
                 "  9  #  #  #  #  #  #  #  #  #  #\n"
                 "  entered: (8,3) (7,3)\n"
-                "  stop: at (7,3): VersEst into (8,3), a cell already entered (step 1)\n"
+                "  stop: at (7,3): step 3: est into (8,3), a cell already entered at step 1\n"
                 "\n"
                 "summary: 1 program, 0 optimal, 1 not optimal\n");
 }
@@ -143,16 +145,17 @@ TEST(CheckExecutable, NamesEveryEndOfAWalk) {
   EXPECT_EQ(r.statut, 1);
   EXPECT_NE(r.sortie.find("walk from (2,5): score 1, 4 cells entered\n"), std::string::npos);
   EXPECT_NE(r.sortie.find("  entered: (2,4) (2,3) (2,2) (2,1)\n"
-                          "  stop: at (2,1): VersNord into (2,0), a wall\n"),
+                          "  stop: at (2,1): step 5: nord into (2,0), a wall\n"),
             std::string::npos);
   EXPECT_NE(r.sortie.find("walk from (4,7): no walk, the start is a wall; score 0\n"),
             std::string::npos);
   // The Si of an empty condition decides Rien at once.
   EXPECT_NE(r.sortie.find("program 2: stdin:2\ncompact: Si(Vide, Nord, Sud)\nheight: 2\n"),
             std::string::npos);
-  EXPECT_NE(r.sortie.find("  entered: none\n  stop: at (2,5): Rien, a decision that is not a "
-                          "move\n"),
-            std::string::npos);
+  EXPECT_NE(
+      r.sortie.find("  entered: none\n  stop: at (2,5): step 1: nothing, a decision that is not a "
+                    "move\n"),
+      std::string::npos);
 }
 
 TEST(CheckExecutable, StatusZeroWhenEveryProgramIsOptimal) {

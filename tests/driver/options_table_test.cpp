@@ -67,7 +67,7 @@ const std::vector<Cas> cas = {
     {"longemur", {"--jobs", "0", "--seed", "1"}, 0, "", lot30},
     {"longemur", {"--jobs=3", "--seed", "1"}, 0, "", lot30},
     // longemur-diag
-    {"longemur-diag", {}, 2, "longemur-diag: a routine name is needed\nusage: longemur-diag", ""},
+    {"longemur-diag", {}, 2, "longemur-diag: a routine name is needed (one of: test1 ", ""},
     {"longemur-diag", {"--help"}, 0, "", "usage: longemur-diag"},
     {"longemur-diag", {"nope"}, 2, "longemur-diag: unknown routine 'nope'", ""},
     {"longemur-diag", {"test1", "test5"}, 2, "longemur-diag: one routine name expected, got 2", ""},
@@ -146,11 +146,19 @@ const std::vector<Cas> cas = {
     {"longemur-report",
      {"--bogus"},
      2,
-     "longemur-report: unknown option \"--bogus\"\nusage: longemur-report",
+     "longemur-report: unknown option '--bogus'\nusage: longemur-report",
      ""},
-    {"longemur-report", {"lot.txt", "--z"}, 2, "longemur-report: --z needs a value", ""},
-    {"longemur-report", {"lot.txt", "--config"}, 2, "longemur-report: --config needs a value", ""},
-    {"longemur-report", {"lot.txt", "--plot"}, 2, "longemur-report: --plot needs a value", ""},
+    {"longemur-report", {"lot.txt", "--z"}, 2, "longemur-report: option --z needs a value", ""},
+    {"longemur-report",
+     {"lot.txt", "--config"},
+     2,
+     "longemur-report: option --config needs a value",
+     ""},
+    {"longemur-report",
+     {"lot.txt", "--plot"},
+     2,
+     "longemur-report: option --plot needs a value",
+     ""},
     {"longemur-report",
      {"lot.txt", "--z", "1.5"},
      2,
@@ -252,6 +260,79 @@ TEST_F(TableOptions, EveryRoutineNameIsAccepted) {
     EXPECT_TRUE(r.statut == 0 || r.statut == 2) << nom;
     EXPECT_EQ(r.erreur.find("longemur-diag:"), std::string::npos) << nom << "\n" << r.erreur;
     EXPECT_EQ(r.erreur.find("usage:"), std::string::npos) << nom;
+  }
+}
+
+// What every executable's command line knows alike: -h as --help, the help
+// ending with the exit statuses, --version, and a refusal in exactly two
+// lines on standard error (what is wrong, then the usage line), status 2.
+TEST_F(TableOptions, SameConventionsInEveryExecutable) {
+  const struct {
+    std::string exe;
+    std::vector<std::string> avant;  // what the executable needs before an option
+    std::string version;
+  } executables[] = {
+      {"longemur", {}, "longemur 0.1.0\n"},
+      {"longemur-diag", {"test1"}, "longemur-diag (longemur) 0.1.0\n"},
+      {"longemur-check", {"p.txt"}, "longemur-check (longemur) 0.1.0\n"},
+      {"longemur-report", {"lot.txt"}, "longemur-report (longemur) 0.1.0\n"},
+  };
+  for (const auto& e : executables) {
+    SCOPED_TRACE(e.exe);
+    const auto lance = [&](std::vector<std::string> arguments) {
+      arguments.insert(arguments.begin(), e.avant.begin(), e.avant.end());
+      return Essais::lance(bin + "/" + e.exe, arguments, dir.chemin());
+    };
+    const Essais::Issue h = lance({"-h"});
+    const Essais::Issue aide = lance({"--help"});
+    EXPECT_EQ(h.statut, 0);
+    EXPECT_EQ(h.erreur, "");
+    EXPECT_EQ(h.sortie, aide.sortie);
+    EXPECT_TRUE(h.sortie.starts_with("usage: " + e.exe + " ")) << h.sortie;
+    EXPECT_NE(h.sortie.find("\nExit status: 0 "), std::string::npos) << h.sortie;
+    EXPECT_NE(h.sortie.find("  -h, --help "), std::string::npos) << h.sortie;
+    EXPECT_NE(h.sortie.find("  --version "), std::string::npos) << h.sortie;
+
+    const Essais::Issue v = lance({"--version"});
+    EXPECT_EQ(v.statut, 0);
+    EXPECT_EQ(v.erreur, "");
+    EXPECT_EQ(v.sortie, e.version);
+
+    for (const std::vector<std::string>& mauvais :
+         {std::vector<std::string>{"--bogus"}, {"--config"}, {"-x", "--help"}, {"--version=2"}}) {
+      SCOPED_TRACE(mauvais.front());
+      const Essais::Issue r = lance(mauvais);
+      EXPECT_EQ(r.statut, 2);
+      EXPECT_EQ(r.sortie, "");
+      const auto l = EssaisDriver::lignes(r.erreur);
+      ASSERT_EQ(l.size(), 2u) << r.erreur;
+      EXPECT_TRUE(l[0].starts_with(e.exe + ": ")) << l[0];
+      EXPECT_TRUE(l[1].starts_with("usage: " + e.exe + " ")) << l[1];
+      EXPECT_EQ(l[1], EssaisDriver::lignes(h.sortie).front());
+    }
+  }
+}
+
+// A flag takes no value, in every executable that has one.
+TEST_F(TableOptions, AFlagGivenAValueIsRefused) {
+  const Essais::Issue r =
+      Essais::lance(bin + "/longemur-check", {"--from-batch=yes", "lot.txt"}, dir.chemin());
+  EXPECT_EQ(r.statut, 2);
+  EXPECT_TRUE(r.erreur.starts_with(
+      "longemur-check: option --from-batch takes no value, got '--from-batch=yes'\n"))
+      << r.erreur;
+}
+
+// longemur-diag --help gives one line to each routine, starting with its name.
+TEST_F(TableOptions, DiagnosticHelpSaysWhatEachRoutineDoes) {
+  const Essais::Issue r = Essais::lance(bin + "/longemur-diag", {"--help"}, dir.chemin());
+  const auto l = EssaisDriver::lignes(r.sortie);
+  for (const char* nom : {"test1", "test2", "test3", "test4", "test5", "test6", "test7", "test8",
+                          "test10", "test50", "test51", "test52", "test53"}) {
+    int vues = 0;
+    for (const std::string& x : l)
+      if (x.starts_with(std::string("  ") + nom + " ") && x.size() > 20) ++vues;
+    EXPECT_EQ(vues, 1) << nom;
   }
 }
 

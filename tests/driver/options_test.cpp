@@ -77,7 +77,8 @@ TEST(LireOptions, BadCommandLinesSayWhatIsWrong) {
       {{"--config="}, "--config expects a file path, got an empty one"},
       {{"--jobs"}, "option --jobs needs a value"},
       {{"--seeds", "2"}, "unknown option '--seeds'"},
-      {{"-h"}, "unknown option '-h'"},
+      {{"-s"}, "unknown option '-s'"},
+      {{"--help=yes"}, "unknown option '--help=yes'"},
   };
   for (const Cas& c : cas) {
     try {
