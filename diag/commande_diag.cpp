@@ -16,8 +16,8 @@ namespace Main {
 namespace {
 
 constexpr const char* usage_diag =
-    "usage: longemur-diag NAME [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... "
-    "[--help]\n";
+    "usage: longemur-diag NAME [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]...\n"
+    "                     [--log FILE] [--progress|--no-progress] [--help]\n";
 
 void run_52(Contexte& ctx) {
   test52(ctx);
@@ -53,7 +53,8 @@ std::string aide_diag() {
        "read the eleven-line layout of longemur. The other routines read no file.\n"
        "\n"
        "  --seed S, --config PATH  as for longemur\n"
-       "  --jobs N       for the batches test53 and test51, as for longemur\n"
+       "  --jobs N, --log FILE, --progress, --no-progress\n"
+       "                 for the batches test53 and test51, as for longemur\n"
        "  --set KEY=VALUE  for the routines that read the configuration, as for\n"
        "                 longemur; the keys:\n";
   s += aide_cles();
@@ -91,7 +92,8 @@ std::span<const routine> routines_diagnostic() {
   return table_routines;
 }
 
-int principal_diag(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int principal_diag(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                   bool err_terminal) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const routine* choisie = nullptr;
   Contexte ctx;
@@ -109,13 +111,20 @@ int principal_diag(int argc, const char* const* argv, std::ostream& out, std::os
     if (choisie == nullptr)
       throw ErreurOptions("unknown routine '" + o.noms.front() + "' (one of: " + liste_noms() +
                           ")");
-    if (o.jobs && choisie->corps != test53 && choisie->corps != test51)
-      throw ErreurOptions("--jobs applies to the batches test53 and test51 only");
+    const bool lot = choisie->corps == test53 || choisie->corps == test51;
+    if (o.jobs && !lot) throw ErreurOptions("--jobs applies to the batches test53 and test51 only");
+    if (o.journal && !lot)
+      throw ErreurOptions("--log applies to the batches test53 and test51 only");
+    if (o.progression.value_or(false) && !lot)
+      throw ErreurOptions("--progress applies to the batches test53 and test51 only");
     if (!o.surcharges.empty() && !lit_la_configuration(*choisie))
       throw ErreurOptions("--set applies to the routines that read the configuration only");
     applique(o, ctx);
     ctx.out = &out;
     ctx.err = &err;
+    ctx.err_terminal = err_terminal;
+    ctx.commande.assign(argv, argv + argc);
+    if (lot) prepare_lot(o, ctx, "longemur-diag", err);
   } catch (const ErreurOptions& e) {
     return refuse("longemur-diag", usage_diag, e, err);
   }

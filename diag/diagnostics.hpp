@@ -28,6 +28,8 @@ struct routine {
 std::span<const routine> routines_diagnostic();
 
 // The whole of longemur-diag NAME [--seed S] [--config PATH]: its exit status.
-int principal_diag(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+// err_terminal: standard error is a terminal.
+int principal_diag(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                   bool err_terminal = false);
 
 }  // namespace Main

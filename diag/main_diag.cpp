@@ -3,7 +3,8 @@
 #include <iostream>
 
 #include "diag/diagnostics.hpp"
+#include "platform/terminal.hpp"
 
 int main(int argc, char** argv) {
-  return Main::principal_diag(argc, argv, std::cout, std::cerr);
+  return Main::principal_diag(argc, argv, std::cout, std::cerr, Plateforme::est_terminal(2));
 }

@@ -1,7 +1,9 @@
 // What a run, a batch or a diagnostic draws from and writes to.
 #pragma once
 
+#include <cstdint>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,9 @@
 #include "world/eval.hpp"
 
 namespace Main {
+
+class Registre;
+class Suivi;
 
 // How a run makes the scorer of its grid and walk count. Eval::scoreur_rapide
 // and Eval::scoreur_litteral give the same scores from the same draws.
@@ -28,6 +33,16 @@ struct Contexte {
   std::ostream* err = &std::cerr;
   int jobs = 1;                       // runs of a batch made at a time; 0: one per core
   std::vector<surcharge> surcharges;  // applied at every read of the configuration
+
+  // What a batch records beside its output (see registre.hpp).
+  std::optional<std::string> journal;       // --log FILE: the path of the log
+  std::optional<bool> progression;          // --progress, --no-progress; empty: when err_terminal
+  bool err_terminal = false;                // standard error is a terminal
+  std::vector<std::string> commande;        // the command line, for the log
+  std::optional<std::uint64_t> graine_lot;  // the batch's first seed, when known
+  Registre* registre = nullptr;             // the record keeper of the batch being made
+  std::ostream* flux_journal = nullptr;     // where the run being made writes its log records
+  Suivi* suivi = nullptr;                   // what hears of the run being made
 };
 
 }  // namespace Main

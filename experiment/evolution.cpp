@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <vector>
@@ -64,14 +65,14 @@ int proba_mutation(int precedente, int courante) {
 }
 
 int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, std::ostream& out,
-              FabriqueScoreur scoreur) {
+              FabriqueScoreur scoreur, Suivi* suivi) {
   population pop = Genetique::init_gen(gen, p.nb_pgms, p.haut_init_max, p.type_pgm_init);
   // One scorer serves both scorings of every generation: the run's own and the
   // one inside the breeding.
   const Eval::Scoreur score = scoreur(p.grille, p.nb_essais);
   std::vector<int> scores(pop.size()), hauts(pop.size());
   mesure(gen, score, pop, scores, hauts);
-  exige_limites(pop, hauts, 0);
+  long long noeuds = exige_limites(pop, hauts, 0);
 
   const long long optimum = static_cast<long long>(p.nb_essais) * p.nb_adj;
   int precedente = 0;   // truncated mean score of the previous generation
@@ -82,11 +83,20 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
     Plateforme::imprime(out, "Generation %2d : score max=%3d moy=%3.1f / haut max=%2d moy=%2.1f\n",
                         g, s.max, s.moy, h.max, h.moy);
     Plateforme::vide(out);
+    bilan_generation bilan;
+    bilan.generation = g;
+    bilan.scores = s;
+    bilan.hauts = h;
+    bilan.noeuds = noeuds;
 
     if (s.max == optimum) {
+      bilan.optimal = true;
+      if (suivi != nullptr) suivi->generation(bilan);
       Plateforme::imprime(out, "Programme(s) optimal(s) trouve(s):\n");
-      for (std::size_t i = 0; i < pop.size(); ++i)
-        aff_optimal(p, scores, static_cast<int>(i), pop[i], out);
+      for (std::size_t i = 0; i < pop.size(); ++i) {
+        const auto verdict = aff_optimal(p, scores, static_cast<int>(i), pop[i], out);
+        if (verdict && suivi != nullptr) suivi->optimal(pop[i], *verdict);
+      }
       return g;
     }
 
@@ -95,18 +105,22 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
       // Breeding then sees the heights the simplifier stored, not measured ones.
       for (auto& pgm : pop) pgm = Util::simpl_prog(pgm);
       marge += p.haut_max / 4;
+      bilan.reduction = true;
     }
 
     if (schema == Schema::Mutation) {
       const int courante = moyenne_tronquee(s.moy);
       const int taux = proba_mutation(precedente, courante);
+      bilan.taux = taux;
+      if (suivi != nullptr) suivi->generation(bilan);
       pop = Genetique::pop_mut_suivante(gen, pop, p.nb_immort, score, p.nb_part, taux);
       precedente = courante;
     } else {
+      if (suivi != nullptr) suivi->generation(bilan);
       pop = Genetique::pop_suivante(gen, pop, p.nb_immort, score, p.nb_part);
     }
     mesure(gen, score, pop, scores, hauts);
-    exige_limites(pop, hauts, g + 1);
+    noeuds = exige_limites(pop, hauts, g + 1);
   }
   if (p.max_gen < 0) return 0;
   throw Typage::AucunPgmTrouve();
@@ -117,8 +131,10 @@ namespace {
 // Reads the configuration afresh, then seeds the generator from the seed source.
 int course(Contexte& ctx, Schema schema) {
   const parametres p = lire_configuration(ctx.configuration, ctx.err, ctx.surcharges);
-  ctx.gen.graine(ctx.graines());
-  return evolution(ctx.gen, p, schema, *ctx.out, ctx.scoreur);
+  const std::uint64_t graine = ctx.graines();
+  ctx.gen.graine(graine);
+  if (ctx.suivi != nullptr) ctx.suivi->debut(graine);
+  return evolution(ctx.gen, p, schema, *ctx.out, ctx.scoreur, ctx.suivi);
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 // mutation rate.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <ostream>
 #include <span>
 
 #include "experiment/configuration.hpp"
 #include "experiment/contexte.hpp"
+#include "experiment/rapport_optimal.hpp"
 #include "platform/generateur.hpp"
+#include "trees/typage.hpp"
 #include "world/eval.hpp"
 
 namespace Main {
@@ -18,6 +22,32 @@ struct stat {
   double moy = 0;
 };
 stat stat_tab(std::span<const int> t);
+
+// One generation of a run, as its statistics line shows it and as the run
+// went on from it.
+struct bilan_generation {
+  int generation = 0;
+  stat scores;
+  stat hauts;
+  long long noeuds = 0;     // nodes of the population's programs
+  bool optimal = false;     // the best score is the optimum: the run ends here
+  bool reduction = false;   // the programs were simplified before breeding
+  std::optional<int> taux;  // the mutation rate of the breeding (mutation schema only)
+};
+
+// What a run tells as it goes, besides its printed text: the batch's log and
+// progress line listen to it. Each call comes after the matching text has
+// been written to the run's stream.
+class Suivi {
+ public:
+  virtual ~Suivi() = default;
+  // The run has read its configuration and seeded its generator with graine.
+  virtual void debut(std::uint64_t graine) = 0;
+  // Generation b has been printed and decided.
+  virtual void generation(const bilan_generation& b) = 0;
+  // Program pgm, of optimal score, has been reported with verdict v.
+  virtual void optimal(const Typage::prog& pgm, const verdict_optimal& v) = 0;
+};
 
 // The mutation rate per mille from the change of the truncated mean score.
 int proba_mutation(int precedente, int courante);
@@ -36,9 +66,10 @@ enum class Schema { Mutation, Croisement };
 // The evolution loop from an already seeded generator: the initial population
 // of p, then one statistics line per generation on out. Returns the generation
 // of success, 0 for a negative budget; throws Typage::AucunPgmTrouve when
-// p.max_gen generations pass without an optimal program.
+// p.max_gen generations pass without an optimal program. Tells suivi, when
+// given, of every generation and optimal program.
 int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, std::ostream& out,
-              FabriqueScoreur scoreur = Eval::scoreur_rapide);
+              FabriqueScoreur scoreur = Eval::scoreur_rapide, Suivi* suivi = nullptr);
 
 // An evolution run bred by crossover; otherwise like test52.
 int test50(Contexte& ctx);

@@ -89,8 +89,8 @@ long long noeuds_population(std::span<const Typage::prog> pop, long long plafond
   return n;
 }
 
-void exige_limites(std::span<const Typage::prog> pop, std::span<const int> hauts, int generation,
-                   int max_haut, long long max_noeuds) {
+long long exige_limites(std::span<const Typage::prog> pop, std::span<const int> hauts,
+                        int generation, int max_haut, long long max_noeuds) {
   for (std::size_t i = 0; i < hauts.size(); ++i) {
     if (hauts[i] > max_haut)
       throw ErreurLimite(Plateforme::formate(
@@ -100,11 +100,13 @@ void exige_limites(std::span<const Typage::prog> pop, std::span<const int> hauts
   }
   // Counted only now that every program is known to be at most max_haut tall:
   // the count recurses once per level.
-  if (noeuds_population(pop, max_noeuds) > max_noeuds)
+  const long long noeuds = noeuds_population(pop, max_noeuds);
+  if (noeuds > max_noeuds)
     throw ErreurLimite(Plateforme::formate(
         "run limit reached in generation %d: the %zu programs hold more than %lld nodes, the "
         "most a population may hold in memory",
         generation, pop.size(), max_noeuds));
+  return noeuds;
 }
 
 }  // namespace Main

@@ -41,9 +41,10 @@ double noeuds_moyens_initiaux(int haut_init_max, int type_pgm_init);
 long long noeuds_population(std::span<const Typage::prog> pop, long long plafond);
 
 // Throws ErreurLimite when a program of pop (heights hauts, as haut_prog gives
-// them) is taller than max_haut, or when pop holds more than max_noeuds nodes.
-// generation only goes into the message.
-void exige_limites(std::span<const Typage::prog> pop, std::span<const int> hauts, int generation,
-                   int max_haut = max_haut_prog, long long max_noeuds = max_noeuds_population);
+// them) is taller than max_haut, or when pop holds more than max_noeuds nodes;
+// else returns the nodes of pop. generation only goes into the message.
+long long exige_limites(std::span<const Typage::prog> pop, std::span<const int> hauts,
+                        int generation, int max_haut = max_haut_prog,
+                        long long max_noeuds = max_noeuds_population);
 
 }  // namespace Main

@@ -3,27 +3,60 @@
 #include "experiment/lot.hpp"
 
 #include <array>
+#include <exception>
+#include <optional>
 
 #include "experiment/contexte.hpp"
 #include "experiment/evolution.hpp"
+#include "experiment/registre.hpp"
 #include "platform/sortie.hpp"
 
 namespace Main {
 
 namespace {
 
+// Sets the record keeper of a batch into its context for the length of the
+// batch, and the streams that share the terminal with the progress line.
+struct Enregistre {
+  Enregistre(Contexte& c, Registre& r) : ctx(c), out(c.out), err(c.err) {
+    ctx.registre = &r;
+    ctx.flux_journal = r.journal();
+    if (r.sortie() != nullptr) ctx.out = r.sortie();
+    if (r.erreurs() != nullptr) ctx.err = r.erreurs();
+  }
+  ~Enregistre() {
+    ctx.registre = nullptr;
+    ctx.flux_journal = nullptr;
+    ctx.out = out;
+    ctx.err = err;
+  }
+  Enregistre(const Enregistre&) = delete;
+  Enregistre& operator=(const Enregistre&) = delete;
+  Contexte& ctx;
+  std::ostream* const out;
+  std::ostream* const err;
+};
+
 // The runs one after the other, then the summary. Each run reads the
 // configuration and takes the next seed of the source itself. Several runs at
-// a time print the same bytes.
-void lot(Contexte& ctx, Course course, const char* entete) {
+// a time print the same bytes. The record keeper hears of every run.
+void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Schema schema) {
   std::array<int, nb_runs_lot> resultats{};
-  if (const int taches = nb_taches(ctx.jobs); taches > 1) {
-    runs_en_parallele(ctx, course, entete, taches, resultats);
-  } else {
-    for (int i = 0; i < nb_runs_lot; ++i)
-      resultats[static_cast<std::size_t>(i)] = run_du_lot(ctx, course, entete, i);
+  Registre registre(ctx, nom, schema, nb_runs_lot);
+  const Enregistre enregistre(ctx, registre);
+  try {
+    if (const int taches = nb_taches(ctx.jobs); taches > 1) {
+      runs_en_parallele(ctx, course, entete, taches, resultats);
+    } else {
+      for (int i = 0; i < nb_runs_lot; ++i)
+        resultats[static_cast<std::size_t>(i)] = run_du_lot(ctx, course, entete, i);
+    }
+    resume_lot(resultats, *ctx.out);
+  } catch (const std::exception& e) {
+    registre.echec(Plateforme::description(e));
+    throw;
   }
-  resume_lot(resultats, *ctx.out);
+  registre.cloture(resultats);
 }
 
 }  // namespace
@@ -37,11 +70,22 @@ int run_du_lot(Contexte& ctx, Course course, const char* entete, int i) {
     ~Silence() { ctx.err = err; }
   } silence{ctx, ctx.err};
   if (i > 0) ctx.err = nullptr;
+  // The run's record, when the batch keeps one.
+  std::optional<SuiviRun> suivi;
+  if (ctx.registre != nullptr) suivi.emplace(*ctx.registre, i, ctx.flux_journal);
+  struct Ecoute {
+    Contexte& ctx;
+    ~Ecoute() { ctx.suivi = nullptr; }
+  } ecoute{ctx};
+  ctx.suivi = suivi ? &*suivi : nullptr;
+  int resultat = 0;
   try {
-    return course(ctx);
+    resultat = course(ctx);
   } catch (const Typage::AucunPgmTrouve&) {
-    return 0;
+    resultat = 0;
   }
+  if (suivi) suivi->fin(resultat);
+  return resultat;
 }
 
 void resume_lot(std::span<const int> resultats, std::ostream& out) {
@@ -63,11 +107,11 @@ void resume_lot(std::span<const int> resultats, std::ostream& out) {
 }
 
 void test53(Contexte& ctx) {
-  lot(ctx, test52, "\n----------====test %d====---------\n");
+  lot(ctx, test52, "\n----------====test %d====---------\n", "test53", Schema::Mutation);
 }
 
 void test51(Contexte& ctx) {
-  lot(ctx, test50, "----------====test %d====---------\n");
+  lot(ctx, test50, "----------====test %d====---------\n", "test51", Schema::Croisement);
 }
 
 }  // namespace Main

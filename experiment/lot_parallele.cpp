@@ -4,8 +4,9 @@
 // - the seeds are taken from the source in run order, one per run, by the
 //   thread that starts the run, and handed to the run when it asks for its seed
 //   (after reading the configuration, as on one thread);
-// - what run k writes, on either stream, is held back until runs 0 to k-1 have
-//   been written, then written and flushed as soon as run k has ended;
+// - what run k writes, on either stream and to the log, is held back until
+//   runs 0 to k-1 have been written, then written and flushed as soon as run k
+//   has ended;
 // - a failure in run k writes the output of runs 0 to k and rethrows run k's
 //   error; no run after k is started any more, those already started are
 //   stopped at their next flush, and nothing of theirs is written.
@@ -27,6 +28,7 @@
 
 #include "experiment/contexte.hpp"
 #include "experiment/lot.hpp"
+#include "experiment/registre.hpp"
 #include "platform/sortie.hpp"
 
 namespace Main {
@@ -67,17 +69,20 @@ struct Run {
     // An exception from the buffer (Abandon) must leave the run, not only set badbit.
     sortie.exceptions(std::ios::badbit);
     erreurs.exceptions(std::ios::badbit);
+    journal.exceptions(std::ios::badbit);
   }
   void abandonne() {
     tampon_sortie.abandonne();
     tampon_erreurs.abandonne();
+    tampon_journal.abandonne();
   }
 
   std::uint64_t graine = 0;
   std::exception_ptr echec_graine;  // the seed source threw instead
-  TamponRun tampon_sortie, tampon_erreurs;
+  TamponRun tampon_sortie, tampon_erreurs, tampon_journal;
   std::ostream sortie{&tampon_sortie};
   std::ostream erreurs{&tampon_erreurs};
+  std::ostream journal{&tampon_journal};  // its log records
   int resultat = 0;
   std::exception_ptr echec;  // the error that ended the run, null when it returned
   bool fini = false;         // guarded by the batch's mutex
@@ -125,6 +130,8 @@ class LotParallele {
       }
       ecrit(*ctx_.err, r.tampon_erreurs, "standard error");
       ecrit(*ctx_.out, r.tampon_sortie, "standard output");
+      if (ctx_.flux_journal != nullptr && ctx_.registre != nullptr)
+        ecrit(*ctx_.flux_journal, r.tampon_journal, ctx_.registre->nom_journal());
       if (r.echec) std::rethrow_exception(r.echec);  // the destructor stops the others
       resultats[k] = r.resultat;
     }
@@ -170,6 +177,7 @@ class LotParallele {
       Contexte c = ctx_;
       c.out = &r.sortie;
       c.err = &r.erreurs;
+      if (c.flux_journal != nullptr) c.flux_journal = &r.journal;
       c.jobs = 1;
       c.graines = [&r, prise = false]() mutable -> std::uint64_t {
         if (prise) throw std::logic_error("a run of a parallel batch takes one seed only");

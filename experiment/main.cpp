@@ -6,9 +6,12 @@
 #include "experiment/lot.hpp"
 #include "experiment/options.hpp"
 #include "platform/sortie.hpp"
+#include "platform/terminal.hpp"
 
 int main(int argc, char** argv) {
   Main::Contexte ctx;
-  if (const auto fin = Main::prepare_longemur(argc, argv, ctx, std::cout, std::cerr)) return *fin;
+  if (const auto fin = Main::prepare_longemur(argc, argv, ctx, std::cout, std::cerr,
+                                              Plateforme::est_terminal(2)))
+    return *fin;
   return Plateforme::execute([&] { Main::test53(ctx); }, std::cout, std::cerr);
 }

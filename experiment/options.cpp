@@ -1,9 +1,12 @@
 // The command-line options of longemur and longemur-diag: --seed S,
-// --config PATH, --jobs N, --set KEY=VALUE, -h/--help and --version. They change where seeds
-// and the configuration come from, how many runs are made at a time and which
-// header fields are overridden, never what a run prints for given parameters.
+// --config PATH, --jobs N, --set KEY=VALUE, --log FILE, --progress,
+// --no-progress, -h/--help and --version. They change where seeds and the
+// configuration come from, how many runs are made at a time, which header
+// fields are overridden and what is recorded beside the output, never what a
+// run prints for given parameters.
 #include "experiment/options.hpp"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +21,8 @@ namespace Main {
 namespace {
 
 constexpr const char* usage_longemur =
-    "usage: longemur [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... [--help]\n";
+    "usage: longemur [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... [--log FILE]\n"
+    "                [--progress|--no-progress] [--help]\n";
 
 constexpr const char* aide_longemur =
     "Runs a batch of 30 evolution runs on a configuration file and prints each\n"
@@ -26,7 +30,8 @@ constexpr const char* aide_longemur =
     "\n"
     "  --seed S       replay: the generator starts in the state of seed S and run k\n"
     "                 of the batch is seeded with S+k (S unsigned 64-bit, decimal or\n"
-    "                 0x-hexadecimal); without it every run takes a system seed\n"
+    "                 0x-hexadecimal); without it the batch draws S from the system and\n"
+    "                 says it on standard error when that is a terminal\n"
     "  --config PATH  read PATH instead of \"configuration\" in the working directory\n"
     "  --jobs N       make N runs at a time (default 1; 0: one per core, at most 1024);\n"
     "                 the output is the same, byte for byte, whatever N\n"
@@ -35,6 +40,10 @@ constexpr const char* aide_longemur =
     "                 counts); the keys:\n";
 
 constexpr const char* aide_longemur_fin =
+    "  --log FILE     also write the batch's record to FILE as JSON Lines: the\n"
+    "                 configuration and seed, every generation, every run, the summary\n"
+    "  --progress     show a progress line on standard error (default: when it is a\n"
+    "                 terminal); --no-progress: never\n"
     "  -h, --help     print this help and exit\n"
     "  --version      print the version and exit\n";
 
@@ -80,6 +89,13 @@ options_commande lire_options(std::span<const std::string> arguments) {
        }},
       {"--jobs", true, [&](const std::string& v) { o.jobs = lire_jobs(v); }},
       {"--set", true, [&](const std::string& v) { o.surcharges.push_back(lire_surcharge(v)); }},
+      {"--log", true,
+       [&](const std::string& v) {
+         if (v.empty()) throw ErreurOptions("--log expects a file path, got an empty one");
+         o.journal = v;
+       }},
+      {"--progress", false, [&](const std::string&) { o.progression = true; }},
+      {"--no-progress", false, [&](const std::string&) { o.progression = false; }},
   };
   const Standard s =
       analyse_options(arguments, options, [&](const std::string& n) { o.noms.push_back(n); });
@@ -101,8 +117,23 @@ void applique(const options_commande& o, Contexte& ctx) {
   ctx.surcharges = o.surcharges;
 }
 
+void prepare_lot(const options_commande& o, Contexte& ctx, std::string_view programme,
+                 std::ostream& err) {
+  const std::uint64_t s = o.graine ? *o.graine : Plateforme::graine_systeme();
+  ctx.gen.graine(s);
+  ctx.graines = Plateforme::source_suite(s);
+  ctx.graine_lot = s;
+  ctx.journal = o.journal;
+  ctx.progression = o.progression;
+  if (!o.graine && ctx.err_terminal) {
+    // Only on a terminal: in a file or a pipe the streams stay as they always were.
+    err << programme << ": seed " << s << " (replay with --seed " << s << ")\n";
+    err.flush();
+  }
+}
+
 std::optional<int> prepare_longemur(int argc, const char* const* argv, Contexte& ctx,
-                                    std::ostream& out, std::ostream& err) {
+                                    std::ostream& out, std::ostream& err, bool err_terminal) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   try {
     const options_commande o = lire_options(arguments);
@@ -114,6 +145,9 @@ std::optional<int> prepare_longemur(int argc, const char* const* argv, Contexte&
     applique(o, ctx);
     ctx.out = &out;
     ctx.err = &err;
+    ctx.err_terminal = err_terminal;
+    ctx.commande.assign(argv, argv + argc);
+    prepare_lot(o, ctx, "longemur", err);
     return std::nullopt;
   } catch (const ErreurOptions& e) {
     return refuse("longemur", usage_longemur, e, err);

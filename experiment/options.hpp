@@ -6,6 +6,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commun/options.hpp"
@@ -20,6 +21,8 @@ struct options_commande {
   std::optional<std::string> configuration;  // --config PATH
   std::optional<int> jobs;                   // --jobs N
   std::vector<surcharge> surcharges;         // --set KEY=VALUE, in order
+  std::optional<std::string> journal;        // --log FILE
+  std::optional<bool> progression;           // --progress (true), --no-progress (false)
   bool aide = false;                         // -h, --help
   bool version = false;                      // --version
   std::vector<std::string> noms;             // the other arguments, in order
@@ -34,10 +37,18 @@ options_commande lire_options(std::span<const std::string> arguments);
 // when given; the overrides are taken as given.
 void applique(const options_commande& o, Contexte& ctx);
 
+// Sets ctx for a batch: the first seed S of the batch, --seed S or else one
+// seed drawn from the system, after which the batch goes exactly as under
+// --seed S; the log and progress options. When S was drawn and ctx.err_terminal,
+// writes "PROGRAMME: seed S (replay with --seed S)" to err.
+void prepare_lot(const options_commande& o, Contexte& ctx, std::string_view programme,
+                 std::ostream& err);
+
 // The command line of longemur: fills ctx and returns nothing to go on, or the
 // exit status to end with at once (0 after the help or the version on out, 2
-// after a usage line on err).
+// after a usage line on err). err_terminal: standard error is a terminal.
 std::optional<int> prepare_longemur(int argc, const char* const* argv, Contexte& ctx,
-                                    std::ostream& out, std::ostream& err);
+                                    std::ostream& out, std::ostream& err,
+                                    bool err_terminal = false);
 
 }  // namespace Main

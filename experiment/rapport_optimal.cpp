@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
+#include <utility>
 
 #include "experiment/configuration.hpp"
 #include "platform/sortie.hpp"
@@ -36,19 +38,20 @@ bool verifie(const parametres& p, const Typage::prog& pgm, bool detail, std::ost
 
 }  // namespace
 
-void aff_optimal(const parametres& p, std::span<const int> scores, int i, const Typage::prog& pgm,
-                 std::ostream& out) {
+std::optional<verdict_optimal> aff_optimal(const parametres& p, std::span<const int> scores, int i,
+                                           const Typage::prog& pgm, std::ostream& out) {
   const long long optimum = static_cast<long long>(p.nb_essais) * p.nb_adj;
-  if (scores[static_cast<std::size_t>(i)] != optimum) return;
+  if (scores[static_cast<std::size_t>(i)] != optimum) return std::nullopt;
   Plateforme::imprime(out, "-------------------\n");
   Util::affiche(pgm, out);
   Plateforme::imprime(out, "Verification du programme optimal\n");
   const bool complet = verifie(p, pgm, true, out);
   out << (complet ? "OK\n" : "Programme non optimal\n");
-  const Typage::prog s = Util::simpl_prog(pgm);
+  Typage::prog s = Util::simpl_prog(pgm);
   const bool simple_complet = verifie(p, s, false, out);
   out << (simple_complet ? "Version simplifiee\n" : "Version simplifiee incorrecte...\n");
   Util::affiche(s, out);
+  return verdict_optimal{complet, std::move(s), simple_complet};
 }
 
 }  // namespace Main

@@ -1,0 +1,279 @@
+// The log of a batch: one JSON object per line, written with nlohmann's
+// library (which escapes every string), each line flushed once complete so
+// that a reader, or a batch stopped half-way, always finds whole records.
+#include <openssl/evp.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "experiment/configuration.hpp"
+#include "experiment/lot.hpp"
+#include "experiment/registre.hpp"
+#include "platform/sortie.hpp"
+#include "platform/terminal.hpp"
+#include "trees/util.hpp"
+
+#ifndef LONGEMUR_VERSION
+#define LONGEMUR_VERSION "unknown"
+#endif
+
+namespace Main {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// One record on one line. Bytes that are not UTF-8 (a path, an argument) are
+// replaced rather than refused: the record must be written whatever it holds.
+void ecrit_ligne(std::ostream& flux, const json& j, const std::string& nom) {
+  const std::string ligne = j.dump(-1, ' ', false, json::error_handler_t::replace);
+  flux.write(ligne.data(), static_cast<std::streamsize>(ligne.size()));
+  flux.put('\n');
+  Plateforme::vide(flux, nom);
+}
+
+// Seconds to the microsecond: enough for times, and short to read.
+double secondes(std::chrono::steady_clock::duration d) {
+  return std::round(std::chrono::duration<double>(d).count() * 1e6) / 1e6;
+}
+
+// A mean that is not a number (an empty population) is written null.
+json reel(double v) {
+  return std::isfinite(v) ? json(v) : json(nullptr);
+}
+
+std::string maintenant_utc() {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char texte[32];
+  std::strftime(texte, sizeof texte, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return texte;
+}
+
+// The grid as rows of '0' (free) and '1' (wall), north first.
+json rangees(const Eval::grille& g) {
+  json r = json::array();
+  const std::size_t hauteur = g.empty() ? 0 : g.front().size();
+  for (std::size_t y = 0; y < hauteur; ++y) {
+    std::string rangee;
+    for (const auto& colonne : g) rangee += colonne[y] == 0 ? '0' : '1';
+    r.push_back(std::move(rangee));
+  }
+  return r;
+}
+
+// The configuration as the runs will read it, when it can be read without
+// taking it from a reader (a pipe read here would be lost to run 0).
+void decrit_configuration(json& j, const std::string& chemin,
+                          std::span<const surcharge> surcharges) {
+  std::error_code ec;
+  const bool fichier = std::filesystem::is_regular_file(chemin, ec);
+  j["sha256"] = fichier ? json(sha256_fichier(chemin).value_or("")) : json(nullptr);
+  if (j["sha256"] == "") j["sha256"] = nullptr;
+  if (!fichier) {
+    j["parameters"] = nullptr;
+    j["grid"] = nullptr;
+    return;
+  }
+  try {
+    const parametres p = lire_configuration(chemin, nullptr, surcharges);
+    j["parameters"] = {{"nb_pgms", p.nb_pgms},
+                       {"nb_essais", p.nb_essais},
+                       {"nb_immort", p.nb_immort},
+                       {"nb_part", p.nb_part},
+                       {"haut_init_max", p.haut_init_max},
+                       {"haut_max", p.haut_max},
+                       {"type_pgm_init", p.type_pgm_init},
+                       {"max_gen", p.max_gen},
+                       {"largeur", p.largeur},
+                       {"hauteur", p.hauteur},
+                       {"nb_adj", p.nb_adj}};
+    j["optimum"] = static_cast<long long>(p.nb_essais) * p.nb_adj;
+    j["grid"] = {{"width", p.largeur},
+                 {"height", p.hauteur},
+                 {"cells_to_visit", Eval::nb_cases_a_visiter(p.grille)},
+                 {"rows", rangees(p.grille)}};
+  } catch (const std::exception& e) {
+    // Run 0 meets the same error and ends the batch with it.
+    j["parameters"] = nullptr;
+    j["grid"] = nullptr;
+    j["configuration_error"] = e.what();
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> sha256_fichier(const std::string& chemin) {
+  std::ifstream f(chemin, std::ios::binary);
+  if (!f) return std::nullopt;
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> c(EVP_MD_CTX_new(),
+                                                                  &EVP_MD_CTX_free);
+  if (!c || EVP_DigestInit_ex(c.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
+  char tampon[1 << 16];
+  while (f.read(tampon, sizeof tampon) || f.gcount() > 0) {
+    if (EVP_DigestUpdate(c.get(), tampon, static_cast<std::size_t>(f.gcount())) != 1)
+      return std::nullopt;
+    if (f.eof()) break;
+  }
+  if (f.bad()) return std::nullopt;
+  unsigned char empreinte[EVP_MAX_MD_SIZE];
+  unsigned int n = 0;
+  if (EVP_DigestFinal_ex(c.get(), empreinte, &n) != 1) return std::nullopt;
+  std::string hexa;
+  for (unsigned int i = 0; i < n; ++i) hexa += Plateforme::formate("%02x", empreinte[i]);
+  return hexa;
+}
+
+Registre::Registre(const Contexte& ctx, const char* lot, Schema schema, int nb_runs)
+    : debut_(std::chrono::steady_clock::now()) {
+  if (ctx.journal) ouvre_journal(ctx, lot, schema, nb_runs);
+  if (ctx.err == nullptr || !ctx.progression.value_or(ctx.err_terminal)) return;
+  const std::string programme =
+      ctx.commande.empty() ? std::string("longemur")
+                           : std::filesystem::path(ctx.commande.front()).filename().string();
+  progression_.emplace(*ctx.err, programme, nb_runs);
+  tampon_erreurs_ = progression_->partage(ctx.err->rdbuf());
+  erreurs_.emplace(tampon_erreurs_.get());
+  // Standard output needs the line erased only when it shares the terminal.
+  if (ctx.out == &std::cout && Plateforme::est_terminal(1)) {
+    tampon_sortie_ = progression_->partage(ctx.out->rdbuf());
+    sortie_.emplace(tampon_sortie_.get());
+  }
+}
+
+void Registre::ouvre_journal(const Contexte& ctx, const char* lot, Schema schema, int nb_runs) {
+  nom_journal_ = "the log " + *ctx.journal;
+  journal_.emplace(*ctx.journal, std::ios::binary | std::ios::trunc);
+  if (!*journal_)
+    throw Plateforme::ErreurSortie("cannot open " + nom_journal_ + ": " + std::strerror(errno));
+
+  json j;
+  j["record"] = "batch";
+  j["format"] = format_journal;
+  j["version"] = LONGEMUR_VERSION;
+  j["batch"] = lot;
+  j["breeding"] = schema == Schema::Mutation ? "mutation" : "crossover";
+  j["command"] = ctx.commande;
+  j["configuration"] = ctx.configuration;
+  json surcharges = json::array();
+  for (const surcharge& s : ctx.surcharges) surcharges.push_back(s.texte);
+  j["overrides"] = std::move(surcharges);
+  decrit_configuration(j, ctx.configuration, ctx.surcharges);
+  j["runs"] = nb_runs;
+  j["first_seed"] = ctx.graine_lot ? json(*ctx.graine_lot) : json(nullptr);
+  j["jobs"] = ctx.jobs;
+  j["runs_at_a_time"] = nb_taches(ctx.jobs);
+  j["started"] = maintenant_utc();
+  ecrit_ligne(*journal_, j, nom_journal_);
+}
+
+Registre::~Registre() = default;
+
+double Registre::ecoule() const {
+  return secondes(std::chrono::steady_clock::now() - debut_);
+}
+
+void Registre::cloture(std::span<const int> resultats) {
+  if (!journal_) return;
+  int trouves = 0;
+  long long somme = 0;
+  for (const int r : resultats) {
+    if (r > 0) {
+      ++trouves;
+      somme += r;
+    }
+  }
+  json j;
+  j["record"] = "summary";
+  j["results"] = std::vector<int>(resultats.begin(), resultats.end());
+  j["found"] = trouves;
+  j["mean_generation"] = reel(quotient(static_cast<double>(somme), static_cast<double>(trouves)));
+  j["successful_runs"] = succes_.load(std::memory_order_relaxed);
+  j["elapsed"] = ecoule();
+  ecrit_ligne(*journal_, j, nom_journal_);
+}
+
+void Registre::echec(const std::string& message) noexcept {
+  if (!journal_) return;
+  try {
+    json j;
+    j["record"] = "error";
+    j["message"] = message;
+    j["elapsed"] = ecoule();
+    ecrit_ligne(*journal_, j, nom_journal_);
+  } catch (...) {
+    // The batch already ends on an error; this one would only hide it.
+  }
+}
+
+SuiviRun::SuiviRun(Registre& registre, int run, std::ostream* journal)
+    : registre_(registre), run_(run), journal_(journal), debut_(std::chrono::steady_clock::now()) {
+  if (Progression* p = registre_.progression()) p->run_commence();
+}
+
+double SuiviRun::ecoule() const {
+  return secondes(std::chrono::steady_clock::now() - debut_);
+}
+
+void SuiviRun::debut(std::uint64_t graine) {
+  graine_ = graine;
+}
+
+void SuiviRun::generation(const bilan_generation& b) {
+  ++generations_;
+  if (b.optimal) succes_ = b.generation;
+  if (Progression* p = registre_.progression()) p->generation();
+  if (journal_ == nullptr) return;
+  json j;
+  j["record"] = "generation";
+  j["run"] = run_;
+  j["seed"] = graine_;
+  j["generation"] = b.generation;
+  j["best"] = b.scores.max;
+  j["mean"] = reel(b.scores.moy);
+  j["tallest"] = b.hauts.max;
+  j["mean_height"] = reel(b.hauts.moy);
+  j["nodes"] = b.noeuds;
+  j["optimal"] = b.optimal;
+  j["reduction"] = b.reduction;
+  j["mutation_rate"] = b.taux ? json(*b.taux) : json(nullptr);
+  j["elapsed"] = ecoule();
+  ecrit_ligne(*journal_, j, registre_.nom_journal());
+}
+
+void SuiviRun::optimal(const Typage::prog& pgm, const verdict_optimal& v) {
+  if (journal_ == nullptr) return;
+  rapports_.push_back(
+      {Util::compact(pgm), Util::compact(v.simplifie), v.complet, v.simplifie_complet});
+}
+
+void SuiviRun::fin(int resultat) {
+  if (succes_) registre_.compte_succes();
+  if (Progression* p = registre_.progression()) p->run_fini(succes_.has_value());
+  if (journal_ == nullptr) return;
+  json j;
+  j["record"] = "run";
+  j["run"] = run_;
+  j["seed"] = graine_;
+  j["success"] = succes_.has_value();
+  j["generation"] = succes_ ? json(*succes_) : json(nullptr);
+  j["result"] = resultat;
+  j["generations"] = generations_;
+  json optimaux = json::array();
+  for (const rapport& r : rapports_)
+    optimaux.push_back({{"program", r.programme},
+                        {"verified", r.complet},
+                        {"simplified", r.simplifie},
+                        {"simplified_verified", r.simplifie_complet}});
+  j["optimal"] = std::move(optimaux);
+  j["elapsed"] = ecoule();
+  ecrit_ligne(*journal_, j, registre_.nom_journal());
+}
+
+}  // namespace Main

@@ -1,0 +1,212 @@
+// What a batch shows on a terminal and nowhere else: the seed it drew, which
+// replays the batch byte for byte, and (with the progress line) nothing left
+// behind. Standard error is put on a pseudo-terminal by an isolated python3
+// whose script is part of this test.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "experiment/progression.hpp"
+#include "tests/driver/essais_driver.hpp"
+#include "tests/support/processus.hpp"
+
+namespace {
+
+const std::string diag = std::string(LONGEMUR_BIN_DIR) + "/longemur-diag";
+const std::string python = "/usr/bin/python3";
+
+// Runs argv[3:] with standard output to the file argv[2] and standard error on
+// a pseudo-terminal, copies what reached the terminal to its own standard
+// output and exits with the child's status.
+constexpr const char* sous_terminal = R"(
+import os, pty, subprocess, sys
+maitre, esclave = pty.openpty()
+with open(sys.argv[2], "wb") as sortie:
+    p = subprocess.Popen(sys.argv[3:], stdin=subprocess.DEVNULL, stdout=sortie, stderr=esclave)
+os.close(esclave)
+vu = b""
+while True:
+    try:
+        morceau = os.read(maitre, 65536)
+    except OSError:
+        break
+    if not morceau:
+        break
+    vu += morceau
+sys.stdout.buffer.write(vu)
+sys.exit(p.wait())
+)";
+
+class Terminal : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(python)) GTEST_SKIP() << "no " << python << " to open a terminal";
+    dir.ecrit("configuration", EssaisDriver::donnee("run_vecteurs.configuration"));
+  }
+  // The command run with standard error on a terminal: its status, what the
+  // terminal showed (erreur) and the standard output (sortie).
+  Essais::Issue sous_pty(const std::vector<std::string>& commande) {
+    std::vector<std::string> a = {"-I", "-c", sous_terminal, "-", "sortie.txt"};
+    a.insert(a.end(), commande.begin(), commande.end());
+    Essais::Issue i = Essais::lance(python, a, dir.chemin());
+    i.erreur = i.sortie;
+    i.sortie = dir.lit("sortie.txt");
+    return i;
+  }
+  Essais::RepertoireTemporaire dir;
+};
+
+// The seed of the line "PROGRAMME: seed S (replay with --seed S)" of texte, which
+// must be its only line.
+std::optional<std::string> graine_annoncee(const std::string& texte, const std::string& programme) {
+  std::smatch m;
+  const std::regex ligne(programme + ": seed ([0-9]+) \\(replay with --seed ([0-9]+)\\)\r?\n");
+  if (!std::regex_match(texte, m, ligne) || m[1] != m[2]) return std::nullopt;
+  return m[1];
+}
+
+TEST_F(Terminal, TheSeedShownReplaysTheBatch) {
+  struct Cas {
+    std::string programme;
+    std::vector<std::string> arguments;
+  };
+  for (const Cas& c : {Cas{LONGEMUR_EXE, {"--no-progress"}}, Cas{LONGEMUR_EXE, {"--jobs", "3"}},
+                       Cas{diag, {"test53", "--no-progress"}}, Cas{diag, {"test51", "--jobs=2"}}}) {
+    std::vector<std::string> commande = {c.programme};
+    commande.insert(commande.end(), c.arguments.begin(), c.arguments.end());
+    const auto t = sous_pty(commande);
+    ASSERT_EQ(t.statut, 0) << t.erreur;
+    const std::string nom = std::filesystem::path(c.programme).filename().string();
+    // The seed comes first, before any progress line.
+    const std::string premiere = t.erreur.substr(0, t.erreur.find('\n') + 1);
+    if (c.arguments.back() == "--no-progress") {
+      EXPECT_EQ(premiere, t.erreur);
+    }
+    const auto s = graine_annoncee(premiere, nom);
+    ASSERT_TRUE(s) << nom << ": " << t.erreur;
+    std::vector<std::string> rejeu = c.arguments;
+    rejeu.insert(rejeu.end(), {"--seed", *s});
+    const auto r = Essais::lance(c.programme, rejeu, dir.chemin());
+    EXPECT_EQ(r.statut, 0);
+    EXPECT_EQ(r.erreur, "");
+    EXPECT_EQ(r.sortie, t.sortie) << nom;
+  }
+}
+
+TEST_F(Terminal, TheSeedInTheLogReplaysTheBatchToo) {
+  // In a file, standard error stays empty: the seed is in the log alone.
+  const auto a = Essais::lance(LONGEMUR_EXE, {"--log", "a.jsonl"}, dir.chemin());
+  ASSERT_EQ(a.statut, 0);
+  EXPECT_EQ(a.erreur, "");
+  const auto premiere =
+      nlohmann::json::parse(dir.lit("a.jsonl").substr(0, dir.lit("a.jsonl").find('\n')));
+  ASSERT_TRUE(premiere["first_seed"].is_number_unsigned());
+  const std::string s = std::to_string(premiere["first_seed"].get<std::uint64_t>());
+  const auto r = Essais::lance(LONGEMUR_EXE, {"--seed", s}, dir.chemin());
+  EXPECT_EQ(r.sortie, a.sortie);
+
+  // On a terminal, the line and the log name the same seed.
+  const auto t = sous_pty({LONGEMUR_EXE, "--no-progress", "--log", "t.jsonl"});
+  ASSERT_EQ(t.statut, 0);
+  const auto vu = graine_annoncee(t.erreur, "longemur");
+  ASSERT_TRUE(vu) << t.erreur;
+  const auto log =
+      nlohmann::json::parse(dir.lit("t.jsonl").substr(0, dir.lit("t.jsonl").find('\n')));
+  EXPECT_EQ(std::to_string(log["first_seed"].get<std::uint64_t>()), *vu);
+  const auto rejeu = Essais::lance(LONGEMUR_EXE, {"--seed", *vu}, dir.chemin());
+  EXPECT_EQ(rejeu.sortie, t.sortie);
+}
+
+// The texts a progress line showed, in order, from what reached the terminal
+// after the seed line; every one drawn from the start of the line and ended
+// by clearing the rest of it, the last one being the erasure.
+std::vector<std::string> lignes_progression(const std::string& vu) {
+  std::vector<std::string> v;
+  std::size_t p = 0;
+  while (p < vu.size()) {
+    EXPECT_EQ(vu[p], '\r') << vu.substr(p, 80);
+    const std::size_t fin = vu.find("\x1b[K", p);
+    if (vu[p] != '\r' || fin == std::string::npos) {
+      ADD_FAILURE() << "not a progress line: " << vu.substr(p, 80);
+      break;
+    }
+    v.push_back(vu.substr(p + 1, fin - p - 1));
+    p = fin + 3;
+  }
+  return v;
+}
+
+TEST_F(Terminal, TheProgressLineIsDrawnInPlaceAndErasedAtTheEnd) {
+  for (const char* jobs : {"1", "3"}) {
+    const auto t = sous_pty({LONGEMUR_EXE, "--seed", "4", "--jobs", jobs});
+    ASSERT_EQ(t.statut, 0);
+    const auto v = lignes_progression(t.erreur);
+    ASSERT_GE(v.size(), 3u) << t.erreur;
+    EXPECT_EQ(v.front(),
+              "longemur: 0 runs done, 0 running, 30 left, 0 successful; 0:00, estimating");
+    EXPECT_TRUE(v[v.size() - 2].starts_with("longemur: 30 runs done, 0 running, 0 left, "))
+        << v[v.size() - 2];
+    EXPECT_EQ(v.back(), "");  // erased: nothing stays on the screen
+    const auto r = Essais::lance(LONGEMUR_EXE, {"--seed", "4"}, dir.chemin());
+    EXPECT_EQ(r.sortie, t.sortie);
+    // The count of successes is the batch's, generation 0 included.
+    const std::string fin = v[v.size() - 2];
+    EXPECT_NE(fin.find(" successful; "), std::string::npos);
+  }
+  // Turned off, or standard error not a terminal: nothing at all.
+  const auto non = sous_pty({LONGEMUR_EXE, "--seed", "4", "--no-progress"});
+  EXPECT_EQ(non.erreur, "");
+  const auto tube = Essais::lance(LONGEMUR_EXE, {"--seed", "4", "--jobs", "3"}, dir.chemin());
+  EXPECT_EQ(tube.erreur, "");
+  // Forced into a pipe, it is there and erased the same way.
+  const auto force = Essais::lance(LONGEMUR_EXE, {"--seed", "4", "--progress"}, dir.chemin());
+  EXPECT_EQ(force.statut, 0);
+  const auto v = lignes_progression(force.erreur);
+  ASSERT_FALSE(v.empty());
+  EXPECT_EQ(v.back(), "");
+  EXPECT_EQ(force.sortie, tube.sortie);
+}
+
+TEST_F(Terminal, AFatalErrorComesOnALineOfItsOwn) {
+  dir.ecrit("mauvaise", "nb de pgms: 50\n");
+  const auto t = sous_pty({LONGEMUR_EXE, "--seed", "4", "--config", "mauvaise"});
+  EXPECT_EQ(t.statut, 2);
+  const std::size_t fatal = t.erreur.find("Fatal error: exception ");
+  ASSERT_NE(fatal, std::string::npos) << t.erreur;
+  // The line was erased just before.
+  EXPECT_TRUE(t.erreur.substr(0, fatal).ends_with("\r\x1b[K")) << t.erreur;
+}
+
+TEST(TexteProgression, SaysWhatIsDoneAndWhatIsLeft) {
+  struct Cas {
+    int faits, en_cours, restants, succes;
+    double ecoule;
+    const char* attendu;
+  };
+  for (const Cas& c : {
+           Cas{0, 0, 30, 0, 0.2,
+               "x: 0 runs done, 0 running, 30 left, 0 successful; 0:00, estimating"},
+           Cas{10, 2, 18, 7, 42.4,
+               "x: 10 runs done, 2 running, 18 left, 7 successful; 0:42, about 1:25 left"},
+           Cas{29, 1, 0, 20, 3725,
+               "x: 29 runs done, 1 running, 0 left, 20 successful; 1:02:05, "
+               "about 2:08 left"},
+           Cas{30, 0, 0, 21, 61, "x: 30 runs done, 0 running, 0 left, 21 successful; 1:01"},
+       }) {
+    EXPECT_EQ(Main::texte_progression("x", c.faits, c.en_cours, c.restants, c.succes, c.ecoule),
+              c.attendu);
+  }
+}
+
+TEST_F(Terminal, AGivenSeedIsNotRepeated) {
+  const auto t = sous_pty({LONGEMUR_EXE, "--seed", "5", "--no-progress"});
+  EXPECT_EQ(t.statut, 0);
+  EXPECT_EQ(t.erreur, "");
+}
+
+}  // namespace
