@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -63,11 +62,16 @@ class Terminal : public testing::Test {
 
 // The seed of the line "PROGRAMME: seed S (replay with --seed S)" of texte, which
 // must be its only line.
-std::optional<std::string> graine_annoncee(const std::string& texte, const std::string& programme) {
-  std::smatch m;
-  const std::regex ligne(programme + ": seed ([0-9]+) \\(replay with --seed ([0-9]+)\\)\r?\n");
-  if (!std::regex_match(texte, m, ligne) || m[1] != m[2]) return std::nullopt;
-  return m[1];
+std::optional<std::string> graine_annoncee(std::string texte, const std::string& programme) {
+  if (texte.ends_with("\r\n")) texte.erase(texte.size() - 2, 1);
+  const std::string debut = programme + ": seed ";
+  if (!texte.starts_with(debut)) return std::nullopt;
+  const std::size_t fin = texte.find(' ', debut.size());
+  if (fin == std::string::npos) return std::nullopt;
+  const std::string s = texte.substr(debut.size(), fin - debut.size());
+  if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  if (texte != debut + s + " (replay with --seed " + s + ")\n") return std::nullopt;
+  return s;
 }
 
 TEST_F(Terminal, TheSeedShownReplaysTheBatch) {
