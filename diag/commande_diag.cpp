@@ -16,8 +16,8 @@ namespace Main {
 namespace {
 
 constexpr const char* usage_diag =
-    "usage: longemur-diag NAME [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]...\n"
-    "                     [--log FILE] [--progress|--no-progress] [--help]\n";
+    "usage: longemur-diag NAME [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... "
+    "[--log FILE] [--[no-]progress] [--help]\n";
 
 void run_52(Contexte& ctx) {
   test52(ctx);

@@ -21,8 +21,8 @@ namespace Main {
 namespace {
 
 constexpr const char* usage_longemur =
-    "usage: longemur [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... [--log FILE]\n"
-    "                [--progress|--no-progress] [--help]\n";
+    "usage: longemur [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... [--log FILE] "
+    "[--[no-]progress] [--help]\n";
 
 constexpr const char* aide_longemur =
     "Runs a batch of 30 evolution runs on a configuration file and prints each\n"

@@ -130,8 +130,8 @@ TEST_F(Executable, BadOptionsAreRefusedWithAUsageLine) {
     EXPECT_EQ(r.statut, 2) << a.front();
     EXPECT_EQ(r.sortie, "");
     EXPECT_TRUE(r.erreur.ends_with(
-        "usage: longemur [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... [--log FILE]\n "
-        "               [--progress|--no-progress] [--help]\n"))
+        "usage: longemur [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... [--log FILE] "
+        "[--[no-]progress] [--help]\n"))
         << r.erreur;
   }
   const auto aide = longemur({"--help"});

@@ -134,8 +134,8 @@ TEST(PrepareLongemur, HelpGoesToStandardOutputWithStatusZero) {
   const auto p = prepare({"longemur", "--help"});
   EXPECT_EQ(p.fin, 0);
   EXPECT_TRUE(p.out.starts_with(
-      "usage: longemur [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... [--log FILE]\n   "
-      "             [--progress|--no-progress] [--help]\n"))
+      "usage: longemur [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... [--log FILE] "
+      "[--[no-]progress] [--help]\n"))
       << p.out;
   EXPECT_EQ(p.err, "");
 }
@@ -148,8 +148,8 @@ TEST(PrepareLongemur, BadArgumentsGetAUsageLineOnStandardErrorWithStatusTwo) {
     EXPECT_EQ(p.out, "");
     EXPECT_TRUE(p.err.starts_with("longemur: ")) << p.err;
     EXPECT_TRUE(p.err.ends_with(
-        "\nusage: longemur [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... [--log "
-        "FILE]\n                [--progress|--no-progress] [--help]\n"))
+        "\nusage: longemur [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... [--log FILE] "
+        "[--[no-]progress] [--help]\n"))
         << p.err;
   }
 }
