@@ -34,7 +34,7 @@ const cas& cas_de(int n, int generations = generations_avant) {
     c->p = Banc::parametres_de(Banc::grille_de(n));
     c->rapide = std::make_shared<Eval::ScoreurRapide>(c->p.grille, c->p.nb_essais);
     auto r = c->rapide;
-    const Eval::Scoreur score = [r](Plateforme::Generateur& g, const Typage::prog& pgm) {
+    const Eval::Scoreur score = [r](Plateforme::Generateur& g, const Typage::sommet& pgm) {
       return (*r)(g, pgm);
     };
     c->inst = Banc::population_de_course(c->p, generations, score);
@@ -70,8 +70,8 @@ void BM_ScoreLitteral(benchmark::State& state) {
 void BM_ScoreRapide(benchmark::State& state) {
   const cas& c = cas_de(static_cast<int>(state.range(0)));
   Eval::ScoreurRapide& r = *c.rapide;
-  score_population(state, c,
-                   [&r](Plateforme::Generateur& g, const Typage::prog& pgm) { return r(g, pgm); });
+  score_population(
+      state, c, [&r](Plateforme::Generateur& g, const Typage::sommet& pgm) { return r(g, pgm); });
   const auto b = r.etat();
   state.counters["comportements"] = static_cast<double>(b.comportements);
   state.counters["Mo_cache"] = static_cast<double>(b.octets) / (1 << 20);
@@ -197,7 +197,7 @@ void BM_GenerationLitterale(benchmark::State& state) {
 void BM_GenerationRapide(benchmark::State& state) {
   const cas& c = cas_de(static_cast<int>(state.range(0)));
   auto r = c.rapide;
-  const Eval::Scoreur score = [r](Plateforme::Generateur& g, const Typage::prog& pgm) {
+  const Eval::Scoreur score = [r](Plateforme::Generateur& g, const Typage::sommet& pgm) {
     return (*r)(g, pgm);
   };
   generation(state, c, score);
@@ -213,8 +213,8 @@ void BM_ScoreLitteralSelonGeneration(benchmark::State& state) {
 void BM_ScoreRapideSelonGeneration(benchmark::State& state) {
   const cas& c = cas_de(10, static_cast<int>(state.range(0)));
   Eval::ScoreurRapide& r = *c.rapide;
-  score_population(state, c,
-                   [&r](Plateforme::Generateur& g, const Typage::prog& pgm) { return r(g, pgm); });
+  score_population(
+      state, c, [&r](Plateforme::Generateur& g, const Typage::sommet& pgm) { return r(g, pgm); });
   state.counters["generation"] = c.inst.generation;
 }
 BENCHMARK(BM_ScoreLitteralSelonGeneration)

@@ -241,7 +241,7 @@ int principal(int argc, char** argv, std::istream& in, std::ostream& out, std::o
       const Main::carte_scores c = verif.carte(pr.pgm);
       out << "\nprogram " << i + 1 << ": " << pr.origine << '\n'
           << "compact: " << Util::compact(pr.pgm) << '\n'
-          << "height: " << pr.pgm.haut << '\n'  // exact: the readers store exact heights
+          << "height: " << pr.pgm.haut() << '\n'  // exact: the readers store exact heights
           << "scores:\n";
       Main::affiche_carte(p.grille, c, out);
       out << "complete: " << c.nb_complets << " of " << c.nb_departs << " starts score " << p.nb_adj

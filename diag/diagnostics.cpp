@@ -155,7 +155,7 @@ void test8(Contexte& ctx) {
   }
   Util::affiche(p, out);
   for (int k = 1; k <= 5; ++k) {
-    const Typage::prog& sous = Genetique::sous_prog(ctx.gen, p);
+    const Typage::sommet& sous = Genetique::sous_prog(ctx.gen, p);
     imprime(out, "---%d-----haut=%d\n", k, sous.haut);
     Util::affiche(sous, out);
   }

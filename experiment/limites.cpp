@@ -98,8 +98,6 @@ long long exige_limites(std::span<const Typage::prog> pop, std::span<const int> 
           "levels a run keeps (every operation on a program recurses once per level)",
           generation, i, hauts[i], max_haut));
   }
-  // Counted only now that every program is known to be at most max_haut tall:
-  // the count recurses once per level.
   const long long noeuds = noeuds_population(pop, max_noeuds);
   if (noeuds > max_noeuds)
     throw ErreurLimite(Plateforme::formate(

@@ -36,8 +36,6 @@ class ErreurLimite : public std::runtime_error {
 double noeuds_moyens_initiaux(int haut_init_max, int type_pgm_init);
 
 // The nodes of pop, counted program by program until the sum passes plafond.
-// Recurses once per level: requires programs of at most max_haut_prog levels
-// (exige_limites checks the heights first).
 long long noeuds_population(std::span<const Typage::prog> pop, long long plafond);
 
 // Throws ErreurLimite when a program of pop (heights hauts, as haut_prog gives

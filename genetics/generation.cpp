@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "genetics/atelier.hpp"
 #include "genetics/controles.hpp"
 #include "genetics/genetique.hpp"
 
@@ -35,55 +36,87 @@ bool reproduction(const population& pop, int nb_immort, std::span<const int> sco
   return i % q == 0;
 }
 
-prog copie_gagnant(Generateur& gen, const population& pop, int nb_part,
-                   std::span<const int> scores) {
-  return Typage::copie_prog(pop[static_cast<std::size_t>(tournoi(gen, nb_part, scores))]);
-}
-
 // Scores every program in index order (all scoring draws before any breeding
-// draw), then breeds every position in order with faire(scores, i).
+// draw), then breeds every position in order into nouvelle with
+// faire(scores, i, program), the old population left unchanged.
 template <typename Faire>
-population suivante(Generateur& gen, const population& pop, int nb_immort,
-                    const Eval::Scoreur& score, int nb_part, Faire faire) {
-  if (pop.empty()) return {};
+void suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
+              const Eval::Scoreur& score, int nb_part, Faire faire) {
+  if (&pop == &nouvelle)
+    throw std::invalid_argument("next generation: bred into the population it breeds from");
+  if (pop.empty()) {
+    nouvelle.clear();
+    return;
+  }
   exige_immortels(pop.size(), nb_immort);
   exige_participants(pop.size(), nb_part);
   std::vector<int> scores;
   scores.reserve(pop.size());
   for (const prog& p : pop) scores.push_back(score(gen, p));
-  population nouvelle;
-  nouvelle.reserve(pop.size());
+  nouvelle.resize(pop.size());
+  Atelier::tampons t;
   for (std::size_t i = 0; i < pop.size(); ++i)
-    nouvelle.push_back(faire(std::span<const int>(scores), static_cast<int>(i)));
-  return nouvelle;
+    faire(std::span<const int>(scores), static_cast<int>(i), t, nouvelle[i]);
+}
+
+// new_pgm into q, through t.
+void nouveau(Generateur& gen, const population& pop, int nb_immort, int nb_part,
+             std::span<const int> scores, const int* rate, int i, Atelier::tampons& t, prog& q) {
+  if (reproduction(pop, nb_immort, scores, i)) {
+    Typage::copie_dans(pop[static_cast<std::size_t>(Atelier::tournoi(gen, nb_part, scores, t))], q);
+  } else if (rate == nullptr) {
+    Atelier::croisement(gen, nb_part, pop, scores, t, q);
+  } else {
+    Atelier::mutation(gen, nb_part, pop, scores, *rate, t, q);
+  }
 }
 
 }  // namespace
 
 prog new_pgm(Generateur& gen, const population& pop, int nb_immort, int nb_part,
              std::span<const int> scores, int i) {
-  if (reproduction(pop, nb_immort, scores, i)) return copie_gagnant(gen, pop, nb_part, scores);
-  return croisement(gen, nb_part, pop, scores);
+  Atelier::tampons t;
+  prog q;
+  nouveau(gen, pop, nb_immort, nb_part, scores, nullptr, i, t, q);
+  return q;
 }
 
 prog new_pgm(Generateur& gen, const population& pop, int nb_immort, int nb_part,
              std::span<const int> scores, int rate, int i) {
-  if (reproduction(pop, nb_immort, scores, i)) return copie_gagnant(gen, pop, nb_part, scores);
-  return mutation(gen, nb_part, pop, scores, rate);
+  Atelier::tampons t;
+  prog q;
+  nouveau(gen, pop, nb_immort, nb_part, scores, &rate, i, t, q);
+  return q;
+}
+
+void pop_suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
+                  const Eval::Scoreur& score, int nb_part) {
+  suivante(gen, pop, nouvelle, nb_immort, score, nb_part,
+           [&](std::span<const int> scores, int i, Atelier::tampons& t, prog& q) {
+             nouveau(gen, pop, nb_immort, nb_part, scores, nullptr, i, t, q);
+           });
+}
+
+void pop_mut_suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
+                      const Eval::Scoreur& score, int nb_part, int rate) {
+  suivante(gen, pop, nouvelle, nb_immort, score, nb_part,
+           [&](std::span<const int> scores, int i, Atelier::tampons& t, prog& q) {
+             nouveau(gen, pop, nb_immort, nb_part, scores, &rate, i, t, q);
+           });
 }
 
 population pop_suivante(Generateur& gen, const population& pop, int nb_immort,
                         const Eval::Scoreur& score, int nb_part) {
-  return suivante(gen, pop, nb_immort, score, nb_part, [&](std::span<const int> scores, int i) {
-    return new_pgm(gen, pop, nb_immort, nb_part, scores, i);
-  });
+  population nouvelle;
+  pop_suivante(gen, pop, nouvelle, nb_immort, score, nb_part);
+  return nouvelle;
 }
 
 population pop_mut_suivante(Generateur& gen, const population& pop, int nb_immort,
                             const Eval::Scoreur& score, int nb_part, int rate) {
-  return suivante(gen, pop, nb_immort, score, nb_part, [&](std::span<const int> scores, int i) {
-    return new_pgm(gen, pop, nb_immort, nb_part, scores, rate, i);
-  });
+  population nouvelle;
+  pop_mut_suivante(gen, pop, nouvelle, nb_immort, score, nb_part, rate);
+  return nouvelle;
 }
 
 population pop_suivante(Generateur& gen, const population& pop, int nb_immort,

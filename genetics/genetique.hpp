@@ -16,6 +16,7 @@ namespace Genetique {
 using Plateforme::Generateur;
 using Typage::Elt;
 using Typage::prog;
+using Typage::sommet;
 
 using population = std::vector<prog>;
 
@@ -64,25 +65,25 @@ prog selection(Generateur& gen, int nb_part, std::span<const int> scores, const 
 // Sub-program choice by stored heights: a depth drawn from the depth table,
 // then a node at that depth weighted by its stored height. The result is a node
 // of p itself. Throws Typage::PgmVide when p's stored height is 0.
-const prog& sous_prog(Generateur& gen, const prog& p);
+const sommet& sous_prog(Generateur& gen, const sommet& p);
 // The depth table of a program of stored height h >= 1 (h + 1 entries).
 std::vector<int> table_profondeurs(int h);
 // The nodes at depth d of p, left to right, p standing at depth c.
-std::vector<const prog*> extract(const prog& p, int d, int c);
+std::vector<const sommet*> extract(const sommet& p, int d, int c);
 // One node of a non-empty list, weighted by stored height (one draw).
-const prog& select(Generateur& gen, std::span<const prog* const> nodes);
-int somme(std::span<const prog* const> nodes);
-void calcul_proba(std::vector<int>& t, int i, std::span<const prog* const> nodes);
+const sommet& select(Generateur& gen, std::span<const sommet* const> nodes);
+int somme(std::span<const sommet* const> nodes);
+void calcul_proba(std::vector<int>& t, int i, std::span<const sommet* const> nodes);
 
 // Crossover: a copied random sub-program of one winner put at a random point of
 // another winner's random path.
 prog croisement(Generateur& gen, int nb_part, const population& pop, std::span<const int> scores);
-prog croisement_aux(Generateur& gen, const prog& p, prog donneur);
+prog croisement_aux(Generateur& gen, const sommet& p, prog donneur);
 
 // Mutation: like crossover, with mutating copies and operator changes at rate per mille.
 prog mutation(Generateur& gen, int nb_part, const population& pop, std::span<const int> scores,
               int rate);
-prog mutation_aux(Generateur& gen, const prog& p, prog donneur, int rate);
+prog mutation_aux(Generateur& gen, const sommet& p, prog donneur, int rate);
 
 // The program for position i of the next population: a copy of a tournament
 // winner when i mod (N / nb_immort) is 0, otherwise crossover (first form) or
@@ -103,5 +104,13 @@ population pop_suivante(Generateur& gen, const population& pop, int nb_immort,
                         const Eval::Scoreur& score, int nb_part);
 population pop_mut_suivante(Generateur& gen, const population& pop, int nb_immort,
                             const Eval::Scoreur& score, int nb_part, int rate);
+// The same into nouvelle, whose programs keep their arrays' capacity: a run that
+// breeds back and forth between two populations allocates nothing once they are
+// grown. Requires nouvelle to be another population than pop (else
+// std::invalid_argument).
+void pop_suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
+                  const Eval::Scoreur& score, int nb_part);
+void pop_mut_suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
+                      const Eval::Scoreur& score, int nb_part, int rate);
 
 }  // namespace Genetique

@@ -1,7 +1,9 @@
 // Random programs grown top-down from the depth tables, and the initial population.
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "genetics/genetique.hpp"
 #include "trees/util.hpp"
@@ -10,32 +12,36 @@ namespace Genetique {
 
 namespace {
 
-// The grower proper; level lies in [0, t.size()).
-prog pousse(Generateur& gen, const tables& t, int level) {
-  const int r = gen.uniform(1000);
-  const int k = Util::quick_find(r, t[static_cast<std::size_t>(level)]);
-  if (k < 1 || k > 18) throw Typage::EltProgInconnu(k);
-  const Elt e = elt_de_indice[static_cast<std::size_t>(k)];
-  // Below the last level, children come from the last level again.
-  const int suivant = std::min(level + 1, static_cast<int>(t.size()) - 1);
-  // Children are grown last first; every node stores height 1.
-  switch (Typage::arite(e)) {
-    case 3: {
-      prog sinon = pousse(gen, t, suivant);
-      prog alors = pousse(gen, t, suivant);
-      prog cond = pousse(gen, t, suivant);
-      return Typage::noeud(e, 1, std::move(cond), std::move(alors), std::move(sinon));
-    }
-    case 2: {
-      prog second = pousse(gen, t, suivant);
-      prog premier = pousse(gen, t, suivant);
-      return Typage::noeud(e, 1, std::move(premier), std::move(second));
-    }
-    case 1:
-      return Typage::noeud(e, 1, pousse(gen, t, suivant));
-    default:
-      return Typage::feuille(e);
+// The grower proper; level lies in [0, t.size()). Appends the program to out in
+// program order, which is the order of the draws: a node, then its children
+// last first. pile holds the levels of the nodes still to grow.
+void pousse(Generateur& gen, const tables& t, int level, std::vector<sommet>& out,
+            std::vector<int>& pile) {
+  const std::size_t debut = out.size();
+  pile.clear();
+  pile.push_back(level);
+  const int dernier = static_cast<int>(t.size()) - 1;
+  while (!pile.empty()) {
+    const int l = pile.back();
+    pile.pop_back();
+    const int r = gen.uniform(1000);
+    const int k = Util::quick_find(r, t[static_cast<std::size_t>(l)]);
+    if (k < 1 || k > 18) throw Typage::EltProgInconnu(k);
+    const Elt e = elt_de_indice[static_cast<std::size_t>(k)];
+    // Every node stores height 1.
+    out.push_back({e, 1, 0});
+    // Below the last level, children come from the last level again. The
+    // children all stand at one level, so the next one taken is the last child.
+    pile.insert(pile.end(), static_cast<std::size_t>(Typage::arite(e)), std::min(l + 1, dernier));
   }
+  Typage::refait_tailles(std::span<sommet>(out).subspan(debut));
+}
+
+prog pousse(Generateur& gen, const tables& t, int level, std::vector<int>& pile) {
+  prog p;
+  p.tampon().clear();
+  pousse(gen, t, level, p.tampon(), pile);
+  return p;
 }
 
 // A last level whose inner nodes take every draw (the variant-2 root table
@@ -59,7 +65,8 @@ prog prog_aleat_aux(Generateur& gen, const tables& t, int level) {
     throw std::invalid_argument("random program: level " + std::to_string(level) + " outside the " +
                                 std::to_string(t.size()) + " depth tables");
   exige_feuilles_au_dernier_niveau(t);
-  return pousse(gen, t, level);
+  std::vector<int> pile;
+  return pousse(gen, t, level, pile);
 }
 
 population init_gen(Generateur& gen, int nb_pgms, int haut_init_max, int type_pgm_init) {
@@ -75,7 +82,8 @@ population init_gen(Generateur& gen, int nb_pgms, int haut_init_max, int type_pg
   const tables t = variante1 ? make_proba_1(haut_init_max) : make_proba_2(haut_init_max);
   population pop;
   pop.reserve(static_cast<std::size_t>(nb_pgms));
-  for (int i = 0; i < nb_pgms; ++i) pop.push_back(pousse(gen, t, 0));
+  std::vector<int> pile;
+  for (int i = 0; i < nb_pgms; ++i) pop.push_back(pousse(gen, t, 0, pile));
   return pop;
 }
 

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
+#include "genetics/atelier.hpp"
 #include "genetics/controles.hpp"
 #include "genetics/genetique.hpp"
 
@@ -51,16 +53,35 @@ int meilleur(std::span<const std::pair<int, int>> pairs, int best_score, int bes
   return best_index;
 }
 
-int tournoi(Generateur& gen, int nb_part, std::span<const int> scores) {
+namespace Atelier {
+
+int tournoi(Generateur& gen, int nb_part, std::span<const int> scores, tampons& t) {
   const auto n = static_cast<long>(scores.size());
   if (nb_part < 0 || nb_part > n)
     throw std::invalid_argument("tournament: " + std::to_string(nb_part) +
                                 " participants for a population of " + std::to_string(n));
-  const std::vector<int> participants = select_participants(gen, static_cast<int>(n), nb_part, {});
-  std::vector<std::pair<int, int>> pairs;
-  pairs.reserve(participants.size());
-  for (int i : participants) pairs.emplace_back(i, scores[static_cast<std::size_t>(i)]);
-  return meilleur(pairs, -1, 0);
+  // The buffer goes through select_participants and back, its capacity kept.
+  t.participants.clear();
+  t.participants =
+      select_participants(gen, static_cast<int>(n), nb_part, std::move(t.participants));
+  // meilleur over the participants in ascending order, from score -1 and index 0.
+  int best_score = -1;
+  int best_index = 0;
+  for (const int i : t.participants) {
+    const int s = scores[static_cast<std::size_t>(i)];
+    if (s > best_score) {
+      best_score = s;
+      best_index = i;
+    }
+  }
+  return best_index;
+}
+
+}  // namespace Atelier
+
+int tournoi(Generateur& gen, int nb_part, std::span<const int> scores) {
+  Atelier::tampons t;
+  return Atelier::tournoi(gen, nb_part, scores, t);
 }
 
 prog selection(Generateur& gen, int nb_part, std::span<const int> scores, const population& pop) {

@@ -97,10 +97,19 @@ class Lecteur {
   // One program in the notation its first character tells.
   prog programme() {
     blancs();
-    if (!fini() && courant() == '(') return noeud_affiche(std::nullopt, 1);
-    if (!fini() && dans_mot(courant())) return noeud_compact(std::nullopt, 1);
-    throw erreur(
-        "a program ('(' for the printer's layout, or an element name for the compact form)");
+    sortie_.clear();
+    if (!fini() && courant() == '(')
+      noeud_affiche(std::nullopt, 1);
+    else if (!fini() && dans_mot(courant()))
+      noeud_compact(std::nullopt, 1);
+    else
+      throw erreur(
+          "a program ('(' for the printer's layout, or an element name for the compact form)");
+    // Read in postfix order; reversed, that is the program order.
+    prog p;
+    std::vector<sommet>& n = p.tampon();
+    n.assign(sortie_.rbegin(), sortie_.rend());
+    return p;
   }
 
   // Refuses what stands at the current offset where attendu was wanted; a ")"
@@ -147,20 +156,13 @@ class Lecteur {
                           "a deeper one");
   }
 
-  // Builds the node e over its children, with its exact height.
-  static prog assemble(Elt e, std::array<prog, 3>& f) {
-    int h = 0;
-    for (int i = 0; i < Typage::arite(e); ++i) h = std::max(h, f[static_cast<std::size_t>(i)].haut);
-    switch (Typage::arite(e)) {
-      case 0:
-        return Typage::feuille(e);
-      case 1:
-        return Typage::noeud(e, 1 + h, std::move(f[0]));
-      case 2:
-        return Typage::noeud(e, 1 + h, std::move(f[0]), std::move(f[1]));
-      default:
-        return Typage::noeud(e, 1 + h, std::move(f[0]), std::move(f[1]), std::move(f[2]));
-    }
+  // Appends the node e over the children read since debut (postfix order: the
+  // children in stored order, then the node), with its exact height h0 + 1 for
+  // the tallest child's h0; returns that height.
+  int assemble(Elt e, std::size_t debut, int h0) {
+    const int h = Typage::est_feuille(e) ? (e == Elt::Vide ? 0 : 1) : 1 + h0;
+    sortie_.push_back({e, h, static_cast<int>(sortie_.size() - debut) + 1});
+    return h;
   }
 
   std::string quoi(std::optional<std::pair<Elt, int>> place, bool noms_compacts) const {
@@ -169,7 +171,7 @@ class Lecteur {
 
   // "(" body ")", the body being "()" for Vide, a leaf label, or an operator
   // label followed by its children, each itself a node.
-  prog noeud_affiche(std::optional<std::pair<Elt, int>> place, int niveau) {
+  int noeud_affiche(std::optional<std::pair<Elt, int>> place, int niveau) {
     blancs();
     if (fini() || courant() != '(') throw erreur("'(' opening " + quoi(place, false));
     exige_niveau(niveau);
@@ -189,9 +191,10 @@ class Lecteur {
       e = *trouve;
       pos_ += m.size();
     }
-    std::array<prog, 3> f;
+    const std::size_t fils = sortie_.size();
+    int h = 0;
     for (int i = 0; i < Typage::arite(e); ++i)
-      f[static_cast<std::size_t>(i)] = noeud_affiche(std::pair(e, i), niveau + 1);
+      h = std::max(h, noeud_affiche(std::pair(e, i), niveau + 1));
     blancs();
     if (fini() || courant() != ')') {
       const Position o = position(texte_, ouverte);
@@ -204,11 +207,11 @@ class Lecteur {
       throw erreur(attendu);
     }
     ++pos_;
-    return assemble(e, f);
+    return assemble(e, fils, h);
   }
 
   // A name, followed for an operator by "(" and its children separated by ",", then ")".
-  prog noeud_compact(std::optional<std::pair<Elt, int>> place, int niveau) {
+  int noeud_compact(std::optional<std::pair<Elt, int>> place, int niveau) {
     blancs();
     const auto trouve = fini() ? std::nullopt : par_nom(mot_ici());
     if (!trouve)
@@ -219,13 +222,14 @@ class Lecteur {
     const Elt e = *trouve;
     const std::string nom(Typage::nom(e));
     prend_mot();
-    std::array<prog, 3> f;
+    const std::size_t fils = sortie_.size();
+    int h = 0;
     if (Typage::arite(e) == 0) {
       // Only a parenthesis right after the name is taken for children: after a
       // blank it may open the next program, in the printer's layout.
       if (!fini() && courant() == '(')
         throw erreur("nothing in parentheses after " + nom + ", which takes no children");
-      return assemble(e, f);
+      return assemble(e, fils, h);
     }
     blancs();
     if (fini() || courant() != '(') throw erreur("'(' after " + nom);
@@ -236,7 +240,7 @@ class Lecteur {
         if (fini() || courant() != ',') throw erreur("',' then " + role(e, i, true));
         ++pos_;
       }
-      f[static_cast<std::size_t>(i)] = noeud_compact(std::pair(e, i), niveau + 1);
+      h = std::max(h, noeud_compact(std::pair(e, i), niveau + 1));
     }
     blancs();
     if (fini() || courant() != ')') {
@@ -246,11 +250,12 @@ class Lecteur {
           o.colonne, nom.c_str(), Typage::arite(e), Typage::arite(e) == 1 ? "child" : "children"));
     }
     ++pos_;
-    return assemble(e, f);
+    return assemble(e, fils, h);
   }
 
   std::string_view texte_;
   std::size_t pos_;
+  std::vector<sommet> sortie_;  // the program being read, in postfix order
 };
 
 // The position of offset vers, from the position p of offset depuis <= vers.
@@ -267,7 +272,7 @@ Position avance(Position p, std::string_view texte, std::size_t depuis, std::siz
   return p;
 }
 
-void compact_aux(const prog& p, std::string& s) {
+void compact_aux(const sommet& p, std::string& s) {
   s += Typage::nom(p.elt);
   if (p.nb_fils() == 0) return;
   s += '(';
@@ -324,7 +329,7 @@ prog lire_prog_a(std::string_view texte, std::size_t& pos) {
   return p;
 }
 
-std::string compact(const prog& p) {
+std::string compact(const sommet& p) {
   std::string s;
   compact_aux(p, s);
   return s;

@@ -1,7 +1,8 @@
 // Random leaves and the mutating copy. The number and order of draws are part
 // of the behaviour: a node's own draw first, then its children, last first.
 #include <array>
-#include <utility>
+#include <span>
+#include <vector>
 
 #include "trees/util.hpp"
 
@@ -23,40 +24,59 @@ bool change(Plateforme::Generateur& gen, int m) {
 
 }  // namespace
 
-prog new_var_act_cst(Plateforme::Generateur& gen) {
-  return Typage::feuille(feuilles_tirees[static_cast<std::size_t>(gen.uniform(14))]);
+Elt tire_feuille(Plateforme::Generateur& gen) {
+  return feuilles_tirees[static_cast<std::size_t>(gen.uniform(14))];
 }
 
-prog cp_mut_prog(Plateforme::Generateur& gen, const prog& p, int m) {
-  switch (p.elt) {
-    case Elt::Vide:
-      return Typage::feuille(Elt::Vide);
-    case Elt::Si: {
-      prog sinon = cp_mut_prog(gen, p.enfant(2), m);
-      prog alors = cp_mut_prog(gen, p.enfant(1), m);
-      prog cond = cp_mut_prog(gen, p.enfant(0), m);
-      return Typage::noeud(Elt::Si, 1, std::move(cond), std::move(alors), std::move(sinon));
-    }
-    case Elt::Ou:
-    case Elt::Et: {
-      const bool echange = change(gen, m);
-      prog b = cp_mut_prog(gen, p.enfant(1), m);
-      prog a = cp_mut_prog(gen, p.enfant(0), m);
-      const Elt autre = p.elt == Elt::Ou ? Elt::Et : Elt::Ou;
-      return Typage::noeud(echange ? autre : p.elt, 1, std::move(a), std::move(b));
-    }
-    case Elt::Non: {
-      if (change(gen, m)) return cp_mut_prog(gen, p.enfant(0), m);
-      return Typage::noeud(Elt::Non, p.haut, cp_mut_prog(gen, p.enfant(0), m));
-    }
-    default: {
-      if (!change(gen, m)) return Typage::feuille(p.elt);
-      const bool nie = gen.uniform(1000) < 150;
-      prog f = new_var_act_cst(gen);
-      if (nie) return Typage::noeud(Elt::Non, 1, std::move(f));
-      return f;
+prog new_var_act_cst(Plateforme::Generateur& gen) {
+  return Typage::feuille(tire_feuille(gen));
+}
+
+void ajoute_cp_mut(Plateforme::Generateur& gen, const sommet& p, int m, std::vector<sommet>& out) {
+  // The program order is the draw order, so one forward scan decides every
+  // node at its turn; a node gives 0 nodes (a Non removed), 1, or 2 (a new
+  // leaf under a new Non).
+  const std::span<const sommet> source = p.noeuds();
+  for (const sommet& s : source) {
+    switch (s.elt) {
+      case Elt::Vide:
+        out.push_back({Elt::Vide, 0, 0});
+        break;
+      case Elt::Si:
+        out.push_back({Elt::Si, 1, 0});
+        break;
+      case Elt::Ou:
+        out.push_back({change(gen, m) ? Elt::Et : Elt::Ou, 1, 0});
+        break;
+      case Elt::Et:
+        out.push_back({change(gen, m) ? Elt::Ou : Elt::Et, 1, 0});
+        break;
+      case Elt::Non:
+        // Removed, its operand's copy takes its place.
+        if (!change(gen, m)) out.push_back({Elt::Non, s.haut, 0});
+        break;
+      default: {
+        if (!change(gen, m)) {
+          out.push_back({s.elt, 1, 0});
+          break;
+        }
+        const bool nie = gen.uniform(1000) < 150;
+        const Elt f = tire_feuille(gen);
+        if (nie) out.push_back({Elt::Non, 1, 0});
+        out.push_back({f, 1, 0});
+      }
     }
   }
+}
+
+prog cp_mut_prog(Plateforme::Generateur& gen, const sommet& p, int m) {
+  prog q;
+  std::vector<sommet>& n = q.tampon();
+  n.clear();
+  n.reserve(static_cast<std::size_t>(p.taille));
+  ajoute_cp_mut(gen, p, m, n);
+  Typage::refait_tailles(n);
+  return q;
 }
 
 }  // namespace Util

@@ -1,6 +1,8 @@
 #include "trees/typage.hpp"
 
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
 #include <stdexcept>
 
 namespace Typage {
@@ -12,18 +14,27 @@ constexpr std::array<std::string_view, nb_elts> noms = {
     "SO",   "SE",   "S",     "Zero", "Un",  "Si", "Ou", "Et", "Non",
 };
 
-prog avec_fils(Elt e, int haut) {
-  prog p;
-  p.elt = e;
-  p.haut = haut;
-  p.fils = std::make_unique<prog[]>(static_cast<std::size_t>(arite(e)));
-  return p;
-}
-
 void exige_arite(Elt e, int n) {
   if (arite(e) != n)
     throw std::invalid_argument("node " + std::string(nom(e)) + " built with " + std::to_string(n) +
                                 " children");
+}
+
+// The node e of stored height haut over the children given in stored order:
+// the node, then the children's arrays, last first.
+prog assemble(Elt e, int haut, std::initializer_list<prog*> fils) {
+  exige_arite(e, static_cast<int>(fils.size()));
+  prog p;
+  std::vector<sommet>& n = p.tampon();
+  int total = 1;
+  for (const prog* f : fils) total += static_cast<int>(f->noeuds().size());
+  n.reserve(static_cast<std::size_t>(total));
+  n.front() = sommet{e, haut, total};
+  for (auto it = std::rbegin(fils); it != std::rend(fils); ++it) {
+    const std::span<const sommet> f = (*it)->noeuds();
+    n.insert(n.end(), f.begin(), f.end());
+  }
+  return p;
 }
 
 }  // namespace
@@ -35,66 +46,109 @@ std::string_view nom(Elt e) {
 prog feuille(Elt e) {
   exige_arite(e, 0);
   prog p;
-  p.elt = e;
-  p.haut = e == Elt::Vide ? 0 : 1;
+  p.racine() = sommet{e, e == Elt::Vide ? 0 : 1, 1};
   return p;
 }
 
 prog noeud(Elt e, int haut, prog a) {
-  exige_arite(e, 1);
-  prog p = avec_fils(e, haut);
-  p.fils[0] = std::move(a);
-  return p;
+  return assemble(e, haut, {&a});
 }
 
 prog noeud(Elt e, int haut, prog a, prog b) {
-  exige_arite(e, 2);
-  prog p = avec_fils(e, haut);
-  p.fils[0] = std::move(a);
-  p.fils[1] = std::move(b);
-  return p;
+  return assemble(e, haut, {&a, &b});
 }
 
 prog noeud(Elt e, int haut, prog a, prog b, prog c) {
-  exige_arite(e, 3);
-  prog p = avec_fils(e, haut);
-  p.fils[0] = std::move(a);
-  p.fils[1] = std::move(b);
-  p.fils[2] = std::move(c);
-  return p;
+  return assemble(e, haut, {&a, &b, &c});
 }
 
-prog copie_prog(const prog& p) {
-  if (est_feuille(p.elt)) return feuille(p.elt);
-  prog q = avec_fils(p.elt, p.haut);
-  for (int i = p.nb_fils() - 1; i >= 0; --i) q.enfant(i) = copie_prog(p.enfant(i));
+void ajoute_copie(const sommet& p, std::vector<sommet>& out) {
+  ajoute_copie_noeuds(p.noeuds(), out);
+}
+
+void ajoute_copie_noeuds(std::span<const sommet> n, std::vector<sommet>& out) {
+  const std::size_t debut = out.size();
+  out.resize(debut + n.size());
+  sommet* q = out.data() + debut;
+  for (const sommet& s : n) *q++ = sommet{s.elt, haut_copie(s), s.taille};
+}
+
+void copie_dans(const sommet& p, prog& q) {
+  std::vector<sommet>& n = q.tampon();
+  n.clear();
+  ajoute_copie(p, n);
+}
+
+prog copie_prog(const sommet& p) {
+  prog q;
+  copie_dans(p, q);
   return q;
 }
 
-int haut_prog(prog& p) {
-  if (p.elt == Elt::Vide) return p.haut = 0;
-  if (est_feuille(p.elt)) return p.haut = 1;
+namespace {
+
+constexpr std::array<int, nb_elts> arites = [] {
+  std::array<int, nb_elts> a{};
+  for (int e = 0; e < nb_elts; ++e) a[static_cast<std::size_t>(e)] = arite(static_cast<Elt>(e));
+  return a;
+}();
+
+// The height and size of a subtree met by the backward pass.
+struct mesure {
+  int haut;
+  int taille;
+};
+
+// One backward pass over whole subtrees: children come before their node, so
+// each node finds its children's measures on top of a stack. The three
+// entries under the top are read whatever the arity and masked out (three
+// zero entries lie under the first), so the pass does not branch on arity.
+// Sets every taille, and every stored height when Hauteurs.
+template <bool Hauteurs>
+int passe_arriere(std::span<sommet> n) {
+  // Kept from call to call: the pass runs over every program of every generation.
+  thread_local std::vector<mesure> pile;
+  if (pile.size() < n.size() + 3) pile.resize(n.size() + 3);
+  mesure* const fond = pile.data();
+  fond[0] = fond[1] = fond[2] = mesure{0, 0};
+  mesure* sommet_pile = fond + 3;
   int h = 0;
-  for (int i = p.nb_fils() - 1; i >= 0; --i) h = std::max(h, haut_prog(p.enfant(i)));
-  return p.haut = 1 + h;
-}
-
-bool meme_arbre(const prog& a, const prog& b) {
-  if (a.elt != b.elt) return false;
-  for (int i = 0; i < a.nb_fils(); ++i)
-    if (!meme_arbre(a.enfant(i), b.enfant(i))) return false;
-  return true;
-}
-
-long taille(const prog& p) {
-  // Leaves are counted without a call of their own: the count runs over whole
-  // populations every generation.
-  long n = 1;
-  for (int i = 0; i < p.nb_fils(); ++i) {
-    const prog& f = p.enfant(i);
-    n += est_feuille(f.elt) ? 1 : taille(f);
+  for (sommet* s = n.data() + n.size(); s != n.data();) {
+    --s;
+    const int a = arites[static_cast<std::size_t>(rang(s->elt))];
+    const mesure m1 = sommet_pile[-1];
+    const mesure m2 = sommet_pile[-2];
+    const mesure m3 = sommet_pile[-3];
+    const int h1 = a >= 1 ? m1.haut : 0;
+    const int h2 = a >= 2 ? m2.haut : 0;
+    const int h3 = a >= 3 ? m3.haut : 0;
+    const int t =
+        1 + (a >= 1 ? m1.taille : 0) + (a >= 2 ? m2.taille : 0) + (a >= 3 ? m3.taille : 0);
+    h = a == 0 ? (s->elt == Elt::Vide ? 0 : 1) : 1 + std::max(h1, std::max(h2, h3));
+    sommet_pile -= a;
+    *sommet_pile++ = mesure{h, t};
+    s->taille = t;
+    if constexpr (Hauteurs) s->haut = h;
   }
-  return n;
+  return h;
+}
+
+}  // namespace
+
+void refait_tailles(std::span<sommet> n) {
+  passe_arriere<false>(n);
+}
+
+int haut_prog(prog& p) {
+  return passe_arriere<true>(p.noeuds());
+}
+
+bool meme_arbre(const sommet& a, const sommet& b) {
+  // The elements in program order decide the shape.
+  const std::span<const sommet> x = a.noeuds();
+  const std::span<const sommet> y = b.noeuds();
+  return std::equal(x.begin(), x.end(), y.begin(), y.end(),
+                    [](const sommet& u, const sommet& v) { return u.elt == v.elt; });
 }
 
 EltProgInconnu::EltProgInconnu(int i)

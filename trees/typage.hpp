@@ -1,13 +1,15 @@
-// The program tree: its 19 elements, the node record `prog`, heights, the deep
-// copy, and the five error kinds of the system.
+// The program model: its 19 elements, the flat program `prog` and its node
+// record `sommet`, heights, the deep copy, and the five error kinds of the system.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <exception>
-#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace Typage {
 
@@ -49,17 +51,62 @@ constexpr int arite(Elt e) {
 // The element's name as written in code and in the compact notation ("Si", "NO").
 std::string_view nom(Elt e);
 
-// A program node. Children are owned by value, in stored order (condition,
-// then-branch, else-branch; first operand, second operand). Move-only: the
-// only copies are the named operations, which each say what `haut` they store.
-struct prog {
+// A node of a program. A program is one contiguous array of nodes: its root
+// first, each inner node followed by its children's subtrees, last child first.
+// That is the order of every random operation's draws (a node's draw, then its
+// children's, last first), so those operations are single forward scans, and a
+// subtree is the contiguous range [&s, &s + s.taille). A node is only meaningful
+// inside its program's array: its children are found from its own address.
+struct sommet {
   Elt elt = Elt::Vide;
-  int haut = 0;  // cached height; exact only right after haut_prog
-  std::unique_ptr<prog[]> fils;
+  int haut = 0;    // stored height; exact only right after haut_prog
+  int taille = 1;  // the nodes of the subtree rooted here, this one included
 
   int nb_fils() const { return arite(elt); }
-  prog& enfant(int i) { return fils[static_cast<std::size_t>(i)]; }
-  const prog& enfant(int i) const { return fils[static_cast<std::size_t>(i)]; }
+  // Child i in stored order (0 the condition or the first operand). Requires i < nb_fils().
+  const sommet& enfant(int i) const {
+    const sommet* c = this + 1;
+    for (int k = arite(elt) - 1; k > i; --k) c += c->taille;
+    return *c;
+  }
+  sommet& enfant(int i) { return const_cast<sommet&>(std::as_const(*this).enfant(i)); }
+  // The subtree rooted here, this node first.
+  std::span<const sommet> noeuds() const { return {this, static_cast<std::size_t>(taille)}; }
+};
+
+// A program: it owns its array of nodes, never empty (a default program is Vide,
+// of stored height 0). Move-only: the only copies are the named operations,
+// which each say what `haut` they store. It converts to its root, so whatever
+// reads a subtree (const sommet&) reads a whole program too.
+class prog {
+ public:
+  prog() : n_(1) {}
+  prog(prog&&) noexcept = default;
+  prog& operator=(prog&&) noexcept = default;
+  prog(const prog&) = delete;
+  prog& operator=(const prog&) = delete;
+  ~prog() = default;
+
+  const sommet& racine() const { return n_.front(); }
+  sommet& racine() { return n_.front(); }
+  operator const sommet&() const { return racine(); }  // NOLINT: a program reads as its root
+
+  Elt elt() const { return racine().elt; }
+  int haut() const { return racine().haut; }
+  int nb_fils() const { return racine().nb_fils(); }
+  const sommet& enfant(int i) const { return racine().enfant(i); }
+  sommet& enfant(int i) { return racine().enfant(i); }
+  // Every node, root first.
+  std::span<const sommet> noeuds() const { return n_; }
+  std::span<sommet> noeuds() { return n_; }
+
+  // The array itself, for the operations that fill a program in place and keep
+  // its capacity from one use to the next. Whoever changes it leaves a
+  // well-formed program behind (at least one node, every taille exact).
+  std::vector<sommet>& tampon() { return n_; }
+
+ private:
+  std::vector<sommet> n_;
 };
 
 // A leaf with `haut` 0 for Vide and 1 otherwise. Requires a leaf element.
@@ -69,19 +116,38 @@ prog noeud(Elt e, int haut, prog a);
 prog noeud(Elt e, int haut, prog a, prog b);
 prog noeud(Elt e, int haut, prog a, prog b, prog c);
 
+// The stored height a copy gives a node: 0 for a Vide leaf, 1 for the other
+// leaves, its own for inner nodes.
+constexpr int haut_copie(const sommet& s) {
+  return est_feuille(s.elt) ? (s.elt == Elt::Vide ? 0 : 1) : s.haut;
+}
+
 // A deep copy: leaves get 0 (Vide) or 1, inner nodes keep the source's stored
-// height. Children are copied last first.
-prog copie_prog(const prog& p);
+// height.
+prog copie_prog(const sommet& p);
+// The same copy appended to out.
+void ajoute_copie(const sommet& p, std::vector<sommet>& out);
+// The nodes n appended to out as a copy gives them (haut_copie), tailles kept.
+void ajoute_copie_noeuds(std::span<const sommet> n, std::vector<sommet>& out);
+// The same copy into q, whose array keeps its capacity.
+void copie_dans(const sommet& p, prog& q);
+
+// Sets the taille of every node of n from the elements alone, in one backward
+// pass. Requires n to be whole subtrees one after another in the program order
+// (each node followed by its children's subtrees, last first).
+void refait_tailles(std::span<sommet> n);
 
 // The height of p (Vide 0, other leaves 1, inner nodes 1 + the tallest child);
-// stores the exact height into every node. Children are measured last first.
+// stores the exact height into every node, in one pass.
 int haut_prog(prog& p);
 
 // Same shape and elements (stored heights ignored).
-bool meme_arbre(const prog& a, const prog& b);
+bool meme_arbre(const sommet& a, const sommet& b);
 
 // Number of nodes.
-long taille(const prog& p);
+inline long taille(const sommet& p) {
+  return p.taille;
+}
 
 // The five error kinds. what() is the qualified name with the values carried,
 // as in "Typage.ValeurHorsTab(1000, 1000)".

@@ -16,23 +16,24 @@
 namespace Util {
 
 using Typage::prog;
+using Typage::sommet;
 
 // Prints p at indentation 0, then "\n", then flushes out (Plateforme::vide:
 // throws Plateforme::ErreurSortie when out has failed).
-void affiche(const prog& p, std::ostream& out = std::cout);
+void affiche(const sommet& p, std::ostream& out = std::cout);
 // Prints the text of one subtree whose "(" stands at column c; no line break after it.
-void aff_aux(const prog& p, int c, std::ostream& out = std::cout);
+void aff_aux(const sommet& p, int c, std::ostream& out = std::cout);
 // Prints n blanks; nothing when n <= 0.
 void print_esp(int n, std::ostream& out = std::cout);
 // The printer with stored heights ("(SI(3) ...)"), then "\n", then a flush.
-void affiche2(const prog& p, std::ostream& out = std::cout);
+void affiche2(const sommet& p, std::ostream& out = std::cout);
 // What affiche and affiche2 print, as strings (line feed included).
-std::string texte(const prog& p);
-std::string texte2(const prog& p);
+std::string texte(const sommet& p);
+std::string texte2(const sommet& p);
 
 // A smaller copy of p with the same decision under every sensor reading. New
 // leaves store 0 (Vide) or 1, every inner node built stores 1. Shares no node with p.
-prog simpl_prog(const prog& p);
+prog simpl_prog(const sommet& p);
 
 // The slot k (1 <= k < t.size()) of x in the cumulative table t, by the bisection
 // whose probe order decides ties. Throws Typage::ValeurHorsTab(x, t.back()) when
@@ -46,7 +47,12 @@ prog new_var_act_cst(Plateforme::Generateur& gen);
 // The mutated copy of p at rate m per mille: leaves may be redrawn (and negated),
 // Ou and Et may swap, Non may vanish; Si and Vide never change. A node's draw
 // comes before its children's, children last first. Shares no node with p.
-prog cp_mut_prog(Plateforme::Generateur& gen, const prog& p, int m);
+prog cp_mut_prog(Plateforme::Generateur& gen, const sommet& p, int m);
+// The same mutated copy appended to out, node by node in program order, with
+// every taille left at 0: Typage::refait_tailles over whole subtrees sets them.
+void ajoute_cp_mut(Plateforme::Generateur& gen, const sommet& p, int m, std::vector<sommet>& out);
+// The element of new_var_act_cst (the same draw).
+Typage::Elt tire_feuille(Plateforme::Generateur& gen);
 
 // Reading programs back from text, in the printer's layout ("(SI (e)\n    (ouest)...")
 // or in the compact form of element names ("Si(E, Ouest, Est)"). A program's first
@@ -87,6 +93,6 @@ prog lire_prog_a(std::string_view texte, std::size_t& pos);
 inline constexpr int niveaux_max_lecture = 1000;
 
 // The compact form of p on one line: "Si(E, Ouest, Est)".
-std::string compact(const prog& p);
+std::string compact(const sommet& p);
 
 }  // namespace Util

@@ -14,6 +14,7 @@
 namespace Eval {
 
 using Typage::prog;
+using Typage::sommet;
 
 // Cells indexed [x][y]: x the column (eastwards), y the row (southwards);
 // 0 free, non-zero wall. largeur columns, each of hauteur cells.
@@ -30,16 +31,16 @@ constexpr bool est_mouvement(resultat r) { return r >= resultat::VersNord && r <
 void check_capteurs(int x, int y, const grille& g, capteurs& c);
 
 // Runs p once on the readings c. Pure; allocates nothing.
-resultat exec_prog(const prog& p, const capteurs& c);
+resultat exec_prog(const sommet& p, const capteurs& c);
 
 // One walk of p from (x, y): the number of cells to visit entered. A start
 // cell that is not free scores 0. Works on one private copy of the grid.
-int eval_prog(const grille& g, int x, int y, const prog& p);
+int eval_prog(const grille& g, int x, int y, const sommet& p);
 
 // The sum of nb_essais walks of p from random free interior cells (x drawn
 // before y, redrawn on a wall).
 int score_prog(Plateforme::Generateur& gen, const grille& g, int largeur, int hauteur,
-               int nb_essais, const prog& p);
+               int nb_essais, const sommet& p);
 
 // A score with its grid and walk count fixed: what breeding and the run apply
 // to every program of a population, in index order.
@@ -111,7 +112,7 @@ struct decisions {
 // The decisions of p on every reading of t, in one pass over the tree: each node
 // is run on the set of readings that reach it, and a sub-tree that no reading
 // reaches is not visited.
-decisions table_decisions(const terrain& t, const prog& p);
+decisions table_decisions(const terrain& t, const sommet& p);
 
 // The fast scorer of one run. Walks follow the decision table with visit stamps
 // (per cell, or per straight run on grids of long runs), never a grid copy. It
@@ -132,10 +133,10 @@ class ScoreurRapide {
 
   // score_prog(gen, g, largeur, hauteur, nb_essais, p): the same number from the
   // same draws.
-  int operator()(Plateforme::Generateur& gen, const prog& p);
+  int operator()(Plateforme::Generateur& gen, const sommet& p);
 
   // eval_prog(g, x, y, p) through the cache; 0 from a cell that is not free interior.
-  int marche(const prog& p, int x, int y);
+  int marche(const sommet& p, int x, int y);
 
   // Where walk scores are kept: a dense row per behaviour (grids of at most 2048
   // starts), a hash table (larger grids walked cell by cell), or nowhere

@@ -45,7 +45,7 @@ class Copie {
 };
 
 // The step loop. On entry c holds the readings of (x, y), taken from g.
-int eval_aux(const prog& p, const grille& g, int x, int y, capteurs& c, Copie& copie, int score) {
+int eval_aux(const sommet& p, const grille& g, int x, int y, capteurs& c, Copie& copie, int score) {
   for (;;) {
     int cx = x, cy = y;
     switch (exec_prog(p, c)) {
@@ -76,7 +76,7 @@ int eval_aux(const prog& p, const grille& g, int x, int y, capteurs& c, Copie& c
 
 }  // namespace
 
-int eval_prog(const grille& g, int x, int y, const prog& p) {
+int eval_prog(const grille& g, int x, int y, const sommet& p) {
   const int largeur = static_cast<int>(g.size());
   const int hauteur = largeur == 0 ? 0 : static_cast<int>(g[0].size());
   // Walks start only on interior cells; any other start scores 0 rather than

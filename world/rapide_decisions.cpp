@@ -9,7 +9,7 @@ namespace Eval {
 namespace {
 
 template <int W>
-decisions decisions_w(const terrain& t, const prog& p) {
+decisions decisions_w(const terrain& t, const sommet& p) {
   const auto f = Rapide::feuilles_de<W>(t);
   Rapide::passe<W> passe(f);
   const Rapide::booleens<W> b = passe.aux(p, Rapide::tous<W>(t));
@@ -29,7 +29,7 @@ decisions decisions_w(const terrain& t, const prog& p) {
 
 }  // namespace
 
-decisions table_decisions(const terrain& t, const prog& p) {
+decisions table_decisions(const terrain& t, const sommet& p) {
   switch (Rapide::nb_mots(t)) {
     case 1:
       return decisions_w<1>(t, p);

@@ -72,7 +72,7 @@ class passe {
   explicit passe(const feuilles<W>& f) : f_(f) {}
 
   // Runs p on the readings a (not empty) and returns the booleans.
-  booleens<W> aux(const prog& p, const ens<W>& a) {
+  booleens<W> aux(const sommet& p, const ens<W>& a) {
     if (Typage::est_feuille(p.elt)) return feuille(p.elt, a);
     using Typage::Elt;
     switch (p.elt) {

@@ -294,7 +294,7 @@ struct ScoreurRapide::Etat {
 
   // The behaviour of p: its number; the pass keeps its move sets.
   template <int W>
-  std::uint32_t comportement_de(const prog& p, Rapide::passe<W>& passe) {
+  std::uint32_t comportement_de(const sommet& p, Rapide::passe<W>& passe) {
     if (a_vider) vide();
     Rapide::ens<W> a;
     for (int w = 0; w < W; ++w) a.m[w] = tous[static_cast<std::size_t>(w)];
@@ -308,7 +308,7 @@ struct ScoreurRapide::Etat {
   }
 
   template <int W>
-  int score(Plateforme::Generateur& gen, const prog& p) {
+  int score(Plateforme::Generateur& gen, const sommet& p) {
     Rapide::passe<W> passe(feuilles_w<W>());
     const std::uint32_t numero = comportement_de<W>(p, passe);
     bool directions_pretes = false;
@@ -331,7 +331,7 @@ struct ScoreurRapide::Etat {
   }
 
   template <int W>
-  int marche(const prog& p, std::int32_t rang) {
+  int marche(const sommet& p, std::int32_t rang) {
     Rapide::passe<W> passe(feuilles_w<W>());
     const std::uint32_t numero = comportement_de<W>(p, passe);
     bool directions_pretes = false;
@@ -360,7 +360,7 @@ ScoreurRapide::ScoreurRapide(const grille& g, int nb_essais, std::size_t octets_
 
 ScoreurRapide::~ScoreurRapide() = default;
 
-int ScoreurRapide::operator()(Plateforme::Generateur& gen, const prog& p) {
+int ScoreurRapide::operator()(Plateforme::Generateur& gen, const sommet& p) {
   Etat& e = *etat_;
   if (e.nb_essais <= 0) return 0;  // no walk, no draw
   switch (e.mots) {
@@ -375,7 +375,7 @@ int ScoreurRapide::operator()(Plateforme::Generateur& gen, const prog& p) {
   }
 }
 
-int ScoreurRapide::marche(const prog& p, int x, int y) {
+int ScoreurRapide::marche(const sommet& p, int x, int y) {
   Etat& e = *etat_;
   if (!e.avec_terrain)
     throw std::invalid_argument("fast scoring: no walk on a grid without a free interior cell");
@@ -412,7 +412,7 @@ ScoreurRapide::bilan ScoreurRapide::etat() const {
 
 Scoreur scoreur_rapide(const grille& g, int nb_essais) {
   auto s = std::make_shared<ScoreurRapide>(g, nb_essais);
-  return [s](Plateforme::Generateur& gen, const prog& p) { return (*s)(gen, p); };
+  return [s](Plateforme::Generateur& gen, const sommet& p) { return (*s)(gen, p); };
 }
 
 }  // namespace Eval

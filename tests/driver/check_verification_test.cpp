@@ -106,7 +106,7 @@ TEST(TraceParcours, AgreesWithTheLiteralWalk) {
   progs.push_back(Exemples::prog_exemple_1());
   progs.push_back(Exemples::prog_exemple_2());
   for (int i = 0; i < 120; ++i) progs.push_back(Essais::arbre_aleatoire(gen, 1 + i % 6));
-  for (const prog& p : progs)
+  for (const Typage::prog& p : progs)
     for (int x = 0; x < 10; ++x)
       for (int y = 0; y < 10; ++y) {
         SCOPED_TRACE(Util::compact(p) + " from " + std::to_string(x) + "," + std::to_string(y));

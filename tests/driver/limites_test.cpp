@@ -58,7 +58,7 @@ TEST(NoeudsMoyensInitiaux, MatchesTheMeanSizeOfTheProgramsGrown) {
     gen.graine(5);
     const Genetique::population pop = Genetique::init_gen(gen, 4000, c.haut, c.type);
     double somme = 0;
-    for (const prog& p : pop) somme += static_cast<double>(Typage::taille(p));
+    for (const Typage::sommet& p : pop) somme += static_cast<double>(Typage::taille(p));
     const double moyenne = somme / static_cast<double>(pop.size());
     EXPECT_NEAR(moyenne / Main::noeuds_moyens_initiaux(c.haut, c.type), 1.0, 0.1)
         << "haut_init_max " << c.haut << ", type " << c.type;

@@ -53,7 +53,7 @@ TEST(Croisement, LeDonneurEstUneCopie) {
   EXPECT_TRUE(s.tout_consomme());
   EXPECT_EQ(s.bornes(), (std::vector<int>{3, 1000, 6, 3, 1000}));
   EXPECT_EQ(Essais::ecrire_prefixe(r), "Non Ou E Non S");
-  EXPECT_EQ(r.haut, 1);
+  EXPECT_EQ(r.haut(), 1);
   EXPECT_EQ(r.enfant(0).haut, 3);  // copie_prog keeps the stored heights of inner nodes
   EXPECT_EQ(Util::texte2(pop[1]), Util::texte2(parents()[1]));
 }
@@ -106,7 +106,7 @@ TEST(Croisement, LesParentsRestentIntactsEtNePartagentRien) {
   population pop = Genetique::init_gen(gen, 30, 5, 2);
   for (prog& p : pop) Typage::haut_prog(p);
   std::vector<std::string> avant;
-  for (const prog& p : pop) avant.push_back(Util::texte2(p));
+  for (const Typage::sommet& p : pop) avant.push_back(Util::texte2(p));
   const auto adresses = EssaisGenetique::adresses(pop);
   std::vector<int> scores(30);
   for (int i = 0; i < 30; ++i) scores[static_cast<std::size_t>(i)] = (i * 7) % 11;

@@ -104,9 +104,9 @@ TEST(NewPgm, RefuseUnNombreDImmortelsHorsDeLaPopulation) {
 // A scorer that draws once in [0, 7) (a bound no breeding draw uses) and
 // records the programs in the order it sees them.
 struct ScoreurTemoin {
-  std::vector<const prog*> vus;
+  std::vector<const Typage::prog*> vus;
   Eval::Scoreur scoreur() {
-    return [this](Generateur& gen, const prog& p) {
+    return [this](Generateur& gen, const Typage::prog& p) {
       vus.push_back(&p);
       return gen.uniform(7);
     };
@@ -139,7 +139,7 @@ TEST(PopSuivante, ToutLeScoreAvantToutLElevageEnOrdreDIndice) {
     ASSERT_EQ(temoin.vus.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(temoin.vus[i], &pop[i]);
     ASSERT_EQ(nouvelle.size(), 3u);
-    for (const prog& p : nouvelle) EXPECT_EQ(p.elt, Elt::Sud);
+    for (const Typage::sommet& p : nouvelle) EXPECT_EQ(p.elt, Elt::Sud);
   }
 }
 
@@ -157,9 +157,9 @@ TEST(PopMutSuivante, ReproductionPuisMutationsParPosition) {
   const population nouvelle = Genetique::pop_mut_suivante(gen, pop, 1, temoin.scoreur(), 1, 0);
   EXPECT_TRUE(s.tout_consomme());
   ASSERT_EQ(nouvelle.size(), 3u);
-  EXPECT_EQ(nouvelle[0].elt, Elt::Est);
-  EXPECT_EQ(nouvelle[1].elt, Elt::Nord);
-  EXPECT_EQ(nouvelle[2].elt, Elt::Sud);
+  EXPECT_EQ(nouvelle[0].elt(), Elt::Est);
+  EXPECT_EQ(nouvelle[1].elt(), Elt::Nord);
+  EXPECT_EQ(nouvelle[2].elt(), Elt::Sud);
   EXPECT_EQ(s.bornes(), (std::vector<int>{7, 7, 7, 3, 3, 1000, 1, 1000, 3, 3, 1000, 1, 1000, 3}));
 }
 
@@ -170,7 +170,7 @@ TEST(PopMutSuivante, LaGrilleDonneLeScoreurLitteral) {
   for (prog& p : pop) Typage::haut_prog(p);
   auto textes = [](const population& p) {
     std::vector<std::string> t;
-    for (const prog& q : p) t.push_back(Util::texte2(q));
+    for (const Typage::sommet& q : p) t.push_back(Util::texte2(q));
     return t;
   };
   Generateur a(3), b(3);
@@ -191,13 +191,13 @@ TEST(PopMutSuivante, LAnciennePopulationResteIntacteEtNePartageRien) {
   population pop = Genetique::init_gen(gen, 40, 5, 2);
   for (prog& p : pop) Typage::haut_prog(p);
   std::vector<std::string> avant;
-  for (const prog& p : pop) avant.push_back(Util::texte2(p));
+  for (const Typage::sommet& p : pop) avant.push_back(Util::texte2(p));
   const auto adresses = EssaisGenetique::adresses(pop);
   for (int schema = 0; schema < 2; ++schema) {
     population nouvelle = schema == 0 ? Genetique::pop_mut_suivante(gen, pop, 4, g, 3, 4, 55)
                                       : Genetique::pop_suivante(gen, pop, 4, g, 3, 4);
     ASSERT_EQ(nouvelle.size(), pop.size());
-    for (const prog& p : nouvelle) EXPECT_FALSE(EssaisGenetique::partage(p, adresses));
+    for (const Typage::sommet& p : nouvelle) EXPECT_FALSE(EssaisGenetique::partage(p, adresses));
     // Changing the new programs' heights leaves the old ones alone.
     for (prog& p : nouvelle) Typage::haut_prog(p);
   }

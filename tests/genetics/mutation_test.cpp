@@ -99,7 +99,7 @@ TEST(MutationAux, UnSiResteUnSiOuDevientLeDonneur) {
     Generateur gen(graine);
     const prog r = Genetique::mutation_aux(gen, receveur, Typage::copie_prog(donneur), 1000);
     const bool est_donneur = Typage::meme_arbre(r, donneur);
-    EXPECT_TRUE(r.elt == Elt::Si || est_donneur) << "seed " << graine;
+    EXPECT_TRUE(r.elt() == Elt::Si || est_donneur) << "seed " << graine;
   }
 }
 
@@ -108,7 +108,7 @@ TEST(Mutation, LesParentsRestentIntactsEtNePartagentRien) {
   population pop = Genetique::init_gen(gen, 30, 5, 2);
   for (prog& p : pop) Typage::haut_prog(p);
   std::vector<std::string> avant;
-  for (const prog& p : pop) avant.push_back(Util::texte2(p));
+  for (const Typage::sommet& p : pop) avant.push_back(Util::texte2(p));
   const auto adresses = EssaisGenetique::adresses(pop);
   std::vector<int> scores(30);
   for (int i = 0; i < 30; ++i) scores[static_cast<std::size_t>(i)] = (i * 5) % 13;

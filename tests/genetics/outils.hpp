@@ -32,35 +32,36 @@ inline Genetique::population parents() {
 }
 
 // Calls visite on every node of p, parent before children.
-inline void parcourt(const prog& p, const std::function<void(const prog&)>& visite) {
+inline void parcourt(const Typage::sommet& p,
+                     const std::function<void(const Typage::sommet&)>& visite) {
   visite(p);
   for (int i = 0; i < p.nb_fils(); ++i) parcourt(p.enfant(i), visite);
 }
 
 // True when every node of p stores height h.
-inline bool hauteurs_toutes(const prog& p, int h) {
+inline bool hauteurs_toutes(const Typage::sommet& p, int h) {
   bool oui = true;
-  parcourt(p, [&](const prog& q) { oui = oui && q.haut == h; });
+  parcourt(p, [&](const Typage::sommet& q) { oui = oui && q.haut == h; });
   return oui;
 }
 
 // The addresses of all nodes of the population.
-inline std::unordered_set<const prog*> adresses(const Genetique::population& pop) {
-  std::unordered_set<const prog*> a;
-  for (const prog& p : pop) parcourt(p, [&](const prog& q) { a.insert(&q); });
+inline std::unordered_set<const Typage::sommet*> adresses(const Genetique::population& pop) {
+  std::unordered_set<const Typage::sommet*> a;
+  for (const Typage::sommet& p : pop) parcourt(p, [&](const Typage::sommet& q) { a.insert(&q); });
   return a;
 }
 
 // True when some node of p is one of the given addresses.
-inline bool partage(const prog& p, const std::unordered_set<const prog*>& a) {
+inline bool partage(const Typage::sommet& p, const std::unordered_set<const Typage::sommet*>& a) {
   bool oui = false;
-  parcourt(p, [&](const prog& q) { oui = oui || a.count(&q) != 0; });
+  parcourt(p, [&](const Typage::sommet& q) { oui = oui || a.count(&q) != 0; });
   return oui;
 }
 
 // The child positions from root down to the node at address cible; false when
 // cible is not a node of root.
-inline bool chemin(const prog& root, const prog* cible, std::vector<int>& pos) {
+inline bool chemin(const Typage::sommet& root, const Typage::sommet* cible, std::vector<int>& pos) {
   if (&root == cible) return true;
   for (int i = 0; i < root.nb_fils(); ++i) {
     pos.push_back(i);

@@ -56,7 +56,7 @@ TEST(ProgAleat, DernierNiveauDeLaVariante2SurTousLesTirages) {
     Generateur gen;
     Scripte s(gen, {r, 500, 500});
     const prog p = Genetique::prog_aleat_aux(gen, t, 4);
-    ++racines[p.elt];
+    ++racines[p.elt()];
     EXPECT_EQ(s.position(), 1u + static_cast<unsigned>(p.nb_fils())) << "draw " << r;
   }
   EXPECT_EQ(racines[Elt::Ou], 1);
@@ -76,10 +76,10 @@ TEST(ProgAleat, NiveauUnPourDixNiveauxNeDonneNiZeroNiUn) {
     // 999 gives a leaf (Un) at level 2, so inner roots end after their children.
     Scripte s(gen, {r, 999, 999, 999});
     const prog p = Genetique::prog_aleat_aux(gen, t, 1);
-    EXPECT_NE(p.elt, Elt::Zero) << "draw " << r;
-    EXPECT_NE(p.elt, Elt::Un) << "draw " << r;
+    EXPECT_NE(p.elt(), Elt::Zero) << "draw " << r;
+    EXPECT_NE(p.elt(), Elt::Un) << "draw " << r;
     if (r >= 973) {
-      EXPECT_EQ(p.elt, Elt::Sud) << "draw " << r;
+      EXPECT_EQ(p.elt(), Elt::Sud) << "draw " << r;
     }
   }
 }
@@ -105,7 +105,7 @@ TEST(InitGen, Variante1HauteurUneDonneDesFeuillesAuxPoidsDeLaTable) {
   const Genetique::population pop = Genetique::init_gen(gen, 1000, 1, 1);
   EXPECT_TRUE(s.tout_consomme());
   std::map<Elt, int> compte;
-  for (const prog& p : pop) {
+  for (const Typage::sommet& p : pop) {
     EXPECT_TRUE(Typage::est_feuille(p.elt));
     ++compte[p.elt];
   }
@@ -124,7 +124,7 @@ TEST(InitGen, Variante1BorneLaHauteurEtTireToutesLesRacines) {
   int plus_haut = 0;
   for (prog& p : pop) {
     EXPECT_TRUE(hauteurs_toutes(p, 1));
-    ++racines[p.elt];
+    ++racines[p.elt()];
     plus_haut = std::max(plus_haut, Typage::haut_prog(p));
   }
   EXPECT_LE(plus_haut, 5);
@@ -142,10 +142,11 @@ TEST(InitGen, Variante2RacinesInternesEtHauteursNonBornees) {
     bool si = false, et = false, ou = false;
     for (prog& p : pop) {
       EXPECT_TRUE(hauteurs_toutes(p, 1));
-      EXPECT_TRUE(p.elt == Elt::Si || p.elt == Elt::Et || p.elt == Elt::Ou) << Typage::nom(p.elt);
-      si = si || p.elt == Elt::Si;
-      et = et || p.elt == Elt::Et;
-      ou = ou || p.elt == Elt::Ou;
+      EXPECT_TRUE(p.elt() == Elt::Si || p.elt() == Elt::Et || p.elt() == Elt::Ou)
+          << Typage::nom(p.elt());
+      si = si || p.elt() == Elt::Si;
+      et = et || p.elt() == Elt::Et;
+      ou = ou || p.elt() == Elt::Ou;
       plus_haut = std::max(plus_haut, Typage::haut_prog(p));
     }
     EXPECT_TRUE(si && et && ou) << "type " << type;
@@ -158,7 +159,8 @@ TEST(InitGen, LesVariantes2SontLaMemePourTousLesTypesSaufUn) {
   auto textes = [](int type) {
     Generateur gen(31);
     std::vector<std::string> t;
-    for (const prog& p : Genetique::init_gen(gen, 20, 4, type)) t.push_back(Util::texte2(p));
+    for (const Typage::sommet& p : Genetique::init_gen(gen, 20, 4, type))
+      t.push_back(Util::texte2(p));
     return t;
   };
   EXPECT_EQ(textes(2), textes(0));

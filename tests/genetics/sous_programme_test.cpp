@@ -36,7 +36,7 @@ TEST(SousProg, TablesDeProfondeur) {
 // Si(N, Nord, Ou(E, Sud)) with exact heights: root 3, Ou 2, leaves 1.
 TEST(SousProg, PoidsDeLExempleParEnumerationDesTirages) {
   const prog p = exact("Si N Nord Ou E Sud");
-  ASSERT_EQ(p.haut, 3);
+  ASSERT_EQ(p.haut(), 3);
   // Every (depth draw, node draw) pair has probability 1 / (1000 s), where s
   // is the height sum at that depth (3, 4 or 2); in units of 1 / 12000 it is 12 / s.
   std::map<std::vector<int>, int> unites;
@@ -54,7 +54,7 @@ TEST(SousProg, PoidsDeLExempleParEnumerationDesTirages) {
     for (int x = 0; x < s; ++x) {
       Generateur gen;
       Scripte script(gen, {r, x});
-      const prog& choisi = Genetique::sous_prog(gen, p);
+      const Typage::sommet& choisi = Genetique::sous_prog(gen, p);
       ASSERT_TRUE(script.tout_consomme());
       ASSERT_EQ(script.bornes(), (std::vector<int>{1000, s}));
       std::vector<int> chemin;
@@ -79,7 +79,7 @@ TEST(SousProg, DeuxTiragesProfondeurPuisNoeud) {
   Generateur gen;
   // Depth 2 (500..749), then the third slot of N 1, Nord 1, Ou 2 (values 2 and 3).
   Scripte s(gen, {600, 3});
-  const prog& q = Genetique::sous_prog(gen, p);
+  const Typage::sommet& q = Genetique::sous_prog(gen, p);
   EXPECT_EQ(&q, &p.enfant(2));
   EXPECT_TRUE(s.tout_consomme());
   EXPECT_EQ(s.bornes(), (std::vector<int>{1000, 4}));
@@ -89,7 +89,7 @@ TEST(SousProg, UneFeuilleSeDonneElleMeme) {
   const prog p = exact("Est");
   Generateur gen;
   Scripte s(gen, {999, 0});
-  EXPECT_EQ(&Genetique::sous_prog(gen, p), &p);
+  EXPECT_EQ(&Genetique::sous_prog(gen, p), &p.racine());
   EXPECT_EQ(s.bornes(), (std::vector<int>{1000, 1}));
   EXPECT_TRUE(s.tout_consomme());
 }
@@ -97,11 +97,11 @@ TEST(SousProg, UneFeuilleSeDonneElleMeme) {
 TEST(SousProg, HauteursStockeesUnDonnentLaRacine) {
   // Fresh random programs store 1 everywhere: the root is the only candidate.
   const prog p = Essais::lire_prefixe("Si Ou N S Non Et E E Si Nord Sud Un");
-  ASSERT_EQ(p.haut, 1);
+  ASSERT_EQ(p.haut(), 1);
   for (int r : {0, 500, 999}) {
     Generateur gen;
     Scripte s(gen, {r, 0});
-    EXPECT_EQ(&Genetique::sous_prog(gen, p), &p);
+    EXPECT_EQ(&Genetique::sous_prog(gen, p), &p.racine());
     EXPECT_EQ(s.bornes(), (std::vector<int>{1000, 1}));
   }
 }
@@ -117,7 +117,7 @@ TEST(SousProg, LeProgrammeVideEstRefuseSansTirage) {
 TEST(SousProg, HauteursInexactesSansNoeudALaProfondeur) {
   // The root claims height 3 but its children claim 1: depth 3 holds no node.
   prog p = Essais::lire_prefixe("Si N Nord Sud");
-  p.haut = 3;
+  p.racine().haut = 3;
   Generateur gen;
   Scripte s(gen, {800});
   EXPECT_THROW(Genetique::sous_prog(gen, p), std::logic_error);
@@ -141,7 +141,7 @@ TEST(Select, RefuseUneListeVideOuDeSommeNulle) {
   Scripte s(gen, {});
   EXPECT_THROW(Genetique::select(gen, {}), std::logic_error);
   const prog vide = Typage::feuille(Elt::Vide);
-  const std::vector<const prog*> nodes = {&vide, &vide};
+  const std::vector<const Typage::sommet*> nodes = {&vide.racine(), &vide.racine()};
   EXPECT_THROW(Genetique::select(gen, nodes), std::logic_error);
   EXPECT_TRUE(s.bornes().empty());
 }
@@ -150,13 +150,13 @@ TEST(Select, PoidsDesHauteursStockees) {
   const prog a = exact("Ou N Non S");  // 3
   const prog b = exact("E");           // 1
   const prog c = exact("Non E");       // 2
-  const std::vector<const prog*> nodes = {&a, &b, &c};
+  const std::vector<const Typage::sommet*> nodes = {&a.racine(), &b.racine(), &c.racine()};
   EXPECT_EQ(Genetique::somme(nodes), 6);
   std::vector<int> t(4, 0);
   Genetique::calcul_proba(t, 1, nodes);
   EXPECT_EQ(t, (std::vector<int>{0, 3, 4, 6}));
-  const std::vector<std::pair<int, const prog*>> cas = {
-      {0, &a}, {2, &a}, {3, &b}, {4, &c}, {5, &c}};
+  const std::vector<std::pair<int, const Typage::sommet*>> cas = {
+      {0, &a.racine()}, {2, &a.racine()}, {3, &b.racine()}, {4, &c.racine()}, {5, &c.racine()}};
   for (const auto& [x, attendu] : cas) {
     Generateur gen;
     Scripte s(gen, {x});
@@ -167,9 +167,9 @@ TEST(Select, PoidsDesHauteursStockees) {
 
 TEST(Extract, NoeudsDeGaucheADroiteEnSautantLesBranchesTropCourtes) {
   const prog p = exact("Si Ou N S Nord Et Non E Sud");
-  auto elements = [](const std::vector<const prog*>& v) {
+  auto elements = [](const std::vector<const Typage::sommet*>& v) {
     std::vector<Elt> e;
-    for (const prog* q : v) e.push_back(q->elt);
+    for (const Typage::sommet* q : v) e.push_back(q->elt);
     return e;
   };
   EXPECT_EQ(elements(Genetique::extract(p, 1, 1)), std::vector<Elt>{Elt::Si});

@@ -102,9 +102,9 @@ TEST(Selection, RendUneCopieDuGagnant) {
   EXPECT_TRUE(Typage::meme_arbre(copie, pop[1]));
   EXPECT_NE(&copie.enfant(0), &pop[1].enfant(0));
   copie.enfant(0).elt = Typage::Elt::Zero;
-  copie.haut = 9;
+  copie.racine().haut = 9;
   EXPECT_EQ(Essais::ecrire_prefixe(pop[1]), "Non Un");
-  EXPECT_EQ(pop[1].haut, 2);
+  EXPECT_EQ(pop[1].haut(), 2);
 }
 
 }  // namespace

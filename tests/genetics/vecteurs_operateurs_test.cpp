@@ -99,7 +99,7 @@ TEST(VecteursOperateurs, SousProg) {
     SCOPED_TRACE(trace(*e));
     const prog p = exact((*e)["tree"].en_texte());
     Generateur gen = graine(*e);
-    const prog& q = Genetique::sous_prog(gen, p);
+    const Typage::sommet& q = Genetique::sous_prog(gen, p);
     std::vector<int> chemin;
     ASSERT_TRUE(EssaisGenetique::chemin(p, &q, chemin)) << "not a node of the program";
     std::vector<int> attendu;

@@ -56,7 +56,7 @@ TEST(Affiche, EveryLeafLabel) {
 TEST(Affiche, IgnoresStoredHeights) {
   const char* arbre = "Si Et NO Non Ou S E Si O Ouest Sud Est";
   prog p = lire_prefixe(arbre);
-  p.haut = 123;
+  p.racine().haut = 123;
   p.enfant(0).enfant(1).haut = -4;
   EXPECT_EQ(Util::texte(p), Util::texte(lire_prefixe(arbre, Hauteurs::Exactes)));
 }
@@ -83,7 +83,7 @@ TEST(Affiche2, ShowsStoredHeightsNotExactOnes) {
   EXPECT_EQ(Util::texte2(lire_prefixe("Non Un")), "(NON(1) (1(1)))\n");
   // Children stand 7 columns in under Si, Ou and Et and 8 under Non, whatever the digits.
   prog p = lire_prefixe("Si Vide Non Ou N E Zero");
-  p.haut = 12;
+  p.racine().haut = 12;
   p.enfant(1).haut = 9;
   EXPECT_EQ(Util::texte2(p),
             "(SI(12) (()\n"

@@ -18,17 +18,17 @@ using Typage::prog;
 
 // The tree read from texte equals the expected one, its stored heights are
 // exact, and printing it gives back texte when texte is the printer's layout.
-void verifie_lu(const prog& attendu, const std::string& texte) {
+void verifie_lu(const Typage::sommet& attendu, const std::string& texte) {
   SCOPED_TRACE(texte);
   const prog lu = Util::lire_prog(texte);
   EXPECT_TRUE(Typage::meme_arbre(lu, attendu)) << Essais::ecrire_prefixe(lu);
   prog mesure = Typage::copie_prog(lu);
   Typage::haut_prog(mesure);
   EXPECT_EQ(Essais::ecrire_prefixe(lu), Essais::ecrire_prefixe(mesure));
-  std::vector<const prog*> a{&lu}, b{&mesure};
+  std::vector<const Typage::sommet*> a{&lu.racine()}, b{&mesure.racine()};
   while (!a.empty()) {
-    const prog* x = a.back();
-    const prog* y = b.back();
+    const Typage::sommet* x = a.back();
+    const Typage::sommet* y = b.back();
     a.pop_back();
     b.pop_back();
     ASSERT_EQ(x->haut, y->haut) << "stored height of a " << Typage::nom(x->elt);
@@ -48,7 +48,7 @@ TEST(LireProg, ReadsThePrintersWorkedExamples) {
 }
 
 // Printing then reading back, in both notations, gives the same tree.
-void aller_retour(const prog& p) {
+void aller_retour(const Typage::sommet& p) {
   const std::string imprime = Util::texte(p);
   verifie_lu(p, imprime);
   const std::string court = Util::compact(p);
@@ -60,7 +60,7 @@ TEST(LireProg, ReadsBackRandomProgramsOfBothInitialVariants) {
   for (int variante : {1, 2}) {
     Plateforme::Generateur gen(500 + static_cast<std::uint64_t>(variante));
     const Genetique::population pop = Genetique::init_gen(gen, 300, 7, variante);
-    for (const prog& p : pop) aller_retour(p);
+    for (const Typage::sommet& p : pop) aller_retour(p);
   }
 }
 
@@ -231,7 +231,7 @@ TEST(LireProg, RefusesProgramsDeeperThanTheLimit) {
     s += std::string(static_cast<std::size_t>(niveaux - 1), ')');
     return s;
   };
-  EXPECT_EQ(Util::lire_prog(chaine(Util::niveaux_max_lecture)).haut, Util::niveaux_max_lecture);
+  EXPECT_EQ(Util::lire_prog(chaine(Util::niveaux_max_lecture)).haut(), Util::niveaux_max_lecture);
   try {
     Util::lire_prog(chaine(200000));
     ADD_FAILURE() << "no error";

@@ -22,13 +22,13 @@ using Typage::prog;
 constexpr int M = 1000;  // bound of a rate draw
 constexpr int F = 14;    // bound of the leaf draw of new_var_act_cst
 
-void noeuds(const prog& p, std::set<const prog*>& s) {
+void noeuds(const Typage::sommet& p, std::set<const Typage::sommet*>& s) {
   s.insert(&p);
   for (int i = 0; i < p.nb_fils(); ++i) noeuds(p.enfant(i), s);
 }
 
 // Runs cp_mut_prog on scripted draws; checks that exactly the script was used.
-prog mute_scripte(const prog& source, int m, TiragesScriptes& script) {
+prog mute_scripte(const Typage::sommet& source, int m, TiragesScriptes& script) {
   Generateur gen;
   gen.scripter(&script);
   prog r = Util::cp_mut_prog(gen, source, m);
@@ -111,16 +111,16 @@ TEST(CpMutProg, ScriptedDraws) {
     EXPECT_EQ(Util::texte2(r), c.resultat);
     EXPECT_EQ(script.bornes, c.bornes);
     EXPECT_EQ(Util::texte2(source), texte_source);
-    std::set<const prog*> a, b;
+    std::set<const Typage::sommet*> a, b;
     noeuds(source, a);
     noeuds(r, b);
-    for (const prog* n : b) EXPECT_EQ(a.count(n), 0u);
+    for (const Typage::sommet* n : b) EXPECT_EQ(a.count(n), 0u);
   }
 }
 
 TEST(CpMutProg, KeptNonKeepsItsStoredHeightRebuiltSiGets1) {
   prog source = lire_prefixe("Non Si N Nord Sud");
-  source.haut = 9;
+  source.racine().haut = 9;
   source.enfant(0).haut = 7;
   // The Non is kept (500 is not below 500); then Sud, Nord and N, last child first.
   TiragesScriptes script({500, 499, 150, 9, 500, 499, 0, 12});
@@ -130,7 +130,7 @@ TEST(CpMutProg, KeptNonKeepsItsStoredHeightRebuiltSiGets1) {
             "               (nord(1))\n"
             "               (ouest(1))))\n");
   EXPECT_EQ(script.bornes, (std::vector<int>{M, M, M, F, M, M, M, F}));
-  EXPECT_EQ(source.haut, 9);
+  EXPECT_EQ(source.haut(), 9);
   EXPECT_EQ(source.enfant(0).haut, 7);
 }
 
@@ -151,8 +151,8 @@ TEST(NewVarActCst, EachDrawGivesItsLeaf) {
     Generateur gen;
     gen.scripter(&script);
     const prog f = Util::new_var_act_cst(gen);
-    EXPECT_EQ(f.elt, attendus[r]) << r;
-    EXPECT_EQ(f.haut, 1);
+    EXPECT_EQ(f.elt(), attendus[r]) << r;
+    EXPECT_EQ(f.haut(), 1);
     EXPECT_EQ(script.bornes, std::vector<int>{F});
     EXPECT_TRUE(script.tout_consomme());
   }

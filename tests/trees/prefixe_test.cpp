@@ -18,8 +18,8 @@ using Typage::prog;
 
 TEST(LirePrefixe, ChildrenInStoredOrderWithCopyHeights) {
   const prog p = lire_prefixe("Si O Ouest Non Vide");
-  ASSERT_EQ(p.elt, Elt::Si);
-  EXPECT_EQ(p.haut, 1);
+  ASSERT_EQ(p.elt(), Elt::Si);
+  EXPECT_EQ(p.haut(), 1);
   EXPECT_EQ(p.enfant(0).elt, Elt::O);
   EXPECT_EQ(p.enfant(1).elt, Elt::Ouest);
   ASSERT_EQ(p.enfant(2).elt, Elt::Non);
@@ -30,7 +30,7 @@ TEST(LirePrefixe, ChildrenInStoredOrderWithCopyHeights) {
 
 TEST(LirePrefixe, ExactHeightsOnRequest) {
   const prog p = lire_prefixe("Si N Nord Ou E Non Zero", Hauteurs::Exactes);
-  EXPECT_EQ(p.haut, 4);
+  EXPECT_EQ(p.haut(), 4);
   EXPECT_EQ(p.enfant(2).haut, 3);
   EXPECT_EQ(p.enfant(2).enfant(1).haut, 2);
 }
@@ -65,13 +65,13 @@ TEST(ArbreAleatoire, RespectsHeightBoundAndReachesEveryElement) {
   Plateforme::Generateur gen(42);
   bool vu[Typage::nb_elts] = {};
   int plus_haut = 0;
-  auto marque = [&vu](const prog& p, auto&& soi) -> void {
+  auto marque = [&vu](const Typage::sommet& p, auto&& soi) -> void {
     vu[Typage::rang(p.elt)] = true;
     for (int i = 0; i < p.nb_fils(); ++i) soi(p.enfant(i), soi);
   };
   for (int k = 0; k < 300; ++k) {
     prog p = Essais::arbre_aleatoire(gen, 4);
-    const int h = p.haut;
+    const int h = p.haut();
     EXPECT_EQ(Typage::haut_prog(p), h);  // stored heights are exact
     EXPECT_LE(h, 4);
     plus_haut = std::max(plus_haut, h);
@@ -79,7 +79,7 @@ TEST(ArbreAleatoire, RespectsHeightBoundAndReachesEveryElement) {
   }
   EXPECT_EQ(plus_haut, 4);
   for (int e = 0; e < Typage::nb_elts; ++e) EXPECT_TRUE(vu[e]) << Typage::nom(static_cast<Elt>(e));
-  EXPECT_EQ(Essais::arbre_aleatoire(gen, 0).elt, Elt::Vide);
+  EXPECT_EQ(Essais::arbre_aleatoire(gen, 0).elt(), Elt::Vide);
   EXPECT_THROW(Essais::arbre_aleatoire(gen, -1), std::invalid_argument);
 }
 

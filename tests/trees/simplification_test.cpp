@@ -17,27 +17,27 @@ using Essais::lire_prefixe;
 using Typage::Elt;
 using Typage::prog;
 
-void noeuds(const prog& p, std::set<const prog*>& s) {
+void noeuds(const Typage::sommet& p, std::set<const Typage::sommet*>& s) {
   s.insert(&p);
   for (int i = 0; i < p.nb_fils(); ++i) noeuds(p.enfant(i), s);
 }
 
-bool partage_un_noeud(const prog& a, const prog& b) {
-  std::set<const prog*> sa, sb;
+bool partage_un_noeud(const Typage::sommet& a, const Typage::sommet& b) {
+  std::set<const Typage::sommet*> sa, sb;
   noeuds(a, sa);
   noeuds(b, sb);
-  for (const prog* n : sb)
+  for (const Typage::sommet* n : sb)
     if (sa.count(n) != 0) return true;
   return false;
 }
 
 // Built leaves store 0 (Vide) or 1, built inner nodes 1.
-void verifie_hauteurs_construites(const prog& p, const std::string& ou) {
+void verifie_hauteurs_construites(const Typage::sommet& p, const std::string& ou) {
   EXPECT_EQ(p.haut, p.elt == Elt::Vide ? 0 : 1) << ou << " at " << ecrire_prefixe(p);
   for (int i = 0; i < p.nb_fils(); ++i) verifie_hauteurs_construites(p.enfant(i), ou);
 }
 
-std::vector<int> hauteurs(const prog& p) {
+std::vector<int> hauteurs(const Typage::sommet& p) {
   std::vector<int> h{p.haut};
   for (int i = 0; i < p.nb_fils(); ++i)
     for (int x : hauteurs(p.enfant(i))) h.push_back(x);
@@ -115,10 +115,10 @@ TEST(SimplProg, WorkedExamples) {
 TEST(SimplProg, LoneLeafIsANewLeafWithHeight0Or1) {
   for (int e = 0; e <= Typage::rang(Elt::Un); ++e) {
     prog f = Typage::feuille(static_cast<Elt>(e));
-    f.haut = 7;
+    f.racine().haut = 7;
     const prog r = Util::simpl_prog(f);
-    EXPECT_EQ(r.elt, f.elt);
-    EXPECT_EQ(r.haut, e == 0 ? 0 : 1);
+    EXPECT_EQ(r.elt(), f.elt());
+    EXPECT_EQ(r.haut(), e == 0 ? 0 : 1);
     EXPECT_NE(&r, &f);
   }
 }

@@ -15,7 +15,7 @@ using Typage::Elt;
 using Typage::prog;
 
 // The stored heights of a tree in prefix order.
-std::vector<int> hauteurs(const prog& p) {
+std::vector<int> hauteurs(const Typage::sommet& p) {
   std::vector<int> h{p.haut};
   for (int i = 0; i < p.nb_fils(); ++i)
     for (int x : hauteurs(p.enfant(i))) h.push_back(x);
@@ -24,13 +24,13 @@ std::vector<int> hauteurs(const prog& p) {
 
 TEST(HautProg, LeavesAndEmptyOperand) {
   prog vide = Typage::feuille(Elt::Vide);
-  vide.haut = 5;
+  vide.racine().haut = 5;
   EXPECT_EQ(Typage::haut_prog(vide), 0);
-  EXPECT_EQ(vide.haut, 0);
+  EXPECT_EQ(vide.haut(), 0);
   prog un = Typage::feuille(Elt::Un);
-  un.haut = 0;
+  un.racine().haut = 0;
   EXPECT_EQ(Typage::haut_prog(un), 1);
-  EXPECT_EQ(un.haut, 1);
+  EXPECT_EQ(un.haut(), 1);
   prog non_vide = lire_prefixe("Non Vide");
   EXPECT_EQ(Typage::haut_prog(non_vide), 1);
   EXPECT_EQ(hauteurs(non_vide), (std::vector<int>{1, 0}));
@@ -47,7 +47,7 @@ TEST(CopieProg, InnerNodesKeepStoredHeightLeavesAreReset) {
   prog source = Typage::noeud(Elt::Non, 7, Typage::feuille(Elt::Un));
   source.enfant(0).haut = 5;
   const prog copie = Typage::copie_prog(source);
-  EXPECT_EQ(copie.elt, Elt::Non);
+  EXPECT_EQ(copie.elt(), Elt::Non);
   EXPECT_EQ(hauteurs(copie), (std::vector<int>{7, 1}));
   EXPECT_EQ(hauteurs(source), (std::vector<int>{7, 5}));
   EXPECT_NE(&copie.enfant(0), &source.enfant(0));

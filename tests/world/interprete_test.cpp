@@ -105,7 +105,7 @@ TEST(Interprete, AnyNonZeroEntryIsTrue) {
   EXPECT_EQ(exec_prog(lire_prefixe("NO"), capteurs{0, -1, 0, 0, 0, 0, 0, 0}), resultat::Vrai);
 }
 
-void brouille_hauteurs(Typage::prog& p, int h) {
+void brouille_hauteurs(Typage::sommet& p, int h) {
   p.haut = h;
   for (int i = 0; i < p.nb_fils(); ++i) brouille_hauteurs(p.enfant(i), h * 3 - 7);
 }
@@ -122,7 +122,7 @@ TEST(Interprete, HeightsIgnored) {
     Typage::prog exact = Typage::copie_prog(a);
     Typage::haut_prog(exact);
     Typage::prog absurde = Typage::copie_prog(a);
-    brouille_hauteurs(absurde, -1000);
+    brouille_hauteurs(absurde.racine(), -1000);
     for (int m = 0; m < 256; ++m) {
       const capteurs c = lecture(m);
       const resultat r = exec_prog(a, c);

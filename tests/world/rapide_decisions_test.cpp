@@ -33,7 +33,7 @@ Eval::capteurs capteurs_de(std::uint8_t motif) {
 
 // Each reading lies in exactly the set of the result exec_prog gives on it, and
 // no set holds a bit beyond the readings.
-testing::AssertionResult meme_partition(const terrain& t, const Typage::prog& p) {
+testing::AssertionResult meme_partition(const terrain& t, const Typage::sommet& p) {
   const decisions d = Eval::table_decisions(t, p);
   for (std::size_t i = 0; i < 256; ++i) {
     const resultat attendu =

@@ -16,7 +16,7 @@ namespace {
 using Eval::Rapide::directions;
 
 // The direction table of p on t: 0 stop, 1 to 4 the moves in resultat order.
-directions directions_de(const Eval::terrain& t, const Typage::prog& p) {
+directions directions_de(const Eval::terrain& t, const Typage::sommet& p) {
   const Eval::decisions d = Eval::table_decisions(t, p);
   directions dir{};
   const Eval::resultat mouvements[4] = {Eval::resultat::VersNord, Eval::resultat::VersOuest,

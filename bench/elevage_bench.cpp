@@ -1,0 +1,171 @@
+// Breeding, a whole run and a whole batch of the shipped 10 x 10 example, from
+// fixed seeds. Breeding is timed on populations taken from a real run at a
+// given generation, and reported per node bred.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "bench/outils_bench.hpp"
+
+namespace {
+
+// The run of examples/salle10 from seed 2 goes through all its 200 generations.
+constexpr std::uint64_t graine_longue = 2;
+
+// The parents of one breeding: the run's population at a generation, and
+// their scores (a scorer that draws nothing gives them back, so each timed
+// breeding is the breeding proper).
+struct parents {
+  Banc::instantane inst;
+  Main::parametres p;
+  long noeuds = 0;
+};
+
+const parents& parents_de(int generation) {
+  static std::map<int, parents> deja;
+  auto it = deja.find(generation);
+  if (it != deja.end()) return it->second;
+  parents& r = deja[generation];
+  r.p = Main::lire_configuration(LONGEMUR_EXAMPLES "/salle10/configuration", nullptr);
+  r.inst = Banc::population_de_course(r.p, generation, Eval::scoreur_rapide(r.p.grille, r.p.nb_essais),
+                                      graine_longue);
+  r.noeuds = Banc::noeuds(r.inst.pop);
+  return r;
+}
+
+// A scorer that gives each program of pop its score in scores, with no draw.
+Eval::Scoreur scores_donnes(const Genetique::population& pop, const std::vector<int>& scores) {
+  return [&pop, &scores](Plateforme::Generateur&, const Typage::prog& q) {
+    return scores[static_cast<std::size_t>(&q - pop.data())];
+  };
+}
+
+void compte(benchmark::State& state, const parents& r, long bred) {
+  state.counters["noeuds_par_pgm"] =
+      static_cast<double>(r.noeuds) / static_cast<double>(r.inst.pop.size());
+  state.counters["generation"] = r.inst.generation;
+  // Seconds per node bred, shown in ns.
+  state.counters["par_noeud"] = benchmark::Counter(
+      static_cast<double>(bred), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// One generation bred by mutation at the run's rate, into a new population
+// each time (the old one freed as the run frees it).
+void BM_ElevageMutation(benchmark::State& state) {
+  const parents& r = parents_de(static_cast<int>(state.range(0)));
+  const Eval::Scoreur score = scores_donnes(r.inst.pop, r.inst.scores);
+  long bred = 0;
+  for (auto _ : state) {
+    Plateforme::Generateur gen = r.inst.gen;
+    const Genetique::population nouvelle = Genetique::pop_mut_suivante(
+        gen, r.inst.pop, r.p.nb_immort, score, r.p.nb_part, r.inst.taux);
+    bred += Banc::noeuds(nouvelle);
+  }
+  compte(state, r, bred);
+}
+BENCHMARK(BM_ElevageMutation)->Arg(60)->Arg(120)->Arg(199)->Unit(benchmark::kMillisecond);
+
+// The same into a population kept from one breeding to the next, as the run
+// breeds back and forth between two populations.
+void BM_ElevageMutationDansTampons(benchmark::State& state) {
+  const parents& r = parents_de(static_cast<int>(state.range(0)));
+  const Eval::Scoreur score = scores_donnes(r.inst.pop, r.inst.scores);
+  Genetique::population nouvelle;
+  long bred = 0;
+  for (auto _ : state) {
+    Plateforme::Generateur gen = r.inst.gen;
+    Genetique::pop_mut_suivante(gen, r.inst.pop, nouvelle, r.p.nb_immort, score, r.p.nb_part,
+                                r.inst.taux);
+    bred += Banc::noeuds(nouvelle);
+  }
+  compte(state, r, bred);
+}
+BENCHMARK(BM_ElevageMutationDansTampons)->Arg(60)->Arg(120)->Arg(199)->Unit(benchmark::kMillisecond);
+
+// One generation bred by crossover.
+void BM_ElevageCroisement(benchmark::State& state) {
+  const parents& r = parents_de(static_cast<int>(state.range(0)));
+  const Eval::Scoreur score = scores_donnes(r.inst.pop, r.inst.scores);
+  long bred = 0;
+  for (auto _ : state) {
+    Plateforme::Generateur gen = r.inst.gen;
+    const Genetique::population nouvelle =
+        Genetique::pop_suivante(gen, r.inst.pop, r.p.nb_immort, score, r.p.nb_part);
+    bred += Banc::noeuds(nouvelle);
+  }
+  compte(state, r, bred);
+}
+BENCHMARK(BM_ElevageCroisement)->Arg(120)->Unit(benchmark::kMillisecond);
+
+// The whole run of seed 2: 200 generations, scoring, heights, limits and all.
+void BM_CourseEntiere(benchmark::State& state) {
+  const Main::parametres p =
+      Main::lire_configuration(LONGEMUR_EXAMPLES "/salle10/configuration", nullptr);
+  Banc::flux_nul nul;
+  for (auto _ : state) {
+    Plateforme::Generateur gen;
+    gen.graine(graine_longue);
+    try {
+      Main::evolution(gen, p, Main::Schema::Mutation, nul);
+    } catch (const Typage::AucunPgmTrouve&) {
+      // The end of a run without an optimal program.
+    }
+  }
+}
+BENCHMARK(BM_CourseEntiere)->Unit(benchmark::kSecond)->Iterations(3);
+
+// The whole seeded batch (30 runs and the summary) of examples/salle10, one
+// run at a time and one run per core.
+void lot(benchmark::State& state, int jobs) {
+  Banc::flux_nul nul;
+  const int taches = Main::nb_taches(jobs);
+  for (auto _ : state) {
+    Main::Contexte ctx;
+    ctx.graines = Plateforme::source_suite(1);
+    ctx.configuration = LONGEMUR_EXAMPLES "/salle10/configuration";
+    ctx.out = &nul;
+    ctx.err = &nul;
+    ctx.jobs = taches;
+    Main::test53(ctx);
+  }
+  state.counters["jobs"] = taches;
+}
+void BM_LotSalle10UnParUn(benchmark::State& state) {
+  lot(state, 1);
+}
+void BM_LotSalle10UnParCoeur(benchmark::State& state) {
+  lot(state, 0);
+}
+BENCHMARK(BM_LotSalle10UnParUn)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LotSalle10UnParCoeur)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+// The passes over every node that breeding and the run make after it: the
+// subtree sizes of a bred program, and the heights the run measures.
+void BM_PasseTailles(benchmark::State& state) {
+  const parents& r = parents_de(static_cast<int>(state.range(0)));
+  Genetique::population pop;
+  for (const Typage::prog& q : r.inst.pop) pop.push_back(Typage::copie_prog(q));
+  for (auto _ : state)
+    for (Typage::prog& q : pop) Typage::refait_tailles(q.noeuds());
+  state.counters["par_noeud"] =
+      benchmark::Counter(static_cast<double>(r.noeuds) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PasseTailles)->Arg(120);
+
+void BM_PasseHauteurs(benchmark::State& state) {
+  const parents& r = parents_de(static_cast<int>(state.range(0)));
+  Genetique::population pop;
+  for (const Typage::prog& q : r.inst.pop) pop.push_back(Typage::copie_prog(q));
+  for (auto _ : state)
+    for (Typage::prog& q : pop) benchmark::DoNotOptimize(Typage::haut_prog(q));
+  state.counters["par_noeud"] =
+      benchmark::Counter(static_cast<double>(r.noeuds) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PasseHauteurs)->Arg(120);

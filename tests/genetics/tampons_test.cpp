@@ -1,0 +1,78 @@
+// Breeding into a population that already holds programs: the programs bred
+// are the ones bred into an empty population, laid out as whole trees, and a
+// run that breeds back and forth between two populations gets the same
+// generations as one that breeds a new population each time.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "genetics/genetique.hpp"
+#include "platform/generateur.hpp"
+#include "tests/support/disposition.hpp"
+#include "tests/support/prefixe.hpp"
+#include "world/eval.hpp"
+#include "world/exemples.hpp"
+
+namespace {
+
+using Genetique::population;
+
+std::vector<std::string> textes(const population& pop) {
+  std::vector<std::string> t;
+  for (const Typage::prog& p : pop) t.push_back(Essais::ecrire_prefixe(p));
+  return t;
+}
+
+// The stored heights of every node of every program, in array order.
+std::vector<int> hauteurs(const population& pop) {
+  std::vector<int> h;
+  for (const Typage::prog& p : pop)
+    for (const Typage::sommet& n : p.noeuds()) h.push_back(n.haut);
+  return h;
+}
+
+TEST(Tampons, BreedingBackAndForthGivesTheGenerationsOfFreshPopulations) {
+  const Eval::grille g = Exemples::grille_exemple();
+  for (const bool mutation : {false, true}) {
+    SCOPED_TRACE(mutation ? "mutation" : "crossover");
+    const Eval::Scoreur score = Eval::scoreur_rapide(g, 3);
+    Plateforme::Generateur a;
+    Plateforme::Generateur b;
+    Plateforme::Generateur c;
+    a.graine(31);
+    b.graine(31);
+    c.graine(7);
+    population neuve = Genetique::init_gen(a, 60, 6, 2);
+    population courante = Genetique::init_gen(b, 60, 6, 2);
+    population autre = Genetique::init_gen(c, 60, 4, 1);  // other programs in the buffers
+    for (int gen = 0; gen < 12; ++gen) {
+      SCOPED_TRACE("generation " + std::to_string(gen));
+      // As in a run, the heights are measured between two generations.
+      for (Typage::prog& p : neuve) Typage::haut_prog(p);
+      for (Typage::prog& p : courante) Typage::haut_prog(p);
+      if (mutation) {
+        neuve = Genetique::pop_mut_suivante(a, neuve, 6, score, 4, 30);
+        Genetique::pop_mut_suivante(b, courante, autre, 6, score, 4, 30);
+      } else {
+        neuve = Genetique::pop_suivante(a, neuve, 6, score, 4);
+        Genetique::pop_suivante(b, courante, autre, 6, score, 4);
+      }
+      std::swap(courante, autre);
+      ASSERT_EQ(textes(courante), textes(neuve));
+      EXPECT_EQ(hauteurs(courante), hauteurs(neuve));
+      for (const Typage::prog& p : courante) Essais::verifie_disposition(p);
+    }
+  }
+}
+
+TEST(Tampons, RefusesToBreedIntoItsOwnParents) {
+  Plateforme::Generateur gen;
+  population pop = Genetique::init_gen(gen, 10, 3, 1);
+  const Eval::Scoreur score = Eval::scoreur_rapide(Exemples::grille_exemple(), 1);
+  EXPECT_THROW(Genetique::pop_suivante(gen, pop, pop, 1, score, 2), std::invalid_argument);
+  EXPECT_THROW(Genetique::pop_mut_suivante(gen, pop, pop, 1, score, 2, 50), std::invalid_argument);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+#include "tests/support/disposition.hpp"
+
+#include <gtest/gtest.h>
+
+#include <span>
+
+namespace Essais {
+
+namespace {
+
+using Typage::sommet;
+
+// Checks the subtree at s, which must end by fin; returns where it ends.
+const sommet* verifie_sous_arbre(const sommet* s, const sommet* fin) {
+  EXPECT_LT(s, fin) << "a subtree runs past the end of its program";
+  if (s >= fin) return fin;
+  const sommet* suivant = s + 1;
+  for (int i = s->nb_fils() - 1; i >= 0; --i) {
+    // enfant walks by taille: only asked while every taille seen so far was right.
+    if (!::testing::Test::HasFailure()) {
+      EXPECT_EQ(&s->enfant(i), suivant) << "child " << i << " of " << Typage::nom(s->elt);
+    }
+    suivant = verifie_sous_arbre(suivant, fin);
+  }
+  EXPECT_EQ(s->taille, suivant - s) << "taille of " << Typage::nom(s->elt);
+  return suivant;
+}
+
+}  // namespace
+
+void verifie_disposition(const Typage::prog& p) {
+  const std::span<const sommet> n = p.noeuds();
+  ASSERT_FALSE(n.empty());
+  const sommet* const fin = n.data() + n.size();
+  EXPECT_EQ(verifie_sous_arbre(n.data(), fin), fin) << "nodes left after the tree";
+}
+
+}  // namespace Essais
