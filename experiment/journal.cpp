@@ -2,6 +2,7 @@
 // library (which escapes every string), each line flushed once complete so
 // that a reader, or a batch stopped half-way, always finds whole records.
 #include <openssl/evp.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <cmath>
@@ -107,6 +108,15 @@ void decrit_configuration(json& j, const std::string& chemin,
   }
 }
 
+// The CPU time of the process so far, user and system, every thread together:
+// what the batch cost, whatever the runs at a time.
+double secondes_cpu() {
+  rusage u{};
+  if (::getrusage(RUSAGE_SELF, &u) != 0) return 0;
+  const auto secondes = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return secondes(u.ru_utime) + secondes(u.ru_stime);
+}
+
 }  // namespace
 
 std::optional<std::string> sha256_fichier(const std::string& chemin) {
@@ -196,6 +206,7 @@ void Registre::cloture(std::span<const int> resultats) {
   j["mean_generation"] = reel(quotient(static_cast<double>(somme), static_cast<double>(trouves)));
   j["successful_runs"] = succes_.load(std::memory_order_relaxed);
   j["elapsed"] = ecoule();
+  j["cpu"] = secondes_cpu();
   ecrit_ligne(*journal_, j, nom_journal_);
 }
 

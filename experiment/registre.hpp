@@ -3,8 +3,8 @@
 // complete) and the progress line shown on a terminal. Neither changes a byte
 // of what the batch prints.
 //
-// The log's records, in this order (every field but "started" and "elapsed"
-// is the same for one configuration and first seed, whatever --jobs; "command",
+// The log's records, in this order (every field but "started", "elapsed" and
+// "cpu" is the same for one configuration and first seed, whatever --jobs; "command",
 // "jobs" and "runs_at_a_time" say how the batch was started):
 //   {"record": "batch", ...}       the configuration, its SHA-256, the first seed
 //   {"record": "generation", ...}  one per generation of each run, in run order

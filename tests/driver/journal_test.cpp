@@ -200,6 +200,7 @@ TEST_F(Journal, AgreesWithTheTextOutputRecordByRecord) {
   EXPECT_EQ(s["found"], trouves);
   EXPECT_TRUE(l.back().starts_with(std::to_string(trouves) + " pgm trouves"));
   EXPECT_EQ(s["successful_runs"], succes);
+  EXPECT_GE(s["cpu"].get<double>(), 0.0);
   EXPECT_EQ(l[l.size() - 2],
             trouves == 0
                 ? std::string("Generation moy : nan")
@@ -212,6 +213,7 @@ std::string sans_temps(const std::string& texte) {
   for (json j : lit_journal(texte)) {
     j.erase("elapsed");
     j.erase("started");
+    j.erase("cpu");
     if (j["record"] == "batch") {
       for (const char* c : {"command", "jobs", "runs_at_a_time"}) j.erase(c);
     }
