@@ -232,6 +232,7 @@ void verifie_segment(const std::vector<std::string>& m, const fs::path& depot) {
       a = a.substr(egal + 1);
     if (a.find('/') == std::string::npos || a.find('$') != std::string::npos || a.starts_with("-"))
       continue;
+    if (i > 0 && arguments[i - 1] == "--sshlogin") continue;  // a machine, not a path
     const bool ecrit = i > 0 && arguments[i - 1] == "--plot";
     EXPECT_TRUE(fs::exists(depot / (ecrit ? fs::path(a).parent_path() : fs::path(a)))) << a;
   }
@@ -242,10 +243,12 @@ void verifie_segment(const std::vector<std::string>& m, const fs::path& depot) {
   for (const std::string& a : arguments) config = config || a.starts_with("--config");
   const std::vector<std::string> sans_configuration = {"test1", "test4", "test5",
                                                        "test7", "test8", "test10"};
+  // longemur-sweep reads its sweep file, which names its configurations.
   const bool lit =
-      executable != "build/longemur-diag" ||
-      (!arguments.empty() && std::find(sans_configuration.begin(), sans_configuration.end(),
-                                       arguments.front()) == sans_configuration.end());
+      executable != "build/longemur-sweep" &&
+      (executable != "build/longemur-diag" ||
+       (!arguments.empty() && std::find(sans_configuration.begin(), sans_configuration.end(),
+                                        arguments.front()) == sans_configuration.end()));
   if (lit && !config) {
     EXPECT_TRUE(fs::exists(depot / "configuration"))
         << executable << " reads the file configuration, absent from the root";

@@ -1,0 +1,205 @@
+// Parameter studies (longemur-sweep): a sweep file names a base configuration
+// (or several grids), the values of header fields and a number of batches per
+// setting; every batch of every setting is one job, a plain longemur command
+// with its own seed and its own log. The jobs run through GNU parallel, on
+// this machine or over ssh, or from a Slurm job array; the results table is
+// read back from the logs.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Main {
+
+// A sweep file or a log that cannot be used; the message names the file, the
+// line when there is one, and what was expected.
+class ErreurBalayage : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The most jobs one sweep makes, batches per setting and values per field.
+inline constexpr int max_taches = 10'000;
+inline constexpr int max_lots = 1'000;
+inline constexpr int max_valeurs = 1'000;
+
+// One header field and the values it takes: one value sets it for every
+// setting, several make it a varied field of the sweep.
+struct champ_balaye {
+  std::string cle;           // a --set key ("pgms")
+  std::vector<int> valeurs;  // in the order written
+  int ligne = 0;             // its line in the sweep file
+};
+
+// One configuration file of the sweep, with the name its settings show.
+struct grille_balayee {
+  std::string chemin;            // as written in the sweep file
+  std::filesystem::path absolu;  // resolved from the sweep file's folder
+  std::string nom;               // unique within the sweep: its folder name for a file
+                                 // named "configuration", else its stem
+};
+
+// What a sweep file says.
+struct balayage {
+  std::filesystem::path fichier;        // the sweep file itself
+  std::vector<grille_balayee> grilles;  // at least one; several are a varied dimension
+  std::vector<champ_balaye> champs;     // in the order of the header lines
+  int lots = 1;                         // batches per setting
+  std::uint64_t graine = 0;             // mixed into every job's seed
+};
+
+// Reads a sweep file: "#" starts a comment; each other line is "NAME: VALUE":
+//   config: PATH        a configuration file, relative to the sweep file's
+//                       folder; repeated for several grids
+//   batches: N          batches per setting (1 to max_lots; default 1)
+//   seed: S             64-bit, decimal or 0x-hex (default 0)
+//   KEY: V1 V2 ...      a --set key and its values, each an integer or a
+//                       range A..B or A..B/STEP; every value is checked as
+//                       --set checks it
+// Throws ErreurBalayage naming the line.
+balayage lire_balayage(const std::filesystem::path& fichier);
+balayage lire_balayage_texte(std::string_view texte, const std::filesystem::path& fichier);
+
+// One setting: a grid and one value per field.
+struct reglage {
+  std::size_t grille = 0;                            // index in balayage::grilles
+  std::vector<std::pair<std::string, int>> valeurs;  // every field, in header order
+  std::string nom;  // the varied values, "pgms=100_participants=3" ("base" when none)
+};
+
+// One job: one batch of one setting.
+struct tache {
+  int numero = 0;                      // its index in the sweep's job list, from 0
+  std::size_t reglage = 0;             // index in the settings
+  int lot = 0;                         // the batch of that setting, from 0
+  std::uint64_t graine = 0;            // --seed of the batch: its runs take graine to graine + 29
+  std::filesystem::path journal;       // --log
+  std::filesystem::path sortie;        // what the batch prints
+  std::vector<std::string> arguments;  // the longemur command, executable first
+};
+
+// The settings and jobs of a sweep whose files go to dossier.
+struct plan {
+  std::vector<reglage>
+      reglages;               // grids first, then the fields in header order, varied fastest last
+  std::vector<tache> taches;  // setting by setting, batches in order
+  std::vector<std::string>
+      varies;  // the varied dimensions: "config" first when several grids, then keys
+};
+
+// The seed of batch lot of a setting: a 64-bit mix of the sweep's seed and of
+// the setting's grid path and values, plus 30 per batch, so that a setting's
+// seeds stay the same when other settings are added to the sweep or removed.
+std::uint64_t graine_tache(std::uint64_t graine, std::string_view identite, int lot);
+
+// Every setting and job of b. longemur is the executable the jobs run;
+// dossier receives the logs. Throws ErreurBalayage past max_taches jobs.
+plan planifie(const balayage& b, const std::string& longemur, const std::filesystem::path& dossier);
+
+// The job's command for a POSIX shell, every argument quoted so that no path
+// or value changes what the command does, standard output sent to its file.
+std::string commande_shell(const tache& t);
+
+// arg quoted for a POSIX shell ('...' with embedded quotes escaped).
+std::string cite_shell(std::string_view arg);
+
+// What a job's log says of it.
+enum class etat_tache {
+  Absente,     // no log
+  Incomplete,  // a log without its closing record (still running, or stopped)
+  Echouee,     // the batch ended on an error record
+  Finie,       // the closing summary record is there
+};
+
+// The state of job t from its log. Throws ErreurBalayage when the log is
+// finished but holds another job's batch (its first seed differs).
+etat_tache etat(const tache& t);
+
+// The Slurm job-array script of p: job i of the array runs job i of the plan.
+// The array holds the jobs given (those not finished). Requires a
+// non-empty a_faire.
+std::string script_slurm(const plan& p, std::span<const int> a_faire,
+                         const std::filesystem::path& dossier, const std::string& source);
+
+// "0-3,5,7-9": the Slurm array syntax of increasing indices.
+std::string plages(std::span<const int> indices);
+
+// A 95% Wilson score interval of successes out of n (n > 0).
+struct intervalle {
+  double bas = 0;
+  double haut = 0;
+};
+intervalle wilson(int succes, int n, double z = 1.959963984540054);
+
+// One run as its log records it.
+struct run_lu {
+  std::optional<int> succes;  // the generation of its optimal program, when found
+  int generations = 0;        // generations printed
+};
+
+// One finished job as its log records it.
+struct lot_journal {
+  int nb_pgms = 0;                    // the population size the batch ran with
+  std::uint64_t premiere_graine = 0;  // the seed of its run 0
+  std::vector<run_lu> runs;
+  double secondes_cpu = 0;  // the CPU time of the batch
+};
+
+// Reads a finished job's log. Throws ErreurBalayage naming the file and line.
+lot_journal lire_journal(const std::filesystem::path& journal);
+
+// One row of the results: one setting over its finished batches.
+struct ligne_resultat {
+  std::size_t reglage = 0;
+  int lots = 0;  // finished batches
+  int runs = 0;
+  int succes = 0;
+  double taux = 0;                           // succes / runs
+  intervalle ic;                             // 95% Wilson interval of the rate
+  std::optional<double> generation_moyenne;  // of the successful runs (generation 0 included)
+  std::optional<std::uint64_t> effort_min;   // least I(M,i,z) over the generations, z = 0.99
+  std::optional<int> generation_effort;      // where it is reached (earliest on ties)
+  double secondes_cpu = 0;
+};
+
+// The row of setting reglage from its finished batches (at least one).
+ligne_resultat resultat(std::size_t reglage, std::span<const lot_journal> lots);
+
+// The results table: a comment line, then one line per row with the varied
+// dimensions first; settings without a finished batch show "-".
+void imprime_table(std::ostream& out, const plan& p, const balayage& b,
+                   std::span<const std::optional<ligne_resultat>> lignes);
+// The same as CSV, with a header line.
+void imprime_csv(std::ostream& out, const plan& p, const balayage& b,
+                 std::span<const std::optional<ligne_resultat>> lignes);
+// The figure's data as JSON: the varied dimensions and one point per row.
+std::string donnees_figure(const plan& p, const balayage& b,
+                           std::span<const std::optional<ligne_resultat>> lignes);
+
+// Where longemur-sweep finds the programs it runs, all fixed when it is built.
+struct environnement {
+  std::string longemur;  // the experiment executable the jobs run
+  std::string parallel;  // GNU parallel
+  std::string python;    // the interpreter that draws the figure, run isolated (-I)
+  std::string script;    // the figure script
+};
+
+// Draws the figure of donnees (donnees_figure) to fichier (.png or .svg) with
+// env.python -I env.script, the data on its standard input. Returns whether
+// it was drawn; says why not on err (naming python3-matplotlib when missing).
+bool dessine(const environnement& env, const std::string& donnees, const std::string& fichier,
+             std::ostream& err);
+
+// The whole command longemur-sweep (arguments after the program name): its
+// exit status.
+int commande_balayage(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+                      const environnement& env);
+
+}  // namespace Main

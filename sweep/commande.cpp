@@ -1,0 +1,307 @@
+// longemur-sweep COMMAND SWEEPFILE [options]: the jobs of a sweep, running
+// them through GNU parallel or a Slurm job array, their progress and the
+// results table.
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "commun/options.hpp"
+#include "experiment/lot.hpp"
+#include "platform/sortie.hpp"
+#include "sweep/balayage.hpp"
+#include "sweep/execution.hpp"
+
+namespace Main {
+
+namespace {
+
+constexpr const char* usage =
+    "usage: longemur-sweep jobs|run|slurm|status|table SWEEPFILE [OPTION]...\n";
+
+constexpr const char* aide =
+    "Parameter studies: every batch of every setting of SWEEPFILE is one job, a plain\n"
+    "longemur command with its own seed and its own log in DIR/logs.\n"
+    "\n"
+    "  jobs    print each job's number, state (done, running, failed, to-run) and command\n"
+    "  run     run the jobs not done through GNU parallel, showing how many are done,\n"
+    "          running and left, then print the table; run again after a stop to go on\n"
+    "  slurm   write DIR/sweep.sbatch, a Slurm job array of the jobs not done\n"
+    "  status  the jobs done, running and left\n"
+    "  table   the results: per setting, runs, successes, success rate with its 95%\n"
+    "          Wilson interval, mean generation of success, least computational effort\n"
+    "          and its generation, CPU time\n"
+    "\n"
+    "  --dir DIR         the sweep's folder (default: SWEEPFILE without its extension,\n"
+    "                    followed by .runs)\n"
+    "  --slots N         run: jobs at a time on each machine (default: one per core)\n"
+    "  --sshlogin LOGIN  run: run jobs on LOGIN as GNU parallel does (repeatable; \":\"\n"
+    "                    is this machine); DIR and the configurations must be seen at\n"
+    "                    the same paths there\n"
+    "  --csv FILE        table: also write the table as CSV\n"
+    "  --plot FILE       table: draw the success rate and the least effort against the\n"
+    "                    varied field (.png or .svg; needs python3-matplotlib)\n"
+    "  -h, --help        print this help and exit\n"
+    "  --version         print the version and exit\n"
+    "\n"
+    "Exit status: 0 done; 1 some job failed or the figure could not be drawn; 2 bad\n"
+    "command line, sweep file or log; 128+N stopped by signal N.\n";
+
+struct options_balayage {
+  std::string commande;
+  std::string fichier;
+  std::optional<std::string> dossier;
+  std::optional<int> places;
+  std::vector<std::string> connexions;
+  std::optional<std::string> csv;
+  std::optional<std::string> figure;
+  Standard standard;
+};
+
+options_balayage lire(std::span<const std::string> a) {
+  options_balayage o;
+  const Option options[] = {
+      {"--dir", true,
+       [&](const std::string& v) {
+         if (v.empty()) throw ErreurOptions("--dir expects a folder, got an empty one");
+         o.dossier = v;
+       }},
+      {"--slots", true,
+       [&](const std::string& v) {
+         const auto n = lire_entier_64(v);
+         if (!n || *n < 1 || *n > static_cast<std::uint64_t>(max_jobs) || v.starts_with("0x"))
+           throw ErreurOptions("--slots expects a number of jobs at a time from 1 to " +
+                               std::to_string(max_jobs) + ", got '" + v + "'");
+         o.places = static_cast<int>(*n);
+       }},
+      {"--sshlogin", true,
+       [&](const std::string& v) {
+         if (v.empty() || v.starts_with("-"))
+           throw ErreurOptions("--sshlogin expects a login as GNU parallel takes it, got '" + v +
+                               "'");
+         o.connexions.push_back(v);
+       }},
+      {"--csv", true, [&](const std::string& v) { o.csv = v; }},
+      {"--plot", true,
+       [&](const std::string& v) {
+         if (!v.ends_with(".png") && !v.ends_with(".svg"))
+           throw ErreurOptions("--plot expects a file name ending in .png or .svg, got '" + v +
+                               "'");
+         o.figure = v;
+       }},
+  };
+  std::vector<std::string> noms;
+  o.standard = analyse_options(a, options, [&](const std::string& x) { noms.push_back(x); });
+  if (demande_standard(o.standard)) return o;
+  if (noms.size() != 2)
+    throw ErreurOptions(noms.empty()       ? "a command and a sweep file are needed"
+                        : noms.size() == 1 ? "a sweep file is needed after '" + noms[0] + "'"
+                                           : "unexpected argument '" + noms[2] + "'");
+  o.commande = noms[0];
+  o.fichier = noms[1];
+  static const std::vector<std::string> commandes = {"jobs", "run", "slurm", "status", "table"};
+  if (std::find(commandes.begin(), commandes.end(), o.commande) == commandes.end())
+    throw ErreurOptions("unknown command '" + o.commande + "'");
+  if ((o.places || !o.connexions.empty()) && o.commande != "run")
+    throw ErreurOptions("--slots and --sshlogin apply to run only");
+  if ((o.csv || o.figure) && o.commande != "table")
+    throw ErreurOptions("--csv and --plot apply to table only");
+  return o;
+}
+
+std::filesystem::path dossier_par_defaut(const std::filesystem::path& fichier) {
+  std::filesystem::path d = fichier;
+  d.replace_extension();
+  d += ".runs";
+  return d;
+}
+
+// A log left incomplete by a sweep that stopped is run again, as is a failed one.
+const char* nom_etat(etat_tache e, bool marche) {
+  switch (e) {
+    case etat_tache::Absente:
+      return "to-run";
+    case etat_tache::Incomplete:
+      return marche ? "running" : "to-run";
+    case etat_tache::Echouee:
+      return "failed";
+    case etat_tache::Finie:
+      return "done";
+  }
+  return "";
+}
+
+// The rows of the table from the finished jobs' logs.
+std::vector<std::optional<ligne_resultat>> lignes(const plan& p) {
+  std::vector<std::vector<lot_journal>> lots(p.reglages.size());
+  for (const tache& t : p.taches) {
+    if (etat(t) != etat_tache::Finie) continue;
+    lot_journal l = lire_journal(t.journal);
+    if (l.premiere_graine != t.graine)
+      throw ErreurBalayage(t.journal.string() + ": the batch of seed " +
+                           std::to_string(l.premiere_graine) + ", not the job's seed " +
+                           std::to_string(t.graine) + ": a log of another sweep");
+    lots[t.reglage].push_back(std::move(l));
+  }
+  std::vector<std::optional<ligne_resultat>> v;
+  for (std::size_t i = 0; i < lots.size(); ++i)
+    v.push_back(lots[i].empty() ? std::nullopt : std::optional(resultat(i, lots[i])));
+  return v;
+}
+
+void ecrit_fichier(const std::filesystem::path& chemin, const std::string& texte) {
+  std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
+  f << texte;
+  f.close();
+  if (!f) throw ErreurBalayage(chemin.string() + ": cannot write the file");
+}
+
+// The progress line: rewritten in place on a terminal, one line per change elsewhere.
+class Progression {
+ public:
+  Progression(std::ostream& err, bool terminal) : err_(err), terminal_(terminal) {}
+  void montre(const compte& c) {
+    const std::string t = "longemur-sweep: " + texte_compte(c);
+    if (t == dernier_) return;
+    dernier_ = t;
+    if (terminal_)
+      err_ << "\r\033[K" << t << std::flush;
+    else
+      err_ << t << '\n' << std::flush;
+  }
+  ~Progression() {
+    if (terminal_ && !dernier_.empty()) err_ << '\n' << std::flush;
+  }
+
+ private:
+  std::ostream& err_;
+  bool terminal_;
+  std::string dernier_;
+};
+
+int execute_run(const options_balayage& o, const plan& p, const std::filesystem::path& dossier,
+                const environnement& env, std::ostream& err) {
+  const Verrou verrou(dossier);
+  // A log left incomplete or failed by an earlier attempt is made anew.
+  std::vector<const tache*> a_faire;
+  for (const tache& t : p.taches) {
+    const etat_tache e = etat(t);
+    if (e == etat_tache::Finie) continue;
+    std::error_code ec;
+    std::filesystem::remove(t.journal, ec);
+    std::filesystem::remove(t.sortie, ec);
+    a_faire.push_back(&t);
+  }
+  err << "longemur-sweep: " << p.taches.size() << " jobs, " << p.taches.size() - a_faire.size()
+      << " already done, " << a_faire.size() << " to run\n";
+  if (a_faire.empty()) return 0;
+  std::string commandes;
+  for (const tache* t : a_faire) commandes += commande_shell(*t) + "\n";
+  const std::filesystem::path liste = dossier / "commands.txt";
+  ecrit_fichier(liste, commandes);
+  std::vector<std::string> c = {env.parallel, "--will-cite", "--joblog",
+                                (dossier / "joblog.txt").string()};
+  if (o.places || o.connexions.empty())
+    c.insert(c.end(), {"--jobs", o.places ? std::to_string(*o.places) : std::string("100%")});
+  for (const std::string& l : o.connexions) c.insert(c.end(), {"--sshlogin", l});
+  Progression progression(err, ::isatty(2) != 0);
+  const int statut = lance_parallel(
+      c, liste, [&] { progression.montre(compte_taches(p, true)); }, err);
+  if (statut >= 128) return statut;
+  int echecs = 0;
+  for (const tache* t : a_faire) {
+    if (etat(*t) == etat_tache::Finie) continue;
+    if (echecs++ < 5)
+      err << "longemur-sweep: job " << t->numero << " failed; its log: " << t->journal.string()
+          << "\n";
+  }
+  if (echecs > 0) {
+    err << "longemur-sweep: " << echecs << " of " << a_faire.size() << " jobs failed (see "
+        << (dossier / "joblog.txt").string() << ")\n";
+    return 1;
+  }
+  return 0;
+}
+
+int execute(const options_balayage& o, std::ostream& out, std::ostream& err,
+            const environnement& env) {
+  const balayage b = lire_balayage(o.fichier);
+  const std::filesystem::path dossier = std::filesystem::absolute(
+      o.dossier ? std::filesystem::path(*o.dossier) : dossier_par_defaut(o.fichier));
+  const plan p = planifie(b, env.longemur, dossier);
+  if (o.commande == "jobs") {
+    const bool marche = en_marche(dossier);
+    for (const tache& t : p.taches)
+      out << t.numero << ' ' << nom_etat(etat(t), marche) << ' ' << commande_shell(t) << '\n';
+    return 0;
+  }
+  if (o.commande == "status") {
+    out << texte_compte(compte_taches(p, en_marche(dossier))) << " (" << p.taches.size()
+        << " jobs)\n";
+    return 0;
+  }
+  std::filesystem::create_directories(dossier / "logs");
+  if (o.commande == "slurm") {
+    std::filesystem::create_directories(dossier / "slurm");
+    std::vector<int> a_faire;
+    for (const tache& t : p.taches)
+      if (etat(t) != etat_tache::Finie) a_faire.push_back(t.numero);
+    if (a_faire.empty()) {
+      err << "longemur-sweep: all " << p.taches.size() << " jobs are done; no script written\n";
+      return 0;
+    }
+    const std::filesystem::path script = dossier / "sweep.sbatch";
+    ecrit_fichier(script, script_slurm(p, a_faire, dossier, b.fichier.string()));
+    out << script.string() << '\n';
+    err << "longemur-sweep: " << a_faire.size() << " of " << p.taches.size()
+        << " jobs in the array; submit with: sbatch " << cite_shell(script.string()) << '\n';
+    return 0;
+  }
+  int statut = 0;
+  if (o.commande == "run") {
+    statut = execute_run(o, p, dossier, env, err);
+    if (statut >= 128) return statut;
+  }
+  const auto l = lignes(p);
+  std::ostringstream table, csv;
+  imprime_table(table, p, b, l);
+  imprime_csv(csv, p, b, l);
+  out << table.str();
+  Plateforme::vide(out);
+  if (o.commande == "run") {
+    ecrit_fichier(dossier / "table.txt", table.str());
+    ecrit_fichier(dossier / "table.csv", csv.str());
+  }
+  if (o.csv) ecrit_fichier(*o.csv, csv.str());
+  if (o.figure && !dessine(env, donnees_figure(p, b, l), *o.figure, err)) statut = 1;
+  return statut;
+}
+
+}  // namespace
+
+int commande_balayage(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+                      const environnement& env) {
+  options_balayage o;
+  try {
+    o = lire(arguments);
+  } catch (const ErreurOptions& e) {
+    return refuse("longemur-sweep", usage, e, err);
+  }
+  if (demande_standard(o.standard)) {
+    ecrit_standard(o.standard, "longemur-sweep", std::string(usage) + aide, out);
+    return 0;
+  }
+  try {
+    return execute(o, out, err, env);
+  } catch (const ErreurBalayage& e) {
+    err << "longemur-sweep: " << e.what() << '\n';
+    return 2;
+  } catch (const std::filesystem::filesystem_error& e) {
+    err << "longemur-sweep: " << e.what() << '\n';
+    return 2;
+  }
+}
+
+}  // namespace Main

@@ -1,0 +1,115 @@
+// The sweep's figure: the rows as JSON, drawn by a Python script with
+// matplotlib, both found where the build put them.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "sweep/balayage.hpp"
+
+extern char** environ;
+
+namespace Main {
+
+namespace {
+
+using json = nlohmann::json;
+
+// The script's status when matplotlib cannot be imported.
+constexpr int statut_sans_matplotlib = 3;
+
+}  // namespace
+
+std::string donnees_figure(const plan& p, const balayage& b,
+                           std::span<const std::optional<ligne_resultat>> lignes) {
+  json j;
+  j["title"] = b.fichier.filename().string();
+  j["dimensions"] = p.varies.empty() ? std::vector<std::string>{"setting"} : p.varies;
+  json points = json::array();
+  for (std::size_t i = 0; i < p.reglages.size(); ++i) {
+    const reglage& r = p.reglages[i];
+    json valeurs = json::object();
+    if (p.varies.empty()) valeurs["setting"] = r.nom;
+    for (const std::string& d : p.varies) {
+      if (d == "config") valeurs[d] = b.grilles[r.grille].nom;
+      for (const auto& [cle, v] : r.valeurs)
+        if (cle == d) valeurs[d] = v;
+    }
+    json point = {{"values", valeurs}};
+    if (const auto& l = lignes[i]) {
+      point["runs"] = l->runs;
+      point["rate"] = l->taux;
+      point["low"] = l->ic.bas;
+      point["high"] = l->ic.haut;
+      point["effort"] = l->effort_min ? json(*l->effort_min) : json(nullptr);
+    }
+    points.push_back(std::move(point));
+  }
+  j["points"] = std::move(points);
+  return j.dump();
+}
+
+bool dessine(const environnement& env, const std::string& donnees, const std::string& fichier,
+             std::ostream& err) {
+  const std::string non = "longemur-sweep: no figure drawn to " + fichier + ": ";
+  if (::access(env.python.c_str(), X_OK) != 0) {
+    err << non << env.python
+        << " cannot be run; install the packages python3 and python3-matplotlib\n";
+    return false;
+  }
+  int tube[2];
+  if (::pipe(tube) != 0) {
+    err << non << "cannot make a pipe: " << std::strerror(errno) << '\n';
+    return false;
+  }
+  std::vector<std::string> a = {env.python, "-I", env.script, fichier};
+  std::vector<char*> argv;
+  for (std::string& x : a) argv.push_back(x.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, tube[0], 0);
+  posix_spawn_file_actions_addclose(&actions, tube[1]);
+  posix_spawn_file_actions_adddup2(&actions, 2, 1);
+  pid_t pid = 0;
+  err.flush();
+  const int e = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(tube[0]);
+  if (e != 0) {
+    ::close(tube[1]);
+    err << non << "cannot start " << env.python << ": " << std::strerror(e) << '\n';
+    return false;
+  }
+  // A script that stops reading must not kill the sweep with SIGPIPE.
+  struct sigaction ignore {
+  }, ancien{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGPIPE, &ignore, &ancien);
+  for (std::size_t ecrit = 0; ecrit < donnees.size();) {
+    const ssize_t n = ::write(tube[1], donnees.data() + ecrit, donnees.size() - ecrit);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    ecrit += static_cast<std::size_t>(n);
+  }
+  ::close(tube[1]);
+  ::sigaction(SIGPIPE, &ancien, nullptr);
+  int statut = 0;
+  while (::waitpid(pid, &statut, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(statut) && WEXITSTATUS(statut) == 0) return true;
+  if (WIFEXITED(statut) && WEXITSTATUS(statut) == statut_sans_matplotlib) {
+    err << non << "matplotlib cannot be imported by " << env.python
+        << "; install the package python3-matplotlib\n";
+  } else {
+    err << non << env.python << " -I " << env.script << " failed\n";
+  }
+  return false;
+}
+
+}  // namespace Main

@@ -1,0 +1,20 @@
+// longemur-sweep: parameter studies over the experiment, run through GNU
+// parallel or a Slurm job array.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/sortie.hpp"
+#include "sweep/balayage.hpp"
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  // Every program it starts is where the build found or put it.
+  const Main::environnement env{LONGEMUR_SWEEP_LONGEMUR, LONGEMUR_SWEEP_PARALLEL,
+                                LONGEMUR_SWEEP_PYTHON, LONGEMUR_SWEEP_SCRIPT};
+  int statut = 0;
+  const int fatal = Plateforme::execute(
+      [&] { statut = Main::commande_balayage(arguments, std::cout, std::cerr, env); }, std::cout,
+      std::cerr);
+  return fatal != 0 ? fatal : statut;
+}

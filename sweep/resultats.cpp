@@ -1,0 +1,180 @@
+// The results of a sweep: per setting, the success rate with its Wilson
+// interval, the mean generation of success, the least computational effort
+// and the CPU time, as a text table, as CSV and as the figure's data.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/sortie.hpp"
+#include "report/effort.hpp"
+#include "sweep/balayage.hpp"
+
+namespace Main {
+
+intervalle wilson(int succes, int n, double z) {
+  const double nn = n;
+  const double p = succes / nn;
+  const double z2 = z * z;
+  const double centre = (p + z2 / (2 * nn)) / (1 + z2 / nn);
+  const double demi = z / (1 + z2 / nn) * std::sqrt(p * (1 - p) / nn + z2 / (4 * nn * nn));
+  // At p = 0 or 1 the bound equals the end exactly, not within rounding.
+  return {succes == 0 ? 0.0 : centre - demi, succes == n ? 1.0 : centre + demi};
+}
+
+ligne_resultat resultat(std::size_t reglage, std::span<const lot_journal> lots) {
+  ligne_resultat l;
+  l.reglage = reglage;
+  l.lots = static_cast<int>(lots.size());
+  lot_lu tous;
+  long long somme = 0;
+  for (const lot_journal& lot : lots) {
+    l.secondes_cpu += lot.secondes_cpu;
+    for (const run_lu& r : lot.runs) {
+      essai_lu e;
+      e.numero = static_cast<int>(tous.essais.size());
+      e.generations.resize(static_cast<std::size_t>(r.generations));
+      e.succes = r.succes;
+      if (r.succes) {
+        ++l.succes;
+        somme += *r.succes;
+      }
+      tous.essais.push_back(std::move(e));
+    }
+  }
+  l.runs = static_cast<int>(tous.essais.size());
+  l.taux = l.runs > 0 ? static_cast<double>(l.succes) / l.runs : 0;
+  if (l.runs > 0) l.ic = wilson(l.succes, l.runs);
+  if (l.succes > 0) l.generation_moyenne = static_cast<double>(somme) / l.succes;
+  if (l.runs > 0 && !lots.empty()) {
+    const effort e = calcule_effort(tous, lots.front().nb_pgms, 0.99);
+    if (e.minimum) {
+      l.effort_min = e.lignes[*e.minimum].effort;
+      l.generation_effort = e.lignes[*e.minimum].generation;
+    }
+  }
+  return l;
+}
+
+namespace {
+
+// The value of each varied dimension of a setting, as the table shows it.
+std::vector<std::string> colonnes(const plan& p, const balayage& b, const reglage& r) {
+  std::vector<std::string> v;
+  for (const std::string& d : p.varies) {
+    if (d == "config") {
+      v.push_back(b.grilles[r.grille].nom);
+      continue;
+    }
+    for (const auto& [cle, valeur] : r.valeurs)
+      if (cle == d) v.push_back(std::to_string(valeur));
+  }
+  return v;
+}
+
+// The cells of a row after the dimensions; "-" where there is no value.
+std::vector<std::string> mesures(const std::optional<ligne_resultat>& l, bool csv) {
+  using Plateforme::formate;
+  if (!l) return std::vector<std::string>(csv ? 10 : 9, csv ? "" : "-");
+  auto ou = [csv](bool present, const std::string& s) { return present ? s : (csv ? "" : "-"); };
+  std::vector<std::string> v = {std::to_string(l->lots), std::to_string(l->runs),
+                                std::to_string(l->succes), formate("%.3f", l->taux)};
+  if (csv) {
+    v.push_back(formate("%.4f", l->ic.bas));
+    v.push_back(formate("%.4f", l->ic.haut));
+  } else {
+    v.push_back(formate("%.3f-%.3f", l->ic.bas, l->ic.haut));
+  }
+  v.push_back(ou(l->generation_moyenne.has_value(),
+                 l->generation_moyenne ? formate("%.2f", *l->generation_moyenne) : ""));
+  v.push_back(ou(l->effort_min.has_value(), l->effort_min ? std::to_string(*l->effort_min) : ""));
+  v.push_back(ou(l->generation_effort.has_value(),
+                 l->generation_effort ? std::to_string(*l->generation_effort) : ""));
+  v.push_back(formate("%.1f", l->secondes_cpu));
+  return v;
+}
+
+std::vector<std::string> entetes(const plan& p, bool csv) {
+  std::vector<std::string> v = p.varies;
+  if (v.empty()) v.push_back("setting");
+  const std::vector<std::string> fin =
+      csv ? std::vector<std::string>{"batches",
+                                     "runs",
+                                     "successes",
+                                     "rate",
+                                     "wilson_low",
+                                     "wilson_high",
+                                     "mean_generation",
+                                     "min_effort",
+                                     "min_effort_generation",
+                                     "cpu_seconds"}
+          : std::vector<std::string>{"batches",  "runs",       "successes", "rate", "95%_interval",
+                                     "mean_gen", "min_effort", "at_gen",    "cpu_s"};
+  v.insert(v.end(), fin.begin(), fin.end());
+  return v;
+}
+
+std::vector<std::vector<std::string>> rangees(const plan& p, const balayage& b,
+                                              std::span<const std::optional<ligne_resultat>> lignes,
+                                              bool csv) {
+  std::vector<std::vector<std::string>> t;
+  for (std::size_t i = 0; i < p.reglages.size(); ++i) {
+    std::vector<std::string> r = colonnes(p, b, p.reglages[i]);
+    if (r.empty()) r.push_back(p.reglages[i].nom);
+    const std::vector<std::string> m = mesures(lignes[i], csv);
+    r.insert(r.end(), m.begin(), m.end());
+    t.push_back(std::move(r));
+  }
+  return t;
+}
+
+// A CSV field: quoted when it holds a comma, a quote or a line end.
+std::string champ_csv(const std::string& s) {
+  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string q = "\"";
+  for (const char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
+}  // namespace
+
+void imprime_table(std::ostream& out, const plan& p, const balayage& b,
+                   std::span<const std::optional<ligne_resultat>> lignes) {
+  std::size_t finis = 0;
+  for (const auto& l : lignes) finis += l ? 1 : 0;
+  out << "# longemur-sweep: " << b.fichier.string() << ": " << p.reglages.size() << " settings, "
+      << b.lots << (b.lots == 1 ? " batch" : " batches") << " of 30 runs each";
+  if (finis < p.reglages.size())
+    out << " (" << p.reglages.size() - finis << " without a finished batch)";
+  out << "\n# rate: successes / runs, with its 95% Wilson interval; effort: least I(M,i,0.99)\n";
+  std::vector<std::vector<std::string>> t = rangees(p, b, lignes, false);
+  t.insert(t.begin(), entetes(p, false));
+  std::vector<std::size_t> largeurs;
+  for (const auto& r : t)
+    for (std::size_t c = 0; c < r.size(); ++c) {
+      if (largeurs.size() <= c) largeurs.push_back(0);
+      largeurs[c] = std::max(largeurs[c], r[c].size());
+    }
+  for (const auto& r : t) {
+    std::string ligne;
+    for (std::size_t c = 0; c < r.size(); ++c) {
+      const std::string& s = r[c];
+      // The dimensions on the left, the figures on the right.
+      const bool gauche = c < std::max<std::size_t>(1, p.varies.size());
+      const std::string blancs(largeurs[c] - s.size(), ' ');
+      ligne += (c == 0 ? "" : "  ") + (gauche ? s + blancs : blancs + s);
+    }
+    while (!ligne.empty() && ligne.back() == ' ') ligne.pop_back();
+    out << ligne << '\n';
+  }
+}
+
+void imprime_csv(std::ostream& out, const plan& p, const balayage& b,
+                 std::span<const std::optional<ligne_resultat>> lignes) {
+  std::vector<std::vector<std::string>> t = rangees(p, b, lignes, true);
+  t.insert(t.begin(), entetes(p, true));
+  for (const auto& r : t) {
+    for (std::size_t c = 0; c < r.size(); ++c) out << (c == 0 ? "" : ",") << champ_csv(r[c]);
+    out << '\n';
+  }
+}
+
+}  // namespace Main

@@ -1,0 +1,285 @@
+// longemur-sweep end to end on a small study (2 x 2 settings, 2 batches each,
+// small budgets): through GNU parallel with 1 and 4 slots, stopped by a kill
+// and run again, and as a Slurm job array run by hand; every way gives the
+// same logs and the same table.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "sweep/balayage.hpp"
+#include "tests/support/processus.hpp"
+#include "tests/sweep/essais_balayage.hpp"
+
+namespace {
+
+const std::string bin = LONGEMUR_BIN_DIR;
+const std::string sweep = bin + "/longemur-sweep";
+
+const std::string etude =
+    "# success against population and tournament size\n"
+    "config: configuration\n"
+    "batches: 2\n"
+    "seed: 3\n"
+    "pgms: 20 80\n"
+    "participants: 2 5\n";
+
+std::string lit(const std::filesystem::path& f) {
+  std::ifstream in(f, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The CSV table without its CPU time column, which no two runs share.
+std::string sans_temps(const std::string& csv) {
+  std::string s;
+  std::istringstream in(csv);
+  for (std::string l; std::getline(in, l);) s += l.substr(0, l.rfind(',')) + "\n";
+  return s;
+}
+
+// A log without the fields that hold times, nor the command line, which names
+// the sweep's folder.
+std::string sans_heures(const std::string& journal) {
+  std::string s;
+  std::istringstream in(journal);
+  for (std::string l; std::getline(in, l);) {
+    nlohmann::json j = nlohmann::json::parse(l);
+    j.erase("elapsed");
+    j.erase("started");
+    j.erase("cpu");
+    j.erase("command");
+    s += j.dump() + "\n";
+  }
+  return s;
+}
+
+// Each job's output is the same in a and b byte for byte, and its log but for
+// its times.
+void memes_journaux(const std::map<std::string, std::string>& a,
+                    const std::map<std::string, std::string>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (const auto& [nom, texte] : a) {
+    ASSERT_TRUE(b.count(nom)) << nom;
+    if (nom.ends_with(".out"))
+      EXPECT_TRUE(texte == b.at(nom)) << nom;
+    else
+      EXPECT_TRUE(sans_heures(texte) == sans_heures(b.at(nom))) << nom;
+  }
+}
+
+// Every file of dossier/logs by name.
+std::map<std::string, std::string> fichiers(const std::filesystem::path& dossier) {
+  std::map<std::string, std::string> m;
+  for (const auto& e : std::filesystem::directory_iterator(dossier / "logs"))
+    m[e.path().filename().string()] = lit(e.path());
+  return m;
+}
+
+class Balayage : public testing::Test {
+ protected:
+  Balayage() {
+    dir.ecrit("configuration", EssaisBalayage::configuration(10));
+    fichier = dir.ecrit("etude.sweep", etude);
+  }
+  Essais::Issue lance(const std::vector<std::string>& arguments) {
+    return Essais::lance(sweep, arguments, dir.chemin());
+  }
+  Main::plan plan(const std::string& dossier) {
+    return Main::planifie(Main::lire_balayage(fichier), bin + "/longemur", dir.chemin() / dossier);
+  }
+  Essais::RepertoireTemporaire dir;
+  std::filesystem::path fichier;
+};
+
+TEST_F(Balayage, OneAndFourSlotsGiveTheSameLogsAndTable) {
+  const Essais::Issue un = lance({"run", "etude.sweep", "--slots", "1", "--dir", "un"});
+  ASSERT_EQ(un.statut, 0) << un.erreur;
+  const Essais::Issue quatre = lance({"run", "etude.sweep", "--slots=4", "--dir=quatre"});
+  ASSERT_EQ(quatre.statut, 0) << quatre.erreur;
+  EXPECT_NE(un.erreur.find("longemur-sweep: 8 jobs, 0 already done, 8 to run\n"), std::string::npos)
+      << un.erreur;
+  EXPECT_TRUE(un.erreur.ends_with("longemur-sweep: 8 done, 0 running, 0 left\n")) << un.erreur;
+  // The table goes to standard output and to the folder.
+  EXPECT_EQ(un.sortie, lit(dir.chemin() / "un/table.txt"));
+  const std::string csv = lit(dir.chemin() / "un/table.csv");
+  EXPECT_EQ(sans_temps(csv), sans_temps(lit(dir.chemin() / "quatre/table.csv")));
+  std::istringstream lignes(csv);
+  std::string l;
+  std::getline(lignes, l);
+  EXPECT_EQ(l,
+            "pgms,participants,batches,runs,successes,rate,wilson_low,wilson_high,"
+            "mean_generation,min_effort,min_effort_generation,cpu_seconds");
+  int rangees = 0, succes = 0;
+  for (; std::getline(lignes, l); ++rangees) {
+    std::vector<std::string> c;
+    std::istringstream champs(l);
+    for (std::string x; std::getline(champs, x, ',');) c.push_back(x);
+    ASSERT_EQ(c.size(), 12u) << l;
+    EXPECT_EQ(c[2], "2") << l;
+    EXPECT_EQ(c[3], "60") << l;
+    succes += std::stoi(c[4]);
+  }
+  EXPECT_EQ(rangees, 4);
+  EXPECT_GT(succes, 0) << csv;
+  // The jobs' outputs and logs are the same, but for their times.
+  const auto a = fichiers(dir.chemin() / "un");
+  const auto b = fichiers(dir.chemin() / "quatre");
+  ASSERT_EQ(a.size(), 16u);
+  ASSERT_EQ(b.size(), 16u);
+  for (const auto& [nom, texte] : a) {
+    ASSERT_TRUE(b.count(nom)) << nom;
+    if (nom.ends_with(".out"))
+      EXPECT_TRUE(texte == b.at(nom)) << nom;
+    else
+      EXPECT_NE(texte.find("\"record\":\"summary\""), std::string::npos) << nom;
+  }
+  // Each output is what the job's own command prints.
+  const Main::plan p = plan("un");
+  const Main::tache& t = p.taches[5];
+  const Essais::Issue seul = Essais::lance(
+      t.arguments[0], std::vector<std::string>(t.arguments.begin() + 1, t.arguments.end() - 2),
+      dir.chemin());
+  EXPECT_TRUE(seul.sortie == lit(t.sortie));
+  // Run again, nothing is left to do.
+  const Essais::Issue encore = lance({"run", "etude.sweep", "--dir", "un"});
+  EXPECT_EQ(encore.statut, 0);
+  EXPECT_NE(encore.erreur.find("8 jobs, 8 already done, 0 to run"), std::string::npos);
+  EXPECT_EQ(encore.sortie, un.sortie);
+}
+
+// The longemur-sweep process, started in the background.
+pid_t demarre(const std::vector<std::string>& arguments, const std::filesystem::path& dossier) {
+  std::vector<std::string> a = {sweep};
+  a.insert(a.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& x : a) argv.push_back(x.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int nul = open("/dev/null", O_RDWR);
+    dup2(nul, 0);
+    dup2(nul, 1);
+    dup2(nul, 2);
+    if (chdir(dossier.c_str()) != 0) _exit(127);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Waits, at most a minute, until no process holds the lock of the sweep's folder.
+bool attend_verrou(const std::filesystem::path& dossier) {
+  const int fd = open((dossier / ".lock").c_str(), O_RDWR);
+  if (fd < 0) return true;
+  for (int i = 0; i < 6000; ++i) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      close(fd);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  close(fd);
+  return false;
+}
+
+TEST_F(Balayage, KilledAndRunAgainItRunsOnlyTheMissingJobs) {
+  // Longer batches, so that the kill comes with jobs done and jobs left.
+  dir.ecrit("etude.sweep",
+            "config: configuration\nbatches: 2\nseed: 3\ngenerations: 60\n"
+            "pgms: 80 160\nparticipants: 2 5\n");
+  const Main::plan p = plan("coupe");
+  const pid_t pid = demarre({"run", "etude.sweep", "--slots", "1", "--dir", "coupe"}, dir.chemin());
+  ASSERT_GT(pid, 0);
+  int finies = 0;
+  for (int i = 0; i < 60000 && finies < 2; ++i) {
+    finies = 0;
+    for (const Main::tache& t : p.taches) finies += Main::etat(t) == Main::etat_tache::Finie;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  kill(pid, SIGKILL);
+  int statut = 0;
+  waitpid(pid, &statut, 0);
+  ASSERT_TRUE(attend_verrou(dir.chemin() / "coupe"));
+  std::map<std::string, std::filesystem::file_time_type> faites;
+  int incompletes = 0;
+  for (const Main::tache& t : p.taches) {
+    const Main::etat_tache e = Main::etat(t);
+    if (e == Main::etat_tache::Finie)
+      faites[t.journal.string()] = std::filesystem::last_write_time(t.journal);
+    incompletes += e == Main::etat_tache::Incomplete;
+  }
+  ASSERT_GE(faites.size(), 2u);
+  ASSERT_LT(faites.size(), 8u) << "every job ended before the kill";
+  // The job running at the kill was stopped with its log cut short; nothing
+  // runs any more, so it is left to do.
+  EXPECT_LE(incompletes, 1);
+  const Essais::Issue statut_coupe = lance({"status", "etude.sweep", "--dir", "coupe"});
+  EXPECT_EQ(statut_coupe.sortie, std::to_string(faites.size()) + " done, 0 running, " +
+                                     std::to_string(8 - faites.size()) + " left (8 jobs)\n");
+
+  const Essais::Issue reprise = lance({"run", "etude.sweep", "--slots", "4", "--dir", "coupe"});
+  ASSERT_EQ(reprise.statut, 0) << reprise.erreur;
+  EXPECT_NE(reprise.erreur.find("8 jobs, " + std::to_string(faites.size()) + " already done, " +
+                                std::to_string(8 - faites.size()) + " to run"),
+            std::string::npos)
+      << reprise.erreur;
+  // The jobs done before the kill were left as they were; GNU parallel ran the others.
+  for (const auto& [journal, heure] : faites)
+    EXPECT_EQ(std::filesystem::last_write_time(journal), heure) << journal;
+  std::istringstream journal_parallel(lit(dir.chemin() / "coupe/joblog.txt"));
+  int lancees = -1;  // the header line
+  for (std::string l; std::getline(journal_parallel, l);) ++lancees;
+  EXPECT_EQ(lancees, static_cast<int>(8 - faites.size()));
+
+  const Essais::Issue entier = lance({"run", "etude.sweep", "--slots", "4", "--dir", "entier"});
+  ASSERT_EQ(entier.statut, 0) << entier.erreur;
+  EXPECT_EQ(sans_temps(lit(dir.chemin() / "coupe/table.csv")),
+            sans_temps(lit(dir.chemin() / "entier/table.csv")));
+  memes_journaux(fichiers(dir.chemin() / "coupe"), fichiers(dir.chemin() / "entier"));
+}
+
+TEST_F(Balayage, TheSlurmScriptRunByHandWritesTheSameLogs) {
+  const Essais::Issue run = lance({"run", "etude.sweep", "--slots", "4"});
+  ASSERT_EQ(run.statut, 0) << run.erreur;
+  const std::filesystem::path dossier = dir.chemin() / "etude.runs";
+  const auto avant = fichiers(dossier);
+  std::filesystem::remove_all(dossier / "logs");
+  const Essais::Issue slurm = lance({"slurm", "etude.sweep"});
+  ASSERT_EQ(slurm.statut, 0) << slurm.erreur;
+  const std::filesystem::path script = dossier / "sweep.sbatch";
+  EXPECT_EQ(slurm.sortie, script.string() + "\n");
+  const std::string texte = lit(script);
+  EXPECT_NE(texte.find("\n#SBATCH --array=0-7\n"), std::string::npos) << texte;
+  for (int i = 0; i < 8; ++i) {
+    const Essais::Issue r = Essais::lance(
+        "/usr/bin/env", {"SLURM_ARRAY_TASK_ID=" + std::to_string(i), "bash", script.string()},
+        dir.chemin());
+    EXPECT_EQ(r.statut, 0) << i << "\n" << r.erreur;
+  }
+  const Essais::Issue hors = Essais::lance(
+      "/usr/bin/env", {"SLURM_ARRAY_TASK_ID=8", "bash", script.string()}, dir.chemin());
+  EXPECT_EQ(hors.statut, 2);
+  EXPECT_NE(hors.erreur.find("no job 8 in this sweep (0 to 7)"), std::string::npos);
+  ASSERT_EQ(avant.size(), 16u);
+  memes_journaux(avant, fichiers(dossier));
+  const Essais::Issue table = lance({"table", "etude.sweep", "--csv", "t.csv"});
+  EXPECT_EQ(table.statut, 0);
+  EXPECT_EQ(sans_temps(lit(dir.chemin() / "t.csv")), sans_temps(lit(dossier / "table.csv")));
+  // With every job done, the array would be empty: no script.
+  const Essais::Issue rien = lance({"slurm", "etude.sweep"});
+  EXPECT_EQ(rien.statut, 0);
+  EXPECT_NE(rien.erreur.find("all 8 jobs are done; no script written"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,358 @@
+// The sweep's pieces: the sweep file, the settings and jobs with their seeds
+// and commands, the Slurm array, the Wilson interval, the effort per row and
+// the logs read back.
+#include "sweep/balayage.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <sstream>
+
+#include "tests/support/processus.hpp"
+
+namespace {
+
+using Main::balayage;
+
+// A sweep file written in a temporary folder beside two configuration files.
+class Fichier : public testing::Test {
+ protected:
+  Fichier() {
+    dir.ecrit("salle/configuration", "x");
+    dir.ecrit("autre.cfg", "x");
+  }
+  balayage lit(const std::string& texte) {
+    return Main::lire_balayage(dir.ecrit("etude.sweep", texte));
+  }
+  // The message of the error lire_balayage throws, empty when it does not.
+  std::string erreur(const std::string& texte) {
+    try {
+      lit(texte);
+    } catch (const Main::ErreurBalayage& e) {
+      return e.what();
+    }
+    return "";
+  }
+  Essais::RepertoireTemporaire dir;
+};
+
+TEST_F(Fichier, ReadsFieldsRangesAndGridsInHeaderOrder) {
+  const balayage b =
+      lit("# a study\n"
+          "config: salle/configuration   # the room\n"
+          "config: autre.cfg\n"
+          "participants: 3 7\n"
+          "batches: 4\n"
+          "seed: 0x10\n"
+          "pgms: 100..300/100 50\n"
+          "generations: 20\n");
+  EXPECT_EQ(b.lots, 4);
+  EXPECT_EQ(b.graine, 16u);
+  ASSERT_EQ(b.grilles.size(), 2u);
+  EXPECT_EQ(b.grilles[0].nom, "salle");
+  EXPECT_EQ(b.grilles[1].nom, "autre");
+  EXPECT_EQ(b.grilles[0].absolu, std::filesystem::canonical(dir.chemin() / "salle/configuration"));
+  ASSERT_EQ(b.champs.size(), 3u);
+  EXPECT_EQ(b.champs[0].cle, "pgms");
+  EXPECT_EQ(b.champs[0].valeurs, (std::vector<int>{100, 200, 300, 50}));
+  EXPECT_EQ(b.champs[1].cle, "participants");
+  EXPECT_EQ(b.champs[2].cle, "generations");
+  EXPECT_EQ(b.champs[2].valeurs, (std::vector<int>{20}));
+}
+
+TEST_F(Fichier, RefusesWhatIsNotASweepNamingTheLine) {
+  struct Cas {
+    std::string texte;
+    std::string message;  // after "etude.sweep:"
+  };
+  const std::vector<Cas> cas = {
+      {"pgms: 10\n", "1: no \"config: PATH\" line"},
+      {"config: absent\n", "1: config: no configuration file at "},
+      {"config: autre.cfg\nconfig: ./autre.cfg\n", "2: config: ./autre.cfg is given twice"},
+      {"config: autre.cfg\nbatches\n", "2: expected NAME: VALUE, found \"batches\""},
+      {"config: autre.cfg\nbatches:\n", "2: batches: a value is needed"},
+      {"config: autre.cfg\nbatches: 0\n",
+       "2: batches: expected a number of batches from 1 to 1000"},
+      {"config: autre.cfg\nbatches: 1001\n", "2: batches: expected a number of batches"},
+      {"config: autre.cfg\nbatches: 2\nbatches: 3\n", "3: batches: given twice"},
+      {"config: autre.cfg\nseed: -1\n", "2: seed: expected an unsigned 64-bit integer"},
+      {"config: autre.cfg\ntaille: 3\n",
+       "2: expected config, batches, seed or one of the keys pgms essais"},
+      {"config: autre.cfg\npgms: 10\n\npgms: 20\n", "4: pgms: given twice (first on line 2)"},
+      {"config: autre.cfg\npgms: 10 abc\n", "2: pgms=abc: nb de pgms expects an integer"},
+      {"config: autre.cfg\npgms: 0\n", "2: pgms=0: nb de pgms must be at least 1"},
+      {"config: autre.cfg\nlargeur: 3 2\n", "2: largeur=2: largeur(x) must be at least 3"},
+      {"config: autre.cfg\npgms: 10 20 10\n", "2: pgms: the value 10 is given twice"},
+      {"config: autre.cfg\npgms: 30..10\n", "2: expected a range A..B or A..B/STEP"},
+      {"config: autre.cfg\npgms: 10..30/0\n", "2: expected a range A..B or A..B/STEP"},
+      {"config: autre.cfg\npgms: 10..x\n", "2: expected a range A..B or A..B/STEP"},
+      {"config: autre.cfg\npgms: 1..2000\n", "2: pgms: more than 1000 values"},
+      {"config: autre.cfg\npgms: 1..1000 5000\n", "2: pgms: more than 1000 values"},
+  };
+  for (const Cas& c : cas) {
+    const std::string e = erreur(c.texte);
+    EXPECT_NE(e.find("etude.sweep:" + c.message), std::string::npos) << c.texte << "\n" << e;
+  }
+  EXPECT_NE(erreur(std::string(2 << 20, '#')).find("more than 1048576 bytes"), std::string::npos);
+}
+
+TEST_F(Fichier, OneJobPerBatchOfEverySettingWithItsOwnSeedAndFiles) {
+  const std::string texte =
+      "config: salle/configuration\nconfig: autre.cfg\nbatches: 2\nseed: 5\n"
+      "pgms: 10 20\nparticipants: 2 3\ngenerations: 7\n";
+  const balayage b = lit(texte);
+  const Main::plan p = Main::planifie(b, "/bin/longemur", "/d");
+  EXPECT_EQ(p.varies, (std::vector<std::string>{"config", "pgms", "participants"}));
+  ASSERT_EQ(p.reglages.size(), 8u);
+  ASSERT_EQ(p.taches.size(), 16u);
+  // The last dimension fastest; every field in each setting, fixed ones included.
+  EXPECT_EQ(p.reglages[0].nom, "salle_pgms=10_participants=2");
+  EXPECT_EQ(p.reglages[1].nom, "salle_pgms=10_participants=3");
+  EXPECT_EQ(p.reglages[2].nom, "salle_pgms=20_participants=2");
+  EXPECT_EQ(p.reglages[7].nom, "autre_pgms=20_participants=3");
+  EXPECT_EQ(p.reglages[7].grille, 1u);
+  EXPECT_EQ(p.reglages[7].valeurs, (std::vector<std::pair<std::string, int>>{
+                                       {"pgms", 20}, {"participants", 3}, {"generations", 7}}));
+  std::set<std::uint64_t> graines;
+  std::set<std::string> journaux;
+  for (const Main::tache& t : p.taches) {
+    EXPECT_EQ(t.numero, static_cast<int>(&t - p.taches.data()));
+    EXPECT_EQ(t.reglage, static_cast<std::size_t>(t.numero / 2));
+    EXPECT_EQ(t.lot, t.numero % 2);
+    // The runs of a batch take 30 seeds from its own.
+    for (std::uint64_t k = 0; k < 30; ++k) EXPECT_TRUE(graines.insert(t.graine + k).second);
+    EXPECT_TRUE(journaux.insert(t.journal.filename().string()).second);
+    EXPECT_EQ(t.journal.parent_path(), "/d/logs");
+    EXPECT_EQ(t.sortie.extension(), ".out");
+  }
+  EXPECT_EQ(p.taches[1].graine, p.taches[0].graine + 30);
+  const Main::tache& t = p.taches[5];
+  EXPECT_EQ(t.arguments, (std::vector<std::string>{
+                             "/bin/longemur", "--config", b.grilles[0].absolu.string(), "--set",
+                             "pgms=20", "--set", "participants=2", "--set", "generations=7",
+                             "--seed", std::to_string(t.graine), "--log", t.journal.string()}));
+  EXPECT_TRUE(t.journal.filename().string().starts_with("salle_pgms=20_participants=2_b1_"));
+
+  // A setting keeps its seeds and files when the sweep grows around it, and
+  // changes them when its own fixed fields change.
+  const Main::plan plus = Main::planifie(lit(texte + "essais: 3\n"), "/bin/longemur", "/d");
+  const Main::plan autre =
+      Main::planifie(lit("config: salle/configuration\nconfig: autre.cfg\nbatches: 3\nseed: 5\n"
+                         "pgms: 5 10 20\nparticipants: 2 3\ngenerations: 7\n"),
+                     "/bin/longemur", "/d");
+  ASSERT_EQ(autre.taches.size(), 36u);
+  // salle, pgms=10, participants=3, batch 1: setting 3 of 12 there, 1 of 8 here.
+  EXPECT_EQ(autre.taches[3 * 3 + 1].graine, p.taches[3].graine);
+  EXPECT_EQ(autre.taches[3 * 3 + 1].journal, p.taches[3].journal);
+  EXPECT_NE(plus.taches[1].graine, p.taches[1].graine);
+  EXPECT_NE(plus.taches[1].journal, p.taches[1].journal);
+}
+
+TEST_F(Fichier, WithoutVariedFieldOneSettingNamedBase) {
+  const Main::plan p = Main::planifie(lit("config: autre.cfg\npgms: 12\n"), "l", "/d");
+  ASSERT_EQ(p.reglages.size(), 1u);
+  EXPECT_TRUE(p.varies.empty());
+  EXPECT_EQ(p.reglages[0].nom, "base");
+  ASSERT_EQ(p.taches.size(), 1u);
+  EXPECT_EQ(p.taches[0].graine, Main::graine_tache(0, "autre.cfg pgms=12", 0));
+}
+
+TEST_F(Fichier, RefusesMoreJobsThanTheBound) {
+  try {
+    Main::planifie(lit("config: autre.cfg\nbatches: 11\npgms: 1..1000\n"), "l", "/d");
+    ADD_FAILURE() << "11000 jobs planned";
+  } catch (const Main::ErreurBalayage& e) {
+    EXPECT_NE(std::string(e.what()).find("more than 10000 jobs"), std::string::npos);
+  }
+}
+
+// Every argument comes back from the shell exactly as it was.
+TEST(CiteShell, AShellGivesBackEveryArgumentUnchanged) {
+  const std::vector<std::string> arguments = {"plain",
+                                              "/a/b-c_d.e=f:g,h+i@j%k",
+                                              "",
+                                              "two words",
+                                              "it's",
+                                              "$HOME",
+                                              "`id`",
+                                              "a\"b",
+                                              "back\\slash",
+                                              "semi;colon",
+                                              "*",
+                                              "new\nline",
+                                              "'",
+                                              "-n"};
+  Essais::RepertoireTemporaire dir;
+  for (const std::string& a : arguments) {
+    const std::string c = Main::cite_shell(a);
+    const Essais::Issue r = Essais::lance("/bin/sh", {"-c", "printf '%s|' " + c}, dir.chemin());
+    EXPECT_EQ(r.statut, 0) << c;
+    EXPECT_EQ(r.sortie, a + "|") << c;
+  }
+  EXPECT_EQ(Main::cite_shell("pgms=10"), "pgms=10");
+  EXPECT_EQ(Main::cite_shell("it's"), "'it'\\''s'");
+}
+
+TEST(Slurm, ArrayRangesAndOneCasePerJob) {
+  EXPECT_EQ(Main::plages(std::vector<int>{0, 1, 2, 5, 7, 8, 9}), "0-2,5,7-9");
+  EXPECT_EQ(Main::plages(std::vector<int>{4}), "4");
+  EXPECT_EQ(Main::plages(std::vector<int>{1, 3}), "1,3");
+  Main::plan p;
+  for (int i = 0; i < 3; ++i) {
+    Main::tache t;
+    t.numero = i;
+    t.arguments = {"/b/longemur", "--seed", std::to_string(i)};
+    t.sortie = "/d/logs/x y" + std::to_string(i) + ".out";
+    p.taches.push_back(t);
+  }
+  const std::string s = Main::script_slurm(p, std::vector<int>{0, 2}, "/d", "etude.sweep");
+  EXPECT_TRUE(s.starts_with("#!/bin/bash\n")) << s;
+  EXPECT_NE(s.find("\n#SBATCH --array=0,2\n"), std::string::npos) << s;
+  EXPECT_NE(s.find("\n#SBATCH --output=/d/slurm/%A_%a.txt\n"), std::string::npos) << s;
+  EXPECT_NE(s.find("\n  1) exec /b/longemur --seed 1 > '/d/logs/x y1.out' ;;\n"), std::string::npos)
+      << s;
+}
+
+// Published 95% Wilson intervals (Newcombe 1998, method 3), and the ends of
+// the scale met exactly.
+TEST(Wilson, AgreesWithPublishedIntervals) {
+  struct Cas {
+    int succes, n;
+    double bas, haut;
+  };
+  for (const Cas& c :
+       {Cas{81, 263, 0.2553, 0.3662}, Cas{15, 148, 0.0624, 0.1605}, Cas{0, 20, 0.0, 0.1611},
+        Cas{1, 29, 0.0061, 0.1718}, Cas{3, 10, 0.1078, 0.6032}}) {
+    const Main::intervalle i = Main::wilson(c.succes, c.n);
+    EXPECT_NEAR(i.bas, c.bas, 5e-5) << c.succes << "/" << c.n;
+    EXPECT_NEAR(i.haut, c.haut, 5e-5) << c.succes << "/" << c.n;
+  }
+  EXPECT_EQ(Main::wilson(0, 30).bas, 0.0);
+  EXPECT_EQ(Main::wilson(30, 30).haut, 1.0);
+  EXPECT_NEAR(Main::wilson(30, 30).bas, 0.8865, 5e-5);
+}
+
+Main::run_lu run(std::optional<int> succes, int generations) {
+  return {succes, generations};
+}
+
+// Six runs over two batches of M = 50: successes in generations 2, 3, 5 and
+// 5. By hand, with R(z) = ceil(ln(0.01) / ln(1 - P)):
+//   i = 2: P = 1/6, R = ceil(25.26) = 26, I = 50 x 3 x 26 = 3900
+//   i = 3: P = 2/6, R = ceil(11.36) = 12, I = 50 x 4 x 12 = 2400
+//   i = 5: P = 4/6, R = ceil(4.19) = 5,   I = 50 x 6 x 5 = 1500
+//   i = 6, 7: P = 4/6, I = 1750, 2000
+// so the least effort is 1500, at generation 5; the mean generation of
+// success is (2 + 3 + 5 + 5) / 4 = 3.75.
+TEST(Resultat, RateIntervalMeanGenerationEffortAndTimeByHand) {
+  const std::vector<Main::lot_journal> lots = {
+      {50, 1, {run(2, 3), run(5, 6), run(std::nullopt, 8), run(3, 4)}, 1.5},
+      {50, 31, {run(5, 6), run(std::nullopt, 8)}, 2.25}};
+  const Main::ligne_resultat l = Main::resultat(3, lots);
+  EXPECT_EQ(l.reglage, 3u);
+  EXPECT_EQ(l.lots, 2);
+  EXPECT_EQ(l.runs, 6);
+  EXPECT_EQ(l.succes, 4);
+  EXPECT_DOUBLE_EQ(l.taux, 4.0 / 6.0);
+  EXPECT_NEAR(l.ic.bas, 0.3000, 5e-5);
+  EXPECT_NEAR(l.ic.haut, 0.9032, 5e-5);
+  ASSERT_TRUE(l.generation_moyenne);
+  EXPECT_DOUBLE_EQ(*l.generation_moyenne, 3.75);
+  ASSERT_TRUE(l.effort_min);
+  EXPECT_EQ(*l.effort_min, 1500u);
+  EXPECT_EQ(l.generation_effort, 5);
+  EXPECT_DOUBLE_EQ(l.secondes_cpu, 3.75);
+
+  // No success: no mean, no effort; the interval still says something.
+  const std::vector<Main::lot_journal> aucun = {{50, 1, {run(std::nullopt, 8)}, 0.5}};
+  const Main::ligne_resultat z = Main::resultat(0, aucun);
+  EXPECT_EQ(z.succes, 0);
+  EXPECT_FALSE(z.generation_moyenne);
+  EXPECT_FALSE(z.effort_min);
+  EXPECT_NEAR(z.ic.haut, 0.7935, 5e-5);
+  // A success in generation 0 counts, unlike in the batch's summary line.
+  const std::vector<Main::lot_journal> zero = {{10, 1, {run(0, 1), run(std::nullopt, 4)}, 0}};
+  const Main::ligne_resultat g0 = Main::resultat(0, zero);
+  EXPECT_EQ(g0.succes, 1);
+  EXPECT_DOUBLE_EQ(*g0.generation_moyenne, 0.0);
+  // i = 0: P = 1/2, R = ceil(6.64) = 7, I = 10 x 1 x 7 = 70.
+  EXPECT_EQ(*g0.effort_min, 70u);
+  EXPECT_EQ(g0.generation_effort, 0);
+}
+
+// The log's lines as longemur writes them.
+std::string journal(const std::vector<std::string>& runs, bool clos = true) {
+  std::string s =
+      "{\"record\":\"batch\",\"first_seed\":77,\"parameters\":{\"nb_pgms\":40,\"max_gen\":3},"
+      "\"runs\":30}\n"
+      "{\"record\":\"generation\",\"run\":0,\"generation\":0,\"best\":3}\n";
+  for (const std::string& r : runs) s += r + "\n";
+  if (clos) s += "{\"record\":\"summary\",\"results\":[0],\"found\":0,\"elapsed\":1.0}\n";
+  return s;
+}
+
+TEST(Journal, ReadsRunsAndRefusesBrokenLogs) {
+  Essais::RepertoireTemporaire dir;
+  const auto f = dir.ecrit(
+      "a.jsonl",
+      journal({"{\"record\":\"run\",\"run\":0,\"seed\":77,\"success\":true,\"generation\":2,"
+               "\"generations\":3,\"elapsed\":0.25,\"optimal\":[]}",
+               "{\"record\":\"run\",\"run\":1,\"seed\":78,\"success\":false,\"generation\":null,"
+               "\"generations\":3,\"elapsed\":0.5,\"optimal\":[]}"}));
+  const Main::lot_journal l = Main::lire_journal(f);
+  EXPECT_EQ(l.nb_pgms, 40);
+  EXPECT_EQ(l.premiere_graine, 77u);
+  ASSERT_EQ(l.runs.size(), 2u);
+  EXPECT_EQ(l.runs[0].succes, 2);
+  EXPECT_EQ(l.runs[0].generations, 3);
+  EXPECT_FALSE(l.runs[1].succes);
+  EXPECT_DOUBLE_EQ(l.secondes_cpu, 0.75);
+
+  Main::tache t;
+  t.journal = f;
+  EXPECT_EQ(Main::etat(t), Main::etat_tache::Finie);
+  t.journal = dir.chemin() / "absent.jsonl";
+  EXPECT_EQ(Main::etat(t), Main::etat_tache::Absente);
+
+  struct Cas {
+    std::string texte;
+    std::string message;
+    Main::etat_tache etat;
+  };
+  const std::string run0 =
+      "{\"record\":\"run\",\"run\":0,\"success\":false,\"generation\":null,\"generations\":3,"
+      "\"elapsed\":0.5}";
+  const std::vector<Cas> cas = {
+      {"", ": an empty log", Main::etat_tache::Incomplete},
+      {journal({run0}, false), ": the log has no closing summary record",
+       Main::etat_tache::Incomplete},
+      {journal({run0}).substr(0, journal({run0}).size() - 1),
+       ":4: the last record line is cut short", Main::etat_tache::Incomplete},
+      {journal({"{\"record\":\"run\",\"success\":true}"}),
+       ":3: a \"run\" record without the expected fields", Main::etat_tache::Finie},
+      {journal({"not json"}), ":3: not a log record", Main::etat_tache::Finie},
+      {journal({run0}) + journal({}), ":5: a record after the closing summary",
+       Main::etat_tache::Finie},
+      {"{\"record\":\"run\"}\n", ":1: expected the opening \"batch\" record, found \"run\"",
+       Main::etat_tache::Incomplete},
+      {"{\"record\":\"batch\",\"first_seed\":1,\"parameters\":null}\n"
+       "{\"record\":\"error\",\"message\":\"bad\"}\n",
+       ":1: the batch has no parameters", Main::etat_tache::Echouee},
+  };
+  for (const Cas& c : cas) {
+    const auto g = dir.ecrit("b.jsonl", c.texte);
+    t.journal = g;
+    EXPECT_EQ(Main::etat(t), c.etat) << c.texte;
+    try {
+      Main::lire_journal(g);
+      ADD_FAILURE() << c.texte;
+    } catch (const Main::ErreurBalayage& e) {
+      EXPECT_NE(std::string(e.what()).find(g.string() + c.message), std::string::npos)
+          << c.texte << "\n"
+          << e.what();
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// longemur-sweep's command line through the executable: refusals with one
+// message and the usage, the job list, failed jobs, and the figure drawn by an
+// isolated Python.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/processus.hpp"
+#include "tests/sweep/essais_balayage.hpp"
+
+namespace {
+
+const std::string sweep = std::string(LONGEMUR_BIN_DIR) + "/longemur-sweep";
+
+// The cells of the table's rows whose first cells are debut, one vector per row.
+std::vector<std::vector<std::string>> rangees(const std::string& table,
+                                              const std::vector<std::string>& debut) {
+  std::vector<std::vector<std::string>> v;
+  std::istringstream lignes(table);
+  for (std::string l; std::getline(lignes, l);) {
+    std::istringstream mots(l);
+    std::vector<std::string> c;
+    for (std::string m; mots >> m;) c.push_back(m);
+    if (c.size() >= debut.size() && std::equal(debut.begin(), debut.end(), c.begin()))
+      v.push_back(c);
+  }
+  return v;
+}
+
+const std::vector<std::string> vide(9, "-");
+
+// The row's cells after its first n.
+std::vector<std::string> apres(const std::vector<std::string>& rangee, std::size_t n) {
+  return std::vector<std::string>(rangee.begin() + static_cast<std::ptrdiff_t>(n), rangee.end());
+}
+
+class Commande : public testing::Test {
+ protected:
+  Commande() {
+    dir.ecrit("configuration", EssaisBalayage::configuration(4));
+    dir.ecrit("etude.sweep", "config: configuration\nbatches: 2\npgms: 20 30\nparticipants: 2 5\n");
+  }
+  Essais::Issue lance(const std::vector<std::string>& arguments) {
+    return Essais::lance(sweep, arguments, dir.chemin());
+  }
+  Essais::RepertoireTemporaire dir;
+};
+
+TEST_F(Commande, RefusalsGetOneMessageAndTheUsage) {
+  struct Cas {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Cas> cas = {
+      {{}, "a command and a sweep file are needed"},
+      {{"run"}, "a sweep file is needed after 'run'"},
+      {{"run", "etude.sweep", "autre"}, "unexpected argument 'autre'"},
+      {{"lance", "etude.sweep"}, "unknown command 'lance'"},
+      {{"run", "etude.sweep", "--bogus"}, "unknown option"},
+      {{"run", "etude.sweep", "--slots"}, "option --slots needs a value"},
+      {{"run", "etude.sweep", "--slots", "0"}, "--slots expects a number of jobs at a time from 1"},
+      {{"run", "etude.sweep", "--slots=x"}, "--slots expects a number of jobs at a time"},
+      {{"run", "etude.sweep", "--sshlogin", "-x"}, "--sshlogin expects a login"},
+      {{"table", "etude.sweep", "--slots", "2"}, "--slots and --sshlogin apply to run only"},
+      {{"run", "etude.sweep", "--csv", "t.csv"}, "--csv and --plot apply to table only"},
+      {{"table", "etude.sweep", "--plot", "f.pdf"}, "--plot expects a file name ending in .png"},
+      {{"table", "etude.sweep", "--dir="}, "--dir expects a folder, got an empty one"},
+  };
+  for (const Cas& c : cas) {
+    const Essais::Issue r = lance(c.arguments);
+    EXPECT_EQ(r.statut, 2) << c.message;
+    EXPECT_EQ(r.sortie, "") << c.message;
+    EXPECT_TRUE(r.erreur.starts_with("longemur-sweep: " + c.message)) << r.erreur;
+    EXPECT_TRUE(r.erreur.ends_with(
+        "\nusage: longemur-sweep jobs|run|slurm|status|table SWEEPFILE [OPTION]...\n"))
+        << r.erreur;
+  }
+  const Essais::Issue aide = lance({"--help"});
+  EXPECT_EQ(aide.statut, 0);
+  EXPECT_TRUE(aide.sortie.starts_with("usage: longemur-sweep")) << aide.sortie;
+  EXPECT_NE(aide.sortie.find("Exit status:"), std::string::npos);
+  const Essais::Issue version = lance({"--version"});
+  EXPECT_EQ(version.statut, 0);
+  EXPECT_TRUE(version.sortie.starts_with("longemur-sweep (longemur) ")) << version.sortie;
+  // A sweep file that cannot be used: one line naming it, no usage.
+  const Essais::Issue absent = lance({"table", "absent.sweep"});
+  EXPECT_EQ(absent.statut, 2);
+  EXPECT_EQ(absent.erreur, "longemur-sweep: absent.sweep: cannot open the sweep file\n");
+  dir.ecrit("mauvais.sweep", "config: configuration\npgms: 0\n");
+  const Essais::Issue mauvais = lance({"jobs", "mauvais.sweep"});
+  EXPECT_EQ(mauvais.statut, 2);
+  EXPECT_NE(mauvais.erreur.find("mauvais.sweep:2: pgms=0: nb de pgms must be at least 1\n"),
+            std::string::npos)
+      << mauvais.erreur;
+}
+
+TEST_F(Commande, JobsStatusAndTableBeforeAnyRun) {
+  const Essais::Issue jobs = lance({"jobs", "etude.sweep"});
+  EXPECT_EQ(jobs.statut, 0) << jobs.erreur;
+  std::istringstream lignes(jobs.sortie);
+  int n = 0;
+  for (std::string l; std::getline(lignes, l); ++n) {
+    EXPECT_TRUE(
+        l.starts_with(std::to_string(n) + " to-run " + LONGEMUR_BIN_DIR + "/longemur --config "))
+        << l;
+    EXPECT_NE(l.find(" --seed "), std::string::npos) << l;
+    EXPECT_NE(l.find(" --log " + (dir.chemin() / "etude.runs/logs/").string()), std::string::npos)
+        << l;
+  }
+  EXPECT_EQ(n, 8);
+  EXPECT_EQ(lance({"status", "etude.sweep"}).sortie, "0 done, 0 running, 8 left (8 jobs)\n");
+  const Essais::Issue table = lance({"table", "etude.sweep"});
+  EXPECT_EQ(table.statut, 0) << table.erreur;
+  EXPECT_NE(table.sortie.find("4 settings, 2 batches of 30 runs each (4 without a finished batch)"),
+            std::string::npos)
+      << table.sortie;
+  const auto r = rangees(table.sortie, {"30", "5"});
+  ASSERT_EQ(r.size(), 1u) << table.sortie;
+  EXPECT_EQ(apres(r[0], 2), vide) << table.sortie;
+}
+
+// A job whose setting the configuration refuses fails; the sweep says which,
+// ends with status 1, and runs it again next time.
+TEST_F(Commande, FailedJobsAreNamedAndRunAgain) {
+  dir.ecrit("echec.sweep", "config: configuration\nimmortels: 2 25\npgms: 20\n");
+  const Essais::Issue r = lance({"run", "echec.sweep", "--slots", "2"});
+  EXPECT_EQ(r.statut, 1) << r.erreur;
+  EXPECT_NE(r.erreur.find("longemur-sweep: job 1 failed; its log: "), std::string::npos)
+      << r.erreur;
+  EXPECT_NE(r.erreur.find("longemur-sweep: 1 of 2 jobs failed"), std::string::npos) << r.erreur;
+  const auto bon = rangees(r.sortie, {"2", "1", "30"});
+  const auto mauvais = rangees(r.sortie, {"25"});
+  ASSERT_EQ(bon.size(), 1u) << r.sortie;
+  ASSERT_EQ(mauvais.size(), 1u) << r.sortie;
+  EXPECT_EQ(apres(mauvais[0], 1), vide) << r.sortie;
+  const Essais::Issue encore = lance({"run", "echec.sweep"});
+  EXPECT_EQ(encore.statut, 1);
+  EXPECT_NE(encore.erreur.find("2 jobs, 1 already done, 1 to run"), std::string::npos)
+      << encore.erreur;
+}
+
+// The figure: drawn by Python run isolated, so that a matplotlib.py in the
+// working folder or on PYTHONPATH never runs.
+TEST_F(Commande, TheFigureIsDrawnByAnIsolatedPython) {
+  ASSERT_EQ(lance({"run", "etude.sweep"}).statut, 0);
+  const std::string piege = "open('" + (dir.chemin() / "piege").string() + "', 'w').write('x')\n";
+  dir.ecrit("matplotlib.py", piege);
+  dir.ecrit("site/matplotlib.py", piege);
+  const Essais::Issue r =
+      Essais::lance("/usr/bin/env",
+                    {"PYTHONPATH=" + (dir.chemin() / "site").string(), sweep, "table",
+                     "etude.sweep", "--plot", "figure.png", "--csv", "t.csv"},
+                    dir.chemin());
+  EXPECT_FALSE(std::filesystem::exists(dir.chemin() / "piege"));
+  const Essais::Issue sonde =
+      Essais::lance(LONGEMUR_SWEEP_PYTHON, {"-I", "-c", "import matplotlib"}, dir.chemin());
+  if (sonde.statut == 0) {
+    EXPECT_EQ(r.statut, 0) << r.erreur;
+    EXPECT_GT(std::filesystem::file_size(dir.chemin() / "figure.png"), 1000u);
+  } else {
+    EXPECT_EQ(r.statut, 1);
+    EXPECT_NE(r.erreur.find("install the package python3-matplotlib"), std::string::npos)
+        << r.erreur;
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.chemin() / "t.csv"));
+}
+
+}  // namespace
