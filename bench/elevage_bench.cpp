@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "bench/outils_bench.hpp"
+#include "experiment/contexte.hpp"
+#include "experiment/lot.hpp"
 
 namespace {
 

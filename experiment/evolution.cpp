@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "experiment/configuration.hpp"
@@ -67,6 +68,9 @@ int proba_mutation(int precedente, int courante) {
 int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, std::ostream& out,
               FabriqueScoreur scoreur, Suivi* suivi) {
   population pop = Genetique::init_gen(gen, p.nb_pgms, p.haut_init_max, p.type_pgm_init);
+  // Each generation is bred into the population before it, whose arrays the
+  // breeding takes back: once they have grown, a run allocates next to nothing.
+  population suivante;
   // One scorer serves both scorings of every generation: the run's own and the
   // one inside the breeding.
   const Eval::Scoreur score = scoreur(p.grille, p.nb_essais);
@@ -113,12 +117,13 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
       const int taux = proba_mutation(precedente, courante);
       bilan.taux = taux;
       if (suivi != nullptr) suivi->generation(bilan);
-      pop = Genetique::pop_mut_suivante(gen, pop, p.nb_immort, score, p.nb_part, taux);
+      Genetique::pop_mut_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, taux);
       precedente = courante;
     } else {
       if (suivi != nullptr) suivi->generation(bilan);
-      pop = Genetique::pop_suivante(gen, pop, p.nb_immort, score, p.nb_part);
+      Genetique::pop_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part);
     }
+    std::swap(pop, suivante);
     mesure(gen, score, pop, scores, hauts);
     noeuds = exige_limites(pop, hauts, g + 1);
   }

@@ -17,6 +17,22 @@ struct tampons {
   std::vector<int> participants;      // a tournament's indices, ascending
   std::vector<sommet> donneur;        // a mutated donor
   std::vector<const sommet*> chemin;  // the inner nodes a crossover walk went through
+  std::vector<sommet> sortie;         // the program being bred
+};
+
+// Arrays of nodes kept for reuse, sorted by capacity into classes about 19 %
+// apart, so that a program bred gets an array at most about 19 % larger than
+// itself (a population takes little more memory than its nodes) and, once a
+// run's populations have grown, almost never a new one.
+class reserve_tableaux {
+ public:
+  // Keeps v (its nodes dropped) for a later prend.
+  void rend(std::vector<sommet>&& v);
+  // An empty array of capacity at least n: a kept one of the class of n, else a new one.
+  std::vector<sommet> prend(std::size_t n);
+
+ private:
+  std::vector<std::vector<std::vector<sommet>>> classes_;
 };
 
 // tournoi, with the participants in t.
@@ -36,10 +52,10 @@ void croise(Generateur& gen, const sommet& p, std::span<const sommet> donneur, b
 void mute(Generateur& gen, const sommet& p, std::span<const sommet> donneur, int rate,
           std::vector<sommet>& out);
 
-// croisement, mutation and new_pgm into q, whose array keeps its capacity.
+// croisement and mutation into out (emptied first).
 void croisement(Generateur& gen, int nb_part, const population& pop, std::span<const int> scores,
-                tampons& t, prog& q);
+                tampons& t, std::vector<sommet>& out);
 void mutation(Generateur& gen, int nb_part, const population& pop, std::span<const int> scores,
-              int rate, tampons& t, prog& q);
+              int rate, tampons& t, std::vector<sommet>& out);
 
 }  // namespace Genetique::Atelier

@@ -71,12 +71,12 @@ void croise(Generateur& gen, const sommet& p, std::span<const sommet> donneur, b
 }
 
 void croisement(Generateur& gen, int nb_part, const population& pop, std::span<const int> scores,
-                tampons& t, prog& q) {
+                tampons& t, std::vector<sommet>& out) {
   Controles::exige_parents(pop, scores, "crossover");
   const int i = tournoi(gen, nb_part, scores, t);
   const sommet& donneur = sous_prog(gen, pop[static_cast<std::size_t>(i)], t);
   const int j = tournoi(gen, nb_part, scores, t);
-  croise(gen, pop[static_cast<std::size_t>(j)], donneur.noeuds(), true, t, q.tampon());
+  croise(gen, pop[static_cast<std::size_t>(j)], donneur.noeuds(), true, t, out);
 }
 
 }  // namespace Atelier
@@ -91,7 +91,7 @@ prog croisement_aux(Generateur& gen, const sommet& p, prog donneur) {
 prog croisement(Generateur& gen, int nb_part, const population& pop, std::span<const int> scores) {
   Atelier::tampons t;
   prog q;
-  Atelier::croisement(gen, nb_part, pop, scores, t, q);
+  Atelier::croisement(gen, nb_part, pop, scores, t, q.tampon());
   return q;
 }
 

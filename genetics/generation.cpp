@@ -2,6 +2,8 @@
 // crossover or mutation everywhere else.
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "genetics/atelier.hpp"
 #include "genetics/controles.hpp"
@@ -38,7 +40,9 @@ bool reproduction(const population& pop, int nb_immort, std::span<const int> sco
 
 // Scores every program in index order (all scoring draws before any breeding
 // draw), then breeds every position in order into nouvelle with
-// faire(scores, i, program), the old population left unchanged.
+// faire(scores, i, tampons, out), the old population left unchanged. Each
+// program is bred into a scratch array, then copied into an array of its size
+// taken back from nouvelle's former programs.
 template <typename Faire>
 void suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
               const Eval::Scoreur& score, int nb_part, Faire faire) {
@@ -53,21 +57,35 @@ void suivante(Generateur& gen, const population& pop, population& nouvelle, int 
   std::vector<int> scores;
   scores.reserve(pop.size());
   for (const prog& p : pop) scores.push_back(score(gen, p));
+  Atelier::reserve_tableaux reserve;
+  for (prog& q : nouvelle) reserve.rend(std::move(q.tampon()));
   nouvelle.resize(pop.size());
   Atelier::tampons t;
-  for (std::size_t i = 0; i < pop.size(); ++i)
-    faire(std::span<const int>(scores), static_cast<int>(i), t, nouvelle[i]);
+  try {
+    for (std::size_t i = 0; i < pop.size(); ++i) {
+      faire(std::span<const int>(scores), static_cast<int>(i), t, t.sortie);
+      std::vector<sommet> n = reserve.prend(t.sortie.size());
+      n.assign(t.sortie.begin(), t.sortie.end());
+      nouvelle[i].tampon() = std::move(n);
+    }
+  } catch (...) {
+    nouvelle.clear();  // some of its programs gave their arrays away
+    throw;
+  }
 }
 
-// new_pgm into q, through t.
+// new_pgm into out (emptied first), through t.
 void nouveau(Generateur& gen, const population& pop, int nb_immort, int nb_part,
-             std::span<const int> scores, const int* rate, int i, Atelier::tampons& t, prog& q) {
+             std::span<const int> scores, const int* rate, int i, Atelier::tampons& t,
+             std::vector<sommet>& out) {
   if (reproduction(pop, nb_immort, scores, i)) {
-    Typage::copie_dans(pop[static_cast<std::size_t>(Atelier::tournoi(gen, nb_part, scores, t))], q);
+    out.clear();
+    Typage::ajoute_copie(pop[static_cast<std::size_t>(Atelier::tournoi(gen, nb_part, scores, t))],
+                         out);
   } else if (rate == nullptr) {
-    Atelier::croisement(gen, nb_part, pop, scores, t, q);
+    Atelier::croisement(gen, nb_part, pop, scores, t, out);
   } else {
-    Atelier::mutation(gen, nb_part, pop, scores, *rate, t, q);
+    Atelier::mutation(gen, nb_part, pop, scores, *rate, t, out);
   }
 }
 
@@ -77,7 +95,7 @@ prog new_pgm(Generateur& gen, const population& pop, int nb_immort, int nb_part,
              std::span<const int> scores, int i) {
   Atelier::tampons t;
   prog q;
-  nouveau(gen, pop, nb_immort, nb_part, scores, nullptr, i, t, q);
+  nouveau(gen, pop, nb_immort, nb_part, scores, nullptr, i, t, q.tampon());
   return q;
 }
 
@@ -85,23 +103,23 @@ prog new_pgm(Generateur& gen, const population& pop, int nb_immort, int nb_part,
              std::span<const int> scores, int rate, int i) {
   Atelier::tampons t;
   prog q;
-  nouveau(gen, pop, nb_immort, nb_part, scores, &rate, i, t, q);
+  nouveau(gen, pop, nb_immort, nb_part, scores, &rate, i, t, q.tampon());
   return q;
 }
 
 void pop_suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
                   const Eval::Scoreur& score, int nb_part) {
   suivante(gen, pop, nouvelle, nb_immort, score, nb_part,
-           [&](std::span<const int> scores, int i, Atelier::tampons& t, prog& q) {
-             nouveau(gen, pop, nb_immort, nb_part, scores, nullptr, i, t, q);
+           [&](std::span<const int> scores, int i, Atelier::tampons& t, std::vector<sommet>& out) {
+             nouveau(gen, pop, nb_immort, nb_part, scores, nullptr, i, t, out);
            });
 }
 
 void pop_mut_suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
                       const Eval::Scoreur& score, int nb_part, int rate) {
   suivante(gen, pop, nouvelle, nb_immort, score, nb_part,
-           [&](std::span<const int> scores, int i, Atelier::tampons& t, prog& q) {
-             nouveau(gen, pop, nb_immort, nb_part, scores, &rate, i, t, q);
+           [&](std::span<const int> scores, int i, Atelier::tampons& t, std::vector<sommet>& out) {
+             nouveau(gen, pop, nb_immort, nb_part, scores, &rate, i, t, out);
            });
 }
 

@@ -63,13 +63,13 @@ void mute(Generateur& gen, const sommet& p, std::span<const sommet> donneur, int
 }
 
 void mutation(Generateur& gen, int nb_part, const population& pop, std::span<const int> scores,
-              int rate, tampons& t, prog& q) {
+              int rate, tampons& t, std::vector<sommet>& out) {
   Controles::exige_parents(pop, scores, "mutation");
   const int i = tournoi(gen, nb_part, scores, t);
   t.donneur.clear();
   Util::ajoute_cp_mut(gen, sous_prog(gen, pop[static_cast<std::size_t>(i)], t), rate, t.donneur);
   const int j = tournoi(gen, nb_part, scores, t);
-  mute(gen, pop[static_cast<std::size_t>(j)], t.donneur, rate, q.tampon());
+  mute(gen, pop[static_cast<std::size_t>(j)], t.donneur, rate, out);
 }
 
 }  // namespace Atelier
@@ -84,7 +84,7 @@ prog mutation(Generateur& gen, int nb_part, const population& pop, std::span<con
               int rate) {
   Atelier::tampons t;
   prog q;
-  Atelier::mutation(gen, nb_part, pop, scores, rate, t, q);
+  Atelier::mutation(gen, nb_part, pop, scores, rate, t, q.tampon());
   return q;
 }
 

@@ -127,9 +127,9 @@ prog simpl_prog(const sommet& p) {
   Simplifieur s;
   s.sortie.reserve(static_cast<std::size_t>(p.taille));
   s.simpl(p);
-  std::reverse(s.sortie.begin(), s.sortie.end());
+  // Reversed into an array of the result's own size.
   prog q;
-  q.tampon() = std::move(s.sortie);
+  q.tampon().assign(s.sortie.rbegin(), s.sortie.rend());
   return q;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "genetics/atelier.hpp"
 #include "genetics/genetique.hpp"
 #include "platform/generateur.hpp"
 #include "tests/support/disposition.hpp"
@@ -73,6 +74,40 @@ TEST(Tampons, RefusesToBreedIntoItsOwnParents) {
   const Eval::Scoreur score = Eval::scoreur_rapide(Exemples::grille_exemple(), 1);
   EXPECT_THROW(Genetique::pop_suivante(gen, pop, pop, 1, score, 2), std::invalid_argument);
   EXPECT_THROW(Genetique::pop_mut_suivante(gen, pop, pop, 1, score, 2, 50), std::invalid_argument);
+}
+
+}  // namespace
+
+namespace {
+
+// An array kept is given back for a size of its class, and every array given
+// holds its size with at most about a fifth to spare.
+TEST(ReserveTableaux, GivesBackAKeptArrayOfTheRightClass) {
+  Genetique::Atelier::reserve_tableaux r;
+  for (const std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{9}, std::size_t{300},
+                              std::size_t{2701}, std::size_t{100000}}) {
+    std::vector<Typage::sommet> v = r.prend(n);
+    EXPECT_TRUE(v.empty());
+    EXPECT_GE(v.capacity(), n);
+    EXPECT_LE(v.capacity(), n + n / 5 + 8) << n;
+  }
+  std::vector<Typage::sommet> v = r.prend(1000);
+  v.resize(700);
+  const Typage::sommet* const donnees = v.data();
+  r.rend(std::move(v));
+  std::vector<Typage::sommet> w = r.prend(1000);
+  EXPECT_EQ(w.data(), donnees);
+  EXPECT_TRUE(w.empty());
+  // None is kept any more: a new one.
+  const std::vector<Typage::sommet> x = r.prend(1000);
+  EXPECT_NE(x.data(), donnees);
+  // Too small for the class of 1000: not given for it.
+  std::vector<Typage::sommet> petit;
+  petit.reserve(900);
+  const Typage::sommet* const p = petit.data();
+  r.rend(std::move(petit));
+  const std::vector<Typage::sommet> y = r.prend(1000);
+  EXPECT_NE(y.data(), p);
 }
 
 }  // namespace
