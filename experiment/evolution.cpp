@@ -25,12 +25,14 @@ namespace {
 using Genetique::population;
 
 // Scores every program in index order (this fixes which draws each one gets),
-// then measures every height, which also refreshes the heights stored in its
-// nodes for the sub-program choice of the next breeding.
+// then takes every height, exact in every node for the sub-program choice of
+// the next breeding: measured here for the initial population, measured as
+// they were bred for the others (Genetique::Hauteurs::exactes).
 void mesure(Plateforme::Generateur& gen, const Eval::Scoreur& score, population& pop,
-            std::vector<int>& scores, std::vector<int>& hauts) {
+            std::vector<int>& scores, std::vector<int>& hauts, bool deja_mesurees) {
   for (std::size_t i = 0; i < pop.size(); ++i) scores[i] = score(gen, pop[i]);
-  for (std::size_t i = 0; i < pop.size(); ++i) hauts[i] = Typage::haut_prog(pop[i]);
+  for (std::size_t i = 0; i < pop.size(); ++i)
+    hauts[i] = deja_mesurees ? pop[i].haut() : Typage::haut_prog(pop[i]);
 }
 
 // The mean truncated toward zero; an empty population (mean NaN) gives 0.
@@ -75,7 +77,7 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
   // one inside the breeding.
   const Eval::Scoreur score = scoreur(p.grille, p.nb_essais);
   std::vector<int> scores(pop.size()), hauts(pop.size());
-  mesure(gen, score, pop, scores, hauts);
+  mesure(gen, score, pop, scores, hauts, false);
   long long noeuds = exige_limites(pop, hauts, 0);
 
   const long long optimum = static_cast<long long>(p.nb_essais) * p.nb_adj;
@@ -117,14 +119,16 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
       const int taux = proba_mutation(precedente, courante);
       bilan.taux = taux;
       if (suivi != nullptr) suivi->generation(bilan);
-      Genetique::pop_mut_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, taux);
+      Genetique::pop_mut_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, taux,
+                                  Genetique::Hauteurs::exactes);
       precedente = courante;
     } else {
       if (suivi != nullptr) suivi->generation(bilan);
-      Genetique::pop_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part);
+      Genetique::pop_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part,
+                              Genetique::Hauteurs::exactes);
     }
     std::swap(pop, suivante);
-    mesure(gen, score, pop, scores, hauts);
+    mesure(gen, score, pop, scores, hauts, true);
     noeuds = exige_limites(pop, hauts, g + 1);
   }
   if (p.max_gen < 0) return 0;

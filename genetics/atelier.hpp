@@ -18,6 +18,7 @@ struct tampons {
   std::vector<sommet> donneur;        // a mutated donor
   std::vector<const sommet*> chemin;  // the inner nodes a crossover walk went through
   std::vector<sommet> sortie;         // the program being bred
+  bool hauteurs_exactes = false;      // Hauteurs::exactes asked for
 };
 
 // Arrays of nodes kept for reuse, sorted by capacity into classes about 19 %
@@ -48,11 +49,13 @@ const sommet& select(Generateur& gen, std::span<const sommet* const> nodes, std:
 // donor goes in as copie_prog makes it, else as it is.
 void croise(Generateur& gen, const sommet& p, std::span<const sommet> donneur, bool copie,
             tampons& t, std::vector<sommet>& out);
-// mutation_aux(gen, p, donneur, rate) into out (emptied first).
+// mutation_aux(gen, p, donneur, rate) into out (emptied first); with exactes,
+// every node stores its exact height.
 void mute(Generateur& gen, const sommet& p, std::span<const sommet> donneur, int rate,
-          std::vector<sommet>& out);
+          bool exactes, std::vector<sommet>& out);
 
-// croisement and mutation into out (emptied first).
+// croisement and mutation into out (emptied first), the heights stored as
+// t.hauteurs_exactes says.
 void croisement(Generateur& gen, int nb_part, const population& pop, std::span<const int> scores,
                 tampons& t, std::vector<sommet>& out);
 void mutation(Generateur& gen, int nb_part, const population& pop, std::span<const int> scores,

@@ -77,6 +77,7 @@ void croisement(Generateur& gen, int nb_part, const population& pop, std::span<c
   const sommet& donneur = sous_prog(gen, pop[static_cast<std::size_t>(i)], t);
   const int j = tournoi(gen, nb_part, scores, t);
   croise(gen, pop[static_cast<std::size_t>(j)], donneur.noeuds(), true, t, out);
+  if (t.hauteurs_exactes) Typage::mesure_noeuds(out);
 }
 
 }  // namespace Atelier

@@ -45,7 +45,7 @@ bool reproduction(const population& pop, int nb_immort, std::span<const int> sco
 // taken back from nouvelle's former programs.
 template <typename Faire>
 void suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
-              const Eval::Scoreur& score, int nb_part, Faire faire) {
+              const Eval::Scoreur& score, int nb_part, Hauteurs h, Faire faire) {
   if (&pop == &nouvelle)
     throw std::invalid_argument("next generation: bred into the population it breeds from");
   if (pop.empty()) {
@@ -61,6 +61,7 @@ void suivante(Generateur& gen, const population& pop, population& nouvelle, int 
   for (prog& q : nouvelle) reserve.rend(std::move(q.tampon()));
   nouvelle.resize(pop.size());
   Atelier::tampons t;
+  t.hauteurs_exactes = h == Hauteurs::exactes;
   try {
     for (std::size_t i = 0; i < pop.size(); ++i) {
       faire(std::span<const int>(scores), static_cast<int>(i), t, t.sortie);
@@ -82,6 +83,7 @@ void nouveau(Generateur& gen, const population& pop, int nb_immort, int nb_part,
     out.clear();
     Typage::ajoute_copie(pop[static_cast<std::size_t>(Atelier::tournoi(gen, nb_part, scores, t))],
                          out);
+    if (t.hauteurs_exactes) Typage::mesure_noeuds(out);
   } else if (rate == nullptr) {
     Atelier::croisement(gen, nb_part, pop, scores, t, out);
   } else {
@@ -108,16 +110,16 @@ prog new_pgm(Generateur& gen, const population& pop, int nb_immort, int nb_part,
 }
 
 void pop_suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
-                  const Eval::Scoreur& score, int nb_part) {
-  suivante(gen, pop, nouvelle, nb_immort, score, nb_part,
+                  const Eval::Scoreur& score, int nb_part, Hauteurs h) {
+  suivante(gen, pop, nouvelle, nb_immort, score, nb_part, h,
            [&](std::span<const int> scores, int i, Atelier::tampons& t, std::vector<sommet>& out) {
              nouveau(gen, pop, nb_immort, nb_part, scores, nullptr, i, t, out);
            });
 }
 
 void pop_mut_suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
-                      const Eval::Scoreur& score, int nb_part, int rate) {
-  suivante(gen, pop, nouvelle, nb_immort, score, nb_part,
+                      const Eval::Scoreur& score, int nb_part, int rate, Hauteurs h) {
+  suivante(gen, pop, nouvelle, nb_immort, score, nb_part, h,
            [&](std::span<const int> scores, int i, Atelier::tampons& t, std::vector<sommet>& out) {
              nouveau(gen, pop, nb_immort, nb_part, scores, &rate, i, t, out);
            });

@@ -104,13 +104,19 @@ population pop_suivante(Generateur& gen, const population& pop, int nb_immort,
                         const Eval::Scoreur& score, int nb_part);
 population pop_mut_suivante(Generateur& gen, const population& pop, int nb_immort,
                             const Eval::Scoreur& score, int nb_part, int rate);
-// The same into nouvelle, whose programs keep their arrays' capacity: a run that
-// breeds back and forth between two populations allocates nothing once they are
-// grown. Requires nouvelle to be another population than pop (else
-// std::invalid_argument).
+// The heights the programs bred store: the operators' own (as above), or the
+// exact ones, as haut_prog stores them, measured as each program is bred (in
+// place of a pass over the whole population after).
+enum class Hauteurs { operateurs, exactes };
+// The same into nouvelle, whose former programs give their arrays to the ones
+// bred: a run that breeds back and forth between two populations allocates
+// next to nothing once they are grown. Requires nouvelle to be another
+// population than pop (else std::invalid_argument); nouvelle is left empty
+// when an error escapes.
 void pop_suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
-                  const Eval::Scoreur& score, int nb_part);
+                  const Eval::Scoreur& score, int nb_part, Hauteurs h = Hauteurs::operateurs);
 void pop_mut_suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
-                      const Eval::Scoreur& score, int nb_part, int rate);
+                      const Eval::Scoreur& score, int nb_part, int rate,
+                      Hauteurs h = Hauteurs::operateurs);
 
 }  // namespace Genetique

@@ -55,11 +55,14 @@ void mute_aux(Generateur& gen, const sommet& p, std::span<const sommet> donneur,
 namespace Atelier {
 
 void mute(Generateur& gen, const sommet& p, std::span<const sommet> donneur, int rate,
-          std::vector<sommet>& out) {
+          bool exactes, std::vector<sommet>& out) {
   out.clear();
   out.reserve(static_cast<std::size_t>(p.taille) + donneur.size());
   mute_aux(gen, p, donneur, rate, out);
-  Typage::refait_tailles(out);
+  if (exactes)
+    Typage::mesure_noeuds(out);
+  else
+    Typage::refait_tailles(out);
 }
 
 void mutation(Generateur& gen, int nb_part, const population& pop, std::span<const int> scores,
@@ -69,14 +72,14 @@ void mutation(Generateur& gen, int nb_part, const population& pop, std::span<con
   t.donneur.clear();
   Util::ajoute_cp_mut(gen, sous_prog(gen, pop[static_cast<std::size_t>(i)], t), rate, t.donneur);
   const int j = tournoi(gen, nb_part, scores, t);
-  mute(gen, pop[static_cast<std::size_t>(j)], t.donneur, rate, out);
+  mute(gen, pop[static_cast<std::size_t>(j)], t.donneur, rate, t.hauteurs_exactes, out);
 }
 
 }  // namespace Atelier
 
 prog mutation_aux(Generateur& gen, const sommet& p, prog donneur, int rate) {
   prog q;
-  Atelier::mute(gen, p, donneur.noeuds(), rate, q.tampon());
+  Atelier::mute(gen, p, donneur.noeuds(), rate, false, q.tampon());
   return q;
 }
 

@@ -143,6 +143,10 @@ int haut_prog(prog& p) {
   return passe_arriere<true>(p.noeuds());
 }
 
+int mesure_noeuds(std::span<sommet> n) {
+  return passe_arriere<true>(n);
+}
+
 bool meme_arbre(const sommet& a, const sommet& b) {
   // The elements in program order decide the shape.
   const std::span<const sommet> x = a.noeuds();

@@ -140,6 +140,10 @@ void refait_tailles(std::span<sommet> n);
 // The height of p (Vide 0, other leaves 1, inner nodes 1 + the tallest child);
 // stores the exact height into every node, in one pass.
 int haut_prog(prog& p);
+// The same pass over whole subtrees n (as refait_tailles requires): sets every
+// taille and stores every exact height; returns the height of the first subtree
+// (of the program, when n is one).
+int mesure_noeuds(std::span<sommet> n);
 
 // Same shape and elements (stored heights ignored).
 bool meme_arbre(const sommet& a, const sommet& b);

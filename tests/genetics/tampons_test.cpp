@@ -4,6 +4,7 @@
 // generations as one that breeds a new population each time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -108,6 +109,40 @@ TEST(ReserveTableaux, GivesBackAKeptArrayOfTheRightClass) {
   r.rend(std::move(petit));
   const std::vector<Typage::sommet> y = r.prend(1000);
   EXPECT_NE(y.data(), p);
+}
+
+}  // namespace
+
+namespace {
+
+// Exact heights measured as each program is bred: the programs and draws of
+// the operators' heights, with the heights haut_prog then stores.
+TEST(Tampons, ExactHeightsAreTheHeightsMeasuredAfter) {
+  const Eval::grille g = Exemples::grille_exemple();
+  const Eval::Scoreur score = Eval::scoreur_rapide(g, 2);
+  for (const bool mutation : {false, true}) {
+    SCOPED_TRACE(mutation ? "mutation" : "crossover");
+    Plateforme::Generateur a;
+    a.graine(5);
+    population pop = Genetique::init_gen(a, 50, 6, 2);
+    // Inexact heights in the parents (as after the simplifier): copies keep them.
+    for (Typage::prog& p : pop) p.racine().haut = std::max(1, p.haut());
+    Plateforme::Generateur b = a;
+    population operateurs;
+    population exactes;
+    if (mutation) {
+      Genetique::pop_mut_suivante(a, pop, operateurs, 5, score, 3, 40);
+      Genetique::pop_mut_suivante(b, pop, exactes, 5, score, 3, 40, Genetique::Hauteurs::exactes);
+    } else {
+      Genetique::pop_suivante(a, pop, operateurs, 5, score, 3);
+      Genetique::pop_suivante(b, pop, exactes, 5, score, 3, Genetique::Hauteurs::exactes);
+    }
+    EXPECT_EQ(a.uniform(1 << 30), b.uniform(1 << 30));
+    ASSERT_EQ(textes(exactes), textes(operateurs));
+    for (Typage::prog& p : operateurs) Typage::haut_prog(p);
+    EXPECT_EQ(hauteurs(exactes), hauteurs(operateurs));
+    for (const Typage::prog& p : exactes) Essais::verifie_disposition(p);
+  }
 }
 
 }  // namespace
