@@ -75,8 +75,9 @@ void decrit_configuration(json& j, const std::string& chemin,
                           std::span<const surcharge> surcharges) {
   std::error_code ec;
   const bool fichier = std::filesystem::is_regular_file(chemin, ec);
-  j["sha256"] = fichier ? json(sha256_fichier(chemin).value_or("")) : json(nullptr);
-  if (j["sha256"] == "") j["sha256"] = nullptr;
+  const std::optional<std::string> empreinte =
+      fichier ? sha256_fichier(chemin) : std::optional<std::string>();
+  j["sha256"] = empreinte ? json(*empreinte) : json(nullptr);
   if (!fichier) {
     j["parameters"] = nullptr;
     j["grid"] = nullptr;

@@ -1,5 +1,6 @@
-// The command longemur-report: options, the configuration the batch ran on,
-// the batch output, the effort table and the optional figure.
+// The command longemur-report: options, the batch outputs and logs, the
+// configuration they ran on, the effort table of their runs together, and the
+// optional CSV table, figure and page.
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "commun/lecture_lot.hpp"
@@ -18,6 +20,7 @@
 #include "platform/fichier.hpp"
 #include "platform/sortie.hpp"
 #include "report/effort.hpp"
+#include "report/lecture_journal.hpp"
 #include "report/page_lot.hpp"
 #include "trees/util.hpp"
 
@@ -26,17 +29,21 @@ namespace Main {
 namespace {
 
 constexpr const char* usage =
-    "usage: longemur-report [FILE] [--config PATH] [--z Z] [--plot FILE.svg|FILE.png] "
+    "usage: longemur-report [FILE...] [--config PATH] [--z Z] [--csv FILE] [--plot "
+    "FILE.svg|FILE.png] "
     "[--html FILE]\n";
 
 constexpr const char* aide =
-    "Reads the output of a longemur batch (FILE, or standard input when FILE is absent or \"-\")\n"
-    "and prints for every generation i the runs that found an optimal program by generation i,\n"
-    "P(M,i), the runs needed R(z) and the effort I(M,i,z) = M x (i+1) x R(z), then the minimum.\n"
+    "Reads the output of a longemur batch or its log (--log), from each FILE or from standard\n"
+    "input when FILE is absent or \"-\", and prints for every generation i the runs that found\n"
+    "an optimal program by generation i, P(M,i), the runs needed R(z) and the effort\n"
+    "I(M,i,z) = M x (i+1) x R(z), then the minimum. Several inputs of one configuration are\n"
+    "pooled into one table; inputs of different configurations are refused.\n"
     "\n"
-    "  --config PATH  the configuration the batch ran on, for the population size M\n"
-    "                 (default: configuration)\n"
+    "  --config PATH  the configuration a text output ran on, for the population size M\n"
+    "                 (default: configuration); a log records its own\n"
     "  --z Z          the wanted probability of success, 0 < Z < 1 (default: 0.99)\n"
+    "  --csv FILE     also writes the table to FILE as CSV\n"
     "  --plot FILE    also draws P(M,i), I(M,i,z) and every run's scores to FILE (.svg or .png),\n"
     "                 with python3-matplotlib\n"
     "  --html FILE    also writes one self-contained page of the batch to FILE: the\n"
@@ -49,15 +56,17 @@ constexpr const char* aide =
     "written, or when the figure is left out for want of python3-matplotlib (a message\n"
     "says so); 1 when the table is printed but drawing the figure failed (for instance\n"
     "a folder that does not exist); 2 on a bad command line, a configuration that\n"
-    "cannot be read, an input that is not a batch's output, or a page that cannot be\n"
-    "written.\n";
+    "cannot be read, an input that is not a batch's output or log, a configuration\n"
+    "that cannot be known or differs between inputs, or a table or page that cannot\n"
+    "be written.\n";
 
 struct options_rapport {
-  std::string entree = "-";
-  std::string configuration = "configuration";
+  std::vector<std::string> entrees;          // "-" for standard input
+  std::optional<std::string> configuration;  // --config, when given
   double z = 0.99;
   std::string trace;
   std::string page;
+  std::string csv;
 };
 
 bool finit_par(std::string s, std::string_view suffixe) {
@@ -77,7 +86,6 @@ double lit_z(const std::string& texte) {
 
 options_rapport lit_options(std::span<const std::string> arguments, Standard& standard) {
   options_rapport o;
-  bool entree_vue = false;
   // One row per option: a new option is a new row and a field of options_rapport.
   const Option options[] = {
       {"--config", true, [&](const std::string& v) { o.configuration = v; }},
@@ -94,13 +102,18 @@ options_rapport lit_options(std::span<const std::string> arguments, Standard& st
          if (v.empty()) throw ErreurOptions("--html expects a file name, found \"\"");
          o.page = v;
        }},
+      {"--csv", true,
+       [&](const std::string& v) {
+         if (v.empty()) throw ErreurOptions("--csv expects a file name, found \"\"");
+         o.csv = v;
+       }},
   };
   standard = analyse_options(arguments, options, [&](const std::string& a) {
-    if (entree_vue)
-      throw ErreurOptions("more than one input file (\"" + o.entree + "\" and \"" + a + "\")");
-    o.entree = a;
-    entree_vue = true;
+    if (a == "-" && std::find(o.entrees.begin(), o.entrees.end(), a) != o.entrees.end())
+      throw ErreurOptions("standard input (\"-\") given twice");
+    o.entrees.push_back(a);
   });
+  if (o.entrees.empty()) o.entrees.push_back("-");
   return o;
 }
 
@@ -174,6 +187,60 @@ bool figure_de_page(const trace_config& config, const std::string& donnees,
   return true;
 }
 
+// One input of the report, read.
+struct entree_lue {
+  std::string source;  // its name in messages: the path, or "standard input"
+  std::string titre;   // its name in the figure's title
+  bool journal = false;
+  std::string texte;                               // a text output itself, for the page's programs
+  journal_lu lu;                                   // the runs; for a log, all it holds
+  std::optional<configuration_lot> configuration;  // what it ran on, when known
+  std::string nom_configuration;                   // how messages name that configuration
+};
+
+// Reads one input (path, or "-" for in). Throws ErreurLot.
+entree_lue lit_entree(const std::string& chemin, std::istream& in) {
+  entree_lue l;
+  const bool standard = chemin == "-";
+  l.source = standard ? std::string("standard input") : chemin;
+  l.titre = standard ? l.source : std::filesystem::path(chemin).filename().string();
+  std::ifstream fichier;
+  if (!standard) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(chemin, ec))
+      throw ErreurLot(chemin + " is a directory, not a batch output");
+    fichier.open(chemin, std::ios::binary);
+    if (!fichier) throw ErreurLot("cannot open " + chemin + ": " + std::strerror(errno));
+  }
+  std::istream& flux = standard ? in : fichier;
+  l.texte.assign(std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>());
+  if (flux.bad()) throw ErreurLot(l.source + ": read error");
+  l.journal = est_journal(l.texte);
+  if (l.journal) {
+    l.lu = lire_journal(l.texte, l.source);
+    l.configuration = l.lu.configuration;
+    l.nom_configuration = l.source;
+    l.texte.clear();
+  } else {
+    l.lu.lot = lire_lot(std::string_view(l.texte), l.source);
+  }
+  return l;
+}
+
+// The table as CSV: one header line, then one line per generation; R and I
+// empty where the table has "-", I "overflow" where it has that word. P keeps
+// every digit, so that the file gives the table's values exactly.
+std::string csv_effort(const effort& e) {
+  std::string t = "generation,successes,runs,P,R,I\n";
+  for (const ligne_effort& l : e.lignes) {
+    t += Plateforme::formate("%d,%d,%d,%.17g,", l.generation, l.succes, e.nb_essais, l.p);
+    t += (l.r ? std::to_string(*l.r) : std::string()) + ",";
+    t += (l.effort ? std::to_string(*l.effort) : l.r ? std::string("overflow") : std::string());
+    t += "\n";
+  }
+  return t;
+}
+
 }  // namespace
 
 int commande_rapport(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
@@ -190,79 +257,142 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
     return refuse("longemur-report", usage, e, err);
   }
 
-  parametres p;
+  std::vector<entree_lue> entrees;
   try {
-    p = lire_configuration(o.configuration, &err);
-  } catch (const std::exception& e) {
-    err << "longemur-report: cannot read the configuration of the batch: " << e.what() << "\n";
-    return 2;
-  }
-  if (p.nb_pgms <= 0) {
-    err << "longemur-report: " << o.configuration << " gives the population size M = " << p.nb_pgms
-        << "; the effort needs M > 0\n";
-    return 2;
-  }
-
-  const bool standard = o.entree == "-";
-  const std::string source = standard ? std::string("standard input") : o.entree;
-  lot_lu lot;
-  // The page needs the text itself (its optimal programs); the table reads it once.
-  std::string texte;
-  const auto lit = [&](std::istream& flux) {
-    texte.assign(std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>());
-    if (flux.bad()) throw ErreurLot(source + ": read error");
-    return lire_lot(std::string_view(texte), source);
-  };
-  try {
-    if (standard) {
-      lot = lit(in);
-    } else {
-      std::error_code ec;
-      if (std::filesystem::is_directory(o.entree, ec)) {
-        err << "longemur-report: " << o.entree << " is a directory, not a batch output\n";
-        return 2;
-      }
-      std::ifstream fichier(o.entree, std::ios::binary);
-      if (!fichier) {
-        err << "longemur-report: cannot open " << o.entree << ": " << std::strerror(errno) << "\n";
-        return 2;
-      }
-      lot = lit(fichier);
-    }
+    for (const std::string& chemin : o.entrees) entrees.push_back(lit_entree(chemin, in));
   } catch (const ErreurLot& e) {
     err << "longemur-report: " << e.what() << "\n";
     return 2;
   }
 
-  if (const std::string d = desaccord(lot, p); !d.empty())
-    err << "longemur-report: warning: the batch does not match " << o.configuration << ": " << d
-        << "; the effort uses its population size M = " << p.nb_pgms << "\n";
+  // The configuration file, for the text outputs (which do not say which one
+  // they ran on) and the logs that could not record theirs, and to be checked
+  // against the logs when given.
+  const std::string chemin_configuration = o.configuration.value_or("configuration");
+  std::optional<configuration_lot> fichier;
+  const auto lit_fichier = [&]() -> bool {
+    if (fichier) return true;
+    try {
+      fichier = configuration_lot{lire_configuration(chemin_configuration, &err), std::nullopt};
+      return true;
+    } catch (const std::exception& e) {
+      err << "longemur-report: cannot read the configuration of the batch: " << e.what() << "\n";
+      return false;
+    }
+  };
+  for (entree_lue& l : entrees) {
+    if (l.configuration && !o.configuration) continue;
+    if (!lit_fichier()) return 2;
+    if (l.configuration) {
+      // A log and the configuration given with it must agree.
+      if (const std::string d =
+              difference_configurations(*l.configuration, l.source, *fichier, chemin_configuration);
+          !d.empty()) {
+        err << "longemur-report: " << l.source << " did not run on " << chemin_configuration << ": "
+            << d << "\n";
+        return 2;
+      }
+      continue;
+    }
+    // Only the runs themselves can tell a text output from another
+    // configuration: refused rather than counted with the wrong M.
+    if (const std::string d = desaccord(l.lu.lot, fichier->p); !d.empty()) {
+      err << "longemur-report: " << l.source << " did not run on " << chemin_configuration << ": "
+          << d << "; a batch's text output does not say which configuration it ran on: give it "
+          << "with --config PATH, or read the batch's log (longemur --log FILE)\n";
+      return 2;
+    }
+    l.configuration = fichier;
+    l.nom_configuration = chemin_configuration;
+  }
+  for (std::size_t k = 1; k < entrees.size(); ++k) {
+    if (const std::string d =
+            difference_configurations(*entrees[0].configuration, entrees[0].nom_configuration,
+                                      *entrees[k].configuration, entrees[k].nom_configuration);
+        !d.empty()) {
+      err << "longemur-report: " << entrees[0].source << " and " << entrees[k].source
+          << " are batches of different configurations: " << d
+          << "; only batches of one configuration can be pooled\n";
+      return 2;
+    }
+  }
+  const parametres& p = entrees[0].configuration->p;
+  if (p.nb_pgms <= 0) {
+    err << "longemur-report: " << entrees[0].nom_configuration
+        << " gives the population size M = " << p.nb_pgms << "; the effort needs M > 0\n";
+    return 2;
+  }
 
+  // The runs of every input together, numbered on.
+  lot_lu lot;
+  std::string source, titre;
+  std::vector<prog_du_lot> progs;
+  std::map<std::uint64_t, std::string> graines;  // seed -> the run that had it
+  for (entree_lue& l : entrees) {
+    source += (source.empty() ? "" : " + ") + l.source;
+    if (entrees.size() <= 2) titre += (titre.empty() ? "" : " + ") + l.titre;
+    const int decalage = static_cast<int>(lot.essais.size());
+    for (std::size_t k = 0; k < l.lu.graines.size(); ++k) {
+      const std::string run = l.source + " run " + std::to_string(k);
+      const auto [place, nouvelle] = graines.emplace(l.lu.graines[k], run);
+      if (!nouvelle)
+        err << "longemur-report: warning: " << place->second << " and " << run
+            << " have the same seed " << l.lu.graines[k]
+            << ": they are the same run, counted twice\n";
+    }
+    for (essai_lu& e : l.lu.lot.essais) {
+      e.numero += decalage;
+      lot.essais.push_back(std::move(e));
+    }
+    lot.nb_lignes += l.lu.lot.nb_lignes;
+    if (!o.page.empty()) {
+      if (!l.journal) {
+        try {
+          l.lu.progs = progs_du_lot(l.texte);
+        } catch (const Util::ErreurLecture& x) {
+          // lire_lot has read the same reports; a program it let through but
+          // that cannot be read back is named here.
+          err << "longemur-report: no page written: " << l.source << ":" << x.ou.ligne << ":"
+              << x.ou.colonne << ": expected " << x.attendu << ", found " << x.trouve << "\n";
+          return 2;
+        }
+      }
+      for (prog_du_lot& pr : l.lu.progs) {
+        if (pr.test >= 0) pr.test += decalage;
+        progs.push_back(std::move(pr));
+      }
+    }
+  }
+
+  // A figure's title has room for two names.
+  if (entrees.size() > 2)
+    titre = entrees[0].titre + Plateforme::formate(" and %zu more inputs", entrees.size() - 1);
   const effort e = calcule_effort(lot, p.nb_pgms, o.z);
   imprime_effort(out, e, lot, source);
   Plateforme::vide(out);
+  if (!o.csv.empty()) {
+    try {
+      Plateforme::ecrit_fichier(o.csv, csv_effort(e));
+    } catch (const std::exception& x) {
+      err << "longemur-report: no table written to " << o.csv << ": " << x.what() << "\n";
+      return 2;
+    }
+  }
   const long long produit = static_cast<long long>(p.nb_essais) * p.nb_adj;
   const int optimum = produit >= 0 && produit <= INT_MAX ? static_cast<int>(produit) : -1;
-  const std::string titre = standard ? source : std::filesystem::path(o.entree).filename().string();
   std::optional<issue_trace> figure;
   if (!o.trace.empty()) figure = trace(config, donnees_trace(e, lot, optimum, titre), o.trace, err);
   int statut = figure == issue_trace::Echec ? 1 : 0;
   if (!o.page.empty()) {
     contenu_page c;
     c.source = source;
-    c.configuration = o.configuration;
+    c.configuration =
+        entrees[0].journal ? entrees[0].lu.chemin_configuration : entrees[0].nom_configuration;
+    if (entrees.size() == 1) c.graine = entrees[0].lu.graine;
     c.p = &p;
     c.lot = &lot;
     c.e = &e;
-    try {
-      c.progs = progs_du_lot(texte);
-    } catch (const Util::ErreurLecture& x) {
-      // lire_lot has read the same reports; a program it let through but that
-      // cannot be read back is named here.
-      err << "longemur-report: no page written: " << source << ":" << x.ou.ligne << ":"
-          << x.ou.colonne << ": expected " << x.attendu << ", found " << x.trouve << "\n";
-      return 2;
-    }
+    c.progs = std::move(progs);
     if (figure_de_page(config, donnees_trace(e, lot, optimum, titre), o.trace, figure, c, err))
       statut = 1;
     try {

@@ -6,7 +6,8 @@ Usage: longemur_plot.py DATA.json FIGURE.svg|FIGURE.png
 DATA.json is what longemur-report writes for --plot. The figure has two
 panels over the generations: on top the cumulative success probability
 P(M,i) (left axis) and the effort I(M,i,z) (right axis), with the minimum
-marked; below, the best and the mean score of every run.
+marked; below, the median and the quartiles of the runs' best scores, the
+median of their mean scores, and every run's best score faint behind.
 
 Exit status: 0 when the figure is written, 2 on bad arguments, 3 when
 matplotlib cannot be imported (Debian package python3-matplotlib), 1 on any
@@ -19,7 +20,7 @@ import sys
 SANS_MATPLOTLIB = 3
 
 
-def trace(donnees, sortie, plt, FuncFormatter):
+def trace(donnees, sortie, plt, FuncFormatter, numpy):
     generations = donnees["generations"]
     z = "{:.15g}".format(donnees["z"])
     fig, (haut, bas) = plt.subplots(
@@ -75,30 +76,42 @@ def trace(donnees, sortie, plt, FuncFormatter):
             transform=haut.transAxes, ha="center",
         )
 
-    # Bottom panel: every run's best (solid) and mean (dashed) score.
-    couleurs = plt.get_cmap("viridis")
+    # Bottom panel: across the runs, per generation, the median best score in
+    # its band from the first to the third quartile, the median mean score,
+    # and every run's best score faint behind them, so that 30 runs read as
+    # well as 300. A run that has ended (on an optimal program) counts with its
+    # last scores in the generations after its end.
     series = donnees["series"]
-    for k, s in enumerate(series):
-        couleur = couleurs(k / max(len(series) - 1, 1))
-        x = list(range(len(s["best"])))
-        bas.plot(x, s["best"], color=couleur, linewidth=1, alpha=0.8)
-        moyennes = [float("nan") if m is None else m for m in s["mean"]]
-        bas.plot(x, moyennes, color=couleur, linewidth=1, linestyle="--", alpha=0.6)
-        if s["success"] is not None:
-            bas.plot([s["success"]], [s["best"][s["success"]]], marker="*", color=couleur,
-                     markersize=9, linestyle="none")
-    # Proxy artists give one legend entry per kind of line, not one per run.
-    bas.plot([], [], color="grey", linewidth=1, label="best score (one line per run)")
-    bas.plot([], [], color="grey", linewidth=1, linestyle="--",
-             label="mean score (one line per run)")
-    bas.plot([], [], color="grey", marker="*", linestyle="none", label="optimal program found")
+    longueur = max((len(s["best"]) for s in series), default=0)
+    x = list(range(longueur))
+    finesse = max(0.04, min(0.4, 6.0 / max(len(series), 1)))
+    for s in series:
+        bas.plot(range(len(s["best"])), s["best"], color="tab:blue", linewidth=0.6,
+                 alpha=finesse)
+
+    def prolonge(valeurs):
+        valeurs = [float("nan") if v is None else v for v in valeurs]
+        return valeurs + [valeurs[-1]] * (longueur - len(valeurs)) if valeurs else []
+
+    meilleurs = [prolonge(s["best"]) for s in series if s["best"]]
+    moyens = [prolonge(s["mean"]) for s in series if s["mean"]]
+    if meilleurs:
+        q1, mediane, q3 = numpy.nanpercentile(numpy.array(meilleurs, dtype=float),
+                                              [25, 50, 75], axis=0)
+        bas.fill_between(x, q1, q3, color="tab:blue", alpha=0.25, linewidth=0,
+                         label="best score, first to third quartile of the runs")
+        bas.plot(x, mediane, color="tab:blue", linewidth=2, label="best score, median of the runs")
+        bas.plot(x, numpy.nanmedian(numpy.array(moyens, dtype=float), axis=0), color="tab:orange",
+                 linewidth=1.5, linestyle="--", label="mean score, median of the runs")
+    bas.plot([], [], color="tab:blue", linewidth=0.6, alpha=0.5,
+             label="best score of each run (%d runs)" % len(series))
     if donnees["optimum"] is not None:
         bas.axhline(donnees["optimum"], color="black", linestyle=":", linewidth=1,
                     label="optimum = %d" % donnees["optimum"])
     bas.set_xlabel("generation i")
     bas.set_ylabel("score")
     bas.grid(True, alpha=0.3)
-    bas.legend(loc="lower center", bbox_to_anchor=(0.5, 1.0), ncol=4, frameon=False,
+    bas.legend(loc="lower center", bbox_to_anchor=(0.5, 1.0), ncol=2, frameon=False,
                fontsize="small")
     haut.tick_params(labelbottom=True)
     haut.set_xlabel("generation i")
@@ -122,6 +135,7 @@ def main(argv):
         matplotlib.rcParams["svg.fonttype"] = "none"
         import matplotlib.pyplot as plt
         from matplotlib.ticker import FuncFormatter
+        import numpy
     except ImportError as e:
         sys.stderr.write(
             "longemur_plot.py: cannot import matplotlib (%s): install the package "
@@ -131,7 +145,7 @@ def main(argv):
     try:
         with open(argv[1], encoding="utf-8") as f:
             donnees = json.load(f)
-        trace(donnees, argv[2], plt, FuncFormatter)
+        trace(donnees, argv[2], plt, FuncFormatter, numpy)
     except (OSError, ValueError, KeyError, TypeError) as e:
         sys.stderr.write("longemur_plot.py: %s\n" % e)
         return 1

@@ -89,19 +89,19 @@ TEST(LongemurReport, RefusesATruncatedFileAndAForeignOne) {
 TEST(LongemurReport, BadCommandLinesGiveTheUsageAndStatusTwo) {
   Essais::RepertoireTemporaire dossier;
   const std::vector<std::vector<std::string>> cas = {
-      {"--z", "1"},          {"--z", "0"},    {"--z", "0.5x"},    {"--z"},
-      {"--plot", "fig.pdf"}, {"--jobs", "2"}, {"a.txt", "b.txt"}, {"--config"},
+      {"--z", "1"},    {"--z", "0"}, {"--z", "0.5x"}, {"--z"},   {"--plot", "fig.pdf"},
+      {"--jobs", "2"}, {"-", "-"},   {"--config"},    {"--csv"},
   };
   for (const auto& arguments : cas) {
     const Essais::Issue i = Essais::lance(rapport, arguments, dossier.chemin(), "");
     EXPECT_EQ(i.statut, 2) << arguments[0];
     EXPECT_EQ(i.erreur.substr(0, 17), "longemur-report: ") << arguments[0];
-    EXPECT_TRUE(contient(i.erreur, "\nusage: longemur-report [FILE]")) << i.erreur;
+    EXPECT_TRUE(contient(i.erreur, "\nusage: longemur-report [FILE...]")) << i.erreur;
     EXPECT_EQ(i.sortie, "");
   }
   const Essais::Issue aide = Essais::lance(rapport, {"--help"}, dossier.chemin());
   EXPECT_EQ(aide.statut, 0);
-  EXPECT_EQ(aide.sortie.substr(0, 30), "usage: longemur-report [FILE] ");
+  EXPECT_EQ(aide.sortie.substr(0, 33), "usage: longemur-report [FILE...] ");
 
   // No configuration in the working directory.
   const Essais::Issue sans = Essais::lance(rapport, {}, dossier.chemin(), lot_fait_main());
@@ -111,19 +111,20 @@ TEST(LongemurReport, BadCommandLinesGiveTheUsageAndStatusTwo) {
       << sans.erreur;
 }
 
-TEST(LongemurReport, WarnsWhenTheConfigurationDoesNotMatchTheBatch) {
+TEST(LongemurReport, RefusesABatchThatDidNotRunOnTheConfiguration) {
   // The batch spent budgets of 15 generations; this configuration says 20.
   Essais::RepertoireTemporaire dossier;
   std::string texte = EssaisEffort::donnee("effort_m100.configuration");
   texte.replace(texte.find("max: 15"), 7, "max: 20");
   dossier.ecrit("configuration", texte);
   const Essais::Issue i = Essais::lance(rapport, {}, dossier.chemin(), lot_fait_main());
-  EXPECT_EQ(i.statut, 0);
+  EXPECT_EQ(i.statut, 2);
   EXPECT_EQ(i.erreur,
-            "longemur-report: warning: the batch does not match configuration: run 10 failed "
-            "after 15 generations, not the budget of 20; the effort uses its population size M = "
-            "100\n");
-  EXPECT_TRUE(contient(i.sortie, "# minimum effort: I(M,i,z) = 6300"));
+            "longemur-report: standard input did not run on configuration: run 10 failed after 15 "
+            "generations, not the budget of 20; a batch's text output does not say which "
+            "configuration it ran on: give it with --config PATH, or read the batch's log "
+            "(longemur --log FILE)\n");
+  EXPECT_EQ(i.sortie, "");
 }
 
 // Runs the command in-process with the given interpreters for the figure.
@@ -215,8 +216,9 @@ TEST(LongemurReport, DrawsBothPanelsWithLabelledAxes) {
   const std::string figure = dossier.lit("effort.svg");
   for (const char* texte :
        {"<svg", "generation i", "P(M,i): probability of success by generation i",
-        "I(M,i,z): programs to evaluate (z = 0.99)", "score", "best score (one line per run)",
-        "mean score (one line per run)", "minimum I = 6300 at generation 2", "optimum = 4"}) {
+        "I(M,i,z): programs to evaluate (z = 0.99)", "score", "best score, median of the runs",
+        "best score, first to third quartile of the runs", "mean score, median of the runs",
+        "best score of each run (30 runs)", "minimum I = 6300 at generation 2", "optimum = 4"}) {
     EXPECT_TRUE(contient(figure, texte)) << texte;
   }
 
