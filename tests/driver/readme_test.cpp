@@ -243,9 +243,14 @@ void verifie_segment(const std::vector<std::string>& m, const fs::path& depot) {
   for (const std::string& a : arguments) config = config || a.starts_with("--config");
   const std::vector<std::string> sans_configuration = {"test1", "test4", "test5",
                                                        "test7", "test8", "test10"};
+  // longemur-report takes the configuration of a log from the log itself.
+  const bool journaux = executable == "build/longemur-report" && !arguments.empty() &&
+                        std::all_of(arguments.begin(), arguments.end(), [](const std::string& a) {
+                          return a.starts_with("-") || a.ends_with(".jsonl") || a.ends_with(".csv");
+                        });
   // longemur-sweep reads its sweep file, which names its configurations.
   const bool lit =
-      executable != "build/longemur-sweep" &&
+      !journaux && executable != "build/longemur-sweep" &&
       (executable != "build/longemur-diag" ||
        (!arguments.empty() && std::find(sans_configuration.begin(), sans_configuration.end(),
                                         arguments.front()) == sans_configuration.end()));
