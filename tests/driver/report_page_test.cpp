@@ -272,4 +272,55 @@ TEST(ReportPage, ScreenshotInChromium) {
   EXPECT_EQ(std::string(signature + 1, 3), "PNG");
 }
 
+// What a row of the page's program list holds for the script, and its texts.
+std::vector<std::string> programmes_de_la_page(const Essais::Document& d) {
+  std::vector<std::string> r;
+  for (const xmlNode* n : Essais::selectionne(d, "//table[@id='program-list']/tbody/tr")) {
+    std::string l;
+    for (const char* a : {"data-scores-found", "data-scores-simplified", "data-complete-found",
+                          "data-complete-simplified", "data-starts", "data-decisions-found",
+                          "data-decisions-simplified"})
+      l += Essais::attribut(n, a) + "|";
+    r.push_back(l);
+  }
+  for (const xmlNode* n : Essais::selectionne(d, "//table[@id='program-list']//code"))
+    r.push_back(Essais::texte(n));
+  return r;
+}
+
+std::vector<std::string> textes(const Essais::Document& d, const std::string& xpath) {
+  std::vector<std::string> r;
+  for (const xmlNode* n : Essais::selectionne(d, xpath)) r.push_back(Essais::texte(n));
+  return r;
+}
+
+// The page of a batch's log shows what the page of its text output shows, and
+// its seed too.
+TEST(ReportPage, FromTheLogAsFromTheTextOutput) {
+  Lot lot;
+  const Essais::Issue b = Essais::lance(
+      longemur, {"--config", "configuration", "--seed", "1", "--jobs", "2", "--log", "lot.jsonl"},
+      lot.dossier.chemin());
+  ASSERT_EQ(b.statut, 0) << b.erreur;
+  ASSERT_EQ(b.sortie, donnee("page_lot.txt"));  // the fixture is this batch's output
+  ASSERT_EQ(fait_page(lot).statut, 0);
+  const Essais::Issue r =
+      Essais::lance(rapport, {"lot.jsonl", "--html", "journal.html"}, lot.dossier.chemin());
+  ASSERT_EQ(r.statut, 0) << r.erreur;
+  const Essais::Document texte = Essais::lit_html(lot.dossier.lit("lot.html"));
+  const Essais::Document journal = Essais::lit_html(lot.dossier.lit("journal.html"));
+  ASSERT_TRUE(texte && journal);
+  for (const char* xpath :
+       {"//section[@id='configuration']//td", "//section[@id='runs']//td",
+        "//section[@id='effort']//td", "//div[@id='viewer']//g[@class='cells']/rect/@class"}) {
+    EXPECT_FALSE(textes(texte, xpath).empty()) << xpath;
+    EXPECT_EQ(textes(journal, xpath), textes(texte, xpath)) << xpath;
+  }
+  const std::vector<std::string> programmes = programmes_de_la_page(texte);
+  EXPECT_EQ(programmes.size(), 12U + 24U);
+  EXPECT_EQ(programmes_de_la_page(journal), programmes);
+  EXPECT_NE(lot.dossier.lit("journal.html").find("Seed 1: run k was seeded with 1 + k"),
+            std::string::npos);
+}
+
 }  // namespace
