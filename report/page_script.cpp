@@ -149,10 +149,13 @@ function show(x, y) {
       const square = `M${mx - d},${my - d}h${2 * d}v${2 * d}h${-2 * d}z`;
       element("path", { class: "stop", d: w.target ? cross : square, fill: "#e4002b", stroke: "#e4002b",
         "stroke-width": width * 1.5, "stroke-linecap": "round" }, g);
-      const stop = element("text", { class: "reason", x: ox + (sx + 0.5) * side, y: oy + sy * side - 4,
-        "text-anchor": "middle", "font-weight": "bold", fill: "#e4002b", stroke: "white", "stroke-width": 3,
-        "paint-order": "stroke" }, g);
+      // Beside the stop, toward the middle of the grid, and kept inside the picture.
+      const stop = element("text", { class: "reason", y: my - d - 2, "font-weight": "bold", fill: "#e4002b",
+        stroke: "white", "stroke-width": 3, "paint-order": "stroke" }, g);
       stop.textContent = "stop: " + w.stop;
+      const length = stop.getComputedTextLength(), room = +svg.getAttribute("width");
+      const from = 2 * sx >= +svg.dataset.width ? mx - d - 4 - length : mx + d + 4;
+      stop.setAttribute("x", Math.max(2, Math.min(from, room - length - 2)));
       return;
     }
     const [a, b] = w.path[step++], r = cells[a + "," + b];
