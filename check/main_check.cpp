@@ -140,14 +140,27 @@ Demande lire_demande(const std::vector<std::string>& arguments) {
   return d;
 }
 
+// The most bytes of program text read: every program is held in memory before
+// it is checked, some 50 bytes a node for as little as 3 bytes of text.
+constexpr std::size_t max_octets_entree = 64 << 20;
+
+// All of in, refused past max_octets_entree.
+std::string tout_lire(std::istream& in, const std::string& nom) {
+  std::string texte;
+  char tampon[65536];
+  while (in.read(tampon, sizeof tampon) || in.gcount() > 0) {
+    texte.append(tampon, static_cast<std::size_t>(in.gcount()));
+    if (texte.size() > max_octets_entree)
+      throw Refus{Plateforme::formate("%s: more than %zu bytes of program text, the most read",
+                                      nom.c_str(), max_octets_entree)};
+  }
+  if (in.bad()) throw Refus{"cannot read " + nom};
+  return texte;
+}
+
 // The whole text of the input, and the name that messages give it.
 std::pair<std::string, std::string> lire_entree(const Demande& d, std::istream& in) {
-  std::ostringstream tout;
-  if (!d.fichier || *d.fichier == "-") {
-    tout << in.rdbuf();
-    if (in.bad()) throw Refus{"cannot read standard input"};
-    return {tout.str(), "stdin"};
-  }
+  if (!d.fichier || *d.fichier == "-") return {tout_lire(in, "stdin"), "stdin"};
   if (std::filesystem::is_directory(*d.fichier))
     throw Refus{*d.fichier + ": cannot read the file: it is a directory"};
   errno = 0;
@@ -155,9 +168,7 @@ std::pair<std::string, std::string> lire_entree(const Demande& d, std::istream& 
   if (!f)
     throw Refus{*d.fichier + ": cannot open the file" +
                 (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string())};
-  tout << f.rdbuf();
-  if (f.bad()) throw Refus{*d.fichier + ": cannot read the file"};
-  return {tout.str(), *d.fichier};
+  return {tout_lire(f, *d.fichier), *d.fichier};
 }
 
 struct Programme {
@@ -183,11 +194,11 @@ std::vector<Programme> lire_programmes(const Demande& d, const std::string& text
       std::vector<prog> progs = Util::lire_progs(texte, &debuts);
       for (std::size_t i = 0; i < progs.size(); ++i)
         r.push_back(
-            {std::move(progs[i]), Plateforme::formate("%s:%d", nom.c_str(), debuts[i].ligne)});
+            {std::move(progs[i]), Plateforme::formate("%s:%lld", nom.c_str(), debuts[i].ligne)});
       if (r.empty()) throw Refus{nom + ": no program to check"};
     }
   } catch (const Util::ErreurLecture& e) {
-    throw Refus{Plateforme::formate("%s:%d:%d: expected %s, found %s", nom.c_str(), e.ou.ligne,
+    throw Refus{Plateforme::formate("%s:%lld:%lld: expected %s, found %s", nom.c_str(), e.ou.ligne,
                                     e.ou.colonne, e.attendu.c_str(), e.trouve.c_str())};
   }
   return r;

@@ -4,6 +4,7 @@
 // value read, so text that merely looks alike is refused.
 #include "commun/lecture_lot.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -114,19 +115,66 @@ std::string extrait(std::string_view ligne) {
   return "\"" + s + "\"";
 }
 
+// The lines of a batch output, one at a time: only the current one is held.
+// A carriage return before a line feed is dropped; a line longer than
+// max_octets_ligne_lot ends the reading.
+class Lignes {
+ public:
+  virtual ~Lignes() = default;
+  // The next line into ligne; false at the end of the input.
+  virtual bool suivante(std::string& ligne) = 0;
+};
+
+class LignesTexte : public Lignes {
+ public:
+  explicit LignesTexte(std::string_view texte) : texte_(texte) {}
+  bool suivante(std::string& ligne) override {
+    if (debut_ >= texte_.size()) return false;
+    std::size_t fin = texte_.find('\n', debut_);
+    if (fin == std::string_view::npos) fin = texte_.size();
+    ligne.assign(texte_.substr(debut_, std::min(fin - debut_, max_octets_ligne_lot + 1)));
+    debut_ = fin + 1;
+    return true;
+  }
+
+ private:
+  std::string_view texte_;
+  std::size_t debut_ = 0;
+};
+
+class LignesFlux : public Lignes {
+ public:
+  explicit LignesFlux(std::istream& in) : in_(*in.rdbuf()), flux_(in) {}
+  bool suivante(std::string& ligne) override {
+    using traits = std::char_traits<char>;
+    ligne.clear();
+    if (traits::eq_int_type(in_.sgetc(), traits::eof())) {
+      verifie();
+      return false;
+    }
+    for (int c = in_.sbumpc(); !traits::eq_int_type(c, traits::eof()) && c != '\n';
+         c = in_.sbumpc()) {
+      // One byte past the bound is kept, so that the reader sees the line is too long.
+      if (ligne.size() <= max_octets_ligne_lot)
+        ligne += static_cast<char>(c);
+      else
+        break;
+    }
+    verifie();
+    return true;
+  }
+
+ private:
+  void verifie() const {
+    if (flux_.bad()) throw std::ios_base::failure("read error");
+  }
+  std::streambuf& in_;
+  std::istream& flux_;
+};
+
 class Lecteur {
  public:
-  Lecteur(std::string_view texte, const std::string& nom) : nom_(nom) {
-    std::size_t debut = 0;
-    while (debut < texte.size()) {
-      std::size_t fin = texte.find('\n', debut);
-      if (fin == std::string_view::npos) fin = texte.size();
-      std::string_view ligne = texte.substr(debut, fin - debut);
-      if (!ligne.empty() && ligne.back() == '\r') ligne.remove_suffix(1);
-      lignes_.push_back(ligne);
-      debut = fin + 1;
-    }
-  }
+  Lecteur(Lignes& lignes, const std::string& nom) : source_(lignes), nom_(nom) { charge(); }
 
   lot_lu lit() {
     for (int k = 0;; ++k) {
@@ -135,14 +183,30 @@ class Lecteur {
       lit_essai(k);
     }
     lit_resume();
-    lot_.nb_lignes = lignes_.size();
+    lot_.nb_lignes = pos_;
     return std::move(lot_);
   }
 
  private:
-  bool fini() const { return pos_ >= lignes_.size(); }
-  std::string_view courante() const { return lignes_[pos_]; }
+  bool fini() const { return fini_; }
+  std::string_view courante() const { return courante_; }
   std::size_t numero() const { return pos_ + 1; }
+
+  // Reads the line at pos_ into courante_.
+  void charge() {
+    fini_ = !source_.suivante(courante_);
+    if (fini_) return;
+    if (courante_.size() > max_octets_ligne_lot) {
+      courante_.resize(max_octets_ligne_lot);
+      erreur(Plateforme::formate("a line of at most %zu bytes", max_octets_ligne_lot),
+             "a longer one beginning " + extrait(courante_));
+    }
+    if (!courante_.empty() && courante_.back() == '\r') courante_.pop_back();
+  }
+  void avance() {
+    ++pos_;
+    charge();
+  }
 
   // What was read before the point where reading stopped.
   std::string avancement() const {
@@ -174,8 +238,8 @@ class Lecteur {
     std::string m;
     const bool aucun = lot_.essais.empty() && !en_cours_;
     if (fini()) {
-      m = nom_ + ": cut short: the input ends after line " + std::to_string(lignes_.size()) +
-          " where " + std::string(attendu) + " was expected";
+      m = nom_ + ": cut short: the input ends after line " + std::to_string(pos_) + " where " +
+          std::string(attendu) + " was expected";
     } else {
       m = nom_ + ":" + std::to_string(numero()) + ": ";
       if (aucun) m += "not the output of a batch: ";
@@ -186,7 +250,7 @@ class Lecteur {
 
   void attend(std::string_view texte, std::string_view attendu) {
     if (fini() || courante() != texte) erreur(attendu);
-    ++pos_;
+    avance();
   }
 
   std::string entete_attendu(int k) const {
@@ -199,7 +263,7 @@ class Lecteur {
     const std::string attendu =
         k == 0 ? entete_attendu(0) : entete_attendu(k) + " or the summary line \" 0 | ...\"";
     if (!fini() && courante().empty()) {
-      ++pos_;
+      avance();
       if (fini() || !est_entete(k)) erreur(entete_attendu(k) + " after the empty line");
     }
     if (fini() || !est_entete(k)) erreur(attendu);
@@ -207,7 +271,7 @@ class Lecteur {
     courant_.numero = k;
     courant_.ligne_entete = numero();
     en_cours_ = true;
-    ++pos_;
+    avance();
   }
 
   bool est_entete(int k) const {
@@ -233,14 +297,14 @@ class Lecteur {
       } else if (g > 0 && courante() == reduction && !apres_reduction) {
         apres_reduction = true;
       } else if (g > 0 && courante() == optimaux && !apres_reduction) {
-        ++pos_;
+        avance();
         courant_.succes = g - 1;
         lit_rapports();
         break;
       } else {
         break;
       }
-      ++pos_;
+      avance();
     }
     // A run without an optimal program ends at the next header or the summary.
     if (!courant_.succes && !fini() && !courante().empty() && !est_entete(k + 1) && !debut_resume())
@@ -273,7 +337,7 @@ class Lecteur {
     int echecs = 0;
     while (!fini() && filtre(courante(), parcours_fmt)) {
       ++echecs;
-      ++pos_;
+      avance();
     }
     if (echecs == 0) {
       attend(ok, "\"OK\" or a line \"Parcours non complet a la position (x,y)\"");
@@ -284,7 +348,7 @@ class Lecteur {
       ++courant_.nb_rapports_non_optimaux;
     }
     if (!fini() && (courante() == simplifiee || courante() == simplifiee_incorrecte))
-      ++pos_;
+      avance();
     else
       erreur("\"Version simplifiee\" or \"Version simplifiee incorrecte...\"");
     lit_programme("the simplified program");
@@ -318,7 +382,7 @@ class Lecteur {
         if (c == '(') ++profondeur;
         if (c == ')') --profondeur;
       }
-      ++pos_;
+      avance();
       if (profondeur == 0) return;
     }
   }
@@ -347,25 +411,28 @@ class Lecteur {
         ++compte;
         somme += resultat;
       }
-      ++pos_;
+      avance();
     }
-    const std::string moyenne = Plateforme::formate("\"Generation moy : %f\"", somme / compte);
+    const std::string moyenne =
+        Plateforme::formate("\"Generation moy : %f\"", compte > 0 ? somme / compte : std::nan(""));
     const auto m = fini() ? std::nullopt : filtre(courante(), moyenne_fmt);
     const bool bonne = m && (compte == 0 ? std::isnan(m->reels[0])
                                          : courante() == Plateforme::formate("Generation moy : %f",
                                                                              somme / compte));
     if (!bonne) erreur("the mean generation " + moyenne);
-    ++pos_;
+    avance();
     const std::string total = Plateforme::formate("\"%d pgm trouves sur %d essais\"", compte, n);
     const auto t = fini() ? std::nullopt : filtre(courante(), compte_fmt);
     if (!t || t->entiers[0] != compte || t->entiers[1] != n) erreur("the closing line " + total);
-    ++pos_;
+    avance();
     if (!fini()) erreur("the end of the output after the summary");
   }
 
+  Lignes& source_;
   const std::string& nom_;
-  std::vector<std::string_view> lignes_;
-  std::size_t pos_ = 0;
+  std::string courante_;  // the line at pos_, unless fini_
+  bool fini_ = false;
+  std::size_t pos_ = 0;  // lines before the current one
   lot_lu lot_;
   essai_lu courant_;
   bool en_cours_ = false;
@@ -374,13 +441,17 @@ class Lecteur {
 }  // namespace
 
 lot_lu lire_lot(std::string_view texte, const std::string& nom) {
-  return Lecteur(texte, nom).lit();
+  LignesTexte lignes(texte);
+  return Lecteur(lignes, nom).lit();
 }
 
 lot_lu lire_lot(std::istream& in, const std::string& nom) {
-  const std::string texte{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw ErreurLot(nom + ": read error");
-  return lire_lot(std::string_view(texte), nom);
+  try {
+    LignesFlux lignes(in);
+    return Lecteur(lignes, nom).lit();
+  } catch (const std::ios_base::failure&) {
+    throw ErreurLot(nom + ": read error");
+  }
 }
 
 }  // namespace Main

@@ -48,17 +48,24 @@ class ErreurLot : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The longest line of a batch output, in bytes: a printed program of 1000
+// levels takes at most about 6 bytes a level on one line.
+inline constexpr std::size_t max_octets_ligne_lot = 65536;
+
 // Reads the whole output of a batch (run headers with or without the line feed
 // in front, statistics and reduction lines, optimal-program reports, summary).
 // Every run's outcome comes from its own section, and the summary must agree
-// with it. nom names the input in messages. Throws ErreurLot.
+// with it. nom names the input in messages. The input is read one line at a
+// time and only what the runs' records need is kept (a few numbers a
+// statistics line). Throws ErreurLot, also for a line longer than
+// max_octets_ligne_lot.
 lot_lu lire_lot(std::string_view texte, const std::string& nom);
 lot_lu lire_lot(std::istream& in, const std::string& nom);
 
 // A program of a batch's report of optimal programs.
 struct prog_du_lot {
   Typage::prog pgm;
-  int ligne = 0;           // the line of the report where the program starts
+  long long ligne = 0;     // the line of the report where the program starts
   int test = -1;           // the number of its run's header, -1 without one
   bool simplifie = false;  // the simplified version, not the program found
   std::string verdict;     // the batch's verdict on it ("OK", "Version simplifiee", ...)

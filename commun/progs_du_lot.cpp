@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "commun/lecture_lot.hpp"
+#include "platform/sortie.hpp"
 #include "trees/util.hpp"
 
 namespace Main {
@@ -64,7 +65,7 @@ class Lignes {
     const std::string_view l = suivante();
     for (std::string_view p : possibles)
       if (l == p) return l;
-    throw Util::ErreurLecture(debut, std::string(attendu), "'" + std::string(l) + "'");
+    throw Util::ErreurLecture(debut, std::string(attendu), "'" + Plateforme::echappe(l, 60) + "'");
   }
 
  private:
@@ -99,14 +100,14 @@ prog programme_en_ligne(std::string_view t, Lignes& lignes, std::string_view rol
   if (lignes.fini() || t[lignes.pos()] != '(')
     throw Util::ErreurLecture(
         lignes.ici(), "'(' starting " + std::string(role) + " in the printer's layout",
-        lignes.fini() ? "end of text" : "'" + std::string(lignes.regarde()) + "'");
+        lignes.fini() ? "end of text" : "'" + Plateforme::echappe(lignes.regarde(), 60) + "'");
   std::size_t pos = lignes.pos();
   prog p = Util::lire_prog_a(t, pos);
   while (pos < t.size() && (t[pos] == ' ' || t[pos] == '\r')) ++pos;
   if (pos < t.size() && t[pos] != '\n')
     throw Util::ErreurLecture(Util::position(t, pos),
                               "the end of the line after " + std::string(role),
-                              "'" + std::string(t.substr(pos, 1)) + "'");
+                              "'" + Plateforme::echappe(t.substr(pos, 1), 60) + "'");
   lignes.va(pos + 1);
   return p;
 }

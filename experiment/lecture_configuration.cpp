@@ -2,7 +2,9 @@
 // grid cells read one character at a time with the row-end rule.
 #include "experiment/lecture_configuration.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -97,7 +99,7 @@ std::string cite(std::string_view texte) {
     } else if (c == '"' || c == '\\') {
       s += '\\';
       s += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7f) {
+    } else if (c < 0x20 || c >= 0x7f) {
       s += Plateforme::formate("\\x%02x", c);
     } else {
       s += static_cast<char>(c);
@@ -128,10 +130,17 @@ void LecteurConfiguration::erreur(int ligne, std::string_view attendu,
                             std::string(attendu) + ", found " + std::string(trouve));
 }
 
-std::optional<std::string> LecteurConfiguration::lit_ligne() {
+std::optional<std::string> LecteurConfiguration::lit_ligne(std::size_t max, std::size_t borne,
+                                                           std::string_view quoi) {
   if (fichier_.sgetc() == fin) return {};
   std::string s;
   for (int c = fichier_.sbumpc(); c != fin && c != '\n'; c = fichier_.sbumpc()) {
+    if (s.size() == max) {
+      erreur(ligne_,
+             Plateforme::formate("%.*s of at most %zu bytes", static_cast<int>(quoi.size()),
+                                 quoi.data(), borne),
+             "a longer line (" + cite(s) + ")");
+    }
     s += static_cast<char>(c);
   }
   // Counted whether or not a line feed ended it: what follows is the next line.
@@ -139,10 +148,21 @@ std::optional<std::string> LecteurConfiguration::lit_ligne() {
   return s;
 }
 
+int LecteurConfiguration::prend() {
+  const int c = fichier_.sbumpc();
+  if (c == '\n') {
+    octets_rangee_ = 0;
+  } else if (c != fin && ++octets_rangee_ > max_rangee_) {
+    erreur(ligne_, Plateforme::formate("a grid line of at most %zu bytes", max_rangee_),
+           "a longer line");
+  }
+  return c;
+}
+
 int LecteurConfiguration::entete(std::string_view format) {
   const int numero = ligne_;
   const std::string attendu = cite(ligne_attendue(format));
-  const auto ligne = lit_ligne();
+  const auto ligne = lit_ligne(max_octets_entete, max_octets_entete, "a header line");
   if (!ligne) erreur(numero, attendu, "the end of the file");
   const Filtrage f = filtre_entete(format, *ligne);
   switch (f.etat) {
@@ -172,7 +192,7 @@ std::string LecteurConfiguration::reste_de_ligne() {
   if (c == fin) return fin_de_fichier();
   if (c == '\n') return "the end of the line";
   std::string s;
-  for (int d = fichier_.sbumpc(); d != fin && d != '\n' && s.size() <= 60; d = fichier_.sbumpc()) {
+  for (int d = prend(); d != fin && d != '\n' && s.size() <= 60; d = prend()) {
     s += static_cast<char>(d);
   }
   return cite(s);
@@ -183,7 +203,7 @@ int LecteurConfiguration::cellule(int x, int y) {
     return Plateforme::formate("grid cell x = %d, y = %d (an optional \"-\" then digits)", x, y);
   };
   const bool negatif = fichier_.sgetc() == '-';
-  if (negatif) fichier_.sbumpc();
+  if (negatif) prend();
   if (!est_chiffre(fichier_.sgetc())) {
     const std::string reste = reste_de_ligne();
     erreur(ligne_, attendu(), negatif ? "\"-\" then " + reste : reste);
@@ -191,7 +211,7 @@ int LecteurConfiguration::cellule(int x, int y) {
   Entier n;
   std::string chiffres = negatif ? "-" : "";
   while (est_chiffre(fichier_.sgetc())) {
-    const int c = fichier_.sbumpc();
+    const int c = prend();
     n.ajoute(c);
     if (chiffres.size() <= 60) chiffres += static_cast<char>(c);
   }
@@ -199,7 +219,7 @@ int LecteurConfiguration::cellule(int x, int y) {
   if (!v) erreur(ligne_, attendu() + " from -2147483648 to 2147483647", cite(chiffres));
   // The one character after the number goes with it, whatever it is; the end
   // of the file also ends a number.
-  const int apres = fichier_.sbumpc();
+  const int apres = prend();
   derniere_cellule_fin_de_ligne_ = apres == '\n';
   if (apres == '\n') ++ligne_;
   return *v != 0 ? 1 : 0;
@@ -209,7 +229,11 @@ void LecteurConfiguration::fin_de_rangee(int y) {
   // The rest of the line goes, line feed included; a last line without one is
   // still a line, but no character at all left is an error.
   if (!derniere_cellule_fin_de_ligne_) {
-    if (lit_ligne()) return;
+    if (lit_ligne(max_rangee_ - std::min(octets_rangee_, max_rangee_), max_rangee_,
+                  "a grid line")) {
+      octets_rangee_ = 0;
+      return;
+    }
     erreur(ligne_,
            Plateforme::formate("the end of grid row y = %d: a blank after its last cell, then a "
                                "line feed",
@@ -220,7 +244,8 @@ void LecteurConfiguration::fin_de_rangee(int y) {
   // whole next line: the reading rule, kept, but never silently.
   const int rangee = ligne_ - 1;
   const int sautee = ligne_;
-  const auto ligne = lit_ligne();
+  const auto ligne = lit_ligne(max_rangee_, max_rangee_, "a grid line");
+  octets_rangee_ = 0;
   if (!ligne) {
     erreur(rangee,
            Plateforme::formate("a blank after the last cell of grid row y = %d (every grid row "
@@ -242,14 +267,17 @@ void LecteurConfiguration::fin_de_rangee(int y) {
 
 Eval::grille LecteurConfiguration::grille(int largeur, int hauteur) {
   const int premiere_ligne = ligne_;
-  Eval::grille g(static_cast<std::size_t>(largeur),
-                 std::vector<int>(static_cast<std::size_t>(hauteur), 0));
+  max_rangee_ = max_octets_rangee(largeur);
+  octets_rangee_ = 0;
+  // Row by row as they arrive: a file that claims a large grid and ends early
+  // costs no more than what it holds.
+  std::vector<std::uint8_t> cellules;
   bool case_libre_interieure = false;
   for (int y = 0; y < hauteur; ++y) {
     for (int x = 0; x < largeur; ++x) {
       const int ligne = ligne_;
       const int v = cellule(x, y);
-      g[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] = v;
+      cellules.push_back(static_cast<std::uint8_t>(v));
       const bool bord = x == 0 || y == 0 || x == largeur - 1 || y == hauteur - 1;
       // A free border cell would let a walk step onto the border and read
       // sensors outside the grid.
@@ -268,6 +296,11 @@ Eval::grille LecteurConfiguration::grille(int largeur, int hauteur) {
                                hauteur),
            "none");
   }
+  Eval::grille g(static_cast<std::size_t>(largeur),
+                 std::vector<int>(static_cast<std::size_t>(hauteur), 0));
+  for (std::size_t y = 0; y < static_cast<std::size_t>(hauteur); ++y)
+    for (std::size_t x = 0; x < static_cast<std::size_t>(largeur); ++x)
+      g[x][y] = cellules[y * static_cast<std::size_t>(largeur) + x];
   return g;
 }
 

@@ -3,6 +3,7 @@
 // keeping the line number for its error messages.
 #pragma once
 
+#include <cstddef>
 #include <fstream>
 #include <optional>
 #include <ostream>
@@ -13,10 +14,19 @@
 
 namespace Main {
 
-// The largest grid accepted, in cells. The grid is allocated before its rows
-// are read and every walk copies it, so a size that cannot be held in memory
-// must be refused up front rather than end in bad_alloc.
+// The largest grid accepted, in cells: a size that cannot be held in memory is
+// refused up front rather than end in bad_alloc.
 inline constexpr long long max_cellules_grille = 10'000'000;
+// The longest header line accepted, in bytes, line feed excluded: room for
+// any comment after the value.
+inline constexpr std::size_t max_octets_entete = 4096;
+// The longest grid line accepted for a grid of largeur columns, in bytes, line
+// feed excluded: 16 bytes per cell (an int and its separator take at most
+// 12) and room for a comment after the last one. Also bounds the line a row
+// end throws away.
+constexpr std::size_t max_octets_rangee(int largeur) {
+  return 16 * static_cast<std::size_t>(largeur) + 4096;
+}
 
 // The outcome of matching one header line against its format.
 struct Filtrage {
@@ -37,7 +47,7 @@ std::string_view libelle(std::string_view format);
 // A header format as a user would type the line: "%d" written "<integer>".
 std::string ligne_attendue(std::string_view format);
 
-// text between double quotes, control characters escaped, cut after a few
+// text between double quotes, bytes outside printable ASCII escaped, cut after a few
 // dozen characters: how a message shows what it found.
 std::string cite(std::string_view texte);
 
@@ -52,11 +62,14 @@ class LecteurConfiguration {
 
   // Reads the next header line and returns its integer. Throws
   // ErreurConfiguration when the file has ended, when the line does not match
-  // format or when its integer does not fit an int.
+  // format, when its integer does not fit an int or when it is longer than
+  // max_octets_entete.
   int entete(std::string_view format);
 
   // Reads largeur x hauteur cells, row by row, each row ended by the row-end
-  // rule, and returns them indexed [x][y] as 0 (free) or 1 (wall). Requires
+  // rule, and returns them indexed [x][y] as 0 (free) or 1 (wall). The grid
+  // is built once its rows have been read, so its size costs memory only
+  // when the file holds it. Requires
   // largeur and hauteur at least 3 and their product at most
   // max_cellules_grille. Throws ErreurConfiguration on a malformed cell, a
   // file ending early, a free border cell or no free interior cell. The first
@@ -68,7 +81,11 @@ class LecteurConfiguration {
   [[noreturn]] void erreur(int ligne, std::string_view attendu, std::string_view trouve) const;
 
  private:
-  std::optional<std::string> lit_ligne();
+  // The next line without its line feed, nothing at the end of the file.
+  // Throws when more than max bytes remain of it; the message names the line
+  // quoi and its bound borne.
+  std::optional<std::string> lit_ligne(std::size_t max, std::size_t borne, std::string_view quoi);
+  int prend();  // the next byte (or the end), counted against the grid line bound
   int cellule(int x, int y);
   void fin_de_rangee(int y);
   std::string reste_de_ligne();
@@ -82,6 +99,8 @@ class LecteurConfiguration {
   // The first line thrown away as a row's end (0: none yet) and that row.
   int ligne_sautee_ = 0;
   int rangee_sautee_ = 0;
+  std::size_t max_rangee_ = 0;     // the grid line bound, once the width is known
+  std::size_t octets_rangee_ = 0;  // bytes of the current grid line read so far
 };
 
 }  // namespace Main

@@ -44,6 +44,19 @@ void imprime(std::ostream& out, const char* fmt, ...) {
   out.write(s.data(), static_cast<std::streamsize>(s.size()));
 }
 
+std::string echappe(std::string_view texte, std::size_t max) {
+  std::string s;
+  for (const char c : texte.substr(0, max)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7f)
+      s += c;
+    else
+      s += formate("\\x%02x", u);
+  }
+  if (texte.size() > max) s += "...";
+  return s;
+}
+
 std::string description(const std::exception& e) {
   return e.what();
 }

@@ -15,6 +15,11 @@ namespace Plateforme {
 // Writes the printf text of fmt and its arguments to out.
 [[gnu::format(printf, 2, 3)]] void imprime(std::ostream& out, const char* fmt, ...);
 
+// texte as a message quotes it: its first max bytes, each byte outside
+// printable ASCII (a control byte, a byte of a multi-byte character) written
+// \xHH, then "..." when texte was longer.
+std::string echappe(std::string_view texte, std::size_t max);
+
 // Output that could not be written: "cannot write standard output: No space
 // left on device".
 class ErreurSortie : public std::runtime_error {

@@ -58,12 +58,20 @@ void imprime_effort(std::ostream& out, const effort& e, const lot_lu& lot,
 std::string donnees_trace(const effort& e, const lot_lu& lot, int optimum,
                           const std::string& titre);
 
-// How the figure is drawn: the Python script and the interpreters to try in
-// order (each a command line without the script), the first that can import
-// matplotlib being used.
+// The plot script longemur_plot.py, compiled into the program.
+std::string_view script_trace();
+// The absolute path of the python3 that runs it, fixed when the program was built.
+std::string_view interprete_python();
+
+// How the figure is drawn: the text of the Python script (run with "-c") and
+// the interpreters to try in order (each a command line without the script,
+// its first word an absolute path), the first that can import matplotlib
+// being used. By default the compiled-in script and the build's python3,
+// isolated from the environment and the working folder (-I).
 struct trace_config {
+  trace_config();
   std::string script;
-  std::vector<std::vector<std::string>> interpretes = {{"python3"}, {"/usr/bin/python3"}};
+  std::vector<std::vector<std::string>> interpretes;
 };
 
 // What became of a figure.
@@ -75,15 +83,13 @@ enum class issue_trace {
 
 // Writes donnees to a temporary file and runs the script on it to write
 // fichier (.svg or .png), without a shell; the script's own output goes to
-// err. Says on err why nothing was drawn, naming python3-matplotlib when it
-// is missing.
+// err. The figure is written to a new file in fichier's folder and renamed
+// over fichier (a symbolic link there is replaced, not followed). Says on err
+// why nothing was drawn, naming python3-matplotlib when it is missing. A
+// SIGINT, SIGTERM, SIGHUP or SIGQUIT meanwhile stops the script, removes the
+// temporary files and ends the process by that signal.
 issue_trace trace(const trace_config& config, const std::string& donnees,
                   const std::string& fichier, std::ostream& err);
-
-// The plot script longemur_plot.py for the executable at that path: next to
-// it, in ../scripts (a build directory of the source tree) or in
-// ../share/longemur (an installed tree); empty when none exists.
-std::string cherche_script_trace(const std::filesystem::path& executable);
 
 // The whole command longemur-report: arguments (after the program name),
 // standard input, output and error; returns the exit status (0, or 1 when a

@@ -9,10 +9,7 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  Main::trace_config config;
-  std::error_code ec;
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
-  config.script = Main::cherche_script_trace(ec ? std::filesystem::path(argv[0]) : executable);
+  const Main::trace_config config;
   int statut = 0;
   const int fatal = Plateforme::execute(
       [&] { statut = Main::commande_rapport(arguments, std::cin, std::cout, std::cerr, config); },

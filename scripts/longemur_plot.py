@@ -20,6 +20,11 @@ import sys
 SANS_MATPLOTLIB = 3
 
 
+def texte_simple(texte):
+    """texte as matplotlib shows it literally: a "$" would open mathtext."""
+    return texte.replace("$", r"\$")
+
+
 def trace(donnees, sortie, plt, FuncFormatter, numpy):
     generations = donnees["generations"]
     z = "{:.15g}".format(donnees["z"])
@@ -28,7 +33,7 @@ def trace(donnees, sortie, plt, FuncFormatter, numpy):
     )
     fig.suptitle(
         "Computational effort of %s: %d runs, %d successful, M = %d, z = %s"
-        % (donnees["title"], donnees["runs"], donnees["successful"], donnees["M"], z)
+        % (texte_simple(donnees["title"]), donnees["runs"], donnees["successful"], donnees["M"], z)
     )
 
     # Top panel: P(M,i) as a step curve on the left axis, I(M,i,z) on the right.

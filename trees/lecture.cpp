@@ -68,8 +68,10 @@ std::string role(Elt parent, int i, bool noms_compacts) {
   }
 }
 
+// s between single quotes as a message shows it: cut to its first 60 bytes,
+// bytes outside printable ASCII escaped.
 std::string citation(std::string_view s) {
-  return "'" + std::string(s) + "'";
+  return "'" + Plateforme::echappe(s, 60) + "'";
 }
 
 // One program text being read, with the current offset.
@@ -199,7 +201,7 @@ class Lecteur {
     if (fini() || courant() != ')') {
       const Position o = position(texte_, ouverte);
       std::string attendu =
-          Plateforme::formate("')' closing the '(' of line %d, column %d", o.ligne, o.colonne);
+          Plateforme::formate("')' closing the '(' of line %lld, column %lld", o.ligne, o.colonne);
       if (Typage::est_operateur(e))
         attendu += Plateforme::formate(
             " (%s takes %d %s)", etiquettes[static_cast<std::size_t>(Typage::rang(e))].data(),
@@ -246,7 +248,7 @@ class Lecteur {
     if (fini() || courant() != ')') {
       const Position o = position(texte_, debut);
       throw erreur(Plateforme::formate(
-          "')' closing the %s( of line %d, column %d (%s takes %d %s)", nom.c_str(), o.ligne,
+          "')' closing the %s( of line %lld, column %lld (%s takes %d %s)", nom.c_str(), o.ligne,
           o.colonne, nom.c_str(), Typage::arite(e), Typage::arite(e) == 1 ? "child" : "children"));
     }
     ++pos_;
@@ -290,8 +292,9 @@ Position position(std::string_view texte, std::size_t decalage) {
 }
 
 ErreurLecture::ErreurLecture(Position ou_, std::string attendu_, std::string trouve_)
-    : std::runtime_error(Plateforme::formate("line %d, column %d: expected %s, found %s", ou_.ligne,
-                                             ou_.colonne, attendu_.c_str(), trouve_.c_str())),
+    : std::runtime_error(Plateforme::formate("line %lld, column %lld: expected %s, found %s",
+                                             ou_.ligne, ou_.colonne, attendu_.c_str(),
+                                             trouve_.c_str())),
       ou(ou_),
       attendu(std::move(attendu_)),
       trouve(std::move(trouve_)) {}

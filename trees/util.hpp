@@ -62,8 +62,8 @@ Typage::Elt tire_feuille(Plateforme::Generateur& gen);
 
 // A place in a text: line and column, both from 1; a column counts bytes.
 struct Position {
-  int ligne = 1;
-  int colonne = 1;
+  long long ligne = 1;  // 64 bits: a text may pass 2^31 bytes
+  long long colonne = 1;
 };
 // The line and column of the byte at offset decalage of texte (its end allowed).
 Position position(std::string_view texte, std::size_t decalage);

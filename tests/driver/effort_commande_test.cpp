@@ -135,7 +135,6 @@ struct Resultat {
 Resultat commande(const std::vector<std::string>& arguments,
                   std::vector<std::vector<std::string>> interpretes) {
   Main::trace_config config;
-  config.script = Main::cherche_script_trace(rapport);
   config.interpretes = std::move(interpretes);
   std::istringstream in(lot_fait_main());
   std::ostringstream out, err;
@@ -173,8 +172,8 @@ TEST(LongemurReport, AFailingPlotScriptGivesStatusOne) {
   // A stand-in interpreter: it passes the matplotlib probe (-c), then ends
   // with the status given, writing nothing.
   Essais::RepertoireTemporaire dossier;
-  const auto faux =
-      dossier.ecrit("faux_python", "#!/bin/sh\n[ \"$1\" = -c ] && exit 0\nexit $STATUT\n");
+  const auto faux = dossier.ecrit(
+      "faux_python", "#!/bin/sh\n[ \"$2\" = \"import matplotlib\" ] && exit 0\nexit $STATUT\n");
   std::filesystem::permissions(faux, std::filesystem::perms::owner_all);
   const std::string figure = (dossier.chemin() / "f.png").string();
   const std::vector<std::string> arguments = {
@@ -192,15 +191,12 @@ TEST(LongemurReport, AFailingPlotScriptGivesStatusOne) {
   }
 }
 
-// Whether some python3 that the report tries can import matplotlib.
+// Whether the python3 the report runs can import matplotlib.
 bool matplotlib_installe() {
   Essais::RepertoireTemporaire dossier;
-  for (const std::string python : {"python3", "/usr/bin/python3"}) {
-    const Essais::Issue i =
-        Essais::lance("/usr/bin/env", {python, "-c", "import matplotlib"}, dossier.chemin());
-    if (i.statut == 0) return true;
-  }
-  return false;
+  const Essais::Issue i = Essais::lance(std::string(Main::interprete_python()),
+                                        {"-I", "-c", "import matplotlib"}, dossier.chemin());
+  return i.statut == 0;
 }
 
 TEST(LongemurReport, DrawsBothPanelsWithLabelledAxes) {

@@ -67,6 +67,19 @@ class Executables : public testing::Test {
   Essais::RepertoireTemporaire dir;
 };
 
+Essais::SortieEnfant sortie_vers(const std::string& fichier) {
+  Essais::SortieEnfant s;
+  s.fichier = fichier;
+  return s;
+}
+
+Essais::SortieEnfant coupee_apres(std::size_t lignes, bool sigpipe_ignore) {
+  Essais::SortieEnfant s;
+  s.lignes = lignes;
+  s.sigpipe_ignore = sigpipe_ignore;
+  return s;
+}
+
 struct Commande {
   std::string exe;
   std::vector<std::string> arguments;
@@ -92,8 +105,7 @@ const std::vector<Commande> commandes = {
 TEST_F(Executables, FullOutputEndsWithTheMessageAndStatusTwo) {
   if (!std::filesystem::exists(plein)) GTEST_SKIP() << "no " << plein;
   for (const Commande& c : commandes) {
-    const Essais::Issue r =
-        vers(c.exe, c.arguments, {.fichier = plein, .lignes = {}, .sigpipe_ignore = false});
+    const Essais::Issue r = vers(c.exe, c.arguments, sortie_vers(plein));
     std::string ligne = c.exe;
     for (const std::string& a : c.arguments) ligne += " " + a;
     EXPECT_EQ(r.statut, 2) << ligne;
@@ -114,8 +126,7 @@ TEST_F(Executables, ReaderThatStopsEarlyEndsThemQuietly) {
     for (const Commande& c : std::vector<Commande>{
              {"longemur", {"--seed", "1", "--config", "grand"}, ""},
              {"longemur-diag", {"test53", "--seed", "1", "--config", "grand"}, ""}}) {
-      const Essais::Issue r =
-          vers(c.exe, c.arguments, {.fichier = {}, .lignes = 2, .sigpipe_ignore = ignore});
+      const Essais::Issue r = vers(c.exe, c.arguments, coupee_apres(2, ignore));
       EXPECT_EQ(r.sortie, "\n----------====test 0====---------\n") << c.exe;
       EXPECT_EQ(r.signal, SIGPIPE) << c.exe << " SIGPIPE ignored: " << ignore;
       EXPECT_EQ(r.erreur, "") << c.exe << " SIGPIPE ignored: " << ignore;

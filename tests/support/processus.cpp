@@ -5,10 +5,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -70,6 +73,8 @@ Issue lance_avec(const std::string& executable, const std::vector<std::string>& 
   argv.push_back(nullptr);
   const std::string dossier = repertoire.string();
   const std::string fichier_sortie = sortie.fichier ? sortie.fichier->string() : std::string();
+  const std::string fichier_erreur =
+      sortie.fichier_erreur ? sortie.fichier_erreur->string() : std::string();
 
   int in[2], out[2], err[2], rapport[2];
   tube(in);
@@ -99,6 +104,10 @@ Issue lance_avec(const std::string& executable, const std::vector<std::string>& 
       const int fd = ::open(fichier_sortie.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       if (fd < 0 || ::dup2(fd, out[1]) < 0) echec_enfant(rapport[1], errno);
     }
+    if (sortie.fichier_erreur) {
+      const int fd = ::open(fichier_erreur.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0 || ::dup2(fd, err[1]) < 0) echec_enfant(rapport[1], errno);
+    }
     if (::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0) {
       echec_enfant(rapport[1], errno);
     }
@@ -115,6 +124,7 @@ Issue lance_avec(const std::string& executable, const std::vector<std::string>& 
     coupe_apres(rien, *sortie.lignes, out[0]);  // -n 0: nothing is read
   }
   ferme(err[1]);
+  if (sortie.fichier_erreur) ferme(err[0]);
   ferme(rapport[1]);
 
   Issue issue;
@@ -123,14 +133,24 @@ Issue lance_avec(const std::string& executable, const std::vector<std::string>& 
   if (donnees.empty()) ferme(in[1]);
   if (in[1] >= 0) ::fcntl(in[1], F_SETFL, ::fcntl(in[1], F_GETFL) | O_NONBLOCK);
 
+  const auto limite =
+      std::chrono::steady_clock::now() + std::chrono::seconds(sortie.delai_secondes);
+  bool signal_fait = false;
   char tampon[65536];
   while (out[0] >= 0 || err[0] >= 0 || in[1] >= 0) {
+    const auto reste = std::chrono::duration_cast<std::chrono::milliseconds>(
+        limite - std::chrono::steady_clock::now());
+    if (reste.count() <= 0) {
+      ::kill(pid, SIGKILL);
+      issue.expire = true;
+      break;
+    }
     pollfd fds[3];
     int n = 0;
     if (in[1] >= 0) fds[n++] = {in[1], POLLOUT, 0};
     if (out[0] >= 0) fds[n++] = {out[0], POLLIN, 0};
     if (err[0] >= 0) fds[n++] = {err[0], POLLIN, 0};
-    if (::poll(fds, n, -1) < 0) {
+    if (::poll(fds, n, static_cast<int>(reste.count())) < 0) {
       if (errno == EINTR) continue;
       break;
     }
@@ -148,6 +168,12 @@ Issue lance_avec(const std::string& executable, const std::vector<std::string>& 
           ferme(fds[i].fd == out[0] ? out[0] : err[0]);
         } else {
           cible.append(tampon, static_cast<std::size_t>(r));
+          if (fds[i].fd == out[0] && sortie.signal_apres_lignes && !signal_fait &&
+              static_cast<std::size_t>(std::count(issue.sortie.begin(), issue.sortie.end(),
+                                                  '\n')) >= *sortie.signal_apres_lignes) {
+            ::kill(pid, sortie.signal_envoye);
+            signal_fait = true;
+          }
           if (fds[i].fd == out[0] && sortie.lignes)
             coupe_apres(issue.sortie, *sortie.lignes, out[0]);
         }
@@ -162,9 +188,20 @@ Issue lance_avec(const std::string& executable, const std::vector<std::string>& 
   const ssize_t lu = ::read(rapport[0], &code_echec, sizeof code_echec);
   ferme(rapport[0]);
 
+  // A child that closed its streams but goes on running still has its limit.
   int etat = 0;
-  while (::waitpid(pid, &etat, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  for (;;) {
+    const pid_t w = ::wait4(pid, &etat, issue.expire ? 0 : WNOHANG, &usage);
+    if (w == pid || (w < 0 && errno != EINTR)) break;
+    if (w == 0 && std::chrono::steady_clock::now() >= limite) {
+      ::kill(pid, SIGKILL);
+      issue.expire = true;
+    } else if (w == 0) {
+      ::usleep(2000);
+    }
   }
+  issue.memoire_max_ko = usage.ru_maxrss;
   ::sigaction(SIGPIPE, &ancienne, nullptr);
 
   if (lu == static_cast<ssize_t>(sizeof code_echec)) {

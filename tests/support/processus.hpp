@@ -12,15 +12,18 @@ namespace Essais {
 
 // What a finished child process left behind.
 struct Issue {
-  int statut = -1;     // exit status when it exited normally, else -1
-  int signal = 0;      // the signal that killed it, else 0
-  std::string sortie;  // everything it wrote to standard output
-  std::string erreur;  // everything it wrote to standard error
+  int statut = -1;          // exit status when it exited normally, else -1
+  int signal = 0;           // the signal that killed it, else 0
+  std::string sortie;       // everything it wrote to standard output
+  std::string erreur;       // everything it wrote to standard error
+  bool expire = false;      // killed because it outlived its time limit
+  long memoire_max_ko = 0;  // its peak resident memory, in KiB
 };
 
 // Runs executable with arguments (argv[1]...) in the directory repertoire,
 // without a shell; standard input is entree when given, else empty (closed).
-// Waits for the end of the child. Throws std::runtime_error when the child
+// Waits for the end of the child, killing it past the time limit of
+// SortieEnfant (120 s). Throws std::runtime_error when the child
 // cannot be started (fork, chdir or exec failing).
 Issue lance(const std::string& executable, const std::vector<std::string>& arguments,
             const std::filesystem::path& repertoire,
@@ -33,6 +36,13 @@ struct SortieEnfant {
   std::optional<std::size_t>
       lignes;                   // the pipe is closed after this many lines, as `| head -n N` does
   bool sigpipe_ignore = false;  // the child starts with SIGPIPE ignored (EPIPE on a closed pipe)
+  std::optional<std::filesystem::path> fichier_erreur;  // standard error opened for writing there
+                                                        // (e.g. /dev/full); erreur stays empty
+  // Once standard output holds this many lines, the child is sent signal_envoye.
+  std::optional<std::size_t> signal_apres_lignes;
+  int signal_envoye = 0;
+  // The child is killed (SIGKILL, expire set) when it runs longer than this.
+  int delai_secondes = 120;
 };
 
 // lance, with standard output as sortie says.

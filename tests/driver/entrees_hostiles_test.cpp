@@ -1,0 +1,172 @@
+// Hostile inputs through the real executables: every reader stops at its
+// bound with one clean line on standard error and status 2, in little memory
+// and time, whatever the input claims or holds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/driver/effort_fabrique.hpp"
+#include "tests/driver/essais_driver.hpp"
+#include "tests/support/processus.hpp"
+
+namespace {
+
+const std::string bin = LONGEMUR_BIN_DIR;
+
+// Far below what the unbounded readers took (gigabytes), far above what any
+// of these commands needs.
+constexpr long memoire_max_ko = 300 * 1024;
+
+std::string entete(int largeur, int hauteur) {
+  return "nb de pgms: 10\nnb d essais: 2\nnb d immortels: 1\nnb de participants: 2\n"
+         "hauteur init max: 3\nhauteur max: 8\ntype pgm init: 1\nnb generations max: 5\n"
+         "largeur(x): " +
+         std::to_string(largeur) + "\nhauteur(y): " + std::to_string(hauteur) +
+         "\nnb cases adj: 8\n";
+}
+
+struct Cas {
+  const char* nom;
+  std::string exe;                     // in the build's bin folder
+  std::vector<std::string> arguments;  // "@" stands for the hostile file
+  std::string contenu;                 // the hostile file; empty: the path is taken as is
+  std::string chemin;                  // used when contenu is empty (/dev/zero)
+  std::string attendu;                 // a piece of the one error line
+};
+
+std::vector<Cas> cas() {
+  const std::string c = EssaisDriver::configuration({}, EssaisDriver::salle5);
+  return {
+      {"config from /dev/zero",
+       "longemur",
+       {"--config", "@"},
+       "",
+       "/dev/zero",
+       "a header line of at most 4096 bytes, found a longer line"},
+      {"config header line of 5 MB",
+       "longemur",
+       {"--config", "@"},
+       "nb de pgms: 10 " + std::string(5 << 20, 'x') + "\n",
+       "",
+       "configuration:1: expected a header line of at most 4096 bytes"},
+      // 273 bytes that claim a 3333333 x 3 grid: refused once the first row
+      // ends, without the grid ever being allocated.
+      {"grid claimed, not held",
+       "longemur",
+       {"--config", "@"},
+       entete(3333333, 3) + "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\n",
+       "",
+       ":13: expected grid cell x = 18, y = 0 (an optional \"-\" then digits), found the end of "
+       "the file"},
+      {"grid row of 10 MB",
+       "longemur",
+       {"--config", "@"},
+       entete(5, 5) + "1 1 1 1 1 " + std::string(10 << 20, '7') + "\n",
+       "",
+       ":12: expected a grid line of at most 4176 bytes, found a longer line"},
+      {"grid cell of 1 MB of zeros",
+       "longemur",
+       {"--config", "@"},
+       entete(5, 5) + "1 " + std::string(1 << 20, '0') + "1 1 1 1 \n",
+       "",
+       ":12: expected a grid line of at most 4176 bytes, found a longer line"},
+      {"line thrown away after a row, 10 MB",
+       "longemur",
+       {"--config", "@"},
+       entete(5, 5) + "1 1 1 1 1\n" + std::string(10 << 20, ' ') + "\n",
+       "",
+       ":13: expected a grid line of at most 4176 bytes"},
+      {"report of /dev/zero",
+       "longemur-report",
+       {"@", "--config", "c"},
+       "",
+       "/dev/zero",
+       ":1: not the output of a batch: expected a line of at most 65536 bytes, found a longer "
+       "one beginning \"\\x00\\x00"},
+      {"report of 10 MB of line feeds",
+       "longemur-report",
+       {"@", "--config", "c"},
+       std::string(10 << 20, '\n'),
+       "",
+       ":2: not the output of a batch: expected the header of run 0"},
+      {"report of one 10 MB line",
+       "longemur-report",
+       {"@", "--config", "c"},
+       std::string(10 << 20, '-'),
+       "",
+       "expected a line of at most 65536 bytes"},
+      {"check of a 10 MB word",
+       "longemur-check",
+       {"--config", "c", "@"},
+       "Si" + std::string(10 << 20, 'x'),
+       "",
+       ":1:1: expected an element name (Vide, Nord, Ouest, Est, Sud, N, NO, NE, O, E, SO, SE, S, "
+       "Zero, Un, Si, Ou, Et, Non) for a program, found "
+       "'Sixxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...'\n"},
+      {"check of bytes outside ASCII",
+       "longemur-check",
+       {"--config", "c", "@"},
+       "Si(E, \xc3\xa9t\xc3\xa9, Est)",
+       "",
+       "found '\\xc3\\xa9t\\xc3\\xa9'"},
+      {"check of 65 MB of blanks",
+       "longemur-check",
+       {"--config", "c", "@"},
+       std::string(65 << 20, ' '),
+       "",
+       "more than 67108864 bytes of program text, the most read"},
+      {"check from a batch with a 1 MB line",
+       "longemur-check",
+       {"--from-batch", "--config", "c", "@"},
+       "----------====test 0====---------\nGeneration  0 : score max= 16 moy=1.0 / haut max= 3 "
+       "moy=2.0\nProgramme(s) optimal(s) trouve(s):\n-------------------\n" +
+           std::string(1 << 20, 'z') + "\n",
+       "",
+       "found 'zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz...'"},
+  };
+}
+
+TEST(EntreesHostiles, EachReaderStopsAtItsBoundWithOneLine) {
+  for (const Cas& k : cas()) {
+    Essais::RepertoireTemporaire dir;
+    dir.ecrit("c", EssaisDriver::configuration({}, EssaisDriver::salle5));
+    const std::string chemin =
+        k.contenu.empty() ? k.chemin : dir.ecrit("configuration", k.contenu).string();
+    std::vector<std::string> arguments = k.arguments;
+    for (std::string& a : arguments)
+      if (a == "@") a = chemin;
+    Essais::SortieEnfant s;
+    s.delai_secondes = 60;
+    const Essais::Issue r = Essais::lance_avec(bin + "/" + k.exe, arguments, dir.chemin(), s);
+    EXPECT_FALSE(r.expire) << k.nom;
+    EXPECT_EQ(r.statut, 2) << k.nom << ": " << r.erreur.substr(0, 300);
+    EXPECT_NE(r.erreur.find(k.attendu), std::string::npos)
+        << k.nom << ": " << r.erreur.substr(0, 600);
+    EXPECT_LT(r.erreur.size(), 1000u) << k.nom;
+    EXPECT_EQ(r.erreur.find('\n'), r.erreur.size() - 1) << k.nom << ": not one line";
+    EXPECT_LT(r.memoire_max_ko, memoire_max_ko) << k.nom;
+  }
+}
+
+// A batch in which no run succeeds, whose mean line has been altered: the
+// message asks for the mean the product prints, "nan".
+TEST(EntreesHostiles, ReportAsksForNanNotMinusNan) {
+  Essais::RepertoireTemporaire dir;
+  std::string lot = EssaisEffort::lot(std::vector<std::optional<int>>(30));
+  const std::string moyenne = "Generation moy : nan\n";
+  const std::size_t ou = lot.find(moyenne);
+  ASSERT_NE(ou, std::string::npos);
+  lot.replace(ou, moyenne.size(), "Generation moy : 1.000000\n");
+  dir.ecrit("lot.txt", lot);
+  const Essais::Issue r = Essais::lance(
+      bin + "/longemur-report",
+      {"lot.txt", "--config", EssaisEffort::chemin_donnee("effort_m100.configuration")},
+      dir.chemin());
+  EXPECT_EQ(r.statut, 2);
+  EXPECT_NE(r.erreur.find("expected the mean generation \"Generation moy : nan\", found"),
+            std::string::npos)
+      << r.erreur;
+}
+
+}  // namespace
