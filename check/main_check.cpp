@@ -291,6 +291,9 @@ int principal(int argc, char** argv, std::istream& in, std::ostream& out, std::o
           throw Refus{std::string("--svg: ") + e.what()};
         }
       }
+      // Written program by program: a reader that has gone or a full disk
+      // stops the checks that nobody would see.
+      Plateforme::vide(out);
     }
     const int n = static_cast<int>(progs.size());
     out << "\nsummary: " << n << (n == 1 ? " program, " : " programs, ") << nb_optimaux
@@ -315,5 +318,6 @@ int principal(int argc, char** argv, std::istream& in, std::ostream& out, std::o
 }  // namespace
 
 int main(int argc, char** argv) {
+  Plateforme::sorties_standard();
   return principal(argc, argv, std::cin, std::cout, std::cerr);
 }

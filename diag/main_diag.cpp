@@ -3,8 +3,11 @@
 #include <iostream>
 
 #include "diag/diagnostics.hpp"
+#include "platform/sortie.hpp"
 #include "platform/terminal.hpp"
 
 int main(int argc, char** argv) {
+  Plateforme::sorties_standard();
+  Plateforme::ecoute_interruptions();
   return Main::principal_diag(argc, argv, std::cout, std::cerr, Plateforme::est_terminal(2));
 }

@@ -89,6 +89,7 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
     Plateforme::imprime(out, "Generation %2d : score max=%3d moy=%3.1f / haut max=%2d moy=%2.1f\n",
                         g, s.max, s.moy, h.max, h.moy);
     Plateforme::vide(out);
+    Plateforme::verifie_interruption();  // SIGINT or SIGTERM: stop on this whole line
     bilan_generation bilan;
     bilan.generation = g;
     bilan.scores = s;

@@ -62,6 +62,7 @@ void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Sche
 }  // namespace
 
 int run_du_lot(Contexte& ctx, Course course, const char* entete, int i) {
+  Plateforme::verifie_interruption();
   Plateforme::imprime(*ctx.out, entete, i);
   // Every run reads the same file: its warnings are shown once, by run 0.
   struct Silence {

@@ -9,7 +9,12 @@
 //   has ended;
 // - a failure in run k writes the output of runs 0 to k and rethrows run k's
 //   error; no run after k is started any more, those already started are
-//   stopped at their next flush, and nothing of theirs is written.
+//   stopped at their next flush, and nothing of theirs is written. An
+//   interruption (SIGINT, SIGTERM) is such a failure: every run stops at its
+//   next statistics line, and the runs ended before it are written in order,
+//   then what the first stopped run had written, up to that whole line;
+// - standard error is written as by one run at a time: a failure to write it
+//   is ignored.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -128,7 +133,7 @@ class LotParallele {
         std::unique_lock verrou(m_);
         fin_.wait(verrou, [&r] { return r.fini; });
       }
-      ecrit(*ctx_.err, r.tampon_erreurs, "standard error");
+      ecrit_erreurs(*ctx_.err, r.tampon_erreurs);
       ecrit(*ctx_.out, r.tampon_sortie, "standard output");
       if (ctx_.flux_journal != nullptr && ctx_.registre != nullptr)
         ecrit(*ctx_.flux_journal, r.tampon_journal, ctx_.registre->nom_journal());
@@ -201,6 +206,17 @@ class LotParallele {
     if (texte.empty()) return;
     vers.write(texte.data(), static_cast<std::streamsize>(texte.size()));
     Plateforme::vide(vers, nom);
+    tampon.str({});
+  }
+
+  // What a run wrote to standard error, as a run made alone writes it: a
+  // failure there changes nothing (its messages are lost, the batch goes on).
+  static void ecrit_erreurs(std::ostream& vers, TamponRun& tampon) {
+    const std::string texte = tampon.str();
+    if (texte.empty()) return;
+    vers.write(texte.data(), static_cast<std::streamsize>(texte.size()));
+    vers.flush();
+    vers.clear();
     tampon.str({});
   }
 

@@ -9,6 +9,8 @@
 #include "platform/terminal.hpp"
 
 int main(int argc, char** argv) {
+  Plateforme::sorties_standard();
+  Plateforme::ecoute_interruptions();
   Main::Contexte ctx;
   if (const auto fin = Main::prepare_longemur(argc, argv, ctx, std::cout, std::cerr,
                                               Plateforme::est_terminal(2)))

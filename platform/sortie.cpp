@@ -66,7 +66,10 @@ void vide(std::ostream& out, std::string_view nom) {
   errno = 0;
   if (!deja) out.flush();
   if (!out.fail()) return;
-  const int cause = deja ? 0 : errno;
+  int cause = deja ? 0 : errno;
+  // A buffer that knows why its first write failed names that reason.
+  if (const auto* t = dynamic_cast<const TamponFd*>(out.rdbuf()); t != nullptr && t->erreur() != 0)
+    cause = t->erreur();
   if (cause == EPIPE) {
     // The reader has gone: end as the default SIGPIPE would, without a word.
     std::signal(SIGPIPE, SIG_DFL);
@@ -82,9 +85,20 @@ int execute(const std::function<void()>& corps, std::ostream& out, std::ostream&
     corps();
     vide(out);
     return 0;
-  } catch (const std::exception& e) {
+  } catch (const Interruption& i) {
     out.flush();
-    err << "Fatal error: exception " << description(e) << '\n';
+    err.flush();
+    termine_par(i.signal);
+  } catch (const std::exception& e) {
+    std::string d = description(e);
+    if (dynamic_cast<const ErreurSortie*>(&e) == nullptr) {
+      try {
+        vide(out);
+      } catch (const ErreurSortie& s) {
+        d = s.what();
+      }
+    }
+    err << "Fatal error: exception " << d << '\n';
   } catch (...) {
     out.flush();
     err << "Fatal error: exception unknown\n";

@@ -4,8 +4,10 @@
 #include <functional>
 #include <ostream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Plateforme {
 
@@ -27,6 +29,50 @@ class ErreurSortie : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A stream buffer that writes to a file descriptor and remembers the reason
+// (errno) of its first failed write; after it, nothing more is written.
+class TamponFd : public std::streambuf {
+ public:
+  TamponFd(int fd, std::size_t taille);
+  ~TamponFd() override;
+  TamponFd(const TamponFd&) = delete;
+  TamponFd& operator=(const TamponFd&) = delete;
+  // The errno of the first failed write, 0 while none has failed.
+  int erreur() const { return erreur_; }
+
+ protected:
+  int_type overflow(int_type c) override;
+  int sync() override;
+
+ private:
+  bool ecrit();
+  int fd_;
+  std::vector<char> tampon_;
+  int erreur_ = 0;
+};
+
+// Makes std::cout and std::cerr write through TamponFd buffers on file
+// descriptors 1 and 2, so that vide can name the reason of the first failed
+// write however long ago it happened. Called once, first thing in main.
+void sorties_standard();
+
+// A stop asked for by SIGINT or SIGTERM. Not a std::exception, so that no
+// handler of errors takes it for one; execute ends the process by the signal.
+struct Interruption {
+  int signal = 0;
+};
+
+// From now on SIGINT and SIGTERM are only noted (a second one ends the process
+// at once): the batch stops at its next check, after whole lines.
+void ecoute_interruptions();
+// The signal noted, 0 when none.
+int interruption_demandee();
+// Throws Interruption when a signal has been noted. Called where the output
+// ends on a whole line (after a statistics line, before a run).
+void verifie_interruption();
+// Ends the process by signal as its default disposition does.
+[[noreturn]] void termine_par(int signal);
+
 // Flushes out and throws ErreurSortie, naming the stream as nom, when out has
 // failed, so that lost output stops the program at once. A reader that has
 // gone away (EPIPE, SIGPIPE being ignored) ends the process as SIGPIPE would:
@@ -36,7 +82,9 @@ void vide(std::ostream& out, std::string_view nom = "standard output");
 // Runs corps and returns the process exit status: 0 on a normal end, after
 // flushing out; 2 when an exception escapes or out cannot be written (see
 // vide), after flushing out and writing "Fatal error: exception
-// <description>" to err.
+// <description>" to err. When out has failed before the exception, the
+// description is that of the write failure, the first thing that went wrong.
+// An Interruption flushes out and ends the process by its signal.
 int execute(const std::function<void()>& corps, std::ostream& out, std::ostream& err);
 
 // The text that stands for an escaping exception in the fatal line.

@@ -8,6 +8,7 @@
 #include "report/effort.hpp"
 
 int main(int argc, char** argv) {
+  Plateforme::sorties_standard();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const Main::trace_config config;
   int statut = 0;

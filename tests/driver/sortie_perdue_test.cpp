@@ -89,9 +89,9 @@ struct Commande {
 
 const std::vector<Commande> commandes = {
     {"longemur", {"--seed", "1"}, "Fatal error: exception "},
-    // Runs made side by side reach standard output through their own flush,
-    // which is not checked yet: the loss is seen at the end, without a reason.
-    {"longemur", {"--seed", "1", "--jobs", "2"}, "Fatal error: exception ", false},
+    {"longemur", {"--seed", "1", "--jobs", "2"}, "Fatal error: exception "},
+    // The write failure comes first, not the error the routine ends with on purpose.
+    {"longemur-diag", {"test4"}, "Fatal error: exception "},
     {"longemur-diag", {"test52", "--seed", "1"}, "Fatal error: exception "},
     {"longemur-diag", {"test53", "--seed", "1"}, "Fatal error: exception "},
     {"longemur-report", {"lot.txt"}, "Fatal error: exception "},
