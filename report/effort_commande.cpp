@@ -28,6 +28,9 @@ namespace Main {
 
 namespace {
 
+// The most bytes of one input (a batch output or a log) read into memory.
+constexpr std::size_t max_octets_entree = 64 << 20;
+
 constexpr const char* usage =
     "usage: longemur-report [FILE...] [--config PATH] [--z Z] [--csv FILE] [--plot "
     "FILE.svg|FILE.png] "
@@ -213,7 +216,15 @@ entree_lue lit_entree(const std::string& chemin, std::istream& in) {
     if (!fichier) throw ErreurLot("cannot open " + chemin + ": " + std::strerror(errno));
   }
   std::istream& flux = standard ? in : fichier;
-  l.texte.assign(std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>());
+  // Held whole (a log is parsed as one text, a page needs the programs), up to
+  // max_octets_entree.
+  char tampon[65536];
+  while (flux.read(tampon, sizeof tampon) || flux.gcount() > 0) {
+    l.texte.append(tampon, static_cast<std::size_t>(flux.gcount()));
+    if (l.texte.size() > max_octets_entree)
+      throw ErreurLot(Plateforme::formate("%s: more than %zu bytes, the most an input may hold",
+                                          l.source.c_str(), max_octets_entree));
+  }
   if (flux.bad()) throw ErreurLot(l.source + ": read error");
   l.journal = est_journal(l.texte);
   if (l.journal) {

@@ -154,8 +154,14 @@ std::string ligne_commande(const std::vector<std::string>& c) {
 Temporaire cree(std::string modele, int longueur_suffixe) {
   const int fd = mkstemps(modele.data(), longueur_suffixe);
   if (fd < 0) return {};
-  ::close(fd);
-  return Temporaire(modele);
+  Temporaire t(modele);
+  // mkstemps makes the file for its owner only; a figure is as readable as
+  // any file the user creates.
+  const mode_t masque = ::umask(0);
+  ::umask(masque);
+  const bool fait = ::fchmod(fd, 0666 & ~masque) == 0;
+  if (::close(fd) != 0 || !fait) return {};
+  return t;
 }
 
 // A temporary file holding texte; empty when it cannot be written.
