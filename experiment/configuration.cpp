@@ -179,6 +179,20 @@ void verifie(const LecteurConfiguration& l, const Entete& e, Champ c) {
                                      e.nom(Champ::Hauteur), max_cellules_grille),
                  Plateforme::formate("%d x %d", e.valeur(Champ::Largeur), e.valeur(c)));
       }
+      // Every field of the first generation's scoring is known: its work bound.
+      const double pas = static_cast<double>(e.valeur(Champ::NbPgms)) *
+                         static_cast<double>(e.valeur(Champ::NbEssais)) *
+                         static_cast<double>(cellules);
+      if (pas > static_cast<double>(max_pas_premiere_generation)) {
+        l.erreur(e.ligne(Champ::NbEssais),
+                 Plateforme::formate("%s x %s x %s x %s at most %lld walk steps in the first "
+                                     "generation",
+                                     e.nom(Champ::NbPgms), e.nom(Champ::NbEssais),
+                                     e.nom(Champ::Largeur), e.nom(c), max_pas_premiere_generation),
+                 Plateforme::formate("%d x %d x %d x %d = %.3g", e.valeur(Champ::NbPgms),
+                                     e.valeur(Champ::NbEssais), e.valeur(Champ::Largeur),
+                                     e.valeur(c), pas));
+      }
       break;
     }
     default:

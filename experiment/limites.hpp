@@ -23,6 +23,11 @@ inline constexpr long long max_noeuds_population = 100'000'000;
 // max_noeuds_population, so that the population actually grown stays below it.
 inline constexpr long long max_noeuds_initiaux = 10'000'000;
 
+// The most walk steps the first generation may ask for: programs x walks x
+// cells (a walk never enters a cell twice), checked when the configuration is
+// read, so that no configuration makes a run that prints nothing for hours.
+inline constexpr long long max_pas_premiere_generation = 100'000'000'000;
+
 // A run that passed one of the bounds above: what() names the bound.
 class ErreurLimite : public std::runtime_error {
  public:

@@ -17,7 +17,8 @@ namespace {
 
 // Walks pgm from every free interior cell, by increasing x then y; true when
 // every walk earns exactly nb_adj. With detail, names each failing start.
-bool verifie(const parametres& p, const Typage::prog& pgm, bool detail, std::ostream& out) {
+bool verifie(const parametres& p, Eval::Marcheur& marcheur, const Typage::prog& pgm, bool detail,
+             std::ostream& out) {
   // The bounds never leave the grid, even for a parametres whose dimensions
   // disagree with its grid.
   const int largeur = std::min(p.largeur, static_cast<int>(p.grille.size()));
@@ -27,7 +28,7 @@ bool verifie(const parametres& p, const Typage::prog& pgm, bool detail, std::ost
     const int hauteur = std::min(p.hauteur, static_cast<int>(colonne.size()));
     for (int y = 1; y <= hauteur - 2; ++y) {
       if (colonne[static_cast<std::size_t>(y)] != 0) continue;
-      if (Eval::eval_prog(p.grille, x, y, pgm) != p.nb_adj) {
+      if (marcheur.marche(pgm, x, y) != p.nb_adj) {
         if (detail) Plateforme::imprime(out, "Parcours non complet a la position (%d,%d)\n", x, y);
         complet = false;
       }
@@ -45,10 +46,12 @@ std::optional<verdict_optimal> aff_optimal(const parametres& p, std::span<const 
   Plateforme::imprime(out, "-------------------\n");
   Util::affiche(pgm, out);
   Plateforme::imprime(out, "Verification du programme optimal\n");
-  const bool complet = verifie(p, pgm, true, out);
+  // One marcheur for both checks: no copy of the grid for each start.
+  Eval::Marcheur marcheur(p.grille);
+  const bool complet = verifie(p, marcheur, pgm, true, out);
   out << (complet ? "OK\n" : "Programme non optimal\n");
   Typage::prog s = Util::simpl_prog(pgm);
-  const bool simple_complet = verifie(p, s, false, out);
+  const bool simple_complet = verifie(p, marcheur, s, false, out);
   out << (simple_complet ? "Version simplifiee\n" : "Version simplifiee incorrecte...\n");
   Util::affiche(s, out);
   return verdict_optimal{complet, std::move(s), simple_complet};

@@ -63,12 +63,14 @@ bool TamponFd::ecrit() {
 }
 
 void sorties_standard() {
-  static TamponFd sortie(1, 1 << 16);
-  static TamponFd erreurs(2, 1 << 12);
+  // Never destroyed: std::cout and std::cerr are flushed at exit, after every
+  // static object of the program is gone.
+  static TamponFd* const sortie = new TamponFd(1, 1 << 16);
+  static TamponFd* const erreurs = new TamponFd(2, 1 << 12);
   std::cout.flush();
   std::cerr.flush();
-  std::cout.rdbuf(&sortie);
-  std::cerr.rdbuf(&erreurs);  // cerr keeps unitbuf: flushed after every output
+  std::cout.rdbuf(sortie);
+  std::cerr.rdbuf(erreurs);  // cerr keeps unitbuf: flushed after every output
 }
 
 void ecoute_interruptions() {

@@ -25,7 +25,9 @@ using capteurs = std::array<int, 8>;
 
 enum class resultat : std::uint8_t { Vrai, Faux, VersNord, VersOuest, VersEst, VersSud, Rien };
 
-constexpr bool est_mouvement(resultat r) { return r >= resultat::VersNord && r <= resultat::VersSud; }
+constexpr bool est_mouvement(resultat r) {
+  return r >= resultat::VersNord && r <= resultat::VersSud;
+}
 
 // Fills c with the values of the eight neighbours of the interior cell (x, y).
 void check_capteurs(int x, int y, const grille& g, capteurs& c);
@@ -36,6 +38,27 @@ resultat exec_prog(const sommet& p, const capteurs& c);
 // One walk of p from (x, y): the number of cells to visit entered. A start
 // cell that is not free scores 0. Works on one private copy of the grid.
 int eval_prog(const grille& g, int x, int y, const sommet& p);
+
+// Literal walks on one grid, as many as wanted, without a copy of the grid for
+// each: the cells a walk enters carry the walk's mark, a new one every walk.
+// marche(p, x, y) is eval_prog(g, x, y, p). Keeps g by reference: g must
+// outlive it. Throws std::invalid_argument when g's columns differ in length.
+class Marcheur {
+ public:
+  explicit Marcheur(const grille& g);
+  int marche(const sommet& p, int x, int y);
+
+ private:
+  std::size_t indice(int x, int y) const {
+    return static_cast<std::size_t>(x) * hauteur_ + static_cast<std::size_t>(y);
+  }
+  const grille& g_;
+  int largeur_ = 0;
+  std::size_t hauteur_ = 0;
+  std::vector<std::uint8_t> murs_;      // [x][y] one column after the other; the border is wall
+  std::vector<std::uint32_t> entrees_;  // the mark of the last walk that entered each cell
+  std::uint32_t marque_ = 0;            // the current walk's
+};
 
 // The sum of nb_essais walks of p from random free interior cells (x drawn
 // before y, redrawn on a wall).

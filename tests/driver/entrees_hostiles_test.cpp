@@ -175,3 +175,33 @@ TEST(EntreesHostiles, ReportAsksForNanNotMinusNan) {
 }
 
 }  // namespace
+
+namespace {
+
+// A large room with nb_essais 0: every program scores the optimum 0, so each
+// is checked from all of the room's starts. One walk from each start, no copy
+// of the room for each: the run ends in seconds, not hours.
+TEST(EntreesHostiles, VerificationOfALargeRoomWalksWithoutCopyingIt) {
+  Essais::RepertoireTemporaire dir;
+  constexpr int cote = 400;
+  std::string c =
+      "nb de pgms: 2\nnb d essais: 0\nnb d immortels: 1\nnb de participants: 1\n"
+      "hauteur init max: 3\nhauteur max: 8\ntype pgm init: 1\nnb generations max: 1\n"
+      "largeur(x): 400\nhauteur(y): 400\nnb cases adj: 1588\n";
+  for (int y = 0; y < cote; ++y) {
+    for (int x = 0; x < cote; ++x)
+      c += (x == 0 || y == 0 || x == cote - 1 || y == cote - 1) ? "1 " : "0 ";
+    c += '\n';
+  }
+  dir.ecrit("configuration", c);
+  Essais::SortieEnfant s;
+  s.delai_secondes = 60;
+  const Essais::Issue r =
+      Essais::lance_avec(bin + "/longemur-diag", {"test52", "--seed", "1"}, dir.chemin(), s);
+  EXPECT_FALSE(r.expire);
+  EXPECT_EQ(r.statut, 0) << r.erreur;
+  EXPECT_EQ(r.erreur, "");
+  EXPECT_NE(r.sortie.find("Verification du programme optimal\n"), std::string::npos);
+}
+
+}  // namespace

@@ -235,10 +235,36 @@ TEST_F(LimitesConfiguration, RefusesMoreNodesThanTheBoundOnAverage) {
             0u);
 }
 
+TEST_F(LimitesConfiguration, RefusesAFirstGenerationAboveItsWorkBound) {
+  // 10^7 programs of 2^31 - 1 walks in a 3 x 3 room: 1.9e17 steps.
+  EssaisDriver::Entetes e = entetes(10'000'000, 1, 1);
+  e.nb_essais = 2147483647;
+  e.nb_adj = 1;
+  const EssaisDriver::Lignes salle3 = {"111", "101", "111"};
+  dossier.ecrit("configuration", EssaisDriver::configuration(e, salle3));
+  std::string message;
+  try {
+    Main::lire_configuration((dossier.chemin() / "configuration").string(), nullptr);
+  } catch (const Main::ErreurConfiguration& x) {
+    message = x.what();
+  }
+  EXPECT_TRUE(message.ends_with(
+      ":2: expected nb_pgms x nb_essais x largeur x hauteur at most 100000000000 walk steps in "
+      "the first generation, found 10000000 x 2147483647 x 3 x 3 = 1.93e+17"))
+      << message;
+  // Just below the bound: accepted.
+  e.nb_pgms = 1000;
+  e.nb_essais = 11'111'111;  // 1000 x 11111111 x 9 = 99999999000
+  dossier.ecrit("configuration", EssaisDriver::configuration(e, salle3));
+  EXPECT_NO_THROW(Main::lire_configuration((dossier.chemin() / "configuration").string(), nullptr));
+}
+
 TEST_F(LimitesConfiguration, RefusesWalkCountsWhoseScoreCouldOverflow) {
   // The 5 x 5 room has 8 cells to visit: 8 x 268435455 is the last product
-  // within 2147483647.
-  EssaisDriver::Entetes e = entetes(30, 3, 1);
+  // within 2147483647. Three programs keep the first generation within its
+  // work bound (3 x 268435455 walks of at most 25 steps).
+  EssaisDriver::Entetes e = entetes(3, 3, 1);
+  e.nb_part = 3;
   e.nb_essais = 268435455;
   EXPECT_EQ(erreur(e), "");
   e.nb_essais = 268435456;
