@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "experiment/configuration.hpp"
+#include "experiment/reserve_noeuds.hpp"
 #include "platform/generateur.hpp"
 #include "world/eval.hpp"
 
@@ -43,6 +44,10 @@ struct Contexte {
   Registre* registre = nullptr;             // the record keeper of the batch being made
   std::ostream* flux_journal = nullptr;     // where the run being made writes its log records
   Suivi* suivi = nullptr;                   // what hears of the run being made
+  // Set for the runs of a batch made side by side: the nodes they hold
+  // together, and this run's number in the batch.
+  ReserveNoeuds* reserve = nullptr;
+  int run = 0;
 };
 
 }  // namespace Main

@@ -2,11 +2,13 @@
 // reduction, the adaptive mutation rate and the breeding of the next population.
 #include "experiment/evolution.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -33,6 +35,51 @@ void mesure(Plateforme::Generateur& gen, const Eval::Scoreur& score, population&
   for (std::size_t i = 0; i < pop.size(); ++i) scores[i] = score(gen, pop[i]);
   for (std::size_t i = 0; i < pop.size(); ++i)
     hauts[i] = deja_mesurees ? pop[i].haut() : Typage::haut_prog(pop[i]);
+}
+
+// The nodes of a population and of its largest program.
+struct Taille {
+  long long noeuds = 0;
+  long long plus_grand = 0;
+};
+Taille compte(const population& pop) {
+  Taille t;
+  for (const auto& pgm : pop) {
+    const long long n = Typage::taille(pgm);
+    t.noeuds += n;
+    t.plus_grand = std::max(t.plus_grand, n);
+  }
+  return t;
+}
+
+// The breeding of pop_mut_suivante (taux >= 0) or pop_suivante (taux < 0),
+// with the same draws, one program at a time so that the run holds in part
+// the nodes of both populations before it grows them. A new program holds at
+// most four times the largest old one: a mutation joins two mutated copies,
+// and a mutated copy at most doubles its source (a leaf may gain a NON).
+population elevage(Plateforme::Generateur& gen, const population& pop, const parametres& p,
+                   const Eval::Scoreur& score, int taux, PartNoeuds& part) {
+  const Taille t = compte(pop);
+  part.au_moins(t.noeuds, 0);
+  std::vector<int> scores;
+  scores.reserve(pop.size());
+  for (const auto& pgm : pop) scores.push_back(score(gen, pgm));
+  const long long pas = 4 * t.plus_grand + 1;
+  const long long marge = std::max(pas, t.noeuds / 8);  // asks the reserve seldom
+  population nouvelle;
+  nouvelle.reserve(pop.size());
+  long long tenus = t.noeuds;
+  for (std::size_t i = 0; i < pop.size(); ++i) {
+    part.au_moins(tenus + pas, marge);
+    const int k = static_cast<int>(i);
+    nouvelle.push_back(taux >= 0
+                           ? Genetique::new_pgm(gen, pop, p.nb_immort, p.nb_part, scores, taux, k)
+                           : Genetique::new_pgm(gen, pop, p.nb_immort, p.nb_part, scores, k));
+    // The exact heights, as the breeding into a population stores them.
+    Typage::haut_prog(nouvelle.back());
+    tenus += Typage::taille(nouvelle.back());
+  }
+  return nouvelle;
 }
 
 // The mean truncated toward zero; an empty population (mean NaN) gives 0.
@@ -68,7 +115,12 @@ int proba_mutation(int precedente, int courante) {
 }
 
 int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, std::ostream& out,
-              FabriqueScoreur scoreur, Suivi* suivi) {
+              FabriqueScoreur scoreur, Suivi* suivi, PartNoeuds* part) {
+  // The initial population is counted at twice its expected size until it is grown.
+  if (part != nullptr)
+    part->au_moins(static_cast<long long>(2 * p.nb_pgms *
+                                          noeuds_moyens_initiaux(p.haut_init_max, p.type_pgm_init)),
+                   0);
   population pop = Genetique::init_gen(gen, p.nb_pgms, p.haut_init_max, p.type_pgm_init);
   // Each generation is bred into the population before it, whose arrays the
   // breeding takes back: once they have grown, a run allocates next to nothing.
@@ -79,6 +131,7 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
   std::vector<int> scores(pop.size()), hauts(pop.size());
   mesure(gen, score, pop, scores, hauts, false);
   long long noeuds = exige_limites(pop, hauts, 0);
+  if (part != nullptr) part->exactement(noeuds);
 
   const long long optimum = static_cast<long long>(p.nb_essais) * p.nb_adj;
   int precedente = 0;   // truncated mean score of the previous generation
@@ -120,17 +173,24 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
       const int taux = proba_mutation(precedente, courante);
       bilan.taux = taux;
       if (suivi != nullptr) suivi->generation(bilan);
-      Genetique::pop_mut_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, taux,
-                                  Genetique::Hauteurs::exactes);
+      if (part != nullptr)
+        suivante = elevage(gen, pop, p, score, taux, *part);
+      else
+        Genetique::pop_mut_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, taux,
+                                    Genetique::Hauteurs::exactes);
       precedente = courante;
     } else {
       if (suivi != nullptr) suivi->generation(bilan);
-      Genetique::pop_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part,
-                              Genetique::Hauteurs::exactes);
+      if (part != nullptr)
+        suivante = elevage(gen, pop, p, score, -1, *part);
+      else
+        Genetique::pop_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part,
+                                Genetique::Hauteurs::exactes);
     }
     std::swap(pop, suivante);
     mesure(gen, score, pop, scores, hauts, true);
     noeuds = exige_limites(pop, hauts, g + 1);
+    if (part != nullptr) part->exactement(noeuds);
   }
   if (p.max_gen < 0) return 0;
   throw Typage::AucunPgmTrouve();
@@ -144,7 +204,9 @@ int course(Contexte& ctx, Schema schema) {
   const std::uint64_t graine = ctx.graines();
   ctx.gen.graine(graine);
   if (ctx.suivi != nullptr) ctx.suivi->debut(graine);
-  return evolution(ctx.gen, p, schema, *ctx.out, ctx.scoreur, ctx.suivi);
+  std::optional<PartNoeuds> part;
+  if (ctx.reserve != nullptr) part.emplace(*ctx.reserve, ctx.run);
+  return evolution(ctx.gen, p, schema, *ctx.out, ctx.scoreur, ctx.suivi, part ? &*part : nullptr);
 }
 
 }  // namespace

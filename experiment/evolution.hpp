@@ -10,6 +10,7 @@
 #include "experiment/configuration.hpp"
 #include "experiment/contexte.hpp"
 #include "experiment/rapport_optimal.hpp"
+#include "experiment/reserve_noeuds.hpp"
 #include "platform/generateur.hpp"
 #include "trees/typage.hpp"
 #include "world/eval.hpp"
@@ -67,9 +68,13 @@ enum class Schema { Mutation, Croisement };
 // of p, then one statistics line per generation on out. Returns the generation
 // of success, 0 for a negative budget; throws Typage::AucunPgmTrouve when
 // p.max_gen generations pass without an optimal program. Tells suivi, when
-// given, of every generation and optimal program.
+// given, of every generation and optimal program. With part, the run takes
+// from its batch's reserve the nodes it is about to hold (waiting there when
+// it must) and gives them back as it drops them; the draws and what is
+// printed are the same.
 int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, std::ostream& out,
-              FabriqueScoreur scoreur = Eval::scoreur_rapide, Suivi* suivi = nullptr);
+              FabriqueScoreur scoreur = Eval::scoreur_rapide, Suivi* suivi = nullptr,
+              PartNoeuds* part = nullptr);
 
 // An evolution run bred by crossover; otherwise like test52.
 int test50(Contexte& ctx);

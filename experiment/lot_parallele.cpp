@@ -13,6 +13,8 @@
 //   interruption (SIGINT, SIGTERM) is such a failure: every run stops at its
 //   next statistics line, and the runs ended before it are written in order,
 //   then what the first stopped run had written, up to that whole line;
+// - the runs other than the oldest running one hold together at most
+//   max_noeuds_partages nodes (see ReserveNoeuds); one that needs more waits;
 // - standard error is written as by one run at a time: a failure to write it
 //   is ignored.
 #include <algorithm>
@@ -97,7 +99,10 @@ struct Run {
 class LotParallele {
  public:
   LotParallele(Contexte& ctx, Course course, const char* entete, std::size_t nb_runs)
-      : ctx_(ctx), course_(course), entete_(entete) {
+      : ctx_(ctx),
+        course_(course),
+        entete_(entete),
+        reserve_(ctx.reserve != nullptr ? *ctx.reserve : propre_) {
     runs_.reserve(nb_runs);
     for (std::size_t i = 0; i < nb_runs; ++i) runs_.push_back(std::make_unique<Run>());
   }
@@ -109,6 +114,7 @@ class LotParallele {
       arret_ = true;
       for (const auto& r : runs_) r->abandonne();
     }
+    reserve_.arrete();
     for (std::thread& t : equipe_) t.join();
   }
 
@@ -154,6 +160,8 @@ class LotParallele {
         const std::lock_guard verrou(m_);
         if (arret_ || prochain_ == runs_.size()) return;
         k = prochain_++;
+        // Taken in run order: the oldest running run is the first of the reserve.
+        reserve_.entre(static_cast<int>(k));
         Run& r = *runs_[k];
         try {
           r.graine = ctx_.graines();
@@ -163,6 +171,7 @@ class LotParallele {
       }
       Run& r = *runs_[k];
       lance(r, k);
+      reserve_.sort(static_cast<int>(k));
       {
         const std::lock_guard verrou(m_);
         r.fini = true;
@@ -184,6 +193,8 @@ class LotParallele {
       c.err = &r.erreurs;
       if (c.flux_journal != nullptr) c.flux_journal = &r.journal;
       c.jobs = 1;
+      c.reserve = &reserve_;
+      c.run = static_cast<int>(k);
       c.graines = [&r, prise = false]() mutable -> std::uint64_t {
         if (prise) throw std::logic_error("a run of a parallel batch takes one seed only");
         prise = true;
@@ -194,6 +205,8 @@ class LotParallele {
       r.gen = c.gen;
     } catch (const Abandon&) {
       // A later run of a failed batch: its output is never written.
+    } catch (const ArretReserve&) {
+      // The same, stopped while it waited for nodes.
     } catch (...) {
       r.echec = std::current_exception();
     }
@@ -227,6 +240,8 @@ class LotParallele {
   std::vector<std::thread> equipe_;
   std::mutex m_;
   std::condition_variable fin_;
+  ReserveNoeuds propre_;      // the batch's own reserve, unless ctx gives one
+  ReserveNoeuds& reserve_;    // the nodes the runs hold together
   std::size_t prochain_ = 0;  // the next run to start
   bool arret_ = false;        // start no more runs
 };

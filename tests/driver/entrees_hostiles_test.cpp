@@ -150,7 +150,7 @@ TEST(EntreesHostiles, EachReaderStopsAtItsBoundWithOneLine) {
         << k.nom << ": " << r.erreur.substr(0, 600);
     EXPECT_LT(r.erreur.size(), 1000u) << k.nom;
     EXPECT_EQ(r.erreur.find('\n'), r.erreur.size() - 1) << k.nom << ": not one line";
-    EXPECT_LT(r.memoire_max_ko, memoire_max_ko) << k.nom;
+    EXPECT_LT(r.memoire_max_ko, r.memoire_parent_ko + memoire_max_ko) << k.nom;
   }
 }
 

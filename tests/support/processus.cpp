@@ -88,6 +88,12 @@ Issue lance_avec(const std::string& executable, const std::vector<std::string>& 
   struct sigaction ancienne {};
   ::sigaction(SIGPIPE, &ignore, &ancienne);
 
+  Issue issue;
+  {
+    std::ifstream statut("/proc/self/status");
+    for (std::string ligne; std::getline(statut, ligne);)
+      if (ligne.rfind("VmRSS:", 0) == 0) issue.memoire_parent_ko = std::atol(ligne.c_str() + 6);
+  }
   const pid_t pid = ::fork();
   if (pid < 0) {
     const int e = errno;
@@ -127,7 +133,6 @@ Issue lance_avec(const std::string& executable, const std::vector<std::string>& 
   if (sortie.fichier_erreur) ferme(err[0]);
   ferme(rapport[1]);
 
-  Issue issue;
   const std::string donnees = entree.value_or("");
   std::size_t envoye = 0;
   if (donnees.empty()) ferme(in[1]);

@@ -12,12 +12,15 @@ namespace Essais {
 
 // What a finished child process left behind.
 struct Issue {
-  int statut = -1;          // exit status when it exited normally, else -1
-  int signal = 0;           // the signal that killed it, else 0
-  std::string sortie;       // everything it wrote to standard output
-  std::string erreur;       // everything it wrote to standard error
-  bool expire = false;      // killed because it outlived its time limit
-  long memoire_max_ko = 0;  // its peak resident memory, in KiB
+  int statut = -1;      // exit status when it exited normally, else -1
+  int signal = 0;       // the signal that killed it, else 0
+  std::string sortie;   // everything it wrote to standard output
+  std::string erreur;   // everything it wrote to standard error
+  bool expire = false;  // killed because it outlived its time limit
+  // Its peak resident memory, in KiB. It counts the test process's own pages
+  // at the fork, so compare it with memoire_parent_ko + the bound.
+  long memoire_max_ko = 0;
+  long memoire_parent_ko = 0;  // the test process's resident memory when it started the child
 };
 
 // Runs executable with arguments (argv[1]...) in the directory repertoire,

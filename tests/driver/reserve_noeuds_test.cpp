@@ -1,0 +1,128 @@
+// One memory bound for the whole batch: under --jobs N the runs other than the
+// oldest running one hold at most a ceiling of nodes together; a run that
+// would pass it waits, the oldest always goes on, and what is printed is the
+// same for every N.
+#include "experiment/reserve_noeuds.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "experiment/contexte.hpp"
+#include "experiment/lot.hpp"
+#include "platform/generateur.hpp"
+#include "tests/driver/essais_driver.hpp"
+#include "tests/support/processus.hpp"
+
+namespace {
+
+TEST(ReserveNoeuds, TheOldestNeverWaitsAndAWaitingRunGoesOnOnceItIsTheOldest) {
+  Main::ReserveNoeuds r(10);
+  r.entre(0);
+  r.entre(1);
+  r.entre(2);
+  r.tient(1, 6);
+  r.tient(0, 1'000'000);  // the oldest: no wait whatever it holds
+  std::atomic<bool> passe{false};
+  std::thread deux([&] {
+    r.tient(2, 5);  // 6 + 5 > 10: waits for run 1 to shrink or for run 0 to end
+    passe = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(passe);
+  r.sort(0);  // run 1 becomes the oldest: its 6 leave the shared count
+  deux.join();
+  EXPECT_TRUE(passe);
+  EXPECT_EQ(r.attentes(), 1);
+  EXPECT_LE(r.pic(), 10);
+
+  // A stopped batch wakes its waiting runs.
+  r.sort(1);
+  r.sort(2);
+  r.entre(3);
+  r.entre(4);
+  r.entre(5);
+  r.tient(4, 10);
+  std::atomic<bool> arretee{false};
+  std::thread quatre([&] {
+    try {
+      r.tient(5, 1);
+    } catch (const Main::ArretReserve&) {
+      arretee = true;
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  r.arrete();
+  quatre.join();
+  EXPECT_TRUE(arretee);
+}
+
+// Runs whose trees grow without end (an unreachable optimum, a low height
+// threshold): with a small ceiling most runs must wait, and the batch prints
+// the same bytes for every number of runs at a time.
+TEST(ReserveNoeuds, BatchUnderASmallCeilingPrintsTheSameBytesForEveryJobs) {
+  Essais::RepertoireTemporaire dir;
+  EssaisDriver::Entetes e;
+  e.nb_pgms = 60;
+  e.nb_immort = 6;
+  e.haut_max = 6;
+  e.max_gen = 30;
+  e.nb_adj = 100;
+  const std::string chemin =
+      dir.ecrit("configuration", EssaisDriver::configuration(e, EssaisDriver::salle5)).string();
+  const auto lot = [&](int jobs, Main::ReserveNoeuds* reserve) {
+    std::ostringstream out, err;
+    Main::Contexte ctx;
+    ctx.graines = Plateforme::source_suite(4);
+    ctx.configuration = chemin;
+    ctx.out = &out;
+    ctx.err = &err;
+    ctx.jobs = jobs;
+    ctx.reserve = reserve;
+    Main::test53(ctx);
+    return out.str() + "\n--- standard error ---\n" + err.str();
+  };
+  const std::string un = lot(1, nullptr);
+  for (const int jobs : {2, 8, 30}) {
+    Main::ReserveNoeuds reserve(20'000);
+    EXPECT_EQ(lot(jobs, &reserve), un) << "--jobs " << jobs;
+    EXPECT_LE(reserve.pic(), 20'000) << "--jobs " << jobs;
+    EXPECT_GT(reserve.attentes(), 0) << "--jobs " << jobs << ": the ceiling never bound";
+  }
+}
+
+// The batch of the closing note, through the executable: salle10 grown with a
+// height threshold of 8 and an unreachable optimum. Run 0 reaches the node
+// limit of one run; at --jobs 0 the other runs wait for it instead of each
+// growing as large, and the batch prints what --jobs 1 prints. Over a minute
+// at each setting: run it with --gtest_also_run_disabled_tests.
+TEST(ReserveNoeuds, DISABLED_Salle10HeightEightAtJobsZeroStaysUnderTheProcessBound) {
+  Essais::RepertoireTemporaire dir;
+  std::string c = EssaisDriver::donnee("../../examples/salle10/configuration");
+  c.replace(c.find("hauteur max: 16"), 15, "hauteur max: 8");
+  c.replace(c.find("nb cases adj: 32"), 16, "nb cases adj: 99");
+  dir.ecrit("configuration", c);
+  Essais::SortieEnfant s;
+  s.delai_secondes = 900;
+  const Essais::Issue un = Essais::lance_avec(std::string(LONGEMUR_BIN_DIR) + "/longemur",
+                                              {"--seed", "2", "--jobs", "1"}, dir.chemin(), s);
+  const Essais::Issue tous = Essais::lance_avec(std::string(LONGEMUR_BIN_DIR) + "/longemur",
+                                                {"--seed", "2", "--jobs", "0"}, dir.chemin(), s);
+  EXPECT_FALSE(un.expire || tous.expire);
+  EXPECT_EQ(tous.statut, un.statut);
+  EXPECT_EQ(tous.sortie, un.sortie);
+  EXPECT_EQ(tous.erreur, un.erreur);
+  // One run alone, and the ceiling of the others (2 x 10^7 nodes, under 1 GB).
+  EXPECT_LT(tous.memoire_max_ko - tous.memoire_parent_ko,
+            un.memoire_max_ko - un.memoire_parent_ko + 1024 * 1024)
+      << "--jobs 1: " << un.memoire_max_ko << " KiB, --jobs 0: " << tous.memoire_max_ko << " KiB";
+  std::printf("peak memory: --jobs 1 %ld KiB, --jobs 0 %ld KiB\n", un.memoire_max_ko,
+              tous.memoire_max_ko);
+}
+
+}  // namespace
