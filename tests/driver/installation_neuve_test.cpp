@@ -20,8 +20,9 @@ namespace fs = std::filesystem;
 // would keep them.
 std::string debut(const std::string& executable, const std::vector<std::string>& arguments,
                   const fs::path& dossier, std::size_t lignes) {
-  const Essais::Issue r = Essais::lance_avec(
-      executable, arguments, dossier, {.fichier = {}, .lignes = lignes, .sigpipe_ignore = false});
+  Essais::SortieEnfant s;
+  s.lignes = lignes;
+  const Essais::Issue r = Essais::lance_avec(executable, arguments, dossier, s);
   EXPECT_EQ(r.erreur, "") << executable;
   // It ends by itself or on the closed pipe, never otherwise.
   EXPECT_TRUE(r.statut == 0 || r.signal == SIGPIPE) << r.statut << ' ' << r.signal;

@@ -249,8 +249,9 @@ TEST_F(LimitesConfiguration, RefusesAFirstGenerationAboveItsWorkBound) {
     message = x.what();
   }
   EXPECT_TRUE(message.ends_with(
-      ":2: expected nb_pgms x nb_essais x largeur x hauteur at most 100000000000 walk steps in "
-      "the first generation, found 10000000 x 2147483647 x 3 x 3 = 1.93e+17"))
+      ":2: expected \"nb de pgms\" x \"nb d essais\" x \"largeur(x)\" x \"hauteur(y)\" at most "
+      "100000000000 walk steps in the first generation, found 10000000 x 2147483647 x 3 x 3 = "
+      "1.93e+17"))
       << message;
   // Just below the bound: accepted.
   e.nb_pgms = 1000;
