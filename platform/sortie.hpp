@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <ostream>
 #include <stdexcept>
 #include <streambuf>
@@ -30,7 +31,10 @@ class ErreurSortie : public std::runtime_error {
 };
 
 // A stream buffer that writes to a file descriptor and remembers the reason
-// (errno) of its first failed write; after it, nothing more is written.
+// (errno) of its first failed write; after it, nothing more is written. Safe
+// to flush from several threads at once (std::cerr flushes std::cout, to which
+// it is tied, from whatever thread writes to it): every character goes
+// through a locked buffer.
 class TamponFd : public std::streambuf {
  public:
   TamponFd(int fd, std::size_t taille);
@@ -38,17 +42,23 @@ class TamponFd : public std::streambuf {
   TamponFd(const TamponFd&) = delete;
   TamponFd& operator=(const TamponFd&) = delete;
   // The errno of the first failed write, 0 while none has failed.
-  int erreur() const { return erreur_; }
+  int erreur() const {
+    const std::lock_guard verrou(m_);
+    return erreur_;
+  }
 
  protected:
   int_type overflow(int_type c) override;
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
   int sync() override;
 
  private:
-  bool ecrit();
+  bool ecrit();  // requires m_ held
   int fd_;
-  std::vector<char> tampon_;
+  std::size_t taille_;
+  std::string tampon_;
   int erreur_ = 0;
+  mutable std::mutex m_;
 };
 
 // Makes std::cout and std::cerr write through TamponFd buffers on file

@@ -25,41 +25,51 @@ extern "C" void note_interruption(int s) {
 
 }  // namespace
 
-TamponFd::TamponFd(int fd, std::size_t taille) : fd_(fd), tampon_(taille) {
-  setp(tampon_.data(), tampon_.data() + tampon_.size());
+TamponFd::TamponFd(int fd, std::size_t taille) : fd_(fd), taille_(taille) {
+  tampon_.reserve(taille);
 }
 
 TamponFd::~TamponFd() {
+  const std::lock_guard verrou(m_);
   ecrit();
 }
 
 TamponFd::int_type TamponFd::overflow(int_type c) {
-  if (!ecrit()) return traits_type::eof();
   if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-  *pptr() = traits_type::to_char_type(c);
-  pbump(1);
+  const std::lock_guard verrou(m_);
+  tampon_ += traits_type::to_char_type(c);
+  if (tampon_.size() >= taille_ && !ecrit()) return traits_type::eof();
   return c;
 }
 
+std::streamsize TamponFd::xsputn(const char* s, std::streamsize n) {
+  const std::lock_guard verrou(m_);
+  tampon_.append(s, static_cast<std::size_t>(n));
+  if (tampon_.size() >= taille_ && !ecrit()) return 0;
+  return n;
+}
+
 int TamponFd::sync() {
+  const std::lock_guard verrou(m_);
   return ecrit() ? 0 : -1;
 }
 
 bool TamponFd::ecrit() {
-  const char* p = pbase();
-  const char* const fin = pptr();
-  setp(tampon_.data(), tampon_.data() + tampon_.size());
-  if (erreur_ != 0) return false;  // nothing more goes out after a failure
-  while (p < fin) {
+  const char* p = tampon_.data();
+  const char* const fin = p + tampon_.size();
+  bool fait = erreur_ == 0;  // nothing more goes out after a failure
+  while (fait && p < fin) {
     const ssize_t n = ::write(fd_, p, static_cast<std::size_t>(fin - p));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       erreur_ = n < 0 ? errno : EIO;
-      return false;
+      fait = false;
+    } else {
+      p += n;
     }
-    p += n;
   }
-  return true;
+  tampon_.clear();
+  return fait;
 }
 
 void sorties_standard() {
