@@ -21,8 +21,8 @@ struct tampons {
   bool hauteurs_exactes = false;      // Hauteurs::exactes asked for
 };
 
-// Arrays of nodes kept for reuse, sorted by capacity into classes about 19 %
-// apart, so that a program bred gets an array at most about 19 % larger than
+// Arrays of nodes kept for reuse, sorted by capacity into classes about 9 %
+// apart, so that a program bred gets an array at most about 9 % larger than
 // itself (a population takes little more memory than its nodes) and, once a
 // run's populations have grown, almost never a new one.
 class reserve_tableaux {

@@ -12,15 +12,15 @@ namespace Genetique::Atelier {
 
 namespace {
 
-// The least capacity of each class: 8 nodes, then a factor 2^(1/4) from one
+// The least capacity of each class: 8 nodes, then a factor 2^(1/8) from one
 // class to the next, up to past the largest array there can be.
-constexpr int nb_classes = 128;
+constexpr int nb_classes = 256;
 const std::array<std::size_t, nb_classes>& bornes() {
   static const std::array<std::size_t, nb_classes> b = [] {
     std::array<std::size_t, nb_classes> t{};
     for (int c = 0; c < nb_classes; ++c)
       t[static_cast<std::size_t>(c)] =
-          static_cast<std::size_t>(std::ceil(8.0 * std::pow(2.0, c / 4.0)));
+          static_cast<std::size_t>(std::ceil(8.0 * std::pow(2.0, c / 8.0)));
     return t;
   }();
   return b;

@@ -57,10 +57,13 @@ std::string_view nom(Elt e);
 // children's, last first), so those operations are single forward scans, and a
 // subtree is the contiguous range [&s, &s + s.taille). A node is only meaningful
 // inside its program's array: its children are found from its own address.
+// Eight bytes: the element and the stored height share one word, so a stored
+// height lies within +-(2^23 - 1) (a tree that tall would hold millions of
+// nodes in one chain; a run keeps programs of at most 1000 levels).
 struct sommet {
-  Elt elt = Elt::Vide;
-  int haut = 0;    // stored height; exact only right after haut_prog
-  int taille = 1;  // the nodes of the subtree rooted here, this one included
+  Elt elt : 8 = Elt::Vide;
+  int haut : 24 = 0;  // stored height; exact only right after haut_prog
+  int taille = 1;     // the nodes of the subtree rooted here, this one included
 
   int nb_fils() const { return arite(elt); }
   // Child i in stored order (0 the condition or the first operand). Requires i < nb_fils().
@@ -73,6 +76,7 @@ struct sommet {
   // The subtree rooted here, this node first.
   std::span<const sommet> noeuds() const { return {this, static_cast<std::size_t>(taille)}; }
 };
+static_assert(sizeof(sommet) == 8, "a node takes two 32-bit words");
 
 // A program: it owns its array of nodes, never empty (a default program is Vide,
 // of stored height 0). Move-only: the only copies are the named operations,

@@ -82,7 +82,7 @@ TEST(Tampons, RefusesToBreedIntoItsOwnParents) {
 namespace {
 
 // An array kept is given back for a size of its class, and every array given
-// holds its size with at most about a fifth to spare.
+// holds its size with at most about a tenth to spare.
 TEST(ReserveTableaux, GivesBackAKeptArrayOfTheRightClass) {
   Genetique::Atelier::reserve_tableaux r;
   for (const std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{9}, std::size_t{300},
@@ -90,7 +90,7 @@ TEST(ReserveTableaux, GivesBackAKeptArrayOfTheRightClass) {
     std::vector<Typage::sommet> v = r.prend(n);
     EXPECT_TRUE(v.empty());
     EXPECT_GE(v.capacity(), n);
-    EXPECT_LE(v.capacity(), n + n / 5 + 8) << n;
+    EXPECT_LE(v.capacity(), n + n / 10 + 8) << n;
   }
   std::vector<Typage::sommet> v = r.prend(1000);
   v.resize(700);
