@@ -236,5 +236,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
   const bool dix = cible.dix_lignes(octets);
   // Line 5 is "hauteur init max" in one layout and "profondeur max" in the other.
   exige(!(onze && dix), "a file read in both layouts");
+  // Past the line bounds: the input with its last line grown by 70000 copies
+  // of its last byte (longer than a header line or a grid line of up to 4000
+  // cells may be), read under the same rules; for one input in two.
+  if (taille > 0 && (donnees[0] & 1) != 0) {
+    std::vector<std::uint8_t> long_(donnees, donnees + taille);
+    long_.insert(long_.end(), 70000, donnees[taille - 1]);
+    const bool onze_long = cible.onze_lignes(long_);
+    const bool dix_long = cible.dix_lignes(long_);
+    exige(!(onze_long && dix_long), "a grown file read in both layouts");
+  }
   return 0;
 }

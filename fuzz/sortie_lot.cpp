@@ -86,8 +86,25 @@ void exige_effort(const Main::lot_lu& lot, int nb_pgms, double z) {
 
 }  // namespace
 
+namespace {
+
+void verifie(std::string_view texte);
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
   const std::string_view texte(reinterpret_cast<const char*>(donnees), taille);
+  verifie(texte);
+  // Past the line bound: the input with its last line grown by 70000 copies of
+  // its last byte; for one input in two.
+  if (taille > 0 && (donnees[0] & 1) != 0)
+    verifie(std::string(texte) + std::string(70000, texte.back()));
+  return 0;
+}
+
+namespace {
+
+void verifie(std::string_view texte) {
   Main::lot_lu lot;
   const auto erreur =
       Fuzz::erreur_attendue<Main::ErreurLot>([&] { lot = Main::lire_lot(texte, nom); });
@@ -99,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
   exige(erreur == erreur_flux, "the text and stream readers disagree");
   if (erreur) {
     exige_message(*erreur);
-    return 0;
+    return;
   }
   exige_coherent(lot, texte);
   exige(par_flux.essais.size() == lot.essais.size() && par_flux.nb_lignes == lot.nb_lignes,
@@ -107,5 +124,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
   exige_effort(lot, 100, 0.99);
   exige_effort(lot, std::numeric_limits<int>::max(), 1e-12);
   exige_effort(lot, 1, 0.5);
-  return 0;
 }
+
+}  // namespace
