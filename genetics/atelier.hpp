@@ -3,6 +3,9 @@
 // nothing per node, and nothing at all once the buffers have grown.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -27,13 +30,21 @@ struct tampons {
 // run's populations have grown, almost never a new one.
 class reserve_tableaux {
  public:
+  reserve_tableaux();
   // Keeps v (its nodes dropped) for a later prend.
   void rend(std::vector<sommet>&& v);
-  // An empty array of capacity at least n: a kept one of the class of n, else a new one.
+  // An empty array of capacity at least n: a kept one of the class of n; else a
+  // smaller kept one, grown (so that the arrays alive never outnumber the
+  // programs); else a kept one at most twice as large; else a new one.
   std::vector<sommet> prend(std::size_t n);
 
  private:
+  std::vector<sommet> retire(std::size_t c);
+  std::size_t au_dessous(std::size_t c) const;
+  std::size_t au_dessus(std::size_t c) const;
+
   std::vector<std::vector<std::vector<sommet>>> classes_;
+  std::array<std::uint64_t, 4> occupees_{};  // bit c: class c holds an array
 };
 
 // tournoi, with the participants in t.

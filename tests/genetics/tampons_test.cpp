@@ -102,13 +102,29 @@ TEST(ReserveTableaux, GivesBackAKeptArrayOfTheRightClass) {
   // None is kept any more: a new one.
   const std::vector<Typage::sommet> x = r.prend(1000);
   EXPECT_NE(x.data(), donnees);
-  // Too small for the class of 1000: not given for it.
+  // None of the class of 1000: a larger one kept serves, up to twice as large.
+  std::vector<Typage::sommet> grand;
+  grand.reserve(1900);
+  const Typage::sommet* const g = grand.data();
+  r.rend(std::move(grand));
+  std::vector<Typage::sommet> enorme;
+  enorme.reserve(2300);
+  const Typage::sommet* const e = enorme.data();
+  r.rend(std::move(enorme));
+  const std::vector<Typage::sommet> y = r.prend(1000);
+  EXPECT_EQ(y.data(), g);
+  const std::vector<Typage::sommet> z = r.prend(1000);  // the 2300 one is kept for larger ones
+  EXPECT_NE(z.data(), e);
+  EXPECT_GE(z.capacity(), 1000u);
+  // A smaller one kept is grown rather than a new one added: it is kept no more.
   std::vector<Typage::sommet> petit;
   petit.reserve(900);
-  const Typage::sommet* const p = petit.data();
   r.rend(std::move(petit));
-  const std::vector<Typage::sommet> y = r.prend(1000);
-  EXPECT_NE(y.data(), p);
+  const std::vector<Typage::sommet> u = r.prend(1000);
+  EXPECT_GE(u.capacity(), 1000u);
+  const std::vector<Typage::sommet> v2 = r.prend(900);
+  EXPECT_GE(v2.capacity(), 900u);
+  EXPECT_EQ(r.prend(2200).data(), e);
 }
 
 }  // namespace
