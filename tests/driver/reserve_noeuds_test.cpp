@@ -117,9 +117,10 @@ TEST(ReserveNoeuds, DISABLED_Salle10HeightEightAtJobsZeroStaysUnderTheProcessBou
   EXPECT_EQ(tous.statut, un.statut);
   EXPECT_EQ(tous.sortie, un.sortie);
   EXPECT_EQ(tous.erreur, un.erreur);
-  // One run alone, and the ceiling of the others (2 x 10^7 nodes, under 1 GB).
+  // One run alone, plus the ceiling of the others (2 x 10^7 nodes, some 0.8 GB
+  // with their arrays' spare room) and a scoring cache of 32 MB per core.
   EXPECT_LT(tous.memoire_max_ko - tous.memoire_parent_ko,
-            un.memoire_max_ko - un.memoire_parent_ko + 1024 * 1024)
+            un.memoire_max_ko - un.memoire_parent_ko + 1536 * 1024)
       << "--jobs 1: " << un.memoire_max_ko << " KiB, --jobs 0: " << tous.memoire_max_ko << " KiB";
   std::printf("peak memory: --jobs 1 %ld KiB, --jobs 0 %ld KiB\n", un.memoire_max_ko,
               tous.memoire_max_ko);
