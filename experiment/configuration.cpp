@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -237,8 +238,13 @@ int valeur_effective(Champ c, int lue, std::span<const surcharge> surcharges) {
 
 Lecture lit_fichier(const std::string& chemin, std::span<const LigneEntete> disposition,
                     const LigneLue& lue, std::ostream* avertissements,
-                    std::span<const surcharge> surcharges) {
-  LecteurConfiguration l(chemin, avertissements);
+                    std::span<const surcharge> surcharges, const std::string* contenu) {
+  std::optional<LecteurConfiguration> lecteur;
+  if (contenu != nullptr)
+    lecteur.emplace(chemin, *contenu, avertissements);
+  else
+    lecteur.emplace(chemin, avertissements);
+  LecteurConfiguration& l = *lecteur;
   Lecture r;
   Entete& e = r.entete;
   for (const LigneEntete& d : disposition) {
@@ -276,7 +282,7 @@ Lecture lit_fichier(const std::string& chemin, std::span<const LigneEntete> disp
 
 Lecture lit(const std::string& chemin, std::span<const LigneEntete> disposition,
             const LigneLue& lue, std::ostream* avertissements,
-            std::span<const surcharge> surcharges) {
+            std::span<const surcharge> surcharges, const std::string* contenu = nullptr) {
   for (const surcharge& s : surcharges) {
     bool present = false;
     for (const LigneEntete& d : disposition)
@@ -287,10 +293,10 @@ Lecture lit(const std::string& chemin, std::span<const LigneEntete> disposition,
                                 cles[static_cast<std::size_t>(s.champ)].libelle + "\" line");
     }
   }
-  if (surcharges.empty()) return lit_fichier(chemin, disposition, lue, avertissements, {});
+  if (surcharges.empty()) return lit_fichier(chemin, disposition, lue, avertissements, {}, contenu);
   // A check that fails may be due to an override: the message says which were given.
   try {
-    return lit_fichier(chemin, disposition, lue, avertissements, surcharges);
+    return lit_fichier(chemin, disposition, lue, avertissements, surcharges, contenu);
   } catch (const ErreurConfiguration& erreur) {
     std::string donnees;
     for (const surcharge& s : surcharges) donnees += " " + s.texte;
@@ -303,6 +309,26 @@ Lecture lit(const std::string& chemin, std::span<const LigneEntete> disposition,
 parametres lire_configuration(const std::string& chemin, std::ostream* avertissements,
                               std::span<const surcharge> surcharges) {
   Lecture r = lit(chemin, onze_lignes, {}, avertissements, surcharges);
+  const Entete& e = r.entete;
+  parametres p;
+  p.nb_pgms = e.valeur(Champ::NbPgms);
+  p.nb_essais = e.valeur(Champ::NbEssais);
+  p.nb_immort = e.valeur(Champ::NbImmort);
+  p.nb_part = e.valeur(Champ::NbPart);
+  p.haut_init_max = e.valeur(Champ::HautInit);
+  p.haut_max = e.valeur(Champ::HautMax);
+  p.type_pgm_init = e.valeur(Champ::Type);
+  p.max_gen = e.valeur(Champ::MaxGen);
+  p.largeur = e.valeur(Champ::Largeur);
+  p.hauteur = e.valeur(Champ::Hauteur);
+  p.nb_adj = e.valeur(Champ::NbAdj);
+  p.grille = std::move(r.grille);
+  return p;
+}
+
+parametres lire_configuration(const std::string& chemin, const std::string& contenu,
+                              std::ostream* avertissements, std::span<const surcharge> surcharges) {
+  Lecture r = lit(chemin, onze_lignes, {}, avertissements, surcharges, &contenu);
   const Entete& e = r.entete;
   parametres p;
   p.nb_pgms = e.valeur(Champ::NbPgms);

@@ -59,6 +59,12 @@ struct surcharge {
 parametres lire_configuration(const std::string& chemin = "configuration",
                               std::ostream* avertissements = &std::cerr,
                               std::span<const surcharge> surcharges = {});
+// The same from contenu, the bytes of chemin read beforehand (a batch reads a
+// configuration that is not a regular file, a pipe or a FIFO, once for all its
+// runs); chemin names it in messages.
+parametres lire_configuration(const std::string& chemin, const std::string& contenu,
+                              std::ostream* avertissements,
+                              std::span<const surcharge> surcharges = {});
 
 // The older ten-line layout: no "hauteur max" line, and "profondeur max" (prof,
 // the maximum height of initial programs) in place of "hauteur init max".

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ struct Contexte {
   // together, and this run's number in the batch.
   ReserveNoeuds* reserve = nullptr;
   int run = 0;
+  // Set by a batch whose configuration is not a regular file (a pipe, a
+  // FIFO): its bytes, read once, that every run reads in its place.
+  std::shared_ptr<const std::string> contenu_configuration;
 };
 
 }  // namespace Main

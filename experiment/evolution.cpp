@@ -200,7 +200,10 @@ namespace {
 
 // Reads the configuration afresh, then seeds the generator from the seed source.
 int course(Contexte& ctx, Schema schema) {
-  const parametres p = lire_configuration(ctx.configuration, ctx.err, ctx.surcharges);
+  const parametres p = ctx.contenu_configuration != nullptr
+                           ? lire_configuration(ctx.configuration, *ctx.contenu_configuration,
+                                                ctx.err, ctx.surcharges)
+                           : lire_configuration(ctx.configuration, ctx.err, ctx.surcharges);
   const std::uint64_t graine = ctx.graines();
   ctx.gen.graine(graine);
   if (ctx.suivi != nullptr) ctx.suivi->debut(graine);

@@ -122,6 +122,13 @@ LecteurConfiguration::LecteurConfiguration(const std::string& chemin, std::ostre
     throw ErreurConfiguration(chemin + ": cannot open the file" +
                               (e != 0 ? std::string(": ") + std::strerror(e) : std::string()));
   }
+  flux_ = &fichier_;
+}
+
+LecteurConfiguration::LecteurConfiguration(const std::string& chemin, const std::string& contenu,
+                                           std::ostream* avertissements)
+    : chemin_(chemin), avertissements_(avertissements), memoire_(contenu, std::ios::in) {
+  flux_ = &memoire_;
 }
 
 void LecteurConfiguration::erreur(int ligne, std::string_view attendu,
@@ -132,9 +139,9 @@ void LecteurConfiguration::erreur(int ligne, std::string_view attendu,
 
 std::optional<std::string> LecteurConfiguration::lit_ligne(std::size_t max, std::size_t borne,
                                                            std::string_view quoi) {
-  if (fichier_.sgetc() == fin) return {};
+  if (flux_->sgetc() == fin) return {};
   std::string s;
-  for (int c = fichier_.sbumpc(); c != fin && c != '\n'; c = fichier_.sbumpc()) {
+  for (int c = flux_->sbumpc(); c != fin && c != '\n'; c = flux_->sbumpc()) {
     if (s.size() == max) {
       erreur(ligne_,
              Plateforme::formate("%.*s of at most %zu bytes", static_cast<int>(quoi.size()),
@@ -149,7 +156,7 @@ std::optional<std::string> LecteurConfiguration::lit_ligne(std::size_t max, std:
 }
 
 int LecteurConfiguration::prend() {
-  const int c = fichier_.sbumpc();
+  const int c = flux_->sbumpc();
   if (c == '\n') {
     octets_rangee_ = 0;
   } else if (c != fin && ++octets_rangee_ > max_rangee_) {
@@ -188,7 +195,7 @@ std::string LecteurConfiguration::fin_de_fichier() const {
 
 std::string LecteurConfiguration::reste_de_ligne() {
   // Only used on the way to an error, so consuming the text does no harm.
-  const int c = fichier_.sgetc();
+  const int c = flux_->sgetc();
   if (c == fin) return fin_de_fichier();
   if (c == '\n') return "the end of the line";
   std::string s;
@@ -202,15 +209,15 @@ int LecteurConfiguration::cellule(int x, int y) {
   const auto attendu = [&] {
     return Plateforme::formate("grid cell x = %d, y = %d (an optional \"-\" then digits)", x, y);
   };
-  const bool negatif = fichier_.sgetc() == '-';
+  const bool negatif = flux_->sgetc() == '-';
   if (negatif) prend();
-  if (!est_chiffre(fichier_.sgetc())) {
+  if (!est_chiffre(flux_->sgetc())) {
     const std::string reste = reste_de_ligne();
     erreur(ligne_, attendu(), negatif ? "\"-\" then " + reste : reste);
   }
   Entier n;
   std::string chiffres = negatif ? "-" : "";
-  while (est_chiffre(fichier_.sgetc())) {
+  while (est_chiffre(flux_->sgetc())) {
     const int c = prend();
     n.ajoute(c);
     if (chiffres.size() <= 60) chiffres += static_cast<char>(c);

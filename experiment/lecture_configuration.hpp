@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,9 @@ class LecteurConfiguration {
   // Opens chemin. Throws ErreurConfiguration when it cannot be opened. Warnings
   // go to *avertissements (none when it is null).
   explicit LecteurConfiguration(const std::string& chemin, std::ostream* avertissements = nullptr);
+  // Reads contenu, the bytes of chemin read beforehand; chemin names it in messages.
+  LecteurConfiguration(const std::string& chemin, const std::string& contenu,
+                       std::ostream* avertissements);
 
   // The number of the line holding the next character to read (1 at the start).
   int ligne() const { return ligne_; }
@@ -94,6 +98,8 @@ class LecteurConfiguration {
   std::string chemin_;
   std::ostream* avertissements_;
   std::filebuf fichier_;
+  std::stringbuf memoire_;
+  std::streambuf* flux_ = nullptr;  // fichier_ or memoire_
   int ligne_ = 1;
   bool derniere_cellule_fin_de_ligne_ = false;
   // The first line thrown away as a row's end (0: none yet) and that row.

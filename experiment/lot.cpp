@@ -4,7 +4,11 @@
 
 #include <array>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include "experiment/contexte.hpp"
 #include "experiment/evolution.hpp"
@@ -37,11 +41,43 @@ struct Enregistre {
   std::ostream* const err;
 };
 
+// The most bytes of a configuration that is not a regular file read for a
+// batch: more than any grid of max_cellules_grille cells needs as usually
+// written.
+constexpr std::size_t max_octets_configuration_unique = 64 << 20;
+
+// For the length of a batch, a configuration that is not a regular file (a
+// pipe, a FIFO, --config <(...)), which gives its content once, is read here
+// for every run; a regular file is read afresh by each run.
+struct LectureUnique {
+  explicit LectureUnique(Contexte& c) : ctx(c), avant(c.contenu_configuration) {
+    std::error_code ec;
+    const auto etat = std::filesystem::status(ctx.configuration, ec);
+    if (ec || !std::filesystem::exists(etat) || std::filesystem::is_regular_file(etat) ||
+        std::filesystem::is_directory(etat) || ctx.contenu_configuration != nullptr)
+      return;
+    std::ifstream f(ctx.configuration, std::ios::binary);
+    if (!f) return;  // each run says why it cannot open it
+    auto contenu = std::make_shared<std::string>();
+    char tampon[65536];
+    while (contenu->size() < max_octets_configuration_unique &&
+           (f.read(tampon, sizeof tampon) || f.gcount() > 0))
+      contenu->append(tampon, static_cast<std::size_t>(f.gcount()));
+    ctx.contenu_configuration = std::move(contenu);
+  }
+  ~LectureUnique() { ctx.contenu_configuration = avant; }
+  LectureUnique(const LectureUnique&) = delete;
+  LectureUnique& operator=(const LectureUnique&) = delete;
+  Contexte& ctx;
+  const std::shared_ptr<const std::string> avant;
+};
+
 // The runs one after the other, then the summary. Each run reads the
 // configuration and takes the next seed of the source itself. Several runs at
 // a time print the same bytes. The record keeper hears of every run.
 void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Schema schema) {
   std::array<int, nb_runs_lot> resultats{};
+  const LectureUnique unique(ctx);
   Registre registre(ctx, nom, schema, nb_runs_lot);
   const Enregistre enregistre(ctx, registre);
   try {

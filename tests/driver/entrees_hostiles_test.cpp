@@ -205,3 +205,28 @@ TEST(EntreesHostiles, VerificationOfALargeRoomWalksWithoutCopyingIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A configuration from a pipe gives its content once: the batch reads it for
+// every run, and prints what the same file on disk gives, for every --jobs.
+TEST(EntreesHostiles, ConfigurationFromAPipeServesEveryRun) {
+  Essais::RepertoireTemporaire dir;
+  dir.ecrit("configuration", EssaisDriver::configuration({}, EssaisDriver::salle5));
+  const Essais::Issue fichier = Essais::lance(bin + "/longemur", {"--seed", "1"}, dir.chemin());
+  ASSERT_EQ(fichier.statut, 0) << fichier.erreur;
+  for (const char* jobs : {"1", "4"}) {
+    Essais::SortieEnfant s;
+    s.delai_secondes = 60;
+    const Essais::Issue tube = Essais::lance_avec(
+        "/bin/sh",
+        {"-c",
+         "cat configuration | \"$0\" --config /dev/stdin --seed 1 --jobs " + std::string(jobs),
+         bin + "/longemur"},
+        dir.chemin(), s);
+    EXPECT_EQ(tube.statut, 0) << "--jobs " << jobs << ": " << tube.erreur;
+    EXPECT_EQ(tube.sortie, fichier.sortie) << "--jobs " << jobs;
+  }
+}
+
+}  // namespace
