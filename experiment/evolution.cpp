@@ -52,34 +52,27 @@ Taille compte(const population& pop) {
   return t;
 }
 
-// The breeding of pop_mut_suivante (taux >= 0) or pop_suivante (taux < 0),
-// with the same draws, one program at a time so that the run holds in part
-// the nodes of both populations before it grows them. A new program holds at
-// most four times the largest old one: a mutation joins two mutated copies,
-// and a mutated copy at most doubles its source (a leaf may gain a NON).
-population elevage(Plateforme::Generateur& gen, const population& pop, const parametres& p,
-                   const Eval::Scoreur& score, int taux, PartNoeuds& part) {
+// The breeding of pop_mut_suivante (taux >= 0) or pop_suivante (taux < 0)
+// into suivante, with the run's exact heights, asking the shared bound before
+// each program so that the run holds in part the nodes of both populations
+// before it grows them. A new program holds at most four times the largest old
+// one: a mutation joins two mutated copies, and a mutated copy at most doubles
+// its source (a leaf may gain a NON).
+void elevage(Plateforme::Generateur& gen, const population& pop, population& suivante,
+             const parametres& p, const Eval::Scoreur& score, int taux, PartNoeuds& part) {
   const Taille t = compte(pop);
   part.au_moins(t.noeuds, 0);
-  std::vector<int> scores;
-  scores.reserve(pop.size());
-  for (const auto& pgm : pop) scores.push_back(score(gen, pgm));
   const long long pas = 4 * t.plus_grand + 1;
   const long long marge = std::max(pas, t.noeuds / 8);  // asks the reserve seldom
-  population nouvelle;
-  nouvelle.reserve(pop.size());
-  long long tenus = t.noeuds;
-  for (std::size_t i = 0; i < pop.size(); ++i) {
-    part.au_moins(tenus + pas, marge);
-    const int k = static_cast<int>(i);
-    nouvelle.push_back(taux >= 0
-                           ? Genetique::new_pgm(gen, pop, p.nb_immort, p.nb_part, scores, taux, k)
-                           : Genetique::new_pgm(gen, pop, p.nb_immort, p.nb_part, scores, k));
-    // The exact heights, as the breeding into a population stores them.
-    Typage::haut_prog(nouvelle.back());
-    tenus += Typage::taille(nouvelle.back());
-  }
-  return nouvelle;
+  const Genetique::AvantChaque avant = [&](long long eleves) {
+    part.au_moins(t.noeuds + eleves + pas, marge);
+  };
+  if (taux >= 0)
+    Genetique::pop_mut_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, taux,
+                                Genetique::Hauteurs::exactes, avant);
+  else
+    Genetique::pop_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part,
+                            Genetique::Hauteurs::exactes, avant);
 }
 
 // The mean truncated toward zero; an empty population (mean NaN) gives 0.
@@ -174,7 +167,7 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
       bilan.taux = taux;
       if (suivi != nullptr) suivi->generation(bilan);
       if (part != nullptr)
-        suivante = elevage(gen, pop, p, score, taux, *part);
+        elevage(gen, pop, suivante, p, score, taux, *part);
       else
         Genetique::pop_mut_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, taux,
                                     Genetique::Hauteurs::exactes);
@@ -182,7 +175,7 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
     } else {
       if (suivi != nullptr) suivi->generation(bilan);
       if (part != nullptr)
-        suivante = elevage(gen, pop, p, score, -1, *part);
+        elevage(gen, pop, suivante, p, score, -1, *part);
       else
         Genetique::pop_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part,
                                 Genetique::Hauteurs::exactes);

@@ -45,7 +45,8 @@ bool reproduction(const population& pop, int nb_immort, std::span<const int> sco
 // taken back from nouvelle's former programs.
 template <typename Faire>
 void suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
-              const Eval::Scoreur& score, int nb_part, Hauteurs h, Faire faire) {
+              const Eval::Scoreur& score, int nb_part, Hauteurs h, const AvantChaque& avant,
+              Faire faire) {
   if (&pop == &nouvelle)
     throw std::invalid_argument("next generation: bred into the population it breeds from");
   if (pop.empty()) {
@@ -62,9 +63,12 @@ void suivante(Generateur& gen, const population& pop, population& nouvelle, int 
   nouvelle.resize(pop.size());
   Atelier::tampons t;
   t.hauteurs_exactes = h == Hauteurs::exactes;
+  long long eleves = 0;
   try {
     for (std::size_t i = 0; i < pop.size(); ++i) {
+      if (avant) avant(eleves);
       faire(std::span<const int>(scores), static_cast<int>(i), t, t.sortie);
+      eleves += static_cast<long long>(t.sortie.size());
       std::vector<sommet> n = reserve.prend(t.sortie.size());
       n.assign(t.sortie.begin(), t.sortie.end());
       nouvelle[i].tampon() = std::move(n);
@@ -110,16 +114,17 @@ prog new_pgm(Generateur& gen, const population& pop, int nb_immort, int nb_part,
 }
 
 void pop_suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
-                  const Eval::Scoreur& score, int nb_part, Hauteurs h) {
-  suivante(gen, pop, nouvelle, nb_immort, score, nb_part, h,
+                  const Eval::Scoreur& score, int nb_part, Hauteurs h, const AvantChaque& avant) {
+  suivante(gen, pop, nouvelle, nb_immort, score, nb_part, h, avant,
            [&](std::span<const int> scores, int i, Atelier::tampons& t, std::vector<sommet>& out) {
              nouveau(gen, pop, nb_immort, nb_part, scores, nullptr, i, t, out);
            });
 }
 
 void pop_mut_suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
-                      const Eval::Scoreur& score, int nb_part, int rate, Hauteurs h) {
-  suivante(gen, pop, nouvelle, nb_immort, score, nb_part, h,
+                      const Eval::Scoreur& score, int nb_part, int rate, Hauteurs h,
+                      const AvantChaque& avant) {
+  suivante(gen, pop, nouvelle, nb_immort, score, nb_part, h, avant,
            [&](std::span<const int> scores, int i, Atelier::tampons& t, std::vector<sommet>& out) {
              nouveau(gen, pop, nb_immort, nb_part, scores, &rate, i, t, out);
            });

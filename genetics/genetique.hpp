@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -113,10 +114,14 @@ enum class Hauteurs { operateurs, exactes };
 // next to nothing once they are grown. Requires nouvelle to be another
 // population than pop (else std::invalid_argument); nouvelle is left empty
 // when an error escapes.
+// avant, when given, is called before each program is bred with the nodes of
+// the programs bred before it (a bound on memory may wait there).
+using AvantChaque = std::function<void(long long noeuds_eleves)>;
 void pop_suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
-                  const Eval::Scoreur& score, int nb_part, Hauteurs h = Hauteurs::operateurs);
+                  const Eval::Scoreur& score, int nb_part, Hauteurs h = Hauteurs::operateurs,
+                  const AvantChaque& avant = {});
 void pop_mut_suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
                       const Eval::Scoreur& score, int nb_part, int rate,
-                      Hauteurs h = Hauteurs::operateurs);
+                      Hauteurs h = Hauteurs::operateurs, const AvantChaque& avant = {});
 
 }  // namespace Genetique
