@@ -15,6 +15,7 @@
 
 namespace Main {
 
+struct EmpreinteConfiguration;
 class Registre;
 class Suivi;
 
@@ -52,6 +53,9 @@ struct Contexte {
   // Set by a batch whose configuration is not a regular file (a pipe, a
   // FIFO): its bytes, read once, that every run reads in its place.
   std::shared_ptr<const std::string> contenu_configuration;
+  // Set by a batch whose configuration is a regular file: what it held when the
+  // batch began, so that the first run to read other content says so.
+  EmpreinteConfiguration* empreinte = nullptr;
 };
 
 }  // namespace Main

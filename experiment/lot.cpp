@@ -11,6 +11,7 @@
 #include <string>
 
 #include "experiment/contexte.hpp"
+#include "experiment/empreinte_configuration.hpp"
 #include "experiment/evolution.hpp"
 #include "experiment/registre.hpp"
 #include "platform/sortie.hpp"
@@ -78,6 +79,21 @@ struct LectureUnique {
 void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Schema schema) {
   std::array<int, nb_runs_lot> resultats{};
   const LectureUnique unique(ctx);
+  // A regular file is read afresh by every run: its content at the start is
+  // kept so that a change during the batch is reported once.
+  EmpreinteConfiguration empreinte;
+  struct Empreinte {
+    Contexte& ctx;
+    EmpreinteConfiguration* const avant;
+    ~Empreinte() { ctx.empreinte = avant; }
+  } garde_empreinte{ctx, ctx.empreinte};
+  if (ctx.contenu_configuration == nullptr && ctx.empreinte == nullptr) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(ctx.configuration, ec)) {
+      empreinte.debut = empreinte_fichier(ctx.configuration);
+      ctx.empreinte = &empreinte;
+    }
+  }
   Registre registre(ctx, nom, schema, nb_runs_lot);
   const Enregistre enregistre(ctx, registre);
   try {
@@ -106,6 +122,8 @@ int run_du_lot(Contexte& ctx, Course course, const char* entete, int i) {
     std::ostream* const err;
     ~Silence() { ctx.err = err; }
   } silence{ctx, ctx.err};
+  if (ctx.empreinte != nullptr && ctx.contenu_configuration == nullptr)
+    verifie_empreinte(*ctx.empreinte, ctx.configuration, i, ctx.err);
   if (i > 0) ctx.err = nullptr;
   // The run's record, when the batch keeps one.
   std::optional<SuiviRun> suivi;

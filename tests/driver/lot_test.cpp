@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -139,6 +141,41 @@ TEST_F(LotMinuscule, BadConfigurationStopsTheBatchAfterTheFirstHeader) {
   ctx.out = &out;
   EXPECT_THROW(Main::test53(ctx), Main::ErreurConfiguration);
   EXPECT_EQ(out.str(), "\n----------====test 0====---------\n");
+}
+
+// A regular file edited during a batch: the first run that reads the new
+// content is named once on standard error; an untouched file gives nothing.
+TEST_F(LotMinuscule, FileChangedDuringTheBatchIsReportedOnceByTheFirstRunToReadIt) {
+  std::ifstream f(chemin, std::ios::binary);
+  const std::string texte((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  Essais::RepertoireTemporaire dir;
+  const std::string copie = dir.ecrit("configuration", texte).string();
+  for (const bool change : {false, true}) {
+    dir.ecrit("configuration", texte);
+    std::ostringstream out, err;
+    Main::Contexte ctx;
+    auto suite = Plateforme::source_suite(40);
+    int prises = 0;
+    // Run 2 takes its seed after reading the file: runs 3 to 29 read the edit,
+    // a comment after a value, which changes no parameter.
+    ctx.graines = [&]() {
+      if (change && ++prises == 3) {
+        std::string edite = texte;
+        edite.insert(edite.find('\n'), " edited");
+        dir.ecrit("configuration", edite);
+      }
+      return suite();
+    };
+    ctx.configuration = copie;
+    ctx.out = &out;
+    ctx.err = &err;
+    Main::test53(ctx);
+    EXPECT_EQ(out.str(), lot(Main::test53, 40));
+    EXPECT_EQ(err.str(), change ? copie +
+                                      ": warning: the file changed during the batch: run 3 is "
+                                      "the first to read its new content\n"
+                                : "");
+  }
 }
 
 }  // namespace
