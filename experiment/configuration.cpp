@@ -304,11 +304,8 @@ Lecture lit(const std::string& chemin, std::span<const LigneEntete> disposition,
   }
 }
 
-}  // namespace
-
-parametres lire_configuration(const std::string& chemin, std::ostream* avertissements,
-                              std::span<const surcharge> surcharges) {
-  Lecture r = lit(chemin, onze_lignes, {}, avertissements, surcharges);
+// The eleven-line record from what was read.
+parametres de_onze_lignes(Lecture r) {
   const Entete& e = r.entete;
   parametres p;
   p.nb_pgms = e.valeur(Champ::NbPgms);
@@ -326,24 +323,16 @@ parametres lire_configuration(const std::string& chemin, std::ostream* avertisse
   return p;
 }
 
+}  // namespace
+
+parametres lire_configuration(const std::string& chemin, std::ostream* avertissements,
+                              std::span<const surcharge> surcharges) {
+  return de_onze_lignes(lit(chemin, onze_lignes, {}, avertissements, surcharges));
+}
+
 parametres lire_configuration(const std::string& chemin, const std::string& contenu,
                               std::ostream* avertissements, std::span<const surcharge> surcharges) {
-  Lecture r = lit(chemin, onze_lignes, {}, avertissements, surcharges, &contenu);
-  const Entete& e = r.entete;
-  parametres p;
-  p.nb_pgms = e.valeur(Champ::NbPgms);
-  p.nb_essais = e.valeur(Champ::NbEssais);
-  p.nb_immort = e.valeur(Champ::NbImmort);
-  p.nb_part = e.valeur(Champ::NbPart);
-  p.haut_init_max = e.valeur(Champ::HautInit);
-  p.haut_max = e.valeur(Champ::HautMax);
-  p.type_pgm_init = e.valeur(Champ::Type);
-  p.max_gen = e.valeur(Champ::MaxGen);
-  p.largeur = e.valeur(Champ::Largeur);
-  p.hauteur = e.valeur(Champ::Hauteur);
-  p.nb_adj = e.valeur(Champ::NbAdj);
-  p.grille = std::move(r.grille);
-  return p;
+  return de_onze_lignes(lit(chemin, onze_lignes, {}, avertissements, surcharges, &contenu));
 }
 
 parametres_anciens lire_configuration_ancienne(const std::string& chemin, const LigneLue& lue,
