@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report/statistiques.hpp"
+
 namespace Main {
 
 // A sweep file or a log that cannot be used; the message names the file, the
@@ -130,13 +132,6 @@ std::string script_slurm(const plan& p, std::span<const int> a_faire,
 
 // "0-3,5,7-9": the Slurm array syntax of increasing indices.
 std::string plages(std::span<const int> indices);
-
-// A 95% Wilson score interval of successes out of n (n > 0).
-struct intervalle {
-  double bas = 0;
-  double haut = 0;
-};
-intervalle wilson(int succes, int n, double z = 1.959963984540054);
 
 // One run as its log records it.
 struct run_lu {

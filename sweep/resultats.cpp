@@ -10,16 +10,6 @@
 
 namespace Main {
 
-intervalle wilson(int succes, int n, double z) {
-  const double nn = n;
-  const double p = succes / nn;
-  const double z2 = z * z;
-  const double centre = (p + z2 / (2 * nn)) / (1 + z2 / nn);
-  const double demi = z / (1 + z2 / nn) * std::sqrt(p * (1 - p) / nn + z2 / (4 * nn * nn));
-  // At p = 0 or 1 the bound equals the end exactly, not within rounding.
-  return {succes == 0 ? 0.0 : centre - demi, succes == n ? 1.0 : centre + demi};
-}
-
 ligne_resultat resultat(std::size_t reglage, std::span<const lot_journal> lots) {
   ligne_resultat l;
   l.reglage = reglage;
