@@ -1,7 +1,9 @@
-// The README's commands stay true: from a copy of the repository's files,
-// every program and path a command names exists, every option it gives is
-// accepted, and the commands that finish in seconds end with the status the
-// README gives them. Also scripts/run's answers to a bad command line.
+// The commands of the README and of every page of docs/ stay true: from a
+// copy of the repository's files, every program and path a command names
+// exists, every option it gives is accepted, and the commands that finish in
+// seconds end with the status the text gives them; every page is in the
+// README's table of contents and every link between them leads to a file.
+// Also scripts/run's answers to a bad command line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +28,16 @@ std::string contenu(const fs::path& p) {
   return s.str();
 }
 
-// A command of the README: its text, and the line it starts on.
+// The README and the pages of docs/, as paths from the repository's root.
+std::vector<std::string> pages(const fs::path& depot) {
+  std::vector<std::string> r = {"README.md"};
+  for (const auto& e : fs::directory_iterator(depot / "docs"))
+    if (e.path().extension() == ".md") r.push_back("docs/" + e.path().filename().string());
+  std::sort(r.begin() + 1, r.end());
+  return r;
+}
+
+// A command of a page: its text, and the line it starts on.
 struct Commande {
   std::string texte;
   int ligne = 0;
@@ -269,19 +280,44 @@ void verifie_segment(const std::vector<std::string>& m, const fs::path& depot) {
 }
 
 TEST_F(Readme, EveryCommandNamesWhatExistsAndOptionsThatAreAccepted) {
-  const auto liste = commandes(contenu(depot / "README.md"));
-  ASSERT_FALSE(liste.empty());
+  const std::vector<std::string> toutes = pages(depot);
+  ASSERT_GT(toutes.size(), 8u);
   int des_notres = 0;
-  for (const Commande& c : liste) {
-    SCOPED_TRACE("README.md:" + std::to_string(c.ligne) + ": " + c.texte);
-    for (const std::string& s : segments(c.texte)) {
-      const auto m = mots(s);
-      verifie_segment(m, depot);
-      for (const std::string& mot : m)
-        if (mot.starts_with("build/") || mot.starts_with("scripts/")) ++des_notres;
+  for (const std::string& page : toutes) {
+    const auto liste = commandes(contenu(depot / page));
+    for (const Commande& c : liste) {
+      SCOPED_TRACE(page + ":" + std::to_string(c.ligne) + ": " + c.texte);
+      for (const std::string& s : segments(c.texte)) {
+        const auto m = mots(s);
+        verifie_segment(m, depot);
+        for (const std::string& mot : m)
+          if (mot.starts_with("build/") || mot.starts_with("scripts/")) ++des_notres;
+      }
     }
   }
-  EXPECT_GT(des_notres, 10);
+  EXPECT_GT(des_notres, 40);
+}
+
+// The README lists every page of docs/, and every relative link of a page
+// ("[text](target)", its "#anchor" aside) names a file of the copy.
+TEST_F(Readme, EveryPageIsListedAndEveryLinkLeadsToAFile) {
+  const std::string readme = contenu(depot / "README.md");
+  for (const std::string& page : pages(depot)) {
+    SCOPED_TRACE(page);
+    if (page != "README.md") {
+      EXPECT_NE(readme.find("](" + page + ")"), std::string::npos);
+    }
+    const std::string texte = contenu(depot / page);
+    for (std::size_t d = texte.find("]("); d != std::string::npos; d = texte.find("](", d + 2)) {
+      const std::size_t f = texte.find(')', d);
+      if (f == std::string::npos) break;
+      std::string cible = texte.substr(d + 2, f - d - 2);
+      if (cible.find("://") != std::string::npos || cible.find(' ') != std::string::npos) continue;
+      cible = cible.substr(0, cible.find('#'));
+      if (cible.empty()) continue;
+      EXPECT_TRUE(fs::is_regular_file((depot / page).parent_path() / cible)) << cible;
+    }
+  }
 }
 
 // The commands that finish in seconds, as the README writes them, and what
@@ -290,42 +326,51 @@ struct Rapide {
   std::string commande;
   int statut;
   std::string sortie;  // a text the output holds ("" : anything)
+  std::string erreur;  // a text standard error holds ("" : anything)
 };
 
 const Rapide rapides[] = {
     {"build/longemur-diag test52 --config examples/salle10/configuration --seed 5", 0,
-     "Programme(s) optimal(s) trouve(s):"},
-    {"build/longemur-diag test1", 0, ""},
+     "Programme(s) optimal(s) trouve(s):", ""},
+    {"build/longemur-diag test52 --config examples/salle10/configuration --set generations=20 --seed 5",
+     2, "Generation 19 : ", "Fatal error: exception Typage.AucunPgmTrouve"},
+    {"build/longemur --config examples/salle10/configuration --seed 1 --set generations=5", 0,
+     "0 pgm trouves sur 30 essais", ""},
+    {"build/longemur-diag test1", 0, "", ""},
     {"build/longemur-diag test2 --config examples/salle10/configuration_dix_lignes", 0,
-     "nb_adj: 32"},
+     "nb_adj: 32", ""},
     {"build/longemur-diag test3 --config examples/salle10/configuration_dix_lignes --seed 1", 0,
-     "score final 1 = 160"},
-    {"build/longemur-diag test4", 2, ""},
+     "score final 1 = 160", ""},
+    {"build/longemur-diag test4", 2, "", ""},
     {"build/longemur-diag test6 --config examples/salle10/configuration_dix_lignes --seed 1", 0,
-     "best = "},
+     "best = ", ""},
     {"echo 'Si(E, Ouest, Est)' | build/longemur-check --config "
      "examples/grande_salle/configuration --walk 6,4",
-     1, "verdict: not optimal"},
+     1, "verdict: not optimal", ""},
     {"for room in salle10 couloir grande_salle; do\n"
      "  echo 'Si(Et(Ou(N, NE), Non(E)), Est, Si(Et(Ou(E, SE), Non(S)), Sud, Si(Et(Ou(S, SO), "
      "Non(O)), Ouest, Nord)))' |\n"
      "    build/longemur-check --config examples/$room/configuration > /dev/null && echo "
      "\"$room: optimal\"\n"
      "done",
-     0, "salle10: optimal\ncouloir: optimal\ngrande_salle: optimal\n"},
+     0, "salle10: optimal\ncouloir: optimal\ngrande_salle: optimal\n", ""},
 };
 
 TEST_F(Readme, QuickCommandsEndAsTheReadmeSays) {
-  std::map<std::string, int> dans_readme;
-  for (const Commande& c : commandes(contenu(depot / "README.md"))) dans_readme[c.texte] = c.ligne;
+  std::map<std::string, int> montrees;
+  for (const std::string& page : pages(depot))
+    for (const Commande& c : commandes(contenu(depot / page))) montrees[c.texte] = c.ligne;
   for (const Rapide& r : rapides) {
     SCOPED_TRACE(r.commande);
-    ASSERT_TRUE(dans_readme.contains(r.commande)) << "the README no longer shows this command";
+    ASSERT_TRUE(montrees.contains(r.commande)) << "no page shows this command any more";
     const Essais::Issue i = bash(r.commande);
     EXPECT_EQ(i.statut, r.statut) << i.erreur;
     EXPECT_NE(i.sortie.find(r.sortie), std::string::npos) << i.sortie.substr(0, 400);
+    EXPECT_NE(i.erreur.find(r.erreur), std::string::npos) << i.erreur.substr(0, 400);
   }
 }
+
+const std::string usage = "usage: scripts/run [EXAMPLE] [OPTION...] (an EXAMPLE's name comes first)\n";
 
 // scripts/run answers a bad command line before it builds anything.
 TEST_F(Readme, ScriptsRunListsTheExamplesForAnUnknownName) {
@@ -339,10 +384,31 @@ TEST_F(Readme, ScriptsRunListsTheExamplesForAnUnknownName) {
   std::string liste;
   for (const std::string& n : noms) liste += " " + n;
   EXPECT_EQ(inconnu.erreur, "scripts/run: no example named 'nosuchexample'; the examples are:" +
-                                liste + "\nusage: scripts/run [EXAMPLE] [OPTION...]\n");
+                                liste + "\n" + usage);
   const Essais::Issue deux = bash("scripts/run couloir --config examples/salle10/configuration");
   EXPECT_EQ(deux.statut, 2);
   EXPECT_NE(deux.erreur.find("give one"), std::string::npos) << deux.erreur;
+}
+
+// An example's name after the options is named as such, with the command in
+// the right order; the value of an option that happens to be a name is not.
+TEST_F(Readme, ScriptsRunSaysTheExampleComesFirst) {
+  const Essais::Issue apres = bash("scripts/run --seed 7 couloir");
+  EXPECT_EQ(apres.statut, 2);
+  EXPECT_EQ(apres.sortie, "");
+  EXPECT_EQ(apres.erreur,
+            "scripts/run: the example's name comes first, before the options: scripts/run "
+            "couloir --seed 7\n" + usage);
+  const Essais::Issue second = bash("scripts/run salle10 --jobs 2 couloir");
+  EXPECT_EQ(second.statut, 2);
+  EXPECT_EQ(second.erreur,
+            "scripts/run: 'couloir' after the options names a second example; give one, first\n" +
+                usage);
+  const Essais::Issue valeur = bash("scripts/run --log couloir --seed 7 salle10");
+  EXPECT_EQ(valeur.statut, 2);
+  EXPECT_EQ(valeur.erreur,
+            "scripts/run: the example's name comes first, before the options: scripts/run "
+            "salle10 --log couloir --seed 7\n" + usage);
 }
 
 }  // namespace
