@@ -9,12 +9,14 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "experiment/configuration.hpp"
 #include "experiment/lot.hpp"
 #include "experiment/registre.hpp"
+#include "platform/nom_affichable.hpp"
 #include "platform/sortie.hpp"
 #include "platform/terminal.hpp"
 #include "trees/util.hpp"
@@ -159,10 +161,15 @@ Registre::Registre(const Contexte& ctx, const char* lot, Schema schema, int nb_r
 }
 
 void Registre::ouvre_journal(const Contexte& ctx, const char* lot, Schema schema, int nb_runs) {
-  nom_journal_ = "the log " + *ctx.journal;
-  journal_.emplace(*ctx.journal, std::ios::binary | std::ios::trunc);
-  if (!*journal_)
-    throw Plateforme::ErreurSortie("cannot open " + nom_journal_ + ": " + std::strerror(errno));
+  nom_journal_ = "the log " + Plateforme::nom_affichable(*ctx.journal);
+  Plateforme::Entrees entrees;
+  entrees.ajoute(ctx.configuration,
+                 "the configuration " + Plateforme::nom_affichable(ctx.configuration));
+  try {
+    journal_.emplace(*ctx.journal, entrees);
+  } catch (const Plateforme::ErreurFichier& e) {
+    throw Plateforme::ErreurSortie("cannot open " + nom_journal_ + ": " + e.raison());
+  }
 
   json j;
   j["record"] = "batch";
@@ -181,7 +188,7 @@ void Registre::ouvre_journal(const Contexte& ctx, const char* lot, Schema schema
   j["jobs"] = ctx.jobs;
   j["runs_at_a_time"] = nb_taches(ctx.jobs);
   j["started"] = maintenant_utc();
-  ecrit_ligne(*journal_, j, nom_journal_);
+  ecrit_ligne(journal_->flux(), j, nom_journal_);
 }
 
 Registre::~Registre() = default;
@@ -208,7 +215,7 @@ void Registre::cloture(std::span<const int> resultats) {
   j["successful_runs"] = succes_.load(std::memory_order_relaxed);
   j["elapsed"] = ecoule();
   j["cpu"] = secondes_cpu();
-  ecrit_ligne(*journal_, j, nom_journal_);
+  ecrit_ligne(journal_->flux(), j, nom_journal_);
 }
 
 void Registre::echec(const std::string& message) noexcept {
@@ -218,7 +225,7 @@ void Registre::echec(const std::string& message) noexcept {
     j["record"] = "error";
     j["message"] = message;
     j["elapsed"] = ecoule();
-    ecrit_ligne(*journal_, j, nom_journal_);
+    ecrit_ligne(journal_->flux(), j, nom_journal_);
   } catch (...) {
     // The batch already ends on an error; this one would only hide it.
   }

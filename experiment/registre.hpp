@@ -17,7 +17,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <span>
@@ -27,6 +26,7 @@
 #include "experiment/contexte.hpp"
 #include "experiment/evolution.hpp"
 #include "experiment/progression.hpp"
+#include "platform/fichier.hpp"
 
 namespace Main {
 
@@ -41,8 +41,10 @@ std::optional<std::string> sha256_fichier(const std::string& chemin);
 class Registre {
  public:
   // For the batch lot ("test53", "test51") of nb_runs runs of ctx bred by
-  // schema: opens the log ctx.journal when given (throws Plateforme::ErreurSortie
-  // when it cannot be opened or written) and writes its opening record; draws
+  // schema: opens the log ctx.journal when given, by the rules of every output
+  // (platform/fichier.hpp; never over the configuration), throwing
+  // Plateforme::ErreurSortie when it cannot be opened or written, and writes
+  // its opening record; draws
   // the progress line on *ctx.err when ctx.progression says so, or by default
   // when ctx.err_terminal.
   Registre(const Contexte& ctx, const char* lot, Schema schema, int nb_runs);
@@ -59,7 +61,7 @@ class Registre {
   std::ostream* erreurs() { return erreurs_ ? &*erreurs_ : nullptr; }
 
   // The log's stream; null without --log.
-  std::ostream* journal() { return journal_ ? &*journal_ : nullptr; }
+  std::ostream* journal() { return journal_ ? &journal_->flux() : nullptr; }
   // How write failures name the log: "the log FILE".
   const std::string& nom_journal() const { return nom_journal_; }
 
@@ -78,7 +80,7 @@ class Registre {
  private:
   void ouvre_journal(const Contexte& ctx, const char* lot, Schema schema, int nb_runs);
 
-  std::optional<std::ofstream> journal_;
+  std::optional<Plateforme::Sortie> journal_;
   std::string nom_journal_;
   std::chrono::steady_clock::time_point debut_;
   std::atomic<int> succes_{0};

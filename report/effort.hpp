@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "commun/lecture_lot.hpp"
+#include "platform/fichier.hpp"
 
 namespace Main {
 
@@ -81,15 +82,24 @@ enum class issue_trace {
   Echec,       // the script or its output failed
 };
 
-// Writes donnees to a temporary file and runs the script on it to write
-// fichier (.svg or .png), without a shell; the script's own output goes to
-// err. The figure is written to a new file in fichier's folder and renamed
-// over fichier (a symbolic link there is replaced, not followed). Says on err
-// why nothing was drawn, naming python3-matplotlib when it is missing. A
-// SIGINT, SIGTERM, SIGHUP or SIGQUIT meanwhile stops the script, removes the
-// temporary files and ends the process by that signal.
+// Runs the script on donnees, written to a private temporary folder, without
+// a shell, and gives the figure's bytes in figure (its format that of
+// extension: ".svg" or ".png"); the script's own output goes to err. Says on
+// err why nothing was drawn, naming the figure nom and python3-matplotlib
+// when it is missing. A SIGINT, SIGTERM, SIGHUP or SIGQUIT meanwhile stops the
+// script, removes the temporary folder and ends the process by that signal.
+issue_trace dessine(const trace_config& config, const std::string& donnees,
+                    const std::string& extension, const std::string& nom, std::string& figure,
+                    std::ostream& err);
+
+// Draws the figure (see dessine) and writes it to fichier (.svg or .png) by
+// the rules of every output (platform/fichier.hpp): never over one of
+// entrees, nor over a file garde refuses; a FIFO or a device is written in
+// place. Gives the figure's bytes in *figure when figure is not null.
 issue_trace trace(const trace_config& config, const std::string& donnees,
-                  const std::string& fichier, std::ostream& err);
+                  const std::string& fichier, std::ostream& err,
+                  const Plateforme::Entrees& entrees = {}, const Plateforme::Garde& garde = {},
+                  std::string* figure = nullptr);
 
 // The whole command longemur-report: arguments (after the program name),
 // standard input, output and error; returns the exit status (0, or 1 when a

@@ -18,7 +18,9 @@
 #include "commun/options.hpp"
 #include "experiment/configuration.hpp"
 #include "platform/fichier.hpp"
+#include "platform/nom_affichable.hpp"
 #include "platform/sortie.hpp"
+#include "platform/terminal.hpp"
 #include "report/effort.hpp"
 #include "report/lecture_journal.hpp"
 #include "report/page_lot.hpp"
@@ -70,6 +72,7 @@ struct options_rapport {
   std::string trace;
   std::string page;
   std::string csv;
+  bool entree_implicite = false;  // no input named: standard input is read
 };
 
 bool finit_par(std::string s, std::string_view suffixe) {
@@ -116,7 +119,10 @@ options_rapport lit_options(std::span<const std::string> arguments, Standard& st
       throw ErreurOptions("standard input (\"-\") given twice");
     o.entrees.push_back(a);
   });
-  if (o.entrees.empty()) o.entrees.push_back("-");
+  if (o.entrees.empty()) {
+    o.entrees.push_back("-");
+    o.entree_implicite = true;
+  }
   return o;
 }
 
@@ -146,40 +152,25 @@ std::string desaccord(const lot_lu& lot, const parametres& p) {
 }
 
 // The effort figure of the page, as SVG text in c.figure, or the reason why
-// there is none in c.sans_figure. A figure drawn to an .svg file for --plot is
-// taken as it is; otherwise one is drawn to a temporary directory. Returns true
-// when the figure failed for another reason than a missing package.
+// there is none in c.sans_figure. The figure drawn for --plot is taken when it
+// is an SVG one (svg_trace); otherwise one is drawn. Returns true when the
+// figure failed for another reason than a missing package.
 bool figure_de_page(const trace_config& config, const std::string& donnees,
-                    const std::string& trace_demande, std::optional<issue_trace> deja,
-                    contenu_page& c, std::ostream& err) {
+                    std::optional<issue_trace> deja, std::string svg_trace, contenu_page& c,
+                    std::ostream& err) {
   const std::string paquet = "install the package python3-matplotlib to get it";
-  if (deja == issue_trace::Faite && finit_par(trace_demande, ".svg")) {
-    std::ifstream f(trace_demande, std::ios::binary);
-    c.figure.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    if (f && !c.figure.empty()) return false;
-    c.figure.clear();
+  if (deja == issue_trace::Faite && !svg_trace.empty()) {
+    c.figure = std::move(svg_trace);
+    return false;
   }
   if (deja == issue_trace::Dependance) {
     c.sans_figure = "python3 with matplotlib is missing; " + paquet + ".";
     return false;
   }
-  std::string modele = (std::filesystem::temp_directory_path() / "longemur-page-XXXXXX").string();
-  if (::mkdtemp(modele.data()) == nullptr) {
-    c.sans_figure = "no temporary directory to draw it in.";
-    err << "longemur-report: the page has no effort figure: cannot create a temporary directory: "
-        << std::strerror(errno) << "\n";
-    return true;
-  }
-  const std::filesystem::path dossier = modele;
   std::ostringstream messages;
-  const issue_trace t = trace(config, donnees, (dossier / "effort.svg").string(), messages);
-  if (t == issue_trace::Faite) {
-    std::ifstream f(dossier / "effort.svg", std::ios::binary);
-    c.figure.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  }
-  std::error_code ec;
-  std::filesystem::remove_all(dossier, ec);
-  if (!c.figure.empty()) return false;
+  const issue_trace t = dessine(config, donnees, ".svg", "the page", c.figure, messages);
+  if (t == issue_trace::Faite && !c.figure.empty()) return false;
+  c.figure.clear();
   if (t == issue_trace::Dependance) {
     c.sans_figure = "python3 with matplotlib is missing; " + paquet + ".";
     err << "longemur-report: the page has no effort figure: " << paquet << "\n";
@@ -190,9 +181,26 @@ bool figure_de_page(const trace_config& config, const std::string& donnees,
   return true;
 }
 
+// What the report's outputs must not replace besides its inputs: a file that
+// holds a longemur log or batch output, which a CSV, a page or a figure never
+// starts like (a command line with the output's option before a log meant to
+// be read, for instance).
+std::string garde_rapport(std::string_view debut) {
+  const std::size_t p = debut.find_first_not_of(" \t\r\n");
+  if (p == std::string_view::npos) return {};
+  const std::string_view texte = debut.substr(p);
+  const char* quoi = texte.starts_with("{\"record\"")              ? "a longemur log"
+                     : texte.starts_with("----------====test ") ? "a longemur batch output"
+                                                                  : nullptr;
+  if (quoi == nullptr) return {};
+  return std::string("it holds ") + quoi +
+         " (to read it: longemur-report FILE; to replace it, remove it first)";
+}
+
 // One input of the report, read.
 struct entree_lue {
-  std::string source;  // its name in messages: the path, or "standard input"
+  std::string source;  // its name: the path, or "standard input"
+  std::string nom;     // its name in messages (nom_affichable)
   std::string titre;   // its name in the figure's title
   bool journal = false;
   std::string texte;                               // a text output itself, for the page's programs
@@ -206,14 +214,16 @@ entree_lue lit_entree(const std::string& chemin, std::istream& in) {
   entree_lue l;
   const bool standard = chemin == "-";
   l.source = standard ? std::string("standard input") : chemin;
+  l.nom = standard ? l.source : Plateforme::nom_affichable(chemin);
+  const std::string& nom = l.nom;
   l.titre = standard ? l.source : std::filesystem::path(chemin).filename().string();
   std::ifstream fichier;
   if (!standard) {
     std::error_code ec;
     if (std::filesystem::is_directory(chemin, ec))
-      throw ErreurLot(chemin + " is a directory, not a batch output");
+      throw ErreurLot(nom + " is a directory, not a batch output");
     fichier.open(chemin, std::ios::binary);
-    if (!fichier) throw ErreurLot("cannot open " + chemin + ": " + std::strerror(errno));
+    if (!fichier) throw ErreurLot("cannot open " + nom + ": " + std::strerror(errno));
   }
   std::istream& flux = standard ? in : fichier;
   // Held whole (a log is parsed as one text, a page needs the programs), up to
@@ -223,17 +233,17 @@ entree_lue lit_entree(const std::string& chemin, std::istream& in) {
     l.texte.append(tampon, static_cast<std::size_t>(flux.gcount()));
     if (l.texte.size() > max_octets_entree)
       throw ErreurLot(Plateforme::formate("%s: more than %zu bytes, the most an input may hold",
-                                          l.source.c_str(), max_octets_entree));
+                                          nom.c_str(), max_octets_entree));
   }
-  if (flux.bad()) throw ErreurLot(l.source + ": read error");
+  if (flux.bad()) throw ErreurLot(nom + ": read error");
   l.journal = est_journal(l.texte);
   if (l.journal) {
-    l.lu = lire_journal(l.texte, l.source);
+    l.lu = lire_journal(l.texte, nom);
     l.configuration = l.lu.configuration;
-    l.nom_configuration = l.source;
+    l.nom_configuration = l.nom;
     l.texte.clear();
   } else {
-    l.lu.lot = lire_lot(std::string_view(l.texte), l.source);
+    l.lu.lot = lire_lot(std::string_view(l.texte), nom);
   }
   return l;
 }
@@ -268,6 +278,16 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
     return refuse("longemur-report", usage, e, err);
   }
 
+  // A command line that names no input reads standard input; on a terminal
+  // that is almost always a mistake (a file meant to be read given after an
+  // output option), so it is said rather than waited on.
+  if (o.entree_implicite && &in == &std::cin && Plateforme::est_terminal(0)) {
+    err << "longemur-report: no batch output or log named, and standard input is a terminal: "
+           "name the files to read (longemur-report FILE... [--csv OUT]), or give \"-\" to "
+           "read standard input\n";
+    return 2;
+  }
+
   std::vector<entree_lue> entrees;
   try {
     for (const std::string& chemin : o.entrees) entrees.push_back(lit_entree(chemin, in));
@@ -280,6 +300,7 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
   // they ran on) and the logs that could not record theirs, and to be checked
   // against the logs when given.
   const std::string chemin_configuration = o.configuration.value_or("configuration");
+  const std::string nom_configuration = Plateforme::nom_affichable(chemin_configuration);
   std::optional<configuration_lot> fichier;
   const auto lit_fichier = [&]() -> bool {
     if (fichier) return true;
@@ -297,9 +318,9 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
     if (l.configuration) {
       // A log and the configuration given with it must agree.
       if (const std::string d =
-              difference_configurations(*l.configuration, l.source, *fichier, chemin_configuration);
+              difference_configurations(*l.configuration, l.nom, *fichier, nom_configuration);
           !d.empty()) {
-        err << "longemur-report: " << l.source << " did not run on " << chemin_configuration << ": "
+        err << "longemur-report: " << l.nom << " did not run on " << nom_configuration << ": "
             << d << "\n";
         return 2;
       }
@@ -308,20 +329,20 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
     // Only the runs themselves can tell a text output from another
     // configuration: refused rather than counted with the wrong M.
     if (const std::string d = desaccord(l.lu.lot, fichier->p); !d.empty()) {
-      err << "longemur-report: " << l.source << " did not run on " << chemin_configuration << ": "
+      err << "longemur-report: " << l.nom << " did not run on " << nom_configuration << ": "
           << d << "; a batch's text output does not say which configuration it ran on: give it "
           << "with --config PATH, or read the batch's log (longemur --log FILE)\n";
       return 2;
     }
     l.configuration = fichier;
-    l.nom_configuration = chemin_configuration;
+    l.nom_configuration = nom_configuration;
   }
   for (std::size_t k = 1; k < entrees.size(); ++k) {
     if (const std::string d =
             difference_configurations(*entrees[0].configuration, entrees[0].nom_configuration,
                                       *entrees[k].configuration, entrees[k].nom_configuration);
         !d.empty()) {
-      err << "longemur-report: " << entrees[0].source << " and " << entrees[k].source
+      err << "longemur-report: " << entrees[0].nom << " and " << entrees[k].nom
           << " are batches of different configurations: " << d
           << "; only batches of one configuration can be pooled\n";
       return 2;
@@ -344,7 +365,7 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
     if (entrees.size() <= 2) titre += (titre.empty() ? "" : " + ") + l.titre;
     const int decalage = static_cast<int>(lot.essais.size());
     for (std::size_t k = 0; k < l.lu.graines.size(); ++k) {
-      const std::string run = l.source + " run " + std::to_string(k);
+      const std::string run = l.nom + " run " + std::to_string(k);
       const auto [place, nouvelle] = graines.emplace(l.lu.graines[k], run);
       if (!nouvelle)
         err << "longemur-report: warning: " << place->second << " and " << run
@@ -363,7 +384,7 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
         } catch (const Util::ErreurLecture& x) {
           // lire_lot has read the same reports; a program it let through but
           // that cannot be read back is named here.
-          err << "longemur-report: no page written: " << l.source << ":" << x.ou.ligne << ":"
+          err << "longemur-report: no page written: " << l.nom << ":" << x.ou.ligne << ":"
               << x.ou.colonne << ": expected " << x.attendu << ", found " << x.trouve << "\n";
           return 2;
         }
@@ -381,37 +402,54 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
   const effort e = calcule_effort(lot, p.nb_pgms, o.z);
   imprime_effort(out, e, lot, source);
   Plateforme::vide(out);
+  // What the outputs must never replace: every input read.
+  Plateforme::Entrees lues;
+  for (const std::string& chemin : o.entrees) {
+    if (chemin == "-")
+      lues.ajoute(0, "standard input");
+    else
+      lues.ajoute(chemin, "the input " + Plateforme::nom_affichable(chemin));
+  }
+  if (fichier)
+    lues.ajoute(chemin_configuration,
+                "the configuration " + Plateforme::nom_affichable(chemin_configuration));
   if (!o.csv.empty()) {
     try {
-      Plateforme::ecrit_fichier(o.csv, csv_effort(e));
+      Plateforme::ecrit_fichier(o.csv, csv_effort(e), lues, garde_rapport);
     } catch (const std::exception& x) {
-      err << "longemur-report: no table written to " << o.csv << ": " << x.what() << "\n";
+      err << "longemur-report: no table written to " << Plateforme::nom_affichable(o.csv) << ": "
+          << x.what() << "\n";
       return 2;
     }
   }
   const long long produit = static_cast<long long>(p.nb_essais) * p.nb_adj;
   const int optimum = produit >= 0 && produit <= INT_MAX ? static_cast<int>(produit) : -1;
   std::optional<issue_trace> figure;
-  if (!o.trace.empty()) figure = trace(config, donnees_trace(e, lot, optimum, titre), o.trace, err);
+  std::string svg_trace;
+  if (!o.trace.empty())
+    figure = trace(config, donnees_trace(e, lot, optimum, titre), o.trace, err, lues,
+                   garde_rapport, finit_par(o.trace, ".svg") ? &svg_trace : nullptr);
   int statut = figure == issue_trace::Echec ? 1 : 0;
   if (!o.page.empty()) {
     contenu_page c;
     c.source = source;
     c.configuration =
-        entrees[0].journal ? entrees[0].lu.chemin_configuration : entrees[0].nom_configuration;
+        entrees[0].journal ? entrees[0].lu.chemin_configuration : chemin_configuration;
     if (entrees.size() == 1) c.graine = entrees[0].lu.graine;
     c.p = &p;
     c.lot = &lot;
     c.e = &e;
     c.progs = std::move(progs);
-    if (figure_de_page(config, donnees_trace(e, lot, optimum, titre), o.trace, figure, c, err))
+    if (figure_de_page(config, donnees_trace(e, lot, optimum, titre), figure, std::move(svg_trace),
+                       c, err))
       statut = 1;
     try {
       std::ostringstream page;
       ecrit_page(c, page);
-      Plateforme::ecrit_fichier(o.page, page.str());
+      Plateforme::ecrit_fichier(o.page, page.str(), lues, garde_rapport);
     } catch (const std::exception& x) {
-      err << "longemur-report: no page written to " << o.page << ": " << x.what() << "\n";
+      err << "longemur-report: no page written to " << Plateforme::nom_affichable(o.page) << ": "
+          << x.what() << "\n";
       return 2;
     }
   }

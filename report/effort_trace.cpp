@@ -1,9 +1,10 @@
 // Drawing the effort figure: the data go to a temporary JSON file and the
 // plot script compiled into the executable draws it with matplotlib, run by
 // an interpreter whose path was fixed at build time, isolated from the
-// environment (-I) and without a shell. The figure is written to a temporary
-// file beside its target, then renamed over it; every temporary file goes
-// away on every way out, an interrupting signal included.
+// environment (-I) and without a shell. The data and the figure are written
+// in a private temporary folder, and the figure installed at its target by
+// the writer of every output; the folder goes away on every way out, an
+// interrupting signal included.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -17,6 +18,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/dossier_temporaire.hpp"
+#include "platform/nom_affichable.hpp"
+#include "platform/sortie.hpp"
 #include "report/effort.hpp"
 
 extern char** environ;
@@ -73,34 +77,6 @@ class SignauxNotes {
   struct sigaction anciens_[std::size(signaux)]{};
 };
 
-// Removes the file at its path when it goes out of scope, unless released.
-class Temporaire {
- public:
-  Temporaire() = default;
-  explicit Temporaire(std::string chemin) : chemin_(std::move(chemin)) {}
-  ~Temporaire() { supprime(); }
-  Temporaire(const Temporaire&) = delete;
-  Temporaire& operator=(const Temporaire&) = delete;
-  Temporaire(Temporaire&& t) noexcept : chemin_(std::move(t.chemin_)) { t.chemin_.clear(); }
-  Temporaire& operator=(Temporaire&& t) noexcept {
-    supprime();
-    chemin_ = std::move(t.chemin_);
-    t.chemin_.clear();
-    return *this;
-  }
-
-  const std::string& chemin() const { return chemin_; }
-  bool vide() const { return chemin_.empty(); }
-  void libere() { chemin_.clear(); }
-  void supprime() {
-    if (!chemin_.empty()) ::unlink(chemin_.c_str());
-    chemin_.clear();
-  }
-
- private:
-  std::string chemin_;
-};
-
 // Runs commande (argv[0] an absolute path, never searched in PATH) with
 // standard input from /dev/null; its output is discarded when muet, else sent
 // to standard error so that it never mixes with the table. Returns its exit
@@ -124,12 +100,13 @@ int lance(const std::vector<std::string>& commande, bool muet) {
   if (e != 0) return non_trouve;
   int statut = 0;
   bool arrete = false;
-  while (waitpid(pid, &statut, 0) < 0) {
-    if (errno != EINTR) return statut_signal;
+  for (;;) {
     if (signal_recu != 0 && !arrete) {
       ::kill(pid, SIGTERM);
       arrete = true;
     }
+    if (waitpid(pid, &statut, 0) >= 0) break;
+    if (errno != EINTR) return statut_signal;
   }
   if (signal_recu != 0) return interrompu;
   if (!WIFEXITED(statut)) return statut_signal;
@@ -148,43 +125,26 @@ std::string ligne_commande(const std::vector<std::string>& c) {
   return s;
 }
 
-// A new empty file made from modele (its last "XXXXXX" before a suffix of
-// longueur_suffixe characters replaced), never an existing one; empty when
-// it cannot be made.
-Temporaire cree(std::string modele, int longueur_suffixe) {
-  const int fd = mkstemps(modele.data(), longueur_suffixe);
-  if (fd < 0) return {};
-  Temporaire t(modele);
-  // mkstemps makes the file for its owner only; a figure is as readable as
-  // any file the user creates.
-  const mode_t masque = ::umask(0);
-  ::umask(masque);
-  const bool fait = ::fchmod(fd, 0666 & ~masque) == 0;
-  if (::close(fd) != 0 || !fait) return {};
-  return t;
-}
+// The most bytes of a figure read back from the script: far more than any
+// figure of a batch takes.
+constexpr std::size_t max_octets_figure = std::size_t{256} << 20;
 
-// A temporary file holding texte; empty when it cannot be written.
-Temporaire fichier_donnees(const std::string& texte) {
-  std::error_code ec;
-  const std::filesystem::path dossier = std::filesystem::temp_directory_path(ec);
-  if (ec) return {};
-  Temporaire t = cree((dossier / "longemur-report-XXXXXX.json").string(), 5);
-  if (t.vide()) return t;
-  const int fd = ::open(t.chemin().c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return {};
+// Writes texte to a new file at chemin (never an existing one, never through a
+// link); false when it cannot.
+bool ecrit_nouveau(const std::filesystem::path& chemin, const std::string& texte) {
+  const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
   std::size_t ecrit = 0;
   while (ecrit < texte.size()) {
     const ssize_t n = ::write(fd, texte.data() + ecrit, texte.size() - ecrit);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       ::close(fd);
-      return {};
+      return false;
     }
     ecrit += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) return {};
-  return t;
+  return ::close(fd) == 0;
 }
 
 }  // namespace
@@ -192,17 +152,10 @@ Temporaire fichier_donnees(const std::string& texte) {
 trace_config::trace_config()
     : script(script_trace()), interpretes{{std::string(interprete_python()), "-I"}} {}
 
-issue_trace trace(const trace_config& config, const std::string& donnees,
-                  const std::string& fichier, std::ostream& err) {
-  // A figure that cannot be written is refused before Python is started.
-  const std::filesystem::path cible(fichier);
-  const std::filesystem::path parent = cible.parent_path();
-  const std::string dossier = parent.empty() ? std::string(".") : parent.string();
-  if (::access(dossier.c_str(), W_OK) != 0) {
-    err << "longemur-report: no figure drawn to " << fichier << ": cannot write in " << dossier
-        << ": " << std::strerror(errno) << "\n";
-    return issue_trace::Echec;
-  }
+issue_trace dessine(const trace_config& config, const std::string& donnees,
+                    const std::string& extension, const std::string& nom, std::string& figure,
+                    std::ostream& err) {
+  const std::string non = "longemur-report: no figure drawn to " + nom + ": ";
   const std::string paquet =
       "install the package python3-matplotlib (apt-get install python3-matplotlib)";
   SignauxNotes signaux;
@@ -221,70 +174,90 @@ issue_trace trace(const trace_config& config, const std::string& donnees,
     }
   }
   if (choisi == nullptr) {
-    err << "longemur-report: no figure drawn to " << fichier << ": "
-        << (python_vu ? "matplotlib cannot be imported by python3" : "python3 cannot be found")
+    err << non << (python_vu ? "matplotlib cannot be imported by python3" : "python3 cannot be found")
         << "; " << paquet << "\n";
     return issue_trace::Dependance;
   }
   if (config.script.empty()) {
-    err << "longemur-report: no figure drawn to " << fichier << ": no plot script\n";
+    err << non << "no plot script\n";
     return issue_trace::Echec;
   }
-  Temporaire temporaire = fichier_donnees(donnees);
-  if (temporaire.vide()) {
-    err << "longemur-report: no figure drawn to " << fichier
-        << ": cannot write the temporary data file\n";
+  // The data and the figure go to a folder of this process's own, whoever
+  // else writes in the temporary folder; the figure is then installed where
+  // it was asked by the writer of every output.
+  std::optional<Plateforme::DossierTemporaire> prive;
+  try {
+    prive.emplace("longemur-report");
+  } catch (const Plateforme::ErreurSortie& e) {
+    err << non << e.what() << "\n";
     return issue_trace::Echec;
   }
-  // Beside the target, so that the rename stays on one file system; hidden,
-  // with the target's extension, which tells matplotlib the format.
-  const std::string extension = cible.extension().string();
-  std::string modele = ".";
-  modele += cible.filename().string();
-  modele += ".XXXXXX";
-  modele += extension;
-  Temporaire figure = cree((parent / modele).string(), static_cast<int>(extension.size()));
-  if (figure.vide()) {
-    err << "longemur-report: no figure drawn to " << fichier
-        << ": cannot create a temporary file in " << dossier << ": " << std::strerror(errno)
-        << "\n";
+  const std::filesystem::path donnees_json = prive->chemin() / "data.json";
+  // The figure's extension tells matplotlib the format.
+  const std::string nom_figure = "figure" + extension;
+  if (!ecrit_nouveau(donnees_json, donnees)) {
+    err << non << "cannot write the temporary data file in " << prive->chemin().string() << ": "
+        << std::strerror(errno) << "\n";
     return issue_trace::Echec;
   }
   std::vector<std::string> commande = *choisi;
-  commande.insert(commande.end(), {"-c", config.script, temporaire.chemin(), figure.chemin()});
+  commande.insert(commande.end(), {"-c", config.script, donnees_json.string(),
+                                   (prive->chemin() / nom_figure).string()});
   err.flush();
   const int s = lance(commande, false);
   if (s == interrompu) {
-    temporaire.supprime();
-    figure.supprime();
+    prive->supprime();
     signaux.termine();
   }
-  temporaire.supprime();
-  struct stat vu {};
-  const bool ecrite =
-      ::lstat(figure.chemin().c_str(), &vu) == 0 && S_ISREG(vu.st_mode) && vu.st_size > 0;
-  if (s == 0 && ecrite) {
-    // rename replaces whatever stands at the target, a symbolic link
-    // included, and never writes through it.
-    if (std::rename(figure.chemin().c_str(), fichier.c_str()) == 0) {
-      figure.libere();
+  if (s == 0) {
+    if (std::optional<std::string> lu = prive->lit(nom_figure, max_octets_figure);
+        lu && !lu->empty()) {
+      figure = std::move(*lu);
       return issue_trace::Faite;
     }
-    err << "longemur-report: no figure drawn to " << fichier << ": cannot rename "
-        << figure.chemin() << " to it: " << std::strerror(errno) << "\n";
-    return issue_trace::Echec;
-  }
-  if (s == 0) {
-    err << "longemur-report: no figure drawn to " << fichier << ": \"" << ligne_commande(commande)
-        << "\" ended without writing it\n";
+    err << non << "\"" << ligne_commande(commande) << "\" ended without writing it\n";
     return issue_trace::Echec;
   }
   if (s == statut_sans_matplotlib) return issue_trace::Dependance;
-  err << "longemur-report: no figure drawn to " << fichier << ": \"" << ligne_commande(commande)
-      << "\" failed"
+  err << non << "\"" << ligne_commande(commande) << "\" failed"
       << (s >= 0 ? " with status " + std::to_string(s) : std::string(" (killed by a signal)"))
       << "\n";
   return issue_trace::Echec;
+}
+
+issue_trace trace(const trace_config& config, const std::string& donnees,
+                  const std::string& fichier, std::ostream& err,
+                  const Plateforme::Entrees& entrees, const Plateforme::Garde& garde,
+                  std::string* figure) {
+  const std::string nom = Plateforme::nom_affichable(fichier);
+  // A new figure in a folder that cannot be written is refused before Python
+  // is started.
+  const std::filesystem::path cible(fichier);
+  const std::filesystem::path parent = cible.parent_path();
+  const std::string dossier = parent.empty() ? std::string(".") : parent.string();
+  struct stat vu {};
+  if (::lstat(fichier.c_str(), &vu) != 0 && ::access(dossier.c_str(), W_OK) != 0) {
+    err << "longemur-report: no figure drawn to " << nom << ": cannot write in "
+        << Plateforme::nom_affichable(dossier) << ": " << std::strerror(errno) << "\n";
+    return issue_trace::Echec;
+  }
+  std::string texte;
+  const issue_trace t = dessine(config, donnees, cible.extension().string(), nom, texte, err);
+  if (t != issue_trace::Faite) return t;
+  {
+    // A FIFO's reader is waited for as the script was: a signal meanwhile
+    // ends the process by that signal.
+    SignauxNotes signaux;
+    try {
+      Plateforme::ecrit_fichier(cible, texte, entrees, garde);
+    } catch (const Plateforme::ErreurSortie& e) {
+      if (signal_recu != 0) signaux.termine();
+      err << "longemur-report: no figure drawn to " << nom << ": " << e.what() << "\n";
+      return issue_trace::Echec;
+    }
+  }
+  if (figure != nullptr) *figure = std::move(texte);
+  return issue_trace::Faite;
 }
 
 }  // namespace Main

@@ -1,7 +1,8 @@
 // The figure of longemur-report cannot be hijacked: no plot script, Python
-// module or python3 found at run time is ever run; the figure replaces its
-// target (a symbolic link included) without writing through it; a "$" in the
-// title is text; no temporary file outlives the command, even interrupted.
+// module or python3 found at run time is ever run; the figure goes through a
+// link of the user's own to its target, as any output does, and leaves the
+// link a link; a "$" in the title is text; no temporary file outlives the
+// command, even interrupted.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -73,40 +74,42 @@ TEST(TraceSure, PlantedScriptsModulesAndInterpretersNeverRun) {
   EXPECT_EQ(fs::exists(partage.chemin() / "travail/f.svg"), matplotlib_installe()) << r.erreur;
 }
 
-TEST(TraceSure, FigureReplacesASymbolicLinkAndLeavesNoTemporaryFile) {
+TEST(TraceSure, FigureGoesThroughTheUsersLinkAndLeavesNoTemporaryFile) {
   if (!matplotlib_installe()) GTEST_SKIP() << "python3-matplotlib is not installed";
   Essais::RepertoireTemporaire dir;
   dir.ecrit("configuration", EssaisEffort::donnee("effort_m100.configuration"));
   // A title with "$", "\" and mathtext commands, as a file name may hold.
   const std::string nom = "lot$\\frac{$ cost $x^2$.txt";
   dir.ecrit(nom, EssaisEffort::lot(std::vector<std::optional<int>>(30)));
-  const fs::path victime = dir.ecrit("victime", "precious\n");
-  fs::create_symlink(victime, dir.chemin() / "f.svg");
+  const fs::path cible = dir.ecrit("cible", "old\n");
+  fs::create_symlink(cible, dir.chemin() / "f.svg");
   const Essais::Issue r =
       Essais::lance(bin + "/longemur-report", {nom, "--plot", "f.svg"}, dir.chemin());
   EXPECT_FALSE(r.expire);
   ASSERT_EQ(r.statut, 0) << r.erreur;
-  EXPECT_EQ(dir.lit("victime"), "precious\n");
-  EXPECT_FALSE(fs::is_symlink(dir.chemin() / "f.svg"));
-  const std::string figure = dir.lit("f.svg");
+  EXPECT_TRUE(fs::is_symlink(dir.chemin() / "f.svg"));
+  const std::string figure = dir.lit("cible");
   EXPECT_NE(figure.find("<svg"), std::string::npos);
   EXPECT_NE(figure.find("Computational effort of lot$\\frac{$ cost $x^2$.txt"), std::string::npos)
       << "the title is not shown as written";
   EXPECT_EQ(contenu(dir.chemin()),
-            (std::vector<std::string>{"configuration", "f.svg", nom, "victime"}));
+            (std::vector<std::string>{"cible", "configuration", "f.svg", nom}));
 }
 
 // The report run in a child process whose interpreter is a stand-in that
-// sleeps: SIGTERM meanwhile ends the child by SIGTERM, and neither the data
-// file nor the figure's temporary file is left.
+// sleeps: SIGTERM meanwhile ends the child by SIGTERM, and neither the
+// private folder of the data and the figure nor anything beside the target is
+// left.
 TEST(TraceSure, InterruptedFigureLeavesNoTemporaryFile) {
   Essais::RepertoireTemporaire dir;
   const fs::path tmp = dir.chemin() / "tmp";
   const fs::path sortie = dir.chemin() / "sortie";
   fs::create_directories(tmp);
   fs::create_directories(sortie);
-  const fs::path dormeur = dir.ecrit(
-      "dormeur", "#!/bin/sh\n[ \"$2\" = \"import matplotlib\" ] && exit 0\nexec sleep 30\n");
+  const fs::path marque = dir.chemin() / "lance";
+  const fs::path dormeur =
+      dir.ecrit("dormeur", "#!/bin/sh\n[ \"$2\" = \"import matplotlib\" ] && exit 0\ntouch " +
+                               marque.string() + "\nexec sleep 30\n");
   fs::permissions(dormeur, fs::perms::owner_all);
   const std::string lot = EssaisEffort::lot(std::vector<std::optional<int>>(30));
   const std::string config = EssaisEffort::chemin_donnee("effort_m100.configuration");
@@ -123,12 +126,11 @@ TEST(TraceSure, InterruptedFigureLeavesNoTemporaryFile) {
     const std::vector<std::string> arguments = {"--config", config, "--plot", figure};
     ::_exit(Main::commande_rapport(arguments, in, out, err, c));
   }
-  // Both temporary files exist once the stand-in runs.
+  // The private folder exists once the stand-in runs.
   const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (std::chrono::steady_clock::now() < limite && (fs::is_empty(tmp) || fs::is_empty(sortie)))
+  while (std::chrono::steady_clock::now() < limite && !fs::exists(marque))
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_FALSE(fs::is_empty(tmp));
-  EXPECT_FALSE(fs::is_empty(sortie));
   ::kill(pid, SIGTERM);
   int etat = 0;
   ASSERT_EQ(::waitpid(pid, &etat, 0), pid);
