@@ -1,0 +1,47 @@
+// longemur-sweep run over ssh: an OpenSSH server started for the test on
+// 127.0.0.1 with a key made for it, and GNU parallel given an ssh command that
+// uses that key and known hosts only. Jobs run both there and here, and the
+// table is that of the sweep run here alone. Skipped when not root or when
+// openssh-server is not installed.
+#include <optional>
+
+#include "tests/support/services.hpp"
+#include "tests/sweep/essais_moteurs.hpp"
+
+namespace {
+
+using EssaisMoteurs::lit;
+using EssaisMoteurs::sweep;
+
+TEST(MoteurSsh, ASweepRunOverSshAndHereGivesTheLocalTable) {
+  if (const auto r = Essais::raison_sans_ssh()) GTEST_SKIP() << *r;
+  Essais::RepertoireTemporaire dir;
+  Essais::Orphelins orphelins;  // outlives the server, whose sessions it stops
+  std::optional<Essais::ServeurSsh> serveur;
+  try {
+    std::filesystem::create_directory(dir.chemin() / "ssh");
+    serveur.emplace(dir.chemin() / "ssh");
+  } catch (const std::exception& e) {
+    FAIL() << e.what();
+  }
+  dir.ecrit("configuration", EssaisBalayage::configuration(10));
+  dir.ecrit("etude.sweep", EssaisMoteurs::etude);
+  const std::string locale = EssaisMoteurs::table_locale(dir.chemin(), "etude.sweep");
+
+  Essais::SortieEnfant s;
+  s.delai_secondes = 120;
+  const Essais::Issue r = Essais::lance_avec(
+      "/usr/bin/env",
+      {"PARALLEL_SSH=" + serveur->commande_ssh(), sweep, "run", "etude.sweep", "--dir", "distant",
+       "--sshlogin", "2/" + serveur->login(), "--sshlogin", ":"},
+      dir.chemin(), s);
+  ASSERT_EQ(r.statut, 0) << r.erreur << serveur->bilan();
+  EXPECT_TRUE(EssaisMoteurs::memes_tables(dir.chemin(), locale, r.sortie));
+  // Some jobs ran over ssh: GNU parallel's job log names the login as their host.
+  const std::string journal = lit(dir.chemin() / "distant/joblog.txt");
+  std::string hote = "\t";
+  hote.append(serveur->login()).append("\t");
+  EXPECT_NE(journal.find(hote), std::string::npos) << journal;
+}
+
+}  // namespace
