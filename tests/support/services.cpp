@@ -93,9 +93,9 @@ std::vector<pid_t> enfants() {
 }  // namespace
 
 std::optional<std::string> raison_sans_services(const std::vector<std::string>& programmes,
+                                                const std::string& quoi,
                                                 const std::string& paquets) {
-  if (::geteuid() != 0)
-    return "not root: this test starts " + paquets + " daemons as root in a temporary folder";
+  if (::geteuid() != 0) return "not root: this test starts " + quoi + " as root";
   for (const std::string& p : programmes)
     if (::access(p.c_str(), X_OK) != 0)
       return p + " is missing: install " + paquets +
@@ -107,12 +107,12 @@ std::optional<std::string> raison_sans_slurm() {
   return raison_sans_services(
       {"/usr/sbin/munged", "/usr/sbin/slurmctld", "/usr/sbin/slurmd", "/usr/bin/sbatch",
        "/usr/bin/squeue", "/usr/bin/scancel", "/usr/bin/scontrol", "/usr/bin/sinfo"},
-      "munge slurmctld slurmd slurm-client");
+      "a Slurm cluster (munged, slurmctld, slurmd)", "munge slurmctld slurmd slurm-client");
 }
 
 std::optional<std::string> raison_sans_ssh() {
   return raison_sans_services({"/usr/sbin/sshd", "/usr/bin/ssh", "/usr/bin/ssh-keygen"},
-                              "openssh-server openssh-client");
+                              "an ssh server (sshd)", "openssh-server openssh-client");
 }
 
 std::vector<int> ports_libres(int n) {

@@ -17,9 +17,10 @@
 
 namespace Essais {
 
-// Why the services' tests cannot run here (not root, or one of programmes,
-// absolute paths, missing), naming what to install; nothing when they can.
+// Why a test that starts quoi cannot run here (not root, or one of
+// programmes, absolute paths, missing: install paquets); nothing when it can.
 std::optional<std::string> raison_sans_services(const std::vector<std::string>& programmes,
+                                                const std::string& quoi,
                                                 const std::string& paquets);
 // The same for the Slurm cluster and for the ssh server.
 std::optional<std::string> raison_sans_slurm();
