@@ -1,9 +1,9 @@
 // Parameter studies (longemur-sweep): a sweep file names a base configuration
 // (or several grids), the values of header fields and a number of batches per
 // setting; every batch of every setting is one job, a plain longemur command
-// with its own seed and its own log. The jobs run through GNU parallel, on
-// this machine or over ssh, or from a Slurm job array; the results table is
-// read back from the logs.
+// with its own seed and its own log. The jobs are handed out by number, from
+// the sweep's job list, through GNU parallel, on this machine or over ssh, or
+// from a Slurm job array; the results table is read back from the logs.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +46,7 @@ struct grille_balayee {
   std::filesystem::path absolu;  // resolved from the sweep file's folder
   std::string nom;               // unique within the sweep: its folder name for a file
                                  // named "configuration", else its stem
+  int ligne = 0;                 // its line in the sweep file
 };
 
 // What a sweep file says.
@@ -57,9 +58,11 @@ struct balayage {
   std::uint64_t graine = 0;             // mixed into every job's seed
 };
 
-// Reads a sweep file: "#" starts a comment; each other line is "NAME: VALUE":
+// Reads a sweep file: "#" at the start of a line or after a blank starts a
+// comment (so a path may hold "#" elsewhere); each other line is "NAME: VALUE":
 //   config: PATH        a configuration file, relative to the sweep file's
-//                       folder; repeated for several grids
+//                       folder; repeated for several grids; its canonical path
+//                       may not hold a control character
 //   batches: N          batches per setting (1 to max_lots; default 1)
 //   seed: S             64-bit, decimal or 0x-hex (default 0)
 //   KEY: V1 V2 ...      a --set key and its values, each an integer or a
@@ -105,12 +108,21 @@ std::uint64_t graine_tache(std::uint64_t graine, std::string_view identite, int 
 // dossier receives the logs. Throws ErreurBalayage past max_taches jobs.
 plan planifie(const balayage& b, const std::string& longemur, const std::filesystem::path& dossier);
 
+// Reads each setting's configuration with its values as its batches will
+// (the experiment's own reader), so that a sweep refuses a setting before any
+// job starts. Throws ErreurBalayage naming the sweep file's line (the first
+// value that makes the setting fail, else its config line), the setting and
+// the configuration's message.
+void verifie_reglages(const balayage& b, const plan& p);
+
 // The job's command for a POSIX shell, every argument quoted so that no path
 // or value changes what the command does, standard output sent to its file.
 std::string commande_shell(const tache& t);
 
 // arg quoted for a POSIX shell ('...' with embedded quotes escaped).
 std::string cite_shell(std::string_view arg);
+// A word as cite_shell writes it, read back; nothing when it is not one.
+std::optional<std::string> decite_shell(std::string_view mot);
 
 // What a job's log says of it.
 enum class etat_tache {
@@ -124,11 +136,14 @@ enum class etat_tache {
 // finished but holds another job's batch (its first seed differs).
 etat_tache etat(const tache& t);
 
-// The Slurm job-array script of p: job i of the array runs job i of the plan.
-// The array holds the jobs given (those not finished). Requires a
-// non-empty a_faire.
+// The Slurm job-array script of p: array task i runs "balayage job DIR i
+// --record identite", job i of the job list of identity identite in dossier.
+// The array holds the jobs given (those not finished). Every path is quoted
+// for bash and read back; a path with a control character is refused
+// (ErreurBalayage). Requires a non-empty a_faire.
 std::string script_slurm(const plan& p, std::span<const int> a_faire,
-                         const std::filesystem::path& dossier, const std::string& source);
+                         const std::filesystem::path& dossier, const std::string& source,
+                         const std::string& balayage, const std::string& identite);
 
 // "0-3,5,7-9": the Slurm array syntax of increasing indices.
 std::string plages(std::span<const int> indices);
@@ -181,6 +196,7 @@ std::string donnees_figure(const plan& p, const balayage& b,
 // Where longemur-sweep finds the programs it runs, all fixed when it is built.
 struct environnement {
   std::string longemur;  // the experiment executable the jobs run
+  std::string balayage;  // longemur-sweep itself, which GNU parallel and Slurm run for each job
   std::string parallel;  // GNU parallel
   std::string python;    // the interpreter that draws the figure, run isolated (-I)
   std::string script;    // the figure script

@@ -1,6 +1,6 @@
 // longemur-sweep COMMAND SWEEPFILE [options]: the jobs of a sweep, running
 // them through GNU parallel or a Slurm job array, their progress and the
-// results table.
+// results table; longemur-sweep job DIR N: one job of a sweep's job list.
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,14 +12,17 @@
 #include "experiment/lot.hpp"
 #include "platform/sortie.hpp"
 #include "sweep/balayage.hpp"
+#include "sweep/dossier.hpp"
 #include "sweep/execution.hpp"
+#include "sweep/liste_taches.hpp"
 
 namespace Main {
 
 namespace {
 
 constexpr const char* usage =
-    "usage: longemur-sweep jobs|run|slurm|status|table SWEEPFILE [OPTION]...\n";
+    "usage: longemur-sweep jobs|run|slurm|status|table SWEEPFILE [OPTION]...\n"
+    "       longemur-sweep job DIR N [--record ID]\n";
 
 constexpr const char* aide =
     "Parameter studies: every batch of every setting of SWEEPFILE is one job, a plain\n"
@@ -33,6 +36,9 @@ constexpr const char* aide =
     "  table   the results: per setting, runs, successes, success rate with its 95%\n"
     "          Wilson interval, mean generation of success, least computational effort\n"
     "          and its generation, CPU time\n"
+    "  job     run job N of the job list that run or slurm wrote in the sweep's folder\n"
+    "          DIR, its output to its file there (what GNU parallel and the Slurm\n"
+    "          script run); a job done already is left as it is\n"
     "\n"
     "  --dir DIR         the sweep's folder (default: SWEEPFILE without its extension,\n"
     "                    followed by .runs)\n"
@@ -43,6 +49,8 @@ constexpr const char* aide =
     "  --csv FILE        table: also write the table as CSV\n"
     "  --plot FILE       table: draw the success rate and the least effort against the\n"
     "                    varied field (.png or .svg; needs python3-matplotlib)\n"
+    "  --record ID       job: refuse unless the job list has this identity (the\n"
+    "                    commands that hand out jobs pass it)\n"
     "  -h, --help        print this help and exit\n"
     "  --version         print the version and exit\n"
     "\n"
@@ -51,12 +59,14 @@ constexpr const char* aide =
 
 struct options_balayage {
   std::string commande;
-  std::string fichier;
+  std::string fichier;   // the sweep file, or the sweep's folder for job
+  long long numero = 0;  // job: the job's number
   std::optional<std::string> dossier;
   std::optional<int> places;
   std::vector<std::string> connexions;
   std::optional<std::string> csv;
   std::optional<std::string> figure;
+  std::optional<std::string> liste;  // job: the job list's identity
   Standard standard;
 };
 
@@ -84,6 +94,15 @@ options_balayage lire(std::span<const std::string> a) {
          o.connexions.push_back(v);
        }},
       {"--csv", true, [&](const std::string& v) { o.csv = v; }},
+      {"--record", true,
+       [&](const std::string& v) {
+         if (v.size() != 16 || v.find_first_not_of("0123456789abcdef") != std::string::npos)
+           throw ErreurOptions(
+               "--record expects a job list's identity, 16 hexadecimal digits, "
+               "got '" +
+               v + "'");
+         o.liste = v;
+       }},
       {"--plot", true,
        [&](const std::string& v) {
          if (!v.ends_with(".png") && !v.ends_with(".svg"))
@@ -95,6 +114,24 @@ options_balayage lire(std::span<const std::string> a) {
   std::vector<std::string> noms;
   o.standard = analyse_options(a, options, [&](const std::string& x) { noms.push_back(x); });
   if (demande_standard(o.standard)) return o;
+  if (!noms.empty() && noms[0] == "job") {
+    if (noms.size() != 3)
+      throw ErreurOptions(noms.size() < 3 ? "job expects the sweep's folder and a job number"
+                                          : "unexpected argument '" + noms[3] + "'");
+    const std::string& n = noms[2];
+    const auto v = lire_entier_64(n);
+    if (!v || n.empty() || n.find_first_not_of("0123456789") != std::string::npos ||
+        *v >= static_cast<std::uint64_t>(max_taches))
+      throw ErreurOptions("job expects a job number from 0 to " + std::to_string(max_taches - 1) +
+                          ", got '" + n + "'");
+    if (noms[1].empty()) throw ErreurOptions("job expects the sweep's folder, got an empty one");
+    o.commande = noms[0];
+    o.fichier = noms[1];
+    o.numero = static_cast<long long>(*v);
+    if (o.dossier || o.places || !o.connexions.empty() || o.csv || o.figure)
+      throw ErreurOptions("job takes no option but --record");
+    return o;
+  }
   if (noms.size() != 2)
     throw ErreurOptions(noms.empty()       ? "a command and a sweep file are needed"
                         : noms.size() == 1 ? "a sweep file is needed after '" + noms[0] + "'"
@@ -108,6 +145,7 @@ options_balayage lire(std::span<const std::string> a) {
     throw ErreurOptions("--slots and --sshlogin apply to run only");
   if ((o.csv || o.figure) && o.commande != "table")
     throw ErreurOptions("--csv and --plot apply to table only");
+  if (o.liste) throw ErreurOptions("--record applies to job only");
   return o;
 }
 
@@ -118,19 +156,12 @@ std::filesystem::path dossier_par_defaut(const std::filesystem::path& fichier) {
   return d;
 }
 
-// A log left incomplete by a sweep that stopped is run again, as is a failed one.
-const char* nom_etat(etat_tache e, bool marche) {
-  switch (e) {
-    case etat_tache::Absente:
-      return "to-run";
-    case etat_tache::Incomplete:
-      return marche ? "running" : "to-run";
-    case etat_tache::Echouee:
-      return "failed";
-    case etat_tache::Finie:
-      return "done";
-  }
-  return "";
+// A log left incomplete by an attempt that stopped is run again, as is a failed one.
+const char* nom_etat(const tache& t) {
+  const etat_tache e = etat(t);
+  if (e == etat_tache::Finie) return "done";
+  if (en_cours(t)) return "running";
+  return e == etat_tache::Echouee ? "failed" : "to-run";
 }
 
 // The rows of the table from the finished jobs' logs.
@@ -181,60 +212,78 @@ class Progression {
   std::string dernier_;
 };
 
-int execute_run(const options_balayage& o, const plan& p, const std::filesystem::path& dossier,
-                const environnement& env, std::ostream& err) {
+int execute_run(const options_balayage& o, const balayage& b, const plan& p,
+                const std::filesystem::path& dossier, const environnement& env, std::ostream& err) {
   const Verrou verrou(dossier);
-  // A log left incomplete or failed by an earlier attempt is made anew.
+  // A log left incomplete or failed by an earlier attempt is made anew; a job
+  // that another process runs (a Slurm task) is left to it.
   std::vector<const tache*> a_faire;
+  int ailleurs = 0;
   for (const tache& t : p.taches) {
-    const etat_tache e = etat(t);
-    if (e == etat_tache::Finie) continue;
-    std::error_code ec;
-    std::filesystem::remove(t.journal, ec);
-    std::filesystem::remove(t.sortie, ec);
-    a_faire.push_back(&t);
+    if (etat(t) == etat_tache::Finie) continue;
+    if (libere(t))
+      a_faire.push_back(&t);
+    else
+      ++ailleurs;
   }
-  err << "longemur-sweep: " << p.taches.size() << " jobs, " << p.taches.size() - a_faire.size()
-      << " already done, " << a_faire.size() << " to run\n";
+  err << "longemur-sweep: " << p.taches.size() << " jobs, "
+      << p.taches.size() - a_faire.size() - static_cast<std::size_t>(ailleurs) << " already done, "
+      << a_faire.size() << " to run";
+  if (ailleurs > 0) err << ", " << ailleurs << " running in another process";
+  err << '\n';
   if (a_faire.empty()) return 0;
-  std::string commandes;
-  for (const tache* t : a_faire) commandes += commande_shell(*t) + "\n";
-  const std::filesystem::path liste = dossier / "commands.txt";
-  ecrit_fichier(liste, commandes);
-  std::vector<std::string> c = {env.parallel, "--will-cite", "--joblog",
-                                (dossier / "joblog.txt").string()};
+  // GNU parallel gets job numbers only, and the sweep's own command for each.
+  const std::string identite = ecrit_liste(p, b, dossier);
+  const std::filesystem::path joblog = dossier / "joblog.txt";
+  refuse_non_regulier(joblog);
+  std::vector<std::string> c = {env.parallel, "--will-cite", "--joblog", joblog.string()};
   if (o.places || o.connexions.empty())
     c.insert(c.end(), {"--jobs", o.places ? std::to_string(*o.places) : std::string("100%")});
   for (const std::string& l : o.connexions) c.insert(c.end(), {"--sshlogin", l});
+  c.insert(c.end(),
+           {"-q", env.balayage, "job", dossier.string(), "{}", "--record", identite, ":::"});
+  for (const tache* t : a_faire) c.push_back(std::to_string(t->numero));
   Progression progression(err, ::isatty(2) != 0);
   const int statut = lance_parallel(
-      c, liste, [&] { progression.montre(compte_taches(p, true)); }, err);
+      c, [&] { progression.montre(compte_taches(p, true)); }, err);
   if (statut >= 128) return statut;
   int echecs = 0;
   for (const tache* t : a_faire) {
     if (etat(*t) == etat_tache::Finie) continue;
     if (echecs++ < 5)
-      err << "longemur-sweep: job " << t->numero << " failed; its log: " << t->journal.string()
-          << "\n";
+      err << "longemur-sweep: job " << t->numero
+          << " failed; its log: " << montre(t->journal.string()) << "\n";
   }
   if (echecs > 0) {
     err << "longemur-sweep: " << echecs << " of " << a_faire.size() << " jobs failed (see "
-        << (dossier / "joblog.txt").string() << ")\n";
+        << montre(joblog.string()) << ")\n";
     return 1;
   }
   return 0;
 }
 
+// longemur-sweep job DIR N: job N of the list in DIR, as run or slurm wrote it.
+int execute_job(const options_balayage& o, const environnement& env, std::ostream& err) {
+  const std::filesystem::path dossier = std::filesystem::absolute(o.fichier);
+  refuse_controles(dossier.string(), "the sweep folder");
+  verifie_dossier(dossier);
+  verifie_dossier(dossier / "logs");
+  return lance_tache(lit_tache(dossier, o.numero, env.longemur, o.liste), err);
+}
+
 int execute(const options_balayage& o, std::ostream& out, std::ostream& err,
             const environnement& env) {
+  if (o.commande == "job") return execute_job(o, env, err);
   const balayage b = lire_balayage(o.fichier);
   const std::filesystem::path dossier = std::filesystem::absolute(
       o.dossier ? std::filesystem::path(*o.dossier) : dossier_par_defaut(o.fichier));
+  // Every path the jobs or the script are given is one line.
+  refuse_controles(b.fichier.string(), "the sweep file");
+  refuse_controles(dossier.string(), "the sweep folder");
   const plan p = planifie(b, env.longemur, dossier);
   if (o.commande == "jobs") {
-    const bool marche = en_marche(dossier);
     for (const tache& t : p.taches)
-      out << t.numero << ' ' << nom_etat(etat(t), marche) << ' ' << commande_shell(t) << '\n';
+      out << t.numero << ' ' << nom_etat(t) << ' ' << commande_shell(t) << '\n';
     return 0;
   }
   if (o.commande == "status") {
@@ -242,26 +291,47 @@ int execute(const options_balayage& o, std::ostream& out, std::ostream& err,
         << " jobs)\n";
     return 0;
   }
-  std::filesystem::create_directories(dossier / "logs");
+  if (o.commande == "run" || o.commande == "slurm") {
+    // No job starts before every setting has been read as its batch will read it.
+    verifie_reglages(b, p);
+    cree_dossier(dossier);
+    cree_dossier(dossier / "logs");
+  }
   if (o.commande == "slurm") {
-    std::filesystem::create_directories(dossier / "slurm");
+    cree_dossier(dossier / "slurm");
+    // Not while run hands out the jobs; those that run elsewhere stay out of the array.
+    const Verrou verrou(dossier);
     std::vector<int> a_faire;
-    for (const tache& t : p.taches)
-      if (etat(t) != etat_tache::Finie) a_faire.push_back(t.numero);
+    int ailleurs = 0;
+    for (const tache& t : p.taches) {
+      if (etat(t) == etat_tache::Finie) continue;
+      if (en_cours(t))
+        ++ailleurs;
+      else
+        a_faire.push_back(t.numero);
+    }
     if (a_faire.empty()) {
-      err << "longemur-sweep: all " << p.taches.size() << " jobs are done; no script written\n";
+      if (ailleurs == 0)
+        err << "longemur-sweep: all " << p.taches.size() << " jobs are done; no script written\n";
+      else
+        err << "longemur-sweep: " << ailleurs << " of " << p.taches.size()
+            << " jobs are running and the others are done; no script written\n";
       return 0;
     }
+    const std::string identite = ecrit_liste(p, b, dossier);
     const std::filesystem::path script = dossier / "sweep.sbatch";
-    ecrit_fichier(script, script_slurm(p, a_faire, dossier, b.fichier.string()));
+    ecrit_dans_dossier(
+        script, script_slurm(p, a_faire, dossier, b.fichier.string(), env.balayage, identite));
     out << script.string() << '\n';
     err << "longemur-sweep: " << a_faire.size() << " of " << p.taches.size()
-        << " jobs in the array; submit with: sbatch " << cite_shell(script.string()) << '\n';
+        << " jobs in the array";
+    if (ailleurs > 0) err << " (" << ailleurs << " running elsewhere left out)";
+    err << "; submit with: sbatch " << cite_shell(script.string()) << '\n';
     return 0;
   }
   int statut = 0;
   if (o.commande == "run") {
-    statut = execute_run(o, p, dossier, env, err);
+    statut = execute_run(o, b, p, dossier, env, err);
     if (statut >= 128) return statut;
   }
   const auto l = lignes(p);
@@ -271,8 +341,8 @@ int execute(const options_balayage& o, std::ostream& out, std::ostream& err,
   out << table.str();
   Plateforme::vide(out);
   if (o.commande == "run") {
-    ecrit_fichier(dossier / "table.txt", table.str());
-    ecrit_fichier(dossier / "table.csv", csv.str());
+    ecrit_dans_dossier(dossier / "table.txt", table.str());
+    ecrit_dans_dossier(dossier / "table.csv", csv.str());
   }
   if (o.csv) ecrit_fichier(*o.csv, csv.str());
   if (o.figure && !dessine(env, donnees_figure(p, b, l), *o.figure, err)) statut = 1;
@@ -299,6 +369,9 @@ int commande_balayage(std::span<const std::string> arguments, std::ostream& out,
     err << "longemur-sweep: " << e.what() << '\n';
     return 2;
   } catch (const std::filesystem::filesystem_error& e) {
+    err << "longemur-sweep: " << e.what() << '\n';
+    return 2;
+  } catch (const Plateforme::ErreurSortie& e) {
     err << "longemur-sweep: " << e.what() << '\n';
     return 2;
   }

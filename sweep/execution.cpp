@@ -1,11 +1,13 @@
 // Running a sweep's unfinished jobs through GNU parallel, with a progress line
-// read from the jobs' logs, and one lock per output folder so that two sweeps
-// never run the same jobs at once.
+// read from the jobs' logs, one lock per output folder so that two sweeps
+// never run the same jobs at once, and one lock per job so that two processes
+// never write one log.
 #include "sweep/execution.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,8 @@
 #include <string_view>
 #include <thread>
 
+#include "sweep/dossier.hpp"
+
 extern char** environ;
 
 namespace Main {
@@ -23,24 +27,53 @@ namespace Main {
 namespace {
 
 volatile std::sig_atomic_t signal_recu = 0;
+// The batch a job runs, to which the signals are passed on.
+volatile std::sig_atomic_t enfant = 0;
 
 void note_signal(int s) {
   signal_recu = s;
 }
 
+void transmet_signal(int s) {
+  signal_recu = s;
+  if (enfant > 0) ::kill(static_cast<pid_t>(enfant), s);
+}
+
+bool fichier_regulier(int fd) {
+  struct stat s {};
+  return ::fstat(fd, &s) == 0 && S_ISREG(s.st_mode);
+}
+
+// A file of the folder opened without following a link nor blocking on a
+// FIFO; -1 when it is absent or not a regular file.
+int ouvre_si_regulier(const std::filesystem::path& chemin, int mode) {
+  const int fd = ::open(chemin.c_str(), mode | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0 && !fichier_regulier(fd)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 Verrou::Verrou(const std::filesystem::path& dossier) {
-  const std::string chemin = (dossier / ".lock").string();
+  const std::string chemin = montre((dossier / ".lock").string());
   // Not closed on exec: GNU parallel and the jobs hold the lock until the last one ends.
-  fd_ = ::open(chemin.c_str(), O_RDWR | O_CREAT, 0644);
+  fd_ = ::open((dossier / ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (fd_ < 0)
-    throw ErreurBalayage(chemin + ": cannot open the sweep's lock: " + std::strerror(errno));
+    throw ErreurBalayage(chemin + ": cannot open the sweep's lock: " +
+                         (errno == ELOOP ? std::string("a symbolic link (remove it)")
+                                         : std::string(std::strerror(errno))));
+  if (!fichier_regulier(fd_)) {
+    ::close(fd_);
+    throw ErreurBalayage(chemin + ": the sweep's lock is not a regular file (remove it)");
+  }
   if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     const int e = errno;
     ::close(fd_);
     throw ErreurBalayage(e == EWOULDBLOCK
-                             ? dossier.string() +
+                             ? montre(dossier.string()) +
                                    ": another sweep is running its jobs there (its lock is held)"
                              : chemin + ": cannot lock: " + std::strerror(e));
   }
@@ -51,30 +84,46 @@ Verrou::~Verrou() {
 }
 
 bool en_marche(const std::filesystem::path& dossier) {
-  const int fd = ::open((dossier / ".lock").c_str(), O_RDONLY);
+  const int fd = ouvre_si_regulier(dossier / ".lock", O_RDONLY);
   if (fd < 0) return false;
   const bool tenu = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);
   return tenu;
 }
 
+bool en_cours(const tache& t) {
+  const int fd = ouvre_si_regulier(t.sortie, O_RDONLY);
+  if (fd < 0) return false;
+  const bool tenu = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return tenu;
+}
+
+bool libere(const tache& t) {
+  const int fd = ouvre_si_regulier(t.sortie, O_RDONLY);
+  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  // Only the sweep's own regular files: anything else is left for the job to refuse.
+  for (const std::filesystem::path& f : {t.journal, t.sortie})
+    if (struct stat s{}; ::lstat(f.c_str(), &s) == 0 && S_ISREG(s.st_mode)) ::unlink(f.c_str());
+  if (fd >= 0) ::close(fd);
+  return true;
+}
+
 compte compte_taches(const plan& p, bool marche) {
   compte c;
   for (const tache& t : p.taches) {
-    switch (etat(t)) {
-      case etat_tache::Finie:
-        ++c.finies;
-        break;
-      case etat_tache::Echouee:
-        ++(marche ? c.echouees : c.restantes);
-        break;
-      case etat_tache::Incomplete:
-        ++(marche ? c.en_cours : c.restantes);
-        break;
-      case etat_tache::Absente:
-        ++c.restantes;
-        break;
-    }
+    const etat_tache e = etat(t);
+    if (e == etat_tache::Finie)
+      ++c.finies;
+    else if (en_cours(t))
+      ++c.en_cours;
+    else if (e == etat_tache::Echouee && marche)
+      ++c.echouees;
+    else
+      ++c.restantes;
   }
   return c;
 }
@@ -85,7 +134,101 @@ std::string texte_compte(const compte& c) {
   return s + std::to_string(c.en_cours) + " running, " + std::to_string(c.restantes) + " left";
 }
 
-int lance_parallel(const std::vector<std::string>& commande, const std::filesystem::path& entree,
+int lance_tache(const tache& t, std::ostream& err) {
+  const std::string nom = "longemur-sweep: job " + std::to_string(t.numero);
+  const std::string sortie = montre(t.sortie.string());
+  // The lock of the output file: a process that only looks at it (status,
+  // run listing its jobs) holds it for an instant, one running the job for
+  // the whole batch.
+  int fd = -1;
+  for (int essai = 0;; ++essai) {
+    // Read and write, so that a FIFO opens at once and is refused as not a file.
+    fd = ::open(t.sortie.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      err << nom << ": cannot open its output " << sortie << ": "
+          << (errno == ELOOP ? "a symbolic link" : std::strerror(errno)) << '\n';
+      return 2;
+    }
+    struct stat s {};
+    if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode) || s.st_uid != ::geteuid()) {
+      ::close(fd);
+      err << nom << ": its output " << sortie << " is not a regular file of this user\n";
+      return 2;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      // Still the file at that path, not one removed meanwhile by a sweep clearing old attempts.
+      struct stat l {};
+      if (::lstat(t.sortie.c_str(), &l) == 0 && l.st_dev == s.st_dev && l.st_ino == s.st_ino) break;
+    } else if (errno != EWOULDBLOCK) {
+      err << nom << ": cannot lock its output " << sortie << ": " << std::strerror(errno) << '\n';
+      ::close(fd);
+      return 2;
+    } else if (essai >= 40) {
+      err << nom << ": running in another process (its output " << sortie << " is locked)\n";
+      ::close(fd);
+      return 2;
+    }
+    ::close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  if (etat(t) == etat_tache::Finie) {
+    err << nom << ": done already; its log: " << montre(t.journal.string()) << '\n';
+    ::close(fd);
+    return 0;
+  }
+  if (struct stat s{}; ::lstat(t.journal.c_str(), &s) == 0 && !S_ISREG(s.st_mode)) {
+    err << nom << ": its log " << montre(t.journal.string())
+        << " is not a regular file (a link?): it is neither followed nor replaced\n";
+    ::close(fd);
+    return 2;
+  }
+  if (::ftruncate(fd, 0) != 0 || (::unlink(t.journal.c_str()) != 0 && errno != ENOENT)) {
+    err << nom << ": cannot clear its old output and log: " << std::strerror(errno) << '\n';
+    ::close(fd);
+    return 2;
+  }
+  std::vector<char*> argv;
+  for (const std::string& a : t.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  struct sigaction action {};
+  action.sa_handler = transmet_signal;
+  sigemptyset(&action.sa_mask);
+  struct sigaction anciens[3];
+  const int signaux[3] = {SIGINT, SIGTERM, SIGHUP};
+  signal_recu = 0;
+  for (int i = 0; i < 3; ++i) ::sigaction(signaux[i], &action, &anciens[i]);
+  err.flush();
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The batch ends with the process that runs it, however it ends.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent) ::_exit(127);
+    for (int i = 0; i < 3; ++i) ::sigaction(signaux[i], &anciens[i], nullptr);
+    if (::dup2(fd, 1) < 0) ::_exit(127);
+    ::execve(argv[0], argv.data(), environ);
+    constexpr std::string_view m = "longemur-sweep: cannot run the experiment\n";
+    [[maybe_unused]] const ssize_t n = ::write(2, m.data(), m.size());
+    ::_exit(127);
+  }
+  ::close(fd);
+  int statut = 0;
+  if (pid < 0) {
+    err << nom << ": cannot start the batch: " << std::strerror(errno) << '\n';
+    statut = -1;
+  } else {
+    enfant = pid;
+    if (signal_recu != 0) ::kill(pid, signal_recu);
+    while (::waitpid(pid, &statut, 0) < 0 && errno == EINTR) {
+    }
+    enfant = 0;
+  }
+  for (int i = 0; i < 3; ++i) ::sigaction(signaux[i], &anciens[i], nullptr);
+  if (statut < 0) return 2;
+  return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+}
+
+int lance_parallel(const std::vector<std::string>& commande,
                    const std::function<void()>& chaque_seconde, std::ostream& err) {
   if (::access(commande.front().c_str(), X_OK) != 0)
     throw ErreurBalayage("cannot run " + commande.front() +
@@ -93,7 +236,7 @@ int lance_parallel(const std::vector<std::string>& commande, const std::filesyst
   std::vector<char*> argv;
   for (const std::string& a : commande) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  // The commands are quoted for a POSIX shell, whatever shell started the sweep.
+  // GNU parallel quotes the command for a POSIX shell (-q), whatever shell started the sweep.
   std::vector<std::string> env = {"PARALLEL_SHELL=/bin/sh"};
   for (char** e = environ; *e != nullptr; ++e)
     if (!std::string_view(*e).starts_with("PARALLEL_SHELL=")) env.emplace_back(*e);
@@ -109,7 +252,7 @@ int lance_parallel(const std::vector<std::string>& commande, const std::filesyst
     // GNU parallel stops its jobs on SIGINT: so it does when the sweep dies, however.
     ::prctl(PR_SET_PDEATHSIG, SIGINT);
     if (::getppid() != parent) ::_exit(127);
-    const int fd = ::open(entree.c_str(), O_RDONLY);
+    const int fd = ::open("/dev/null", O_RDONLY);
     if (fd < 0 || ::dup2(fd, 0) < 0 || ::dup2(2, 1) < 0) ::_exit(127);
     ::close(fd);
     ::execve(argv[0], argv.data(), envp.data());

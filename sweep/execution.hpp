@@ -1,5 +1,6 @@
-// How a sweep runs its jobs: the folder's lock, the count of jobs by state and
-// GNU parallel started as a child that dies with the sweep.
+// How a sweep runs its jobs: the folder's lock, one lock per job, the count of
+// jobs by state, one job run as an argument vector, and GNU parallel started
+// as a child that dies with the sweep.
 #pragma once
 
 #include <filesystem>
@@ -26,27 +27,44 @@ class Verrou {
   int fd_ = -1;
 };
 
-// Whether some process holds the lock of the sweep's folder dossier.
+// Whether some process holds the lock of the sweep's folder dossier (a .lock
+// that is not a regular file is held by none).
 bool en_marche(const std::filesystem::path& dossier);
+
+// A job runs while a process holds the lock of its output file, from before
+// its log is made anew to the end of its batch, wherever it was started (GNU
+// parallel, a Slurm task, by hand): so two processes never write one log.
+bool en_cours(const tache& t);
+
+// Removes the log and the output left by an earlier attempt at job t, unless
+// it is running (then returns false and leaves them).
+bool libere(const tache& t);
+
+// Runs job t: takes the lock of its output file (refused when it is held),
+// leaves a finished job as it is, removes its old log, then runs
+// t.arguments (the experiment first) with no shell, its standard output sent
+// to t.sortie. SIGINT, SIGTERM and SIGHUP are passed on to the batch, which
+// also ends if this process dies. Returns the batch's exit status (128 plus
+// the signal that ended it), or 2 after a line on err when it cannot start.
+int lance_tache(const tache& t, std::ostream& err);
 
 // The jobs of a plan by the state of their logs.
 struct compte {
   int finies = 0;
-  int echouees = 0;   // ended on an error record
-  int en_cours = 0;   // a log without its closing record, while the sweep runs
-  int restantes = 0;  // no log yet, or one left incomplete by a sweep that stopped
+  int echouees = 0;   // ended on an error record, while the sweep runs
+  int en_cours = 0;   // its output locked by the process running it
+  int restantes = 0;  // no log yet, or one left by an attempt that stopped or failed
 };
 compte compte_taches(const plan& p, bool marche);
 // "3 done, 2 running, 11 left", with "1 failed, " before "running" when some failed.
 std::string texte_compte(const compte& c);
 
 // Runs commande (GNU parallel, commande.front() an absolute path) with its
-// standard input read from entree and its standard output sent to standard
-// error, calling chaque_seconde about once a second until it ends. On SIGINT
-// or SIGTERM, asks it to stop its jobs and returns 128 plus the signal; if the
-// sweep dies, it stops them too. Returns its exit status (the number of failed
+// standard input empty and its standard output sent to standard error, calling chaque_seconde about
+// once a second until it ends. On SIGINT or SIGTERM, asks it to stop its jobs and returns 128 plus
+// the signal; if the sweep dies, it stops them too. Returns its exit status (the number of failed
 // jobs, for GNU parallel). Throws ErreurBalayage when it cannot be started.
-int lance_parallel(const std::vector<std::string>& commande, const std::filesystem::path& entree,
+int lance_parallel(const std::vector<std::string>& commande,
                    const std::function<void()>& chaque_seconde, std::ostream& err);
 
 }  // namespace Main

@@ -46,7 +46,10 @@ std::string genre(const std::string& ligne) {
 
 etat_tache etat(const tache& t) {
   std::error_code ec;
-  if (!std::filesystem::exists(t.journal, ec)) return etat_tache::Absente;
+  const auto genre_fichier = std::filesystem::symlink_status(t.journal, ec).type();
+  if (genre_fichier == std::filesystem::file_type::not_found) return etat_tache::Absente;
+  // A link or a FIFO is never read (it could lead anywhere, or block): not a finished log.
+  if (genre_fichier != std::filesystem::file_type::regular) return etat_tache::Incomplete;
   const auto derniere = derniere_ligne(t.journal);
   if (!derniere) return etat_tache::Incomplete;
   const std::string g = genre(*derniere);

@@ -8,6 +8,7 @@
 #include "commun/options.hpp"
 #include "experiment/configuration.hpp"
 #include "sweep/balayage.hpp"
+#include "sweep/dossier.hpp"
 
 namespace Main {
 
@@ -115,7 +116,12 @@ balayage lire_balayage_texte(std::string_view texte, const std::filesystem::path
     if (fin == std::string_view::npos) fin = texte.size();
     std::string_view s = texte.substr(debut, fin - debut);
     debut = fin + 1;
-    if (const auto diese = s.find('#'); diese != std::string_view::npos) s = s.substr(0, diese);
+    // A comment starts at a "#" that begins the line or follows a blank.
+    for (std::size_t i = 0; i < s.size(); ++i)
+      if (s[i] == '#' && (i == 0 || s[i - 1] == ' ' || s[i - 1] == '\t')) {
+        s = s.substr(0, i);
+        break;
+      }
     s = sans_blancs(s);
     if (s.empty()) continue;
     const auto deux_points = s.find(':');
@@ -131,7 +137,14 @@ balayage lire_balayage_texte(std::string_view texte, const std::filesystem::path
       g.absolu = std::filesystem::weakly_canonical(p.is_absolute() ? p : dossier / p);
       std::error_code ec;
       if (!std::filesystem::is_regular_file(g.absolu, ec))
-        l.erreur(ligne, "config: no configuration file at " + g.absolu.string());
+        l.erreur(ligne, "config: no configuration file at " + montre(g.absolu.string()));
+      // Its path goes into each job's command: one line, whatever links led to it.
+      try {
+        refuse_controles(g.absolu.string(), "config: the configuration's path");
+      } catch (const ErreurBalayage& e) {
+        l.erreur(ligne, e.what());
+      }
+      g.ligne = ligne;
       if (!chemins.insert(g.absolu.string()).second)
         l.erreur(ligne, "config: " + g.chemin + " is given twice");
       g.nom = nom_de_grille(p);

@@ -10,8 +10,9 @@
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   // Every program it starts is where the build found or put it.
-  const Main::environnement env{LONGEMUR_SWEEP_LONGEMUR, LONGEMUR_SWEEP_PARALLEL,
-                                LONGEMUR_SWEEP_PYTHON, LONGEMUR_SWEEP_SCRIPT};
+  const Main::environnement env{LONGEMUR_SWEEP_LONGEMUR, LONGEMUR_SWEEP_SELF,
+                                LONGEMUR_SWEEP_PARALLEL, LONGEMUR_SWEEP_PYTHON,
+                                LONGEMUR_SWEEP_SCRIPT};
   int statut = 0;
   const int fatal = Plateforme::execute(
       [&] { statut = Main::commande_balayage(arguments, std::cout, std::cerr, env); }, std::cout,

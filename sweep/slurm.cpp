@@ -1,10 +1,27 @@
-// The Slurm job-array script of a sweep: array task i runs job i of the plan,
-// the same plain longemur command that GNU parallel runs.
+// The Slurm job-array script of a sweep: array task i runs job i of the
+// sweep's job list through longemur-sweep's own fixed command, so that only a
+// number, never shell text from a path, tells a task what to run.
 #include <sstream>
 
 #include "sweep/balayage.hpp"
+#include "sweep/dossier.hpp"
+#include "sweep/liste_taches.hpp"
 
 namespace Main {
+
+namespace {
+
+// arg quoted for bash, and read back as bash reads it: a path that would not
+// come back unchanged is refused.
+std::string mot_bash(const std::string& arg, std::string_view quoi) {
+  refuse_controles(arg, quoi);
+  const std::string mot = cite_shell(arg);
+  if (decite_shell(mot) != arg)
+    throw ErreurBalayage(std::string(quoi) + " " + montre(arg) + " cannot be quoted for bash");
+  return mot;
+}
+
+}  // namespace
 
 std::string plages(std::span<const int> indices) {
   std::string s;
@@ -23,29 +40,35 @@ std::string plages(std::span<const int> indices) {
 }
 
 std::string script_slurm(const plan& p, std::span<const int> a_faire,
-                         const std::filesystem::path& dossier, const std::string& source) {
+                         const std::filesystem::path& dossier, const std::string& source,
+                         const std::string& balayage, const std::string& identite) {
+  if (identite.size() != 16 || identite.find_first_not_of("0123456789abcdef") != std::string::npos)
+    throw ErreurBalayage("not a job list's identity: " + montre(identite));
   std::ostringstream s;
   s << "#!/bin/bash\n"
-    << "# Made by longemur-sweep from " << source << ": " << p.taches.size()
-    << " jobs, one batch of 30 runs each;\n"
-    << "# array task i runs job i below. Submit with: sbatch "
-    << cite_shell((dossier / "sweep.sbatch").string()) << "\n"
+    << "# Made by longemur-sweep from " << mot_bash(source, "the sweep file") << ": "
+    << p.taches.size() << " jobs, one batch of 30 runs each;\n"
+    << "# array task i runs job i of the job list "
+    << mot_bash((dossier / nom_liste).string(), "the sweep folder") << ".\n"
+    << "# Submit with: sbatch " << mot_bash((dossier / "sweep.sbatch").string(), "the sweep folder")
+    << "\n"
     << "#SBATCH --job-name=longemur-sweep\n"
     << "#SBATCH --array=" << plages(a_faire) << "\n"
     << "#SBATCH --ntasks=1\n"
     << "#SBATCH --cpus-per-task=1\n";
-  // A directive cannot be quoted: a folder with blanks leaves Slurm's own output where it is
-  // submitted.
+  // A directive is not read as a shell reads a line, and Slurm expands "%" in
+  // it: a folder with any other character leaves Slurm's own output where the
+  // script is submitted.
   if (const std::string o = (dossier / "slurm" / "%A_%a.txt").string();
-      o.find_first_of(" \t") == std::string::npos)
+      o.substr(0, o.size() - 9)
+          .find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnop"
+                             "qrstuvwxyz0123456789_./=:,+-@") == std::string::npos)
     s << "#SBATCH --output=" << o << "\n";
   s << "set -eu\n"
-    << "case \"${SLURM_ARRAY_TASK_ID:?submit with sbatch, or set SLURM_ARRAY_TASK_ID}\" in\n";
-  for (const tache& t : p.taches)
-    s << "  " << t.numero << ") exec " << commande_shell(t) << " ;;\n";
-  s << "  *) echo \"longemur-sweep: no job $SLURM_ARRAY_TASK_ID in this sweep (0 to "
-    << p.taches.size() - 1 << ")\" >&2; exit 2 ;;\n"
-    << "esac\n";
+    << "exec " << mot_bash(balayage, "longemur-sweep's path") << " job "
+    << mot_bash(dossier.string(), "the sweep folder")
+    << " \"${SLURM_ARRAY_TASK_ID:?submit with sbatch, or set SLURM_ARRAY_TASK_ID}\" --record "
+    << identite << "\n";
   return s.str();
 }
 

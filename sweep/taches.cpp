@@ -1,7 +1,10 @@
 // The settings of a sweep, one job per batch of each, their seeds, files and
 // commands.
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 
+#include "experiment/configuration.hpp"
 #include "sweep/balayage.hpp"
 
 namespace Main {
@@ -111,10 +114,81 @@ plan planifie(const balayage& b, const std::string& longemur,
   return p;
 }
 
+void verifie_reglages(const balayage& b, const plan& p) {
+  for (std::size_t k = 0; k < p.reglages.size(); ++k) {
+    const reglage& r = p.reglages[k];
+    const grille_balayee& g = b.grilles[r.grille];
+    // The setting's values from the lines up to ligne; r.valeurs follows b.champs.
+    const auto valeurs_jusqua = [&](int ligne) {
+      std::vector<surcharge> v;
+      for (std::size_t i = 0; i < r.valeurs.size(); ++i)
+        if (b.champs[i].ligne <= ligne)
+          v.push_back(
+              lire_surcharge(r.valeurs[i].first + "=" + std::to_string(r.valeurs[i].second)));
+      return v;
+    };
+    const auto refus = [&](int ligne) -> std::optional<std::string> {
+      try {
+        lire_configuration(g.absolu.string(), nullptr, valeurs_jusqua(ligne));
+        return std::nullopt;
+      } catch (const ErreurConfiguration& e) {
+        return e.what();
+      }
+    };
+    const auto message = refus(INT_MAX);
+    if (!message) continue;
+    // The line to look at: the first value after which the setting fails.
+    int ligne = g.ligne;
+    if (!refus(0)) {
+      std::vector<int> lignes;
+      for (const champ_balaye& c : b.champs) lignes.push_back(c.ligne);
+      std::sort(lignes.begin(), lignes.end());
+      for (const int l : lignes)
+        if (refus(l)) {
+          ligne = l;
+          break;
+        }
+    }
+    const int premiere = static_cast<int>(k) * b.lots;
+    throw ErreurBalayage(
+        b.fichier.string() + ":" + std::to_string(ligne) + ": the setting " + r.nom + " (job" +
+        (b.lots == 1
+             ? " " + std::to_string(premiere)
+             : "s " + std::to_string(premiere) + " to " + std::to_string(premiere + b.lots - 1)) +
+        ") cannot run, no job started: " + *message);
+  }
+}
+
+namespace {
+
+constexpr std::string_view caracteres_surs =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_./=:,+-@%";
+
+}  // namespace
+
+std::optional<std::string> decite_shell(std::string_view mot) {
+  if (mot.empty()) return std::nullopt;
+  std::string s;
+  for (std::size_t i = 0; i < mot.size();) {
+    if (mot[i] == '\'') {
+      const auto fin = mot.find('\'', i + 1);
+      if (fin == std::string_view::npos) return std::nullopt;
+      s += mot.substr(i + 1, fin - i - 1);
+      i = fin + 1;
+    } else if (mot[i] == '\\' && i + 1 < mot.size()) {
+      s += mot[i + 1];
+      i += 2;
+    } else if (caracteres_surs.find(mot[i]) != std::string_view::npos) {
+      s += mot[i++];
+    } else {
+      return std::nullopt;
+    }
+  }
+  return s;
+}
+
 std::string cite_shell(std::string_view arg) {
-  const bool sur = !arg.empty() && arg.find_first_not_of(
-                                       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnop"
-                                       "qrstuvwxyz0123456789_./=:,+-@%") == std::string_view::npos;
+  const bool sur = !arg.empty() && arg.find_first_not_of(caracteres_surs) == std::string_view::npos;
   if (sur) return std::string(arg);
   std::string s = "'";
   for (const char c : arg) {

@@ -261,6 +261,13 @@ TEST_F(Balayage, TheSlurmScriptRunByHandWritesTheSameLogs) {
   EXPECT_EQ(slurm.sortie, script.string() + "\n");
   const std::string texte = lit(script);
   EXPECT_NE(texte.find("\n#SBATCH --array=0-7\n"), std::string::npos) << texte;
+  // Each task runs the sweep's own command with its number: bash reads the script back.
+  EXPECT_NE(
+      texte.find("\nexec " + sweep + " job " + dossier.string() + " \"${SLURM_ARRAY_TASK_ID:?"),
+      std::string::npos)
+      << texte;
+  const Essais::Issue syntaxe = Essais::lance("/bin/bash", {"-n", script.string()}, dir.chemin());
+  EXPECT_EQ(syntaxe.statut, 0) << syntaxe.erreur;
   for (int i = 0; i < 8; ++i) {
     const Essais::Issue r = Essais::lance(
         "/usr/bin/env", {"SLURM_ARRAY_TASK_ID=" + std::to_string(i), "bash", script.string()},

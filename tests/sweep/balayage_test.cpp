@@ -97,6 +97,21 @@ TEST_F(Fichier, RefusesWhatIsNotASweepNamingTheLine) {
   EXPECT_NE(erreur(std::string(2 << 20, '#')).find("more than 1048576 bytes"), std::string::npos);
 }
 
+// "#" starts a comment at the start of a line or after a blank only, so that
+// a path may hold one.
+TEST_F(Fichier, AHashInsideAPathIsPartOfIt) {
+  dir.ecrit("a#b/c#d.cfg", "x");
+  const balayage b = lit("  # a study\nconfig: a#b/c#d.cfg\t# the grid\npgms: 10 #20\n#pgms: 30\n");
+  ASSERT_EQ(b.grilles.size(), 1u);
+  EXPECT_EQ(b.grilles[0].chemin, "a#b/c#d.cfg");
+  EXPECT_EQ(b.grilles[0].ligne, 2);
+  EXPECT_EQ(b.grilles[0].nom, "c_d");
+  ASSERT_EQ(b.champs.size(), 1u);
+  EXPECT_EQ(b.champs[0].valeurs, std::vector<int>{10});
+  EXPECT_NE(erreur("config: autre.cfg\npgms: 10#20\n").find("2: pgms=10#20: nb de pgms expects"),
+            std::string::npos);
+}
+
 TEST_F(Fichier, OneJobPerBatchOfEverySettingWithItsOwnSeedAndFiles) {
   const std::string texte =
       "config: salle/configuration\nconfig: autre.cfg\nbatches: 2\nseed: 5\n"
@@ -194,7 +209,7 @@ TEST(CiteShell, AShellGivesBackEveryArgumentUnchanged) {
   EXPECT_EQ(Main::cite_shell("it's"), "'it'\\''s'");
 }
 
-TEST(Slurm, ArrayRangesAndOneCasePerJob) {
+TEST(Slurm, ArrayRangesAndTheSweepsOwnCommand) {
   EXPECT_EQ(Main::plages(std::vector<int>{0, 1, 2, 5, 7, 8, 9}), "0-2,5,7-9");
   EXPECT_EQ(Main::plages(std::vector<int>{4}), "4");
   EXPECT_EQ(Main::plages(std::vector<int>{1, 3}), "1,3");
@@ -206,12 +221,45 @@ TEST(Slurm, ArrayRangesAndOneCasePerJob) {
     t.sortie = "/d/logs/x y" + std::to_string(i) + ".out";
     p.taches.push_back(t);
   }
-  const std::string s = Main::script_slurm(p, std::vector<int>{0, 2}, "/d", "etude.sweep");
+  const std::string id = "0123456789abcdef";
+  const std::string s =
+      Main::script_slurm(p, std::vector<int>{0, 2}, "/d", "etude.sweep", "/b/longemur-sweep", id);
   EXPECT_TRUE(s.starts_with("#!/bin/bash\n")) << s;
   EXPECT_NE(s.find("\n#SBATCH --array=0,2\n"), std::string::npos) << s;
   EXPECT_NE(s.find("\n#SBATCH --output=/d/slurm/%A_%a.txt\n"), std::string::npos) << s;
-  EXPECT_NE(s.find("\n  1) exec /b/longemur --seed 1 > '/d/logs/x y1.out' ;;\n"), std::string::npos)
+  // Only the task's number reaches the job: no path of the jobs is in the script.
+  EXPECT_TRUE(
+      s.ends_with("\nexec /b/longemur-sweep job /d \"${SLURM_ARRAY_TASK_ID:?submit with "
+                  "sbatch, or set SLURM_ARRAY_TASK_ID}\" --record " +
+                  id + "\n"))
       << s;
+  EXPECT_EQ(s.find("x y"), std::string::npos) << s;
+  // Folders Slurm would read otherwise keep its output where it is submitted;
+  // every path is quoted for bash.
+  const std::string q =
+      Main::script_slurm(p, std::vector<int>{1}, "/d 100%/it's", "a b.sweep", "/b/s", id);
+  EXPECT_EQ(q.find("#SBATCH --output"), std::string::npos) << q;
+  EXPECT_NE(q.find("\nexec /b/s job '/d 100%/it'\\''s' \""), std::string::npos) << q;
+  EXPECT_NE(q.find("from 'a b.sweep': 3 jobs"), std::string::npos) << q;
+  // A control character would end the comment or the #SBATCH block: refused.
+  for (const auto& [dossier, source] : std::vector<std::pair<std::string, std::string>>{
+           {"/d", "x\ntouch X\n.sweep"}, {"/d\nexec id", "e.sweep"}, {"/d\r", "e.sweep"}}) {
+    try {
+      Main::script_slurm(p, std::vector<int>{0}, dossier, source, "/b/s", id);
+      ADD_FAILURE() << dossier << " " << source;
+    } catch (const Main::ErreurBalayage& e) {
+      EXPECT_NE(std::string(e.what()).find("holds a control character"), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+// The words cite_shell writes come back as they were, and nothing else is taken for one.
+TEST(CiteShell, ReadsBackItsOwnWordsOnly) {
+  for (const std::string a : {"plain", "", "it's", "a b", "$x", "''", "\\", "%A"})
+    EXPECT_EQ(Main::decite_shell(Main::cite_shell(a)), a) << a;
+  for (const std::string m : {"a b", "'open", "$x", "a;b", ""})
+    EXPECT_FALSE(Main::decite_shell(m)) << m;
 }
 
 // Published 95% Wilson intervals (Newcombe 1998, method 3), and the ends of

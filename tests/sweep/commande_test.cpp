@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "sweep/balayage.hpp"
 #include "tests/support/processus.hpp"
 #include "tests/sweep/essais_balayage.hpp"
 
@@ -66,6 +67,15 @@ TEST_F(Commande, RefusalsGetOneMessageAndTheUsage) {
       {{"run", "etude.sweep", "--csv", "t.csv"}, "--csv and --plot apply to table only"},
       {{"table", "etude.sweep", "--plot", "f.pdf"}, "--plot expects a file name ending in .png"},
       {{"table", "etude.sweep", "--dir="}, "--dir expects a folder, got an empty one"},
+      {{"job", "etude.runs"}, "job expects the sweep's folder and a job number"},
+      {{"job", "etude.runs", "x"}, "job expects a job number from 0 to 9999, got 'x'"},
+      {{"job", "etude.runs", "1.5"}, "job expects a job number from 0 to 9999, got '1.5'"},
+      {{"job", "etude.runs", "0x1"}, "job expects a job number from 0 to 9999, got '0x1'"},
+      {{"job", "etude.runs", "10000"}, "job expects a job number from 0 to 9999"},
+      {{"job", "etude.runs", "1", "2"}, "unexpected argument '2'"},
+      {{"job", "etude.runs", "1", "--slots", "2"}, "job takes no option but --record"},
+      {{"job", "etude.runs", "1", "--record", "x"}, "--record expects a job list's identity"},
+      {{"run", "etude.sweep", "--record", "0123456789abcdef"}, "--record applies to job only"},
   };
   for (const Cas& c : cas) {
     const Essais::Issue r = lance(c.arguments);
@@ -73,7 +83,8 @@ TEST_F(Commande, RefusalsGetOneMessageAndTheUsage) {
     EXPECT_EQ(r.sortie, "") << c.message;
     EXPECT_TRUE(r.erreur.starts_with("longemur-sweep: " + c.message)) << r.erreur;
     EXPECT_TRUE(r.erreur.ends_with(
-        "\nusage: longemur-sweep jobs|run|slurm|status|table SWEEPFILE [OPTION]...\n"))
+        "\nusage: longemur-sweep jobs|run|slurm|status|table SWEEPFILE [OPTION]...\n"
+        "       longemur-sweep job DIR N [--record ID]\n"))
         << r.erreur;
   }
   const Essais::Issue aide = lance({"--help"});
@@ -120,16 +131,59 @@ TEST_F(Commande, JobsStatusAndTableBeforeAnyRun) {
   EXPECT_EQ(apres(r[0], 2), vide) << table.sortie;
 }
 
-// A job whose setting the configuration refuses fails; the sweep says which,
-// ends with status 1, and runs it again next time.
-TEST_F(Commande, FailedJobsAreNamedAndRunAgain) {
+// A setting its configuration refuses stops the sweep before any job starts,
+// naming the sweep file's line, the setting and the configuration's reason.
+TEST_F(Commande, ASettingTheConfigurationRefusesStartsNoJob) {
   dir.ecrit("echec.sweep", "config: configuration\nimmortels: 2 25\npgms: 20\n");
+  for (const std::string commande : {"run", "slurm"}) {
+    const Essais::Issue r = lance({commande, "echec.sweep", "--dir", "d"});
+    EXPECT_EQ(r.statut, 2) << r.erreur;
+    // pgms: 20 on line 3 is the value after which the setting fails.
+    EXPECT_NE(r.erreur.find("echec.sweep:3: the setting immortels=25 (job 1) cannot run, no job "
+                            "started: "),
+              std::string::npos)
+        << r.erreur;
+    EXPECT_NE(r.erreur.find("configuration:3: expected \"nb d immortels\" between 1 and \"nb de "
+                            "pgms\" = 20, found 25"),
+              std::string::npos)
+        << r.erreur;
+    EXPECT_FALSE(std::filesystem::exists(dir.chemin() / "d")) << commande;
+  }
+  // The value that makes it fail is named, not the last line of the file.
+  dir.ecrit("ordre.sweep", "config: configuration\nbatches: 2\npgms: 10 1\nparticipants: 2\n");
+  const Essais::Issue o = lance({"run", "ordre.sweep"});
+  EXPECT_EQ(o.statut, 2);
+  EXPECT_NE(o.erreur.find("ordre.sweep:3: the setting pgms=1 (jobs 2 to 3) cannot run"),
+            std::string::npos)
+      << o.erreur;
+  // A configuration the sweep file does not fix is named by its config line.
+  EssaisDriver::Entetes trop;
+  trop.nb_immort = 40;
+  dir.ecrit("base/configuration", EssaisDriver::configuration(trop, EssaisDriver::deux_cases));
+  dir.ecrit("base.sweep", "seed: 2\nconfig: base/configuration\n");
+  const Essais::Issue g = lance({"slurm", "base.sweep"});
+  EXPECT_EQ(g.statut, 2);
+  EXPECT_NE(g.erreur.find("base.sweep:2: the setting base (job 0) cannot run"), std::string::npos)
+      << g.erreur;
+}
+
+// A job that fails is named; the sweep ends with status 1 and runs it again next time.
+TEST_F(Commande, FailedJobsAreNamedAndRunAgain) {
+  dir.ecrit("echec.sweep", "config: configuration\nimmortels: 2\npgms: 20 25\n");
+  // What stands at the output of job 1 is a folder: the job cannot write there.
+  const Main::plan p = Main::planifie(Main::lire_balayage(dir.chemin() / "echec.sweep"), "l",
+                                      dir.chemin() / "echec.runs");
+  std::filesystem::create_directories(p.taches[1].sortie / "x");
   const Essais::Issue r = lance({"run", "echec.sweep", "--slots", "2"});
   EXPECT_EQ(r.statut, 1) << r.erreur;
+  EXPECT_NE(r.erreur.find("longemur-sweep: job 1: cannot open its output " +
+                          p.taches[1].sortie.string() + ": Is a directory"),
+            std::string::npos)
+      << r.erreur;
   EXPECT_NE(r.erreur.find("longemur-sweep: job 1 failed; its log: "), std::string::npos)
       << r.erreur;
   EXPECT_NE(r.erreur.find("longemur-sweep: 1 of 2 jobs failed"), std::string::npos) << r.erreur;
-  const auto bon = rangees(r.sortie, {"2", "1", "30"});
+  const auto bon = rangees(r.sortie, {"20", "1", "30"});
   const auto mauvais = rangees(r.sortie, {"25"});
   ASSERT_EQ(bon.size(), 1u) << r.sortie;
   ASSERT_EQ(mauvais.size(), 1u) << r.sortie;
@@ -138,6 +192,10 @@ TEST_F(Commande, FailedJobsAreNamedAndRunAgain) {
   EXPECT_EQ(encore.statut, 1);
   EXPECT_NE(encore.erreur.find("2 jobs, 1 already done, 1 to run"), std::string::npos)
       << encore.erreur;
+  std::filesystem::remove_all(p.taches[1].sortie);
+  const Essais::Issue fin = lance({"run", "echec.sweep"});
+  EXPECT_EQ(fin.statut, 0) << fin.erreur;
+  EXPECT_EQ(rangees(fin.sortie, {"25", "1", "30"}).size(), 1u) << fin.sortie;
 }
 
 // The figure: drawn by Python run isolated, so that a matplotlib.py in the
