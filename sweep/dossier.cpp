@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/fichier.hpp"
+#include "platform/nom_affichable.hpp"
 #include "platform/sortie.hpp"
 #include "sweep/balayage.hpp"
 
@@ -24,7 +25,7 @@ void refuse_controles(std::string_view chemin, std::string_view quoi) {
 }
 
 std::string montre(std::string_view chemin) {
-  return Plateforme::echappe(chemin, chemin.size());
+  return Plateforme::nom_affichable(chemin);
 }
 
 void cree_dossier(const std::filesystem::path& dossier) {

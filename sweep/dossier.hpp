@@ -16,7 +16,8 @@ namespace Main {
 // the message ("the sweep folder").
 void refuse_controles(std::string_view chemin, std::string_view quoi);
 
-// chemin as a message shows it: every byte outside printable ASCII written \xHH.
+// chemin as a message shows it (Plateforme::nom_affichable): no control
+// character reaches the terminal.
 std::string montre(std::string_view chemin);
 
 // Creates dossier when it is absent (mode 0755 less the umask, and its
