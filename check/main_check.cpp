@@ -23,6 +23,7 @@
 #include "commun/verification.hpp"
 #include "experiment/configuration.hpp"
 #include "platform/fichier.hpp"
+#include "platform/nom_affichable.hpp"
 #include "platform/sortie.hpp"
 #include "trees/util.hpp"
 
@@ -220,7 +221,15 @@ int principal(int argc, char** argv, std::istream& in, std::ostream& out, std::o
             c.y, p.largeur, p.hauteur, d.configuration.c_str(), p.largeur - 1, p.hauteur - 1)};
     const auto [texte, nom] = lire_entree(d, in);
     const std::vector<Programme> progs = lire_programmes(d, texte, nom);
-    // Where each picture goes, settled before anything is printed.
+    // Where each picture goes, settled before anything is printed; a picture
+    // never replaces what this run reads.
+    Plateforme::Entrees lues;
+    lues.ajoute(d.configuration,
+                "the configuration " + Plateforme::nom_affichable(d.configuration));
+    if (!d.fichier || *d.fichier == "-")
+      lues.ajoute(0, "standard input");
+    else
+      lues.ajoute(*d.fichier, "the input " + Plateforme::nom_affichable(*d.fichier));
     std::error_code ec;
     const bool dossier_images = d.images && std::filesystem::is_directory(*d.images, ec);
     if (d.images && !dossier_images && progs.size() > 1)
@@ -233,6 +242,13 @@ int principal(int argc, char** argv, std::istream& in, std::ostream& out, std::o
           "--svg: the %d x %d grid of %s has %lld cells; a picture draws at most %lld", p.largeur,
           p.hauteur, d.configuration.c_str(), static_cast<long long>(p.largeur) * p.hauteur,
           Main::max_cases_image)};
+    if (d.images && !dossier_images) {
+      try {
+        Plateforme::verifie_sortie(*d.images, lues);
+      } catch (const Plateforme::ErreurSortie& e) {
+        throw Refus{std::string("--svg: ") + e.what()};
+      }
+    }
 
     int nb_departs = 0;
     for (int x = 1; x < p.largeur - 1; ++x)
@@ -286,7 +302,7 @@ int principal(int argc, char** argv, std::istream& in, std::ostream& out, std::o
               dossier_images
                   ? std::filesystem::path(*d.images) / ("program-" + std::to_string(i + 1) + ".svg")
                   : std::filesystem::path(*d.images),
-              image.str());
+              image.str(), lues);
         } catch (const Plateforme::ErreurSortie& e) {
           throw Refus{std::string("--svg: ") + e.what()};
         }
@@ -303,14 +319,16 @@ int principal(int argc, char** argv, std::istream& in, std::ostream& out, std::o
   } catch (const Main::ErreurOptions& e) {
     return Main::refuse("longemur-check", usage, e, err);
   } catch (const Refus& r) {
+    // Each message is one line, which names files: shown escaped, a name can
+    // send nothing to the terminal.
     out.flush();
-    err << "longemur-check: " << r.message << '\n';
+    err << "longemur-check: " << Plateforme::nom_affichable(r.message) << '\n';
   } catch (const Main::ErreurConfiguration& e) {
     out.flush();
-    err << "longemur-check: " << e.what() << '\n';
+    err << "longemur-check: " << Plateforme::nom_affichable(e.what()) << '\n';
   } catch (const std::exception& e) {
     out.flush();
-    err << "longemur-check: error: " << e.what() << '\n';
+    err << "longemur-check: error: " << Plateforme::nom_affichable(e.what()) << '\n';
   }
   return 2;
 }

@@ -82,7 +82,11 @@ struct Cible {
   std::string nom;         // and the name in it
 };
 
-enum class Usage { Entier, Flux };
+enum class Usage {
+  Entier,  // a whole file
+  Flux,    // a stream
+  Examen,  // only the refusals, without opening anything but a descriptor's copy
+};
 
 // The folder of /proc that lists this process's own descriptors.
 bool descripteurs_du_processus(int dossier) {
@@ -147,6 +151,8 @@ Cible localise(const std::filesystem::path& demande, const Entrees& entrees, Usa
       if (ec == std::errc() && fin == nom.data() + nom.size() && n >= 0 &&
           descripteurs_du_processus(dossier.get()))
         c.fd = Fd(::fcntl(n, F_DUPFD_CLOEXEC, 0));
+      else if (usage == Usage::Examen)
+        return c;
       else
         c.fd = Fd(::openat(dossier.get(), nom.c_str(), O_WRONLY | O_CLOEXEC));
       if (!c.fd.valide()) echoue(demande, errno);
@@ -160,6 +166,7 @@ Cible localise(const std::filesystem::path& demande, const Entrees& entrees, Usa
     if (::fstatat(dossier.get(), nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) echoue(demande, errno);
       Cible c;
+      if (usage == Usage::Examen) return c;
       if (usage == Usage::Flux) {
         c.fd = Fd(::openat(dossier.get(), nom.c_str(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
@@ -215,6 +222,7 @@ Cible localise(const std::filesystem::path& demande, const Entrees& entrees, Usa
                           "; only a regular file, a FIFO or a character device is written");
     verifie_entree(demande, st, entrees);
     if (S_ISREG(st.st_mode)) verifie_garde(demande, dossier.get(), nom, st, garde);
+    if (usage == Usage::Examen) return {};
     if (S_ISREG(st.st_mode) && usage == Usage::Entier) {
       Cible c;
       c.dossier = std::move(dossier);
@@ -290,6 +298,11 @@ const std::string* Entrees::trouve(dev_t dev, ino_t ino) const {
   for (const entree& e : entrees_)
     if (e.dev == dev && e.ino == ino) return &e.nom;
   return nullptr;
+}
+
+void verifie_sortie(const std::filesystem::path& chemin, const Entrees& entrees,
+                    const Garde& garde) {
+  localise(chemin, entrees, Usage::Examen, garde);
 }
 
 void ecrit_fichier(const std::filesystem::path& chemin, std::string_view contenu,

@@ -84,6 +84,14 @@ using Garde = std::function<std::string(std::string_view debut)>;
 void ecrit_fichier(const std::filesystem::path& chemin, std::string_view contenu,
                    const Entrees& entrees = {}, const Garde& garde = {});
 
+// Throws the ErreurFichier that ecrit_fichier would throw for a refusal as
+// things stand (an input, a link or a file of another user in a shared
+// folder, a folder, a socket, a missing folder), opening and writing nothing:
+// for a command that should refuse before it prints anything. The writing
+// itself checks again.
+void verifie_sortie(const std::filesystem::path& chemin, const Entrees& entrees = {},
+                    const Garde& garde = {});
+
 // An output written as it goes, opened by the rules above: a regular file
 // is created or emptied and written in place; a FIFO, a terminal or a device
 // in place. Its stream goes through a Plateforme::TamponFd, so that

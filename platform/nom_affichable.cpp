@@ -43,10 +43,7 @@ std::string nom_affichable(std::string_view nom) {
   s.reserve(nom.size());
   for (std::size_t i = 0; i < nom.size();) {
     const auto c = static_cast<unsigned char>(nom[i]);
-    if (c == '\\') {
-      s += "\\\\";
-      ++i;
-    } else if (c >= 0x20 && c < 0x7f) {
+    if (c >= 0x20 && c < 0x7f) {
       s += static_cast<char>(c);
       ++i;
     } else if (std::uint32_t point = 0; const std::size_t n = caractere_utf8(nom.substr(i), point)) {

@@ -399,10 +399,8 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
   // A figure's title has room for two names.
   if (entrees.size() > 2)
     titre = entrees[0].titre + Plateforme::formate(" and %zu more inputs", entrees.size() - 1);
-  const effort e = calcule_effort(lot, p.nb_pgms, o.z);
-  imprime_effort(out, e, lot, source);
-  Plateforme::vide(out);
-  // What the outputs must never replace: every input read.
+  // What the outputs must never replace: every input read. An output refused
+  // as things stand is said before the table is printed.
   Plateforme::Entrees lues;
   for (const std::string& chemin : o.entrees) {
     if (chemin == "-")
@@ -413,6 +411,22 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
   if (fichier)
     lues.ajoute(chemin_configuration,
                 "the configuration " + Plateforme::nom_affichable(chemin_configuration));
+  for (const auto& [sortie, quoi] : {std::pair{&o.csv, "no table written to "},
+                                     std::pair{&o.page, "no page written to "},
+                                     std::pair{&o.trace, "no figure drawn to "}}) {
+    if (sortie->empty()) continue;
+    try {
+      Plateforme::verifie_sortie(*sortie, lues, garde_rapport);
+    } catch (const Plateforme::ErreurFichier& x) {
+      err << "longemur-report: " << quoi << Plateforme::nom_affichable(*sortie) << ": " << x.what()
+          << "\n";
+      return 2;
+    }
+  }
+
+  const effort e = calcule_effort(lot, p.nb_pgms, o.z);
+  imprime_effort(out, e, lot, source);
+  Plateforme::vide(out);
   if (!o.csv.empty()) {
     try {
       Plateforme::ecrit_fichier(o.csv, csv_effort(e), lues, garde_rapport);

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fichier.hpp"
 #include "report/statistiques.hpp"
 
 namespace Main {
@@ -202,11 +203,22 @@ struct environnement {
   std::string script;    // the figure script
 };
 
-// Draws the figure of donnees (donnees_figure) to fichier (.png or .svg) with
-// env.python -I env.script, the data on its standard input. Returns whether
-// it was drawn; says why not on err (naming python3-matplotlib when missing).
+// What the table's outputs (table --csv, --plot) must never replace: the
+// sweep file, its configurations, and every job's log and output.
+Plateforme::Entrees entrees_table(const plan& p, const balayage& b);
+
+// Writes the table's CSV to fichier by the rules of every output
+// (platform/fichier.hpp), never over one of entrees. Throws ErreurBalayage.
+void ecrit_table(const std::string& fichier, const std::string& csv,
+                 const Plateforme::Entrees& entrees);
+
+// Draws the figure of donnees (donnees_figure) with env.python -I env.script,
+// the data on its standard input, to a private temporary folder, then writes
+// it to fichier (.png or .svg) by the rules of every output, never over one of
+// entrees. Returns whether it was written; says why not on err (naming
+// python3-matplotlib when missing).
 bool dessine(const environnement& env, const std::string& donnees, const std::string& fichier,
-             std::ostream& err);
+             const Plateforme::Entrees& entrees, std::ostream& err);
 
 // The whole command longemur-sweep (arguments after the program name): its
 // exit status.

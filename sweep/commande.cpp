@@ -344,8 +344,11 @@ int execute(const options_balayage& o, std::ostream& out, std::ostream& err,
     ecrit_dans_dossier(dossier / "table.txt", table.str());
     ecrit_dans_dossier(dossier / "table.csv", csv.str());
   }
-  if (o.csv) ecrit_fichier(*o.csv, csv.str());
-  if (o.figure && !dessine(env, donnees_figure(p, b, l), *o.figure, err)) statut = 1;
+  if (o.csv || o.figure) {
+    const Plateforme::Entrees entrees = entrees_table(p, b);
+    if (o.csv) ecrit_table(*o.csv, csv.str(), entrees);
+    if (o.figure && !dessine(env, donnees_figure(p, b, l), *o.figure, entrees, err)) statut = 1;
+  }
   return statut;
 }
 

@@ -1,5 +1,6 @@
-// The sweep's figure: the rows as JSON, drawn by a Python script with
-// matplotlib, both found where the build put them.
+// The sweep's figure and CSV table: the rows as JSON, drawn by a Python script
+// with matplotlib, both found where the build put them, in a private folder;
+// the figure and the table are written by the writer of every output.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "platform/dossier_temporaire.hpp"
+#include "platform/nom_affichable.hpp"
 #include "sweep/balayage.hpp"
 
 extern char** environ;
@@ -22,6 +25,8 @@ using json = nlohmann::json;
 
 // The script's status when matplotlib cannot be imported.
 constexpr int statut_sans_matplotlib = 3;
+// The most bytes of a figure read back from the script.
+constexpr std::size_t max_octets_figure = std::size_t{256} << 20;
 
 }  // namespace
 
@@ -54,20 +59,54 @@ std::string donnees_figure(const plan& p, const balayage& b,
   return j.dump();
 }
 
+Plateforme::Entrees entrees_table(const plan& p, const balayage& b) {
+  Plateforme::Entrees e;
+  e.ajoute(b.fichier, "the sweep file " + Plateforme::nom_affichable(b.fichier.string()));
+  for (const grille_balayee& g : b.grilles)
+    e.ajoute(g.absolu, "the configuration " + Plateforme::nom_affichable(g.absolu.string()));
+  for (const tache& t : p.taches) {
+    e.ajoute(t.journal, "the log " + Plateforme::nom_affichable(t.journal.string()));
+    e.ajoute(t.sortie, "the output " + Plateforme::nom_affichable(t.sortie.string()));
+  }
+  return e;
+}
+
+void ecrit_table(const std::string& fichier, const std::string& csv,
+                 const Plateforme::Entrees& entrees) {
+  try {
+    Plateforme::ecrit_fichier(fichier, csv, entrees);
+  } catch (const Plateforme::ErreurSortie& e) {
+    throw ErreurBalayage(std::string("no table written: ") + e.what());
+  }
+}
+
 bool dessine(const environnement& env, const std::string& donnees, const std::string& fichier,
-             std::ostream& err) {
-  const std::string non = "longemur-sweep: no figure drawn to " + fichier + ": ";
+             const Plateforme::Entrees& entrees, std::ostream& err) {
+  const std::string non =
+      "longemur-sweep: no figure drawn to " + Plateforme::nom_affichable(fichier) + ": ";
   if (::access(env.python.c_str(), X_OK) != 0) {
     err << non << env.python
         << " cannot be run; install the packages python3 and python3-matplotlib\n";
     return false;
   }
+  // The script writes to a folder of this process's own; the figure is then
+  // installed where it was asked.
+  std::optional<Plateforme::DossierTemporaire> prive;
+  try {
+    prive.emplace("longemur-sweep");
+  } catch (const Plateforme::ErreurSortie& e) {
+    err << non << e.what() << '\n';
+    return false;
+  }
+  const std::string extension = std::filesystem::path(fichier).extension().string();
+  const std::string nom_figure = "figure" + extension;  // the extension gives the format
   int tube[2];
   if (::pipe(tube) != 0) {
     err << non << "cannot make a pipe: " << std::strerror(errno) << '\n';
     return false;
   }
-  std::vector<std::string> a = {env.python, "-I", env.script, fichier};
+  std::vector<std::string> a = {env.python, "-I", env.script,
+                                (prive->chemin() / nom_figure).string()};
   std::vector<char*> argv;
   for (std::string& x : a) argv.push_back(x.data());
   argv.push_back(nullptr);
@@ -102,7 +141,20 @@ bool dessine(const environnement& env, const std::string& donnees, const std::st
   int statut = 0;
   while (::waitpid(pid, &statut, 0) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(statut) && WEXITSTATUS(statut) == 0) return true;
+  if (WIFEXITED(statut) && WEXITSTATUS(statut) == 0) {
+    const std::optional<std::string> figure = prive->lit(nom_figure, max_octets_figure);
+    if (!figure || figure->empty()) {
+      err << non << env.python << " -I " << env.script << " ended without writing it\n";
+      return false;
+    }
+    try {
+      Plateforme::ecrit_fichier(fichier, *figure, entrees);
+    } catch (const Plateforme::ErreurSortie& e) {
+      err << non << e.what() << '\n';
+      return false;
+    }
+    return true;
+  }
   if (WIFEXITED(statut) && WEXITSTATUS(statut) == statut_sans_matplotlib) {
     err << non << "matplotlib cannot be imported by " << env.python
         << "; install the package python3-matplotlib\n";

@@ -14,13 +14,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/nom_affichable.hpp"
+#include "tests/support/fifo.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {
@@ -59,25 +59,6 @@ std::string refus(F&& f) {
   return "";
 }
 
-// What a FIFO's reader gets, read in a thread so that every wait is bounded:
-// the writer blocks until the reader opens, and the reader until the writer
-// closes.
-class LecteurFifo {
- public:
-  explicit LecteurFifo(const fs::path& fifo)
-      : lu_(std::async(std::launch::async, [fifo] { return lit(fifo); })) {}
-  std::string attend() {
-    if (lu_.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-      ADD_FAILURE() << "the FIFO's reader got no end of file";
-      return {};
-    }
-    return lu_.get();
-  }
-
- private:
-  std::future<std::string> lu_;
-};
-
 TEST(EcritFichier, RegularFileReplacedWholeAndNothingLeftBeside) {
   Essais::RepertoireTemporaire d;
   const fs::path f = d.ecrit("t.csv", "old content\n");
@@ -94,9 +75,9 @@ TEST(EcritFichier, FifoKeepsBeingAFifoAndItsReaderGetsTheText) {
   Essais::RepertoireTemporaire d;
   const fs::path fifo = d.chemin() / "tube";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  LecteurFifo lecteur(fifo);
+  Essais::LecteurFifo lecteur(fifo);
   Plateforme::ecrit_fichier(fifo, "generation,successes\n0,1\n");
-  EXPECT_EQ(lecteur.attend(), "generation,successes\n0,1\n");
+  EXPECT_EQ(lecteur.attend().value_or("(no end of file)"), "generation,successes\n0,1\n");
   EXPECT_TRUE(S_ISFIFO(etat(fifo).st_mode));
   EXPECT_EQ(noms(d.chemin()), (std::vector<std::string>{"tube"}));
 }
@@ -240,7 +221,7 @@ TEST(Sortie, AFifoIsStreamedToItsReader) {
   Essais::RepertoireTemporaire d;
   const fs::path fifo = d.chemin() / "tube";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  LecteurFifo lecteur(fifo);
+  Essais::LecteurFifo lecteur(fifo);
   {
     Plateforme::Sortie s(fifo);
     EXPECT_FALSE(s.reguliere());
@@ -249,7 +230,7 @@ TEST(Sortie, AFifoIsStreamedToItsReader) {
     s.flux() << "b\n";
     s.ferme();
   }
-  EXPECT_EQ(lecteur.attend(), "a\nb\n");
+  EXPECT_EQ(lecteur.attend().value_or("(no end of file)"), "a\nb\n");
   EXPECT_TRUE(S_ISFIFO(etat(fifo).st_mode));
 }
 
@@ -306,9 +287,11 @@ TEST(NomAffichable, ControlsEscapesAndInvalidBytesAreShownEscaped) {
       {"c1\xc2\x9b" "31m", "c1\\xc2\\x9b31m"},  // U+009B, the one-byte CSI
       {"bad\xff\xc3", "bad\\xff\\xc3"},
       {"over\xc0\xaf", "over\\xc0\\xaf"},  // an overlong "/"
-      {"back\\x1b", "back\\\\x1b"},
   };
-  for (const auto& c : cas) EXPECT_EQ(Plateforme::nom_affichable(c.nom), c.montre) << c.montre;
+  for (const auto& c : cas) {
+    EXPECT_EQ(Plateforme::nom_affichable(c.nom), c.montre) << c.montre;
+    EXPECT_EQ(Plateforme::nom_affichable(c.montre), c.montre) << "escaped twice";
+  }
 }
 
 }  // namespace
