@@ -182,13 +182,6 @@ std::vector<std::optional<ligne_resultat>> lignes(const plan& p) {
   return v;
 }
 
-void ecrit_fichier(const std::filesystem::path& chemin, const std::string& texte) {
-  std::ofstream f(chemin, std::ios::binary | std::ios::trunc);
-  f << texte;
-  f.close();
-  if (!f) throw ErreurBalayage(chemin.string() + ": cannot write the file");
-}
-
 // The progress line: rewritten in place on a terminal, one line per change elsewhere.
 class Progression {
  public:
