@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -70,7 +71,7 @@ int pas_etiquettes(int cote) {
 
 // A rough width in pixels of a line of text at font size 12.
 int largeur_texte(std::string_view t, int taille = 12) {
-  return static_cast<int>(t.size()) * taille * 3 / 5;
+  return static_cast<int>(nb_caracteres(t)) * taille * 3 / 5;
 }
 
 }  // namespace
@@ -107,10 +108,74 @@ std::string raison_fin(const Eval::grille& g, const parcours& w) {
   return {};
 }
 
-std::string echappe_xml(std::string_view t) {
+namespace {
+
+// The character that starts at t[i] and its length in bytes, or a length of 0
+// when t[i] starts no well-formed UTF-8 sequence (a stray continuation byte, a
+// sequence cut short, an overlong form, a surrogate, beyond U+10FFFF).
+std::size_t lit_caractere(std::string_view t, std::size_t i, char32_t& c) {
+  const auto octet = [&](std::size_t k) { return static_cast<unsigned char>(t[k]); };
+  const unsigned char b = octet(i);
+  if (b < 0x80) {
+    c = b;
+    return 1;
+  }
+  std::size_t n = 0;
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+    c = b & 0x1Fu;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    c = b & 0x0Fu;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    c = b & 0x07u;
+  } else {
+    return 0;
+  }
+  if (t.size() - i < n) return 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    if ((octet(i + k) & 0xC0u) != 0x80u) return 0;
+    c = (c << 6) | (octet(i + k) & 0x3Fu);
+  }
+  if ((n == 3 && c < 0x800) || (n == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+      (c >= 0xD800 && c <= 0xDFFF))
+    return 0;
+  return n;
+}
+
+// The characters of XML 1.0.
+bool caractere_xml(char32_t c) {
+  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+         (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+constexpr std::string_view remplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+}  // namespace
+
+std::string texte_xml(std::string_view t) {
   std::string r;
   r.reserve(t.size());
-  for (char c : t) switch (c) {
+  for (std::size_t i = 0; i < t.size();) {
+    char32_t c = 0;
+    const std::size_t n = lit_caractere(t, i, c);
+    if (n == 0 || !caractere_xml(c)) {
+      r += remplacement;
+      i += std::max<std::size_t>(n, 1);
+    } else {
+      r.append(t.substr(i, n));
+      i += n;
+    }
+  }
+  return r;
+}
+
+std::string echappe_xml(std::string_view t) {
+  const std::string valide = texte_xml(t);
+  std::string r;
+  r.reserve(valide.size());
+  for (char c : valide) switch (c) {
       case '&':
         r += "&amp;";
         break;
@@ -132,17 +197,91 @@ std::string echappe_xml(std::string_view t) {
   return r;
 }
 
-geometrie_image geometrie(int largeur, int hauteur, int lignes_titre) {
+std::size_t nb_caracteres(std::string_view t) {
+  return static_cast<std::size_t>(std::count_if(
+      t.begin(), t.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0u) != 0x80u; }));
+}
+
+std::string_view debut_caracteres(std::string_view t, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t k = 0; k < n && i < t.size(); ++k) do
+      ++i;
+    while (i < t.size() && (static_cast<unsigned char>(t[i]) & 0xC0u) == 0x80u);
+  return t.substr(0, i);
+}
+
+std::string description_marche(const Eval::grille& g, const parcours& w) {
+  std::string l = "walk from " + texte_case(w.depart) + ": ";
+  if (w.fin == fin_parcours::PasDeDepart) return l + raison_fin(g, w);
+  const case_xy ici = w.entrees.empty() ? w.depart : w.entrees.back();
+  return l +
+         formate("score %d, %zu %s entered; stop at ", w.score, w.entrees.size(),
+                 w.entrees.size() == 1 ? "cell" : "cells") +
+         texte_case(ici) + ": " + raison_fin(g, w);
+}
+
+geometrie_image geometrie(int largeur, int hauteur, int lignes_titre, int cote_max) {
   geometrie_image geo;
-  geo.cote = std::clamp(800 / std::max({largeur, hauteur, 1}), 3, 40);
+  geo.cote = std::clamp(800 / std::max({largeur, hauteur, 1}), 3, std::max(cote_max, 3));
   // Room on the left for the y labels, above for the title lines and the x labels.
   geo.ox = 12 + largeur_texte(std::to_string(std::max(hauteur - 1, 0)), 11);
   geo.oy = 26 + 18 * lignes_titre;
   return geo;
 }
 
+namespace {
+
+// One line of a picture's title as it is drawn: its wrapped lines, and the
+// whole line when they had to cut it.
+struct ligne_titre {
+  std::vector<std::string> lignes;
+  std::optional<std::string> entiere;
+};
+
+// ligne wrapped in lines of at most place characters, after a blank where one
+// falls in the second half of the line, on at most max_lignes lines; the last
+// is cut with "..." when the text goes on.
+ligne_titre plie(std::string_view ligne, std::size_t place, std::size_t max_lignes) {
+  ligne_titre r;
+  place = std::max<std::size_t>(place, 8);
+  const std::string_view entiere = ligne;
+  while (!ligne.empty()) {
+    if (nb_caracteres(ligne) <= place) {
+      r.lignes.emplace_back(ligne);
+      break;
+    }
+    if (r.lignes.size() + 1 >= max_lignes) {
+      r.lignes.push_back(std::string(debut_caracteres(ligne, place - 3)) + "...");
+      r.entiere = std::string(entiere);
+      break;
+    }
+    const std::string_view tete = debut_caracteres(ligne, place);
+    std::size_t coupe = tete.rfind(' ');
+    if (coupe == std::string_view::npos || coupe < tete.size() / 2) coupe = tete.size();
+    r.lignes.emplace_back(ligne.substr(0, coupe));
+    ligne.remove_prefix(coupe);
+    while (!ligne.empty() && ligne.front() == ' ') ligne.remove_prefix(1);
+  }
+  return r;
+}
+
+// The ticks of a colour scale lb pixels long from 0 to nb_adj: at most five,
+// fewer when their labels would not fit side by side. In 64 bits, for any nb_adj.
+std::vector<long long> graduations(int nb_adj, int lb) {
+  const long long n = std::max(nb_adj, 0);
+  long long nb = std::clamp<long long>(n, 1, 4);
+  const int etiquette = largeur_texte(std::to_string(n)) + 8;
+  while (nb > 1 && lb / nb < etiquette) --nb;
+  std::vector<long long> r;
+  for (long long i = 0; i <= nb; ++i) r.push_back(n * i / nb);
+  return r;
+}
+
+}  // namespace
+
 void image_programme(const Eval::grille& g, const carte_scores& c,
-                     std::span<const parcours> marches, std::string_view titre, std::ostream& out) {
+                     std::span<const parcours> marches, std::string_view titre, std::ostream& out,
+                     const options_image& o) {
   const int largeur = static_cast<int>(g.size());
   const int hauteur = g.empty() ? 0 : static_cast<int>(g[0].size());
   if (static_cast<long long>(largeur) * hauteur > max_cases_image)
@@ -150,14 +289,30 @@ void image_programme(const Eval::grille& g, const carte_scores& c,
                                         static_cast<long long>(largeur) * hauteur,
                                         max_cases_image));
 
-  std::vector<std::string> lignes_titre;
+  std::vector<std::string> lignes_entieres;
   for (std::size_t debut = 0; debut <= titre.size();) {
     const std::size_t fin = std::min(titre.find('\n', debut), titre.size());
-    if (fin > debut) lignes_titre.emplace_back(titre.substr(debut, fin - debut));
+    if (fin > debut) lignes_entieres.push_back(texte_xml(titre.substr(debut, fin - debut)));
     debut = fin + 1;
   }
-  const geometrie_image geo = geometrie(largeur, hauteur, static_cast<int>(lignes_titre.size()));
-  const int cote = geo.cote;
+  // Below the grid: the colour scale, the key, the count of complete starts, one line per walk.
+  std::vector<std::string> textes_marches;
+  if (o.lignes_marches)
+    for (const parcours& w : marches) textes_marches.push_back(description_marche(g, w));
+  const geometrie_image sans_titre = geometrie(largeur, hauteur, 0, o.cote_max);
+  const int cote = sans_titre.cote;
+  int l_svg = std::max(sans_titre.ox + largeur * cote + 16, 460);
+  for (const std::string& l : textes_marches) l_svg = std::max(l_svg, 12 + largeur_texte(l) + 20);
+  // Title lines wrap to the picture's width (a long program), indented after
+  // their first line; <title> keeps them whole.
+  const std::size_t place = static_cast<std::size_t>((l_svg - 28) * 5 / (3 * 14));
+  std::vector<ligne_titre> lignes_titre;
+  int nb_lignes_titre = 0;
+  for (const std::string& l : lignes_entieres) {
+    lignes_titre.push_back(plie(l, place, 4));
+    nb_lignes_titre += static_cast<int>(lignes_titre.back().lignes.size());
+  }
+  const geometrie_image geo = geometrie(largeur, hauteur, nb_lignes_titre, o.cote_max);
   const int ox = geo.ox, oy = geo.oy;
   const auto cx = [&](int x) { return ox + x * cote + cote / 2.0; };
   const auto cy = [&](int y) { return oy + y * cote + cote / 2.0; };
@@ -168,59 +323,40 @@ void image_programme(const Eval::grille& g, const carte_scores& c,
     return std::clamp((static_cast<double>(k) - milieu) * trait * 1.2, -cote / 3.0, cote / 3.0);
   };
 
-  // Below the grid: the colour scale, the key, the count of complete starts, one line per walk.
-  std::vector<std::string> lignes_marches;
-  for (const parcours& w : marches) {
-    std::string l = "walk from " + texte_case(w.depart) + ": ";
-    if (w.fin == fin_parcours::PasDeDepart) {
-      l += raison_fin(g, w);
-    } else {
-      const case_xy ici = w.entrees.empty() ? w.depart : w.entrees.back();
-      l += formate("score %d, %zu %s entered; stop at ", w.score, w.entrees.size(),
-                   w.entrees.size() == 1 ? "cell" : "cells") +
-           texte_case(ici) + ": " + raison_fin(g, w);
-    }
-    lignes_marches.push_back(std::move(l));
-  }
   const std::string complets =
       formate("complete: %d of %d starts score %d", c.nb_complets, c.nb_departs, c.nb_adj) +
       (c.optimal() ? " (optimal on this grid)" : " (not optimal on this grid)");
   const int haut_legende = oy + hauteur * cote + 20;
   const int y_marches = haut_legende + 102;
-  int l_svg = std::max(ox + largeur * cote + 16, 460);
-  for (const std::string& l : lignes_marches) l_svg = std::max(l_svg, 12 + largeur_texte(l) + 20);
-  // Title lines longer than the picture (a long program) are cut; <title> keeps them whole.
-  std::string titre_entier;
-  for (std::string& l : lignes_titre) {
-    titre_entier += (titre_entier.empty() ? "" : "\n") + l;
-    const std::size_t place = static_cast<std::size_t>((l_svg - 16) * 5 / (3 * 14));
-    if (l.size() > place) l = l.substr(0, place - 3) + "...";
-  }
-  const int h_svg = y_marches + 18 * static_cast<int>(marches.size()) + 8;
+  const int h_svg = y_marches + 18 * static_cast<int>(textes_marches.size()) + 8;
 
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << l_svg << "\" height=\"" << h_svg
       << "\" viewBox=\"0 0 " << l_svg << ' ' << h_svg << "\" font-family=\"sans-serif\""
       << " font-size=\"12\" data-cell=\"" << cote << "\" data-ox=\"" << ox << "\" data-oy=\"" << oy
       << "\" data-width=\"" << largeur << "\" data-height=\"" << hauteur << "\">\n";
+  std::string titre_entier;
+  for (const std::string& l : lignes_entieres)
+    titre_entier += (titre_entier.empty() ? "" : "\n") + l;
   out << "<title>" << echappe_xml(titre_entier) << "</title>\n";
-  // The colour scale as a gradient, and one arrowhead per walk colour.
+  // The colour scale as a gradient.
   out << "<defs>\n<linearGradient id=\"lg-echelle\">";
   for (std::size_t i = 0; i < ancres.size(); ++i)
     out << "<stop offset=\"" << formate("%g", static_cast<double>(i) / (ancres.size() - 1))
         << "\" stop-color=\"" << hexa(ancres[i]) << "\"/>";
-  out << "</linearGradient>\n";
-  for (std::size_t k = 0; k < couleurs_marche.size(); ++k)
-    out << "<marker id=\"lg-fleche-" << k
-        << "\" viewBox=\"0 0 10 10\" refX=\"6\" refY=\"5\" markerWidth=\"3\" markerHeight=\"3\""
-           " orient=\"auto\"><path d=\"M0,0L10,5L0,10z\" fill=\""
-        << couleurs_marche[k] << "\"/></marker>\n";
-  out << "</defs>\n";
+  out << "</linearGradient>\n</defs>\n";
   out << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  for (std::size_t i = 0; i < lignes_titre.size(); ++i)
-    out << "<text x=\"8\" y=\"" << 24 + 18 * static_cast<int>(i) << "\" font-size=\"14\""
-        << (i == 0 ? " font-weight=\"bold\"" : "") << ">" << echappe_xml(lignes_titre[i])
-        << "</text>\n";
+  int y_titre = 24;
+  for (std::size_t i = 0; i < lignes_titre.size(); ++i) {
+    const ligne_titre& t = lignes_titre[i];
+    out << "<g class=\"title-line\" font-size=\"14\"" << (i == 0 ? " font-weight=\"bold\"" : "")
+        << ">";
+    if (t.entiere) out << "<title>" << echappe_xml(*t.entiere) << "</title>";
+    for (std::size_t k = 0; k < t.lignes.size(); ++k, y_titre += 18)
+      out << "<text x=\"" << (k == 0 ? 8 : 20) << "\" y=\"" << y_titre << "\">"
+          << echappe_xml(t.lignes[k]) << "</text>";
+    out << "</g>\n";
+  }
 
   // Axis labels: x across the top, y down the left side.
   const int pas = pas_etiquettes(cote);
@@ -235,7 +371,6 @@ void image_programme(const Eval::grille& g, const carte_scores& c,
   out << "\n</g>\n";
 
   // One element per cell.
-  const bool numeros = cote >= 20;
   out << "<g class=\"cells\" shape-rendering=\"crispEdges\" stroke=\"#ffffff\" stroke-width=\""
       << (cote >= 8 ? 1 : 0) << "\">\n";
   for (int y = 0; y < hauteur; ++y) {
@@ -269,33 +404,42 @@ void image_programme(const Eval::grille& g, const carte_scores& c,
             << px(oy + y * cote + r + cote * 0.06) << "\" r=\"" << px(r) << "\"/>";
   out << "\n</g>\n";
 
-  if (numeros) {
-    out << "<g class=\"scores\" text-anchor=\"middle\" font-size=\"" << cote * 2 / 5 << "\">\n";
-    for (int y = 0; y < hauteur; ++y)
-      for (int x = 0; x < largeur; ++x) {
-        const int s = c.scores[iz(x)][iz(y)];
-        if (s < 0) continue;
-        // Dark text on the light end of the scale, white on the dark end.
-        const bool clair = c.nb_adj > 0 && s * 5 >= c.nb_adj * 3;
-        out << "<text x=\"" << px(cx(x)) << "\" y=\"" << px(cy(y) + cote * 0.15) << "\" fill=\""
-            << (clair ? "black" : "white") << "\" data-x=\"" << x << "\" data-y=\"" << y << "\">"
-            << s << "</text>";
-      }
-    out << "\n</g>\n";
-  }
-
-  // The walks, each as a path with arrowheads, its start and its stop.
+  // The walks, each as a path from its start (a ring) with an arrowhead at every
+  // crossing from cell to cell, and its stop. They stay clear of the cells'
+  // middles, where the numbers are: the arrowheads sit on the cells' edges,
+  // the ring goes round the number, the stop is on an edge or in a corner.
+  out << "<g class=\"walks\">\n";
   for (std::size_t k = 0; k < marches.size(); ++k) {
     const parcours& w = marches[k];
     const auto cx = [&](int x) { return ox + x * cote + cote / 2.0 + decale(k); };
     const auto cy = [&](int y) { return oy + y * cote + cote / 2.0 + decale(k); };
     const char* couleur = couleurs_marche[k % couleurs_marche.size()];
     std::string points = px(cx(w.depart.x)).append(",").append(px(cy(w.depart.y)));
-    std::string cellules;
+    std::string cellules, fleches;
+    const double a = std::max(trait * 1.3, 2.0);
+    case_xy avant = w.depart;
     for (const case_xy& e : w.entrees) {
       points.append(" ").append(px(cx(e.x))).append(",").append(px(cy(e.y)));
       if (!cellules.empty()) cellules.push_back(' ');
       cellules.append(formate("%d,%d", e.x, e.y));
+      // A triangle pointing along the move, on the edge between the two cells.
+      const double dx = e.x > avant.x ? 1 : e.x < avant.x ? -1 : 0;
+      const double dy = e.y > avant.y ? 1 : e.y < avant.y ? -1 : 0;
+      const double mx = (cx(avant.x) + cx(e.x)) / 2, my = (cy(avant.y) + cy(e.y)) / 2;
+      fleches.append("M")
+          .append(px(mx + dx * a))
+          .append(",")
+          .append(px(my + dy * a))
+          .append("L")
+          .append(px(mx - dx * a - dy * a))
+          .append(",")
+          .append(px(my - dy * a + dx * a))
+          .append("L")
+          .append(px(mx - dx * a + dy * a))
+          .append(",")
+          .append(px(my - dy * a - dx * a))
+          .append("z");
+      avant = e;
     }
     out << "<g class=\"walk\" data-from=\"" << w.depart.x << ',' << w.depart.y << "\" data-score=\""
         << w.score << "\">\n";
@@ -303,43 +447,62 @@ void image_programme(const Eval::grille& g, const carte_scores& c,
         << px(trait + 2) << "\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n";
     out << "<polyline class=\"path\" data-cells=\"" << cellules << "\" points=\"" << points
         << "\" fill=\"none\" stroke=\"" << couleur << "\" stroke-width=\"" << px(trait)
-        << "\" stroke-linejoin=\"round\" stroke-linecap=\"round\" marker-mid=\"url(#lg-fleche-"
-        << k % couleurs_marche.size() << ")\" marker-end=\"url(#lg-fleche-"
-        << k % couleurs_marche.size() << ")\"/>\n";
+        << "\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n";
+    if (!fleches.empty())
+      out << "<path class=\"arrows\" d=\"" << fleches << "\" fill=\"" << couleur
+          << "\" stroke=\"white\" stroke-width=\"" << px(std::max(trait / 4, 0.5)) << "\"/>\n";
+    // The ring is round the cell's middle whatever the walk's shift, so that it
+    // goes round the number.
     out << "<circle class=\"start\" data-x=\"" << w.depart.x << "\" data-y=\"" << w.depart.y
-        << "\" cx=\"" << px(cx(w.depart.x)) << "\" cy=\"" << px(cy(w.depart.y)) << "\" r=\""
-        << px(std::max(cote * 0.32, 2.0)) << "\" fill=\"white\" fill-opacity=\"0.6\" stroke=\""
-        << couleur << "\" stroke-width=\"" << px(trait) << "\"/>\n";
+        << "\" cx=\"" << px(cx(w.depart.x) - decale(k)) << "\" cy=\""
+        << px(cy(w.depart.y) - decale(k)) << "\" r=\"" << px(std::max(cote * 0.4, 2.0))
+        << "\" fill=\"none\" stroke=\"" << couleur << "\" stroke-width=\"" << px(trait) << "\"/>\n";
     // The stop: a cross where the refused move meets the edge of the cell, a
-    // square for a decision that is not a move, a cross on a start that is none.
+    // square in the cell's lower right corner for a decision that is not a
+    // move, a cross on a start that is none.
     const case_xy ici = w.entrees.empty() ? w.depart : w.entrees.back();
     double sx = cx(ici.x), sy = cy(ici.y);
     if (w.fin == fin_parcours::Mur || w.fin == fin_parcours::DejaEntree) {
       sx += (w.cible.x - ici.x) * cote / 2.0;
       sy += (w.cible.y - ici.y) * cote / 2.0;
     }
-    const double d = std::max(cote * 0.22, 2.0);
     out << "<g class=\"stop\" data-x=\"" << ici.x << "\" data-y=\"" << ici.y << "\"";
     if (w.fin == fin_parcours::Mur || w.fin == fin_parcours::DejaEntree)
       out << " data-target=\"" << w.cible.x << ',' << w.cible.y << "\"";
-    out << ">\n";
-    if (w.fin == fin_parcours::Decision)
-      out << "<rect x=\"" << px(sx - d) << "\" y=\"" << px(sy - d) << "\" width=\"" << px(2 * d)
-          << "\" height=\"" << px(2 * d) << "\" fill=\"" << couleur
+    out << "><title>" << echappe_xml(raison_fin(g, w)) << "</title>\n";
+    if (w.fin == fin_parcours::Decision) {
+      const double d = std::max(cote * 0.12, 1.5);
+      out << "<rect x=\"" << px(sx + cote * 0.3 - d) << "\" y=\"" << px(sy + cote * 0.3 - d)
+          << "\" width=\"" << px(2 * d) << "\" height=\"" << px(2 * d) << "\" fill=\"" << couleur
           << "\" stroke=\"white\" stroke-width=\"1\"/>\n";
-    else
+    } else {
+      const double d = std::max(cote * 0.16, 2.0);
       out << "<path d=\"M" << px(sx - d) << ',' << px(sy - d) << "L" << px(sx + d) << ','
           << px(sy + d) << "M" << px(sx - d) << ',' << px(sy + d) << "L" << px(sx + d) << ','
           << px(sy - d) << "\" stroke=\"" << couleur << "\" stroke-width=\"" << px(trait * 1.5)
           << "\" stroke-linecap=\"round\"/>\n";
-    // The reason beside the stop, toward the middle of the grid so that it stays inside.
-    const bool a_gauche = ici.x * 2 >= largeur;
-    out << "<text class=\"reason\" x=\"" << px(sx + (a_gauche ? -1 : 1) * (d + 4)) << "\" y=\""
-        << px(sy - d - 2) << "\" text-anchor=\"" << (a_gauche ? "end" : "start")
-        << "\" font-weight=\"bold\" fill=\"" << couleur
-        << "\" stroke=\"white\" stroke-width=\"3\" paint-order=\"stroke\">"
-        << echappe_xml(raison_fin(g, w)) << "</text>\n";
+    }
     out << "</g>\n</g>\n";
+  }
+  out << "</g>\n";
+
+  // The numbers above the walks, each on a halo of its cell's colour.
+  if (cote >= 20) {
+    out << "<g class=\"scores\" text-anchor=\"middle\" font-size=\"" << cote * 2 / 5
+        << "\" stroke-width=\"" << px(std::max(cote * 0.16, 2.0))
+        << "\" stroke-linejoin=\"round\" paint-order=\"stroke\">\n";
+    for (int y = 0; y < hauteur; ++y)
+      for (int x = 0; x < largeur; ++x) {
+        const int s = c.scores[iz(x)][iz(y)];
+        if (s < 0) continue;
+        // Dark text on the light end of the scale, white on the dark end.
+        const bool clair =
+            c.nb_adj > 0 && static_cast<long long>(s) * 5 >= static_cast<long long>(c.nb_adj) * 3;
+        out << "<text x=\"" << px(cx(x)) << "\" y=\"" << px(cy(y) + cote * 0.15) << "\" fill=\""
+            << (clair ? "black" : "white") << "\" stroke=\"" << couleur_score(s, c.nb_adj)
+            << "\" data-x=\"" << x << "\" data-y=\"" << y << "\">" << s << "</text>";
+      }
+    out << "\n</g>\n";
   }
 
   // The legend: the colour scale with its ticks, the key to the marks, then the counts.
@@ -349,32 +512,30 @@ void image_programme(const Eval::grille& g, const carte_scores& c,
       << ": every cell to visit entered)</text>\n";
   out << "<rect x=\"8\" y=\"" << yb << "\" width=\"" << lb
       << "\" height=\"14\" fill=\"url(#lg-echelle)\" stroke=\"#888\"/>\n";
-  const int nb_graduations = c.nb_adj >= 4 ? 4 : std::max(c.nb_adj, 1);
-  for (int i = 0; i <= nb_graduations; ++i) {
-    const int v = std::max(c.nb_adj, 0) * i / nb_graduations;
+  for (const long long v : graduations(c.nb_adj, lb)) {
     const double x = 8 + lb * (c.nb_adj > 0 ? static_cast<double>(v) / c.nb_adj : 1.0);
-    out << "<text x=\"" << px(x) << "\" y=\"" << yb + 28 << "\" text-anchor=\"middle\">" << v
-        << "</text>";
+    out << "<text class=\"tick\" x=\"" << px(x) << "\" y=\"" << yb + 28
+        << "\" text-anchor=\"middle\">" << v << "</text>";
   }
   out << '\n';
   const int yc = yb + 44;
+  const char* rouge = couleurs_marche[0];
   out << "<rect x=\"8\" y=\"" << yc - 10 << "\" width=\"12\" height=\"12\" fill=\"" << couleur_mur
       << "\"/><text x=\"24\" y=\"" << yc << "\">wall</text>\n";
   out << "<circle cx=\"72\" cy=\"" << yc - 4 << "\" r=\"4\" fill=\"white\" stroke=\"black\"/>"
       << "<text x=\"80\" y=\"" << yc << "\">cell to visit</text>\n";
-  out << "<circle cx=\"170\" cy=\"" << yc - 4 << "\" r=\"5\" fill=\"white\" stroke=\""
-      << couleurs_marche[0] << "\" stroke-width=\"2\"/><text x=\"180\" y=\"" << yc
-      << "\">start</text>\n";
-  out << "<path d=\"M218," << yc - 4 << "h22\" stroke=\"" << couleurs_marche[0]
-      << "\" stroke-width=\"3\" marker-end=\"url(#lg-fleche-0)\"/><text x=\"248\" y=\"" << yc
-      << "\">walk</text>\n";
-  out << "<path d=\"M288," << yc - 8 << "l8,8m-8,0l8,-8\" stroke=\"" << couleurs_marche[0]
+  out << "<circle cx=\"170\" cy=\"" << yc - 4 << "\" r=\"5\" fill=\"none\" stroke=\"" << rouge
+      << "\" stroke-width=\"2\"/><text x=\"180\" y=\"" << yc << "\">start</text>\n";
+  out << "<path d=\"M218," << yc - 4 << "h22\" stroke=\"" << rouge
+      << "\" stroke-width=\"3\"/><path d=\"M242," << yc - 4 << "l-8,-5v10z\" fill=\"" << rouge
+      << "\"/><text x=\"248\" y=\"" << yc << "\">walk</text>\n";
+  out << "<path d=\"M288," << yc - 8 << "l8,8m-8,0l8,-8\" stroke=\"" << rouge
       << "\" stroke-width=\"2.5\"/><text x=\"302\" y=\"" << yc << "\">stop</text>\n";
   out << "<text class=\"complete\" x=\"8\" y=\"" << yc + 22 << "\">" << complets << "</text>\n";
-  for (std::size_t k = 0; k < lignes_marches.size(); ++k)
+  for (std::size_t k = 0; k < textes_marches.size(); ++k)
     out << "<text class=\"walk-line\" x=\"8\" y=\"" << y_marches + 18 * static_cast<int>(k)
         << "\" fill=\"" << couleurs_marche[k % couleurs_marche.size()] << "\">"
-        << echappe_xml(lignes_marches[k]) << "</text>\n";
+        << echappe_xml(textes_marches[k]) << "</text>\n";
   out << "</g>\n</svg>\n";
 }
 

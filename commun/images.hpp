@@ -2,6 +2,7 @@
 // the walk score from every start on a colour scale, and walks drawn as paths.
 #pragma once
 
+#include <cstddef>
 #include <ostream>
 #include <span>
 #include <string>
@@ -26,9 +27,25 @@ std::string couleur_score(int s, int nb_adj);
 // walk, the start is a wall" (or "outside the grid", "a free cell of the border").
 std::string raison_fin(const Eval::grille& g, const parcours& w);
 
-// t with &, <, >, " and ' replaced by their XML entities, for text and
-// attribute values of SVG and HTML.
+// t as text that XML 1.0 may hold, in UTF-8: every byte that does not start a
+// well-formed UTF-8 sequence, and every character that XML forbids (controls
+// other than tab, line feed and carriage return; U+FFFE, U+FFFF), becomes
+// U+FFFD. A file name read as bytes may hold any of them.
+std::string texte_xml(std::string_view t);
+
+// texte_xml(t) with &, <, >, " and ' replaced by their XML entities, for text
+// and attribute values of SVG and HTML.
 std::string echappe_xml(std::string_view t);
+
+// The number of characters of t, valid UTF-8, and its first n characters:
+// text is measured and cut on character boundaries, never inside one.
+std::size_t nb_caracteres(std::string_view t);
+std::string_view debut_caracteres(std::string_view t, std::size_t n);
+
+// The line that describes w below a picture and on the batch's page:
+// "walk from (x,y): score S, N cells entered; stop at (a,b): " then raison_fin,
+// or "walk from (x,y): " then raison_fin for a walk that never started.
+std::string description_marche(const Eval::grille& g, const parcours& w);
 
 // Where an SVG picture of a grid puts its cells: cell (x, y) covers the square
 // of side cote from (ox + x * cote, oy + y * cote).
@@ -39,22 +56,37 @@ struct geometrie_image {
 };
 
 // The geometry of the picture of a largeur x hauteur grid under lignes_titre
-// title lines: cells of 3 to 40 pixels, so that the grid spans at most about 800
-// pixels either way.
-geometrie_image geometrie(int largeur, int hauteur, int lignes_titre);
+// title lines: cells of 3 to cote_max pixels, so that the grid spans at most
+// about 800 pixels either way.
+geometrie_image geometrie(int largeur, int hauteur, int lignes_titre, int cote_max = 40);
+
+// How a picture is drawn.
+struct options_image {
+  bool lignes_marches = true;  // the walks' lines under the legend
+  int cote_max = 40;           // the largest cell, in pixels (at least 3)
+};
 
 // Writes the picture of c, the score map of one program on g, with the walks
-// marches, under the title lines titre (one per line feed). The picture holds
-// one <rect> per cell in the group of class "cells", each with data-x, data-y
-// and the class "wall", "border" (a free border cell) or "start" (a free
-// interior cell, with data-score and, for a cell to visit, data-visit="1").
-// Each walk is a group of class "walk" (data-from "x,y") holding a polyline of
-// class "path" from the start through the cells entered (data-cells "x,y ..."),
-// a circle of class "start" and a group of class "stop" (data-x, data-y of the
-// cell where it stopped) with the stop's reason as text. The root element
-// carries data-cell, data-ox and data-oy (see geometrie_image). Throws
-// std::invalid_argument when g has more than max_cases_image cells.
+// marches, under the title lines titre (one per line feed). A title line
+// longer than the picture is wide wraps, on at most four lines; a longer one
+// is cut there with "...", and its group (class "title-line") holds it whole
+// as a <title>, which viewers show as a tooltip. The picture holds one <rect>
+// per cell in the group of class "cells", each with data-x, data-y and the
+// class "wall", "border" (a free border cell) or "start" (a free interior
+// cell, with data-score and, for a cell to visit, data-visit="1"). The group
+// of class "walks" holds each walk as a group of class "walk" (data-from
+// "x,y"): a polyline of class "path" from the start through the cells entered
+// (data-cells "x,y ..."), arrowheads where it crosses from cell to cell, a
+// circle of class "start", and a group of class "stop" (data-x, data-y of the
+// cell where it stopped) whose <title> is the stop's reason. The scores of the
+// cells (class "scores", when cells are 20 pixels or more) come above the
+// walks, each with a halo of its cell's colour, so that a path never hides a
+// number. Below the grid, the legend ends with one line per walk (class
+// "walk-line", description_marche) unless o.lignes_marches is false. The root element carries
+// data-cell, data-ox and data-oy (see geometrie_image). Throws std::invalid_argument when g has
+// more than max_cases_image cells.
 void image_programme(const Eval::grille& g, const carte_scores& c,
-                     std::span<const parcours> marches, std::string_view titre, std::ostream& out);
+                     std::span<const parcours> marches, std::string_view titre, std::ostream& out,
+                     const options_image& o = {});
 
 }  // namespace Main

@@ -450,6 +450,10 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
     c.configuration =
         entrees[0].journal ? entrees[0].lu.chemin_configuration : chemin_configuration;
     if (entrees.size() == 1) c.graine = entrees[0].lu.graine;
+    for (const entree_lue& l : entrees)
+      c.origines.push_back({l.source, l.journal,
+                            l.journal ? l.lu.chemin_configuration : l.nom_configuration,
+                            l.lu.graine, l.lu.surcharges, l.lu.commande});
     c.p = &p;
     c.lot = &lot;
     c.e = &e;

@@ -161,6 +161,20 @@ class Lecteur {
              r.contains(cle) ? montre(r[cle]) : std::string("none"));
     return r[cle].get<std::string>();
   }
+  // An optional field that, when there, holds a list of texts.
+  std::vector<std::string> textes(const json& r, const char* cle) const {
+    std::vector<std::string> v;
+    if (!r.contains(cle) || r[cle].is_null()) return v;
+    const auto liste = [&] {
+      erreur(Plateforme::formate("a \"%s\" field that is a list of texts", cle), montre(r[cle]));
+    };
+    if (!r[cle].is_array()) liste();
+    for (const json& t : r[cle]) {
+      if (!t.is_string()) liste();
+      v.push_back(t.get<std::string>());
+    }
+    return v;
+  }
 
   void lit_ouverture() {
     const json r = record("the opening record {\"record\": \"batch\", ...}");
@@ -173,6 +187,8 @@ class Lecteur {
     nb_runs_ = entier<int>(r, "runs");
     if (nb_runs_ < 0) erreur("a number of runs of at least 0", montre(r["runs"]));
     j_.chemin_configuration = texte(r, "configuration");
+    j_.commande = textes(r, "command");
+    j_.surcharges = textes(r, "overrides");
     if (r.contains("first_seed") && !r["first_seed"].is_null())
       j_.graine = entier<std::uint64_t>(r, "first_seed");
     if (r.contains("parameters") && r["parameters"].is_object()) {

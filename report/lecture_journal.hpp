@@ -28,6 +28,8 @@ struct journal_lu {
   // something other than a regular file.
   std::optional<configuration_lot> configuration;
   std::string chemin_configuration;     // the path the batch was given
+  std::vector<std::string> commande;    // its command line, program first, when recorded
+  std::vector<std::string> surcharges;  // its --set arguments, in order
   std::optional<std::uint64_t> graine;  // the first seed
   std::vector<std::uint64_t> graines;   // every run's seed, in run order
   std::vector<prog_du_lot> progs;       // the optimal programs, each then its simplified form

@@ -65,6 +65,46 @@ std::string ou_tiret(const std::optional<std::uint64_t>& v) {
   return v ? std::to_string(*v) : "-";
 }
 
+// Each input's overrides and the command that replays it: all that a log
+// records, and what a text output leaves unknown.
+void section_rejeu(const contenu_page& c, std::ostream& out) {
+  out << "<h3>Overrides and replay</h3>\n<ul id=\"replay\">\n";
+  for (const origine_page& o : c.origines) {
+    out << "<li data-source=\"" << e(o.source) << "\"><code>" << e(o.source) << "</code>: ";
+    if (!o.journal) {
+      out << "a batch's text output records neither its overrides (<code>--set</code>) nor its "
+             "seed, so the values above are those of <code>"
+          << e(o.configuration)
+          << "</code> as it reads now and the batch cannot be replayed from it. The batch's log "
+             "(<code>longemur --log FILE</code>) records both, and its page gives the command "
+             "that replays it.</li>\n";
+      continue;
+    }
+    if (o.surcharges.empty()) {
+      out << "no overrides (<code>--set</code>): the runs used the values of the file.";
+    } else {
+      out << "overrides, applied in this order over the file's values (the table above holds the "
+             "values the runs used):";
+      for (const std::string& s : o.surcharges)
+        out << " <code class=\"override\">--set " << e(s) << "</code>";
+      out << ".";
+    }
+    const std::vector<std::string> rejeu = commande_rejeu(o);
+    if (rejeu.empty())
+      out << " The log does not record the batch's first seed: it cannot be replayed.";
+    else
+      out << " This command replays the batch, printing the same output for any "
+             "<code>--jobs</code> (paths as the batch was given them):\n<pre><code "
+             "class=\"replay\">"
+          << e(cite_commande(rejeu)) << "</code></pre>";
+    if (!o.commande.empty())
+      out << "The command line recorded: <code class=\"command\">" << e(cite_commande(o.commande))
+          << "</code>";
+    out << "</li>\n";
+  }
+  out << "</ul>\n";
+}
+
 void section_configuration(const contenu_page& c, std::ostream& out) {
   const parametres& p = *c.p;
   out << "<section id=\"configuration\">\n<h2>Configuration</h2>\n";
@@ -72,7 +112,7 @@ void section_configuration(const contenu_page& c, std::ostream& out) {
       << p.hauteur << " grid with " << Eval::nb_cases_a_visiter(p.grille) << " cells to visit. ";
   if (c.graine)
     out << "Seed " << *c.graine << ": run k was seeded with " << *c.graine
-        << " + k (replay with <code>--seed " << *c.graine << "</code>).</p>\n";
+        << " + k (the command that replays the batch is below).</p>\n";
   else
     out << "Seed: not recorded in a batch's text output.</p>\n";
   out << "<table class=\"params\">\n";
@@ -89,7 +129,9 @@ void section_configuration(const contenu_page& c, std::ostream& out) {
        {"hauteur(y)", p.hauteur},
        {"nb cases adj", p.nb_adj}}};
   for (const auto& [nom, valeur] : lignes) ligne_tableau(out, {nom, std::to_string(valeur)});
-  out << "</table>\n</section>\n";
+  out << "</table>\n";
+  section_rejeu(c, out);
+  out << "</section>\n";
 }
 
 void section_effort(const contenu_page& c, std::ostream& out) {
@@ -154,6 +196,49 @@ std::string forme(const prog_du_lot& pr, const carte_scores& carte) {
 
 }  // namespace
 
+std::string cite_commande(const std::vector<std::string>& argv) {
+  static constexpr std::string_view nus =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_@%+=:,./-";
+  std::string r;
+  for (const std::string& a : argv) {
+    if (!r.empty()) r += ' ';
+    if (!a.empty() && a.find_first_not_of(nus) == std::string::npos) {
+      r += a;
+      continue;
+    }
+    const bool controle = texte_xml(a) != a || std::any_of(a.begin(), a.end(), [](char c) {
+                            return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+                          });
+    if (!controle) {
+      r += '\'';
+      for (const char c : a) r += c == '\'' ? std::string("'\\''") : std::string(1, c);
+      r += '\'';
+      continue;
+    }
+    r += "$'";
+    for (const char c : a) {
+      const auto o = static_cast<unsigned char>(c);
+      if (c == '\\' || c == '\'')
+        r += std::string("\\") + c;
+      else if (o < 0x20 || o >= 0x7f || c == '!')  // "!": no history expansion in any bash
+        r += formate("\\x%02x", o);
+      else
+        r += c;
+    }
+    r += '\'';
+  }
+  return r;
+}
+
+std::vector<std::string> commande_rejeu(const origine_page& o) {
+  if (!o.graine) return {};
+  std::vector<std::string> r = {o.commande.empty() ? std::string("longemur") : o.commande.front(),
+                                "--config", o.configuration};
+  for (const std::string& s : o.surcharges) r.insert(r.end(), {"--set", s});
+  r.insert(r.end(), {"--seed", std::to_string(*o.graine)});
+  return r;
+}
+
 std::string decisions_page(const Typage::prog& p) {
   static constexpr std::array<char, 7> lettres = {'V', 'F', 'N', 'O', 'E', 'S', 'R'};
   std::string r(256, 'R');
@@ -185,7 +270,8 @@ void ecrit_page(const contenu_page& c, std::ostream& out) {
 
   out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-         "img-src data:; style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
+         "img-src data:; style-src 'unsafe-inline'; script-src 'unsafe-inline'; "
+         "form-action 'none'; base-uri 'none'\">\n"
       << "<title>longemur batch: " << e(c.source) << "</title>\n<style>\n"
       << style_page << "</style>\n</head>\n<body>\n";
   out << "<h1>longemur batch: " << e(c.source) << "</h1>\n";
@@ -199,10 +285,13 @@ void ecrit_page(const contenu_page& c, std::ostream& out) {
     out << "<p>No run found an optimal program.</p>\n</section>\n</body>\n</html>\n";
     return;
   }
-  out << "<p>Choose a program and a form below, then click a cell of the grid: the robot walks "
-         "from it, step by step. The address of the page keeps the choice "
-         "(<code>#program=1&amp;form=found&amp;start=3,4</code>).</p>\n";
-  // The viewer: the grid picture of the first program, recoloured by the script.
+  out << "<p>Choose a program and a form below, then click a cell of the grid: the walk of the "
+         "robot from it is drawn whole, and <b>Animate</b> plays it step by step. The address of "
+         "the page keeps the choice (<code>#program=1&amp;form=found&amp;start=3,4</code>).</p>\n";
+  // The viewer: the grid picture of the first program with its walk from the
+  // first start drawn whole, so that the page shows a walk before any script
+  // runs (printed, or captured); the script then recolours it and walks from
+  // the cell clicked.
   // The colour scale in n + 1 steps: one per score up to 1000 cells to visit.
   std::string palette;
   const int n = std::clamp(p.nb_adj, 1, 1000);
@@ -210,15 +299,36 @@ void ecrit_page(const contenu_page& c, std::ostream& out) {
     if (i > 0) palette.push_back(' ');
     palette.append(couleur_score(i, n));
   }
+  std::vector<parcours> marche;
+  for (int y = 0; y < p.hauteur && marche.empty(); ++y)
+    for (int x = 0; x < p.largeur && marche.empty(); ++x)
+      if (cartes[0].scores[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] >= 0)
+        marche.push_back(trace_parcours(p.grille, x, y, c.progs[0].pgm));
   out << "<div id=\"viewer\" data-palette=\"" << palette << "\" data-nb-adj=\"" << p.nb_adj
-      << "\">\n<h3 id=\"viewer-title\"></h3>\n";
+      << "\">\n<h3 id=\"viewer-title\">Program 1, as found</h3>\n";
   std::ostringstream image;
-  image_programme(p.grille, cartes[0], {}, "", image);
+  // The walk's description is below the picture, where the script rewrites it.
+  // The page scales the picture to its width: cells up to 100 pixels keep the
+  // legend small beside a small grid.
+  image_programme(p.grille, cartes[0], marche, "", image,
+                  {.lignes_marches = false, .cote_max = 100});
   std::string svg = image.str();
   svg.erase(0, svg.find('\n') + 1);  // the XML declaration has no place inside HTML
   out << svg;
-  out << "<p id=\"walk-text\">Click a cell to walk from it.</p>\n"
-      << "<p id=\"walk-cells\"></p>\n</div>\n";
+  out << "<p id=\"walk-controls\"><button type=\"button\" id=\"animate\">Animate</button> "
+         "<button type=\"button\" id=\"whole\">Whole walk</button></p>\n";
+  if (marche.empty()) {
+    out << "<p id=\"walk-text\">Click a cell to walk from it.</p>\n<p id=\"walk-cells\"></p>\n";
+  } else {
+    std::string entrees;
+    for (const case_xy& k : marche[0].entrees)
+      entrees += formate("%s(%d,%d)", entrees.empty() ? "" : " ", k.x, k.y);
+    out << "<p id=\"walk-text\" data-start=\"" << marche[0].depart.x << ',' << marche[0].depart.y
+        << "\">" << e(description_marche(p.grille, marche[0]))
+        << "</p>\n<p id=\"walk-cells\">entered: " << (entrees.empty() ? "none" : entrees)
+        << "</p>\n";
+  }
+  out << "</div>\n";
 
   out << "<table id=\"program-list\">\n<thead><tr><th>#</th><th>run</th><th>program found</th>"
          "<th>simplified version</th></tr></thead>\n<tbody>\n";

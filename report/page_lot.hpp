@@ -20,6 +20,17 @@ namespace Main {
 // simplified version) of every free interior start per optimal program.
 inline constexpr long long max_scores_page = 10'000'000;
 
+// What one input of the page (a batch's text output or its log) tells of how
+// the batch was run.
+struct origine_page {
+  std::string source;                   // the input's name
+  bool journal = false;                 // a log, which records the rest
+  std::string configuration;            // the configuration's path, as the batch was given it
+  std::optional<std::uint64_t> graine;  // the first seed, when recorded
+  std::vector<std::string> surcharges;  // the --set arguments, in order
+  std::vector<std::string> commande;    // the command line, program first, when recorded
+};
+
 // What the page of a batch shows.
 struct contenu_page {
   std::string source;                   // the batch output's name
@@ -33,11 +44,24 @@ struct contenu_page {
   std::vector<prog_du_lot> progs;
   std::string figure;       // the effort figure as SVG text, or empty
   std::string sans_figure;  // when figure is empty: why, in a sentence
+  // Each input, in order, for the overrides and the command that replays it.
+  std::vector<origine_page> origines;
 };
 
 // Writes the page. Throws std::invalid_argument when the grid is too large for
 // a picture (max_cases_image) or the programs' maps exceed max_scores_page.
 void ecrit_page(const contenu_page& c, std::ostream& out);
+
+// The command that runs the programme and arguments of argv, as bash reads it
+// back into the same words: a word of letters, digits and "_@%+=:,./-" as it
+// is, any other in '...', or in $'...' with \xHH escapes when it holds a
+// control character or bytes that are not UTF-8. For display: nothing runs it.
+std::string cite_commande(const std::vector<std::string>& argv);
+
+// The command that replays the batch of o (its standard output, the same for
+// any --jobs): its programme, --config, each --set in order and --seed; empty
+// when o does not record the seed.
+std::vector<std::string> commande_rejeu(const origine_page& o);
 
 // The page's script and style sheet, kept whole in one file each.
 extern const char* const script_page;

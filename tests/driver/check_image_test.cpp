@@ -207,8 +207,9 @@ TEST(CheckImage, DrawsTheGridTheScoresAndEveryWalkWhereTheTextSays) {
       const xmlNode* arret = Essais::selectionne(svg, chemin + "/svg:g[@class='stop']").at(0);
       EXPECT_EQ(Essais::attribut(arret, "data-x") + "," + Essais::attribut(arret, "data-y"),
                 m.arret);
+      // The reason is the stop's tooltip: the picture writes it in full below the grid.
       const xmlNode* raison =
-          Essais::selectionne(svg, chemin + "//svg:text[@class='reason']").at(0);
+          Essais::selectionne(svg, chemin + "/svg:g[@class='stop']/svg:title").at(0);
       EXPECT_EQ(Essais::texte(raison), m.raison);
     }
   }
