@@ -5,7 +5,41 @@ input and writes the figure to the file named by its argument (.png or .svg).
 Exits with status 3 when matplotlib cannot be imported."""
 
 import json
+import math
 import sys
+
+
+def log_ticks(low, high):
+    """Round values from low to high for a logarithmic axis: the finest of a few
+    progressions (1, 2, 5 and finer) that puts at most 8 ticks on the axis."""
+    exponents = range(math.floor(math.log10(low)) - 1, math.ceil(math.log10(high)) + 1)
+    best = []
+    for subs in ((1,), (1, 2, 5), (1, 2, 3, 5, 7), (1, 1.5, 2, 3, 4, 5, 6, 7, 8, 9)):
+        ticks = [s * 10.0**e for e in exponents for s in subs if low <= s * 10.0**e <= high]
+        if len(ticks) > 8:
+            break
+        best = ticks
+    return best
+
+
+def effort_axis(axis):
+    """The effort axis: logarithmic, with enough round ticks that neighbouring
+    points can be read apart (364,000 from 409,500), written in full with
+    thousands separators; linear where the values span too little of a decade
+    for three round ticks."""
+    from matplotlib.ticker import FixedLocator, FuncFormatter, MaxNLocator, NullLocator
+
+    axis.set_yscale("log")
+    low, high = axis.get_ylim()
+    ticks = log_ticks(low, high)
+    if len(ticks) >= 3:
+        axis.yaxis.set_major_locator(FixedLocator(ticks))
+        axis.yaxis.set_minor_locator(NullLocator())
+        axis.set_ylim(low, high)
+    else:
+        axis.set_yscale("linear")
+        axis.yaxis.set_major_locator(MaxNLocator(nbins=6, steps=[1, 2, 2.5, 5, 10]))
+    axis.yaxis.set_major_formatter(FuncFormatter(lambda v, _: "{:,.0f}".format(v)))
 
 
 def main():
@@ -16,6 +50,8 @@ def main():
         import matplotlib
 
         matplotlib.use("Agg")
+        # Text stays text in SVG files, so labels can be searched and read.
+        matplotlib.rcParams["svg.fonttype"] = "none"
         import matplotlib.pyplot as plt
     except ImportError:
         return 3
@@ -59,13 +95,8 @@ def main():
     top.grid(True, alpha=0.3)
     bottom.set_ylabel("least effort I(M,i,0.99)")
     bottom.grid(True, alpha=0.3)
-    if any(p.get("effort") for p in points):
-        from matplotlib.ticker import FuncFormatter, LogLocator
-
-        bottom.set_yscale("log")
-        bottom.yaxis.set_major_locator(LogLocator(subs=(1.0, 2.0, 5.0)))
-        bottom.yaxis.set_major_formatter(FuncFormatter(lambda v, _: "{:,.0f}".format(v)))
-        bottom.yaxis.set_minor_formatter(FuncFormatter(lambda v, _: ""))
+    if any((p.get("effort") or 0) > 0 for p in points):
+        effort_axis(bottom)
     bottom.set_xlabel(x_dim)
     if not numeric:
         bottom.set_xticks(range(len(categories)))

@@ -2,6 +2,7 @@
 // XML, one element per cell, and the walks drawn where the text says they go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -280,4 +281,173 @@ TEST(CheckImage, EscapesTheNamesItWrites) {
   const auto titre = Essais::selectionne(d, "/svg:svg/svg:title");
   ASSERT_EQ(titre.size(), 1U);
   EXPECT_NE(Essais::texte(titre[0]).find("grid: " + nom), std::string::npos);
+}
+
+namespace {
+
+// The text of a configuration shipped with the examples.
+std::string texte_exemple(const std::string& nom) {
+  std::ifstream f(exemple(nom), std::ios::binary);
+  std::ostringstream texte;
+  texte << f.rdbuf();
+  return texte.str();
+}
+
+// t without its blanks: the lines a title wraps on lose the blanks they are cut at.
+std::string sans_blancs(std::string t) {
+  std::erase(t, ' ');
+  return t;
+}
+
+// The lines of the picture's title, each as its group draws it: the texts of
+// its wrapped lines, and its tooltip when it was cut.
+struct LigneTitre {
+  std::vector<std::string> lignes;
+  std::string bulle;
+};
+std::vector<LigneTitre> lignes_titre(const Essais::Document& d) {
+  std::vector<LigneTitre> r;
+  const auto groupes = Essais::selectionne(d, "/svg:svg/svg:g[@class='title-line']");
+  for (std::size_t i = 0; i < groupes.size(); ++i) {
+    const std::string chemin = "/svg:svg/svg:g[@class='title-line'][" + std::to_string(i + 1) + "]";
+    LigneTitre l;
+    for (const xmlNode* t : Essais::selectionne(d, chemin + "/svg:text"))
+      l.lignes.push_back(Essais::texte(t));
+    for (const xmlNode* t : Essais::selectionne(d, chemin + "/svg:title"))
+      l.bulle = Essais::texte(t);
+    r.push_back(l);
+  }
+  return r;
+}
+
+}  // namespace
+
+// File names are bytes: characters beyond ASCII, bytes that are not UTF-8 and
+// control characters all give a well-formed picture, whose title says the
+// name with U+FFFD for what XML cannot hold, cut (if at all) between
+// characters.
+TEST(CheckImage, NamesOfAnyBytesGiveWellFormedPictures) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct Cas {
+    const char* quoi;
+    std::string nom;
+    std::string montre;  // how the title writes it
+  };
+  // Four folders of 60 two-byte characters (é): more than four lines of title.
+  std::string long_accents;
+  for (int i = 0; i < 240; ++i) {
+    if (i > 0 && i % 60 == 0) long_accents += '/';
+    long_accents += "\xC3\xA9";
+  }
+  const std::vector<Cas> cas = {
+      {"beyond ASCII", "salle \xC3\xA9t\xC3\xA9 \xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9F\x8C\x8D.cfg",
+       "salle \xC3\xA9t\xC3\xA9 \xE6\xBC\xA2\xE5\xAD\x97 \xF0\x9F\x8C\x8D.cfg"},
+      {"not UTF-8", "salle\xFF\xFE latin1 \xE9t\xE9 cut \xE6\xBC.cfg",
+       "salle" + fffd + fffd + " latin1 " + fffd + "t" + fffd + " cut " + fffd + fffd + ".cfg"},
+      {"overlong and surrogate", "a\xC0\xAF b\xED\xA0\x80.cfg",
+       "a" + fffd + fffd + " b" + fffd + fffd + fffd + ".cfg"},
+      {"control characters", "tab\there bell\x01\x7F.cfg", "tab\there bell" + fffd + "\x7F.cfg"},
+      {"long, cut inside two-byte characters", long_accents + ".cfg", long_accents + ".cfg"},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.quoi);
+    Essais::RepertoireTemporaire dossier;
+    dossier.ecrit(c.nom, texte_exemple("salle10"));
+    const Essais::Issue r =
+        Essais::lance(check, {"--config", c.nom, "--svg", "image.svg"}, dossier.chemin(), suiveur);
+    ASSERT_EQ(r.statut, 0) << r.erreur;
+    const std::string svg = dossier.lit("image.svg");
+    const Essais::Document d = Essais::lit_xml(svg);
+    ASSERT_TRUE(d) << d.erreurs;
+    // The whole title, and the grid's line of it, say the name as XML can.
+    const auto titre = Essais::selectionne(d, "/svg:svg/svg:title");
+    ASSERT_EQ(titre.size(), 1U);
+    EXPECT_NE(Essais::texte(titre[0]).find("grid: " + c.montre), std::string::npos);
+    const std::vector<LigneTitre> lignes = lignes_titre(d);
+    ASSERT_EQ(lignes.size(), 3U);
+    const LigneTitre& grille = lignes[2];
+    ASSERT_FALSE(grille.lignes.empty());
+    if (grille.bulle.empty()) {
+      std::string entiere;
+      for (const std::string& l : grille.lignes) entiere += l;
+      EXPECT_EQ(sans_blancs(entiere), sans_blancs("grid: " + c.montre));
+    } else {
+      // Cut: the tooltip holds the line whole, the last line drawn ends with "...".
+      EXPECT_EQ(grille.bulle, "grid: " + c.montre);
+      EXPECT_TRUE(grille.lignes.back().ends_with("...")) << grille.lignes.back();
+    }
+  }
+}
+
+// A program too long for the picture's width wraps on lines that say it all;
+// one too long for four lines is cut there, whole in the tooltip of its line.
+TEST(CheckImage, LongTitlesWrapOrAreCutWithTheWholeLineAsTooltip) {
+  std::string long_programme = suiveur, tres_long = suiveur;
+  for (int i = 0; i < 2; ++i) long_programme = "Si(N, " + long_programme + ", Nord)";
+  for (int i = 0; i < 40; ++i) tres_long = "Si(N, " + tres_long + ", Nord)";
+  struct Cas {
+    const char* quoi;
+    std::string programme;
+    bool coupe;
+  };
+  for (const Cas& c :
+       std::vector<Cas>{{"wrapped", long_programme, false}, {"cut", tres_long, true}}) {
+    SCOPED_TRACE(c.quoi);
+    Essais::RepertoireTemporaire dossier;
+    const Essais::Issue r =
+        Essais::lance(check, {"--config", exemple("salle10"), "--svg", "image.svg"},
+                      dossier.chemin(), c.programme);
+    ASSERT_LE(r.statut, 1) << r.erreur;
+    const Essais::Document d = Essais::lit_xml(dossier.lit("image.svg"));
+    ASSERT_TRUE(d) << d.erreurs;
+    const double largeur =
+        std::stod(Essais::attribut(Essais::selectionne(d, "/svg:svg").at(0), "width"));
+    const std::vector<LigneTitre> lignes = lignes_titre(d);
+    ASSERT_EQ(lignes.size(), 3U);
+    const LigneTitre& compact = lignes[1];
+    EXPECT_GE(compact.lignes.size(), 2U);
+    EXPECT_LE(compact.lignes.size(), 4U);
+    // Each line fits the picture, at about 8.4 pixels a character of 14.
+    for (const std::string& l : compact.lignes) EXPECT_LE(l.size() * 8.4, largeur) << l;
+    const std::string attendu = "compact: " + c.programme;
+    if (c.coupe) {
+      EXPECT_EQ(compact.bulle, attendu);
+      EXPECT_TRUE(compact.lignes.back().ends_with("..."));
+    } else {
+      EXPECT_EQ(compact.bulle, "");
+      std::string entiere;
+      for (const std::string& l : compact.lignes) entiere += l;
+      EXPECT_EQ(sans_blancs(entiere), sans_blancs(attendu));
+    }
+  }
+}
+
+// The legend's ticks for the largest nb cases adj a configuration may give:
+// from 0 to it, increasing, none overflowing.
+TEST(CheckImage, TheLegendCountsInSixtyFourBits) {
+  Essais::RepertoireTemporaire dossier;
+  std::string config = texte_exemple("salle10");
+  const std::size_t debut = config.find("nb cases adj: ");
+  ASSERT_NE(debut, std::string::npos);
+  config.replace(debut, config.find('\n', debut) - debut, "nb cases adj: 2147483647");
+  dossier.ecrit("grille", config);
+  const Essais::Issue r =
+      Essais::lance(check, {"--config", "grille", "--svg", "image.svg"}, dossier.chemin(), suiveur);
+  ASSERT_EQ(r.statut, 1) << r.erreur;  // no walk scores 2147483647: not optimal
+  const Essais::Document d = Essais::lit_xml(dossier.lit("image.svg"));
+  ASSERT_TRUE(d) << d.erreurs;
+  std::vector<long long> graduations;
+  for (const xmlNode* n :
+       Essais::selectionne(d, "//svg:g[@class='legend']/svg:text[@class='tick']"))
+    graduations.push_back(std::stoll(Essais::texte(n)));
+  ASSERT_GE(graduations.size(), 2U);
+  EXPECT_EQ(graduations.front(), 0);
+  EXPECT_EQ(graduations.back(), 2147483647);
+  EXPECT_TRUE(std::is_sorted(graduations.begin(), graduations.end()));
+  // Every tick inside the scale, 240 pixels from x = 8.
+  for (const xmlNode* n : Essais::selectionne(d, "//svg:text[@class='tick']")) {
+    const double x = std::stod(Essais::attribut(n, "x"));
+    EXPECT_GE(x, 8);
+    EXPECT_LE(x, 248);
+  }
 }

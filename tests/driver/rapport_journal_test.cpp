@@ -253,6 +253,11 @@ TEST_F(RapportJournal, LogsCutShortOrInconsistentAreRefused) {
   erreur.push_back(R"({"record":"error","message":"cannot write standard output","elapsed":1})");
   std::vector<std::string> format = l;
   format[0].replace(format[0].find("\"format\":1"), 10, "\"format\":9");
+  // The page shows the overrides and the command: they must be lists of texts.
+  std::vector<std::string> surcharges = l;
+  surcharges[0].replace(surcharges[0].find("\"overrides\":[]"), 14, "\"overrides\":[5]");
+  std::vector<std::string> commande = l;
+  commande[0].replace(commande[0].find("\"command\":["), 11, "\"command\":\"x\",\"y\":[");
   struct Cas {
     std::string texte, debut;
   };
@@ -271,6 +276,12 @@ TEST_F(RapportJournal, LogsCutShortOrInconsistentAreRefused) {
            Cas{joint(format),
                "longemur-report: log.jsonl:1: expected a log of format 1, found "
                "format 9"},
+           Cas{joint(surcharges),
+               "longemur-report: log.jsonl:1: expected a \"overrides\" field that is a list of "
+               "texts, found an array"},
+           Cas{joint(commande),
+               "longemur-report: log.jsonl:1: expected a \"command\" field that is a list of "
+               "texts, found \"x\""},
        }) {
     dir.ecrit("log.jsonl", c.texte);
     const auto r = report({"log.jsonl"});

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "report/page_lot.hpp"
 #include "tests/support/processus.hpp"
 #include "tests/support/xml.hpp"
 
@@ -55,6 +56,13 @@ std::vector<std::string> lignes_apres(const std::string& texte, const std::strin
   return r;
 }
 
+// The texts of the elements xpath selects, in document order.
+std::vector<std::string> textes(const Essais::Document& d, const std::string& xpath) {
+  std::vector<std::string> r;
+  for (const xmlNode* n : Essais::selectionne(d, xpath)) r.push_back(Essais::texte(n));
+  return r;
+}
+
 // The compact form of every program of the batch, each found program followed by
 // its simplified version, as longemur-check reads them.
 std::vector<std::string> compacts_du_lot(const Lot& lot) {
@@ -84,7 +92,11 @@ TEST(ReportPage, IsSelfContainedAndHoldsTheRunsAndTheProgramsOfTheBatch) {
       Essais::selectionne(d, "//link | //iframe | //object | //embed | //script[@src]").empty());
   const auto politique = Essais::selectionne(d, "//meta[@http-equiv='Content-Security-Policy']");
   ASSERT_EQ(politique.size(), 1U);
-  EXPECT_TRUE(Essais::attribut(politique[0], "content").starts_with("default-src 'none';"));
+  const std::string csp = Essais::attribut(politique[0], "content");
+  EXPECT_TRUE(csp.starts_with("default-src 'none';")) << csp;
+  // Neither a form nor a <base> can send the reader elsewhere.
+  EXPECT_NE(csp.find("; form-action 'none'"), std::string::npos) << csp;
+  EXPECT_NE(csp.find("; base-uri 'none'"), std::string::npos) << csp;
   // The only URL is the SVG namespace (the figure is an opaque data: URI).
   for (std::size_t i = html.find("://"); i != std::string::npos; i = html.find("://", i + 1))
     EXPECT_EQ(html.compare(i - 4, 26, "http://www.w3.org/2000/svg"), 0) << html.substr(i - 8, 60);
@@ -251,7 +263,37 @@ TEST(ReportPage, ShowsInChromiumTheWalkThatTheCheckToolPrints) {
   }
 }
 
-// A screenshot of the page in the middle of a walk, kept in the build directory
+// The walk is drawn whole when the page opens; Animate plays it, or, for a
+// reader who asks for reduced motion, steps through it one press at a time.
+TEST(ReportPage, OpensOnAWholeWalkAndHonoursReducedMotionInChromium) {
+  EXIGE_CHROMIUM();
+  Lot lot;
+  ASSERT_EQ(fait_page(lot).statut, 0);
+  for (const bool reduit : {false, true}) {
+    SCOPED_TRACE(reduit ? "reduced motion" : "motion");
+    std::vector<std::string> options = {"--virtual-time-budget=20000", "--dump-dom"};
+    if (reduit) options.push_back("--force-prefers-reduced-motion");
+    const Essais::Issue b = navigateur(lot, options, "");
+    ASSERT_EQ(b.statut, 0) << b.erreur;
+    const Essais::Document d = Essais::lit_html(b.sortie);
+    ASSERT_TRUE(d);
+    EXPECT_EQ(textes(d, "//button[@id='animate']"),
+              std::vector<std::string>{reduit ? "Next step" : "Animate"});
+    // The first start's walk, every cell marked at once, and its stop drawn.
+    const auto marquees =
+        Essais::selectionne(d, "//g[@class='cells']/rect[contains(@class, 'entered')]");
+    const auto trace = Essais::selectionne(d, "//g[@class='walk']/polyline[@class='path']");
+    ASSERT_EQ(trace.size(), 1U);
+    std::istringstream points(Essais::attribut(trace[0], "points"));
+    EXPECT_GT(marquees.size(), 5U);
+    EXPECT_EQ(std::distance(std::istream_iterator<std::string>(points),
+                            std::istream_iterator<std::string>()),
+              static_cast<long>(marquees.size()) + 1);
+    EXPECT_EQ(Essais::selectionne(d, "//g[@class='walk']/g[@class='stop']/title").size(), 1U);
+  }
+}
+
+// A screenshot of the page with a walk drawn whole, kept in the build directory
 // (report_page.png) for a person to look at.
 TEST(ReportPage, ScreenshotInChromium) {
   EXIGE_CHROMIUM();
@@ -288,12 +330,6 @@ std::vector<std::string> programmes_de_la_page(const Essais::Document& d) {
   return r;
 }
 
-std::vector<std::string> textes(const Essais::Document& d, const std::string& xpath) {
-  std::vector<std::string> r;
-  for (const xmlNode* n : Essais::selectionne(d, xpath)) r.push_back(Essais::texte(n));
-  return r;
-}
-
 // The page of a batch's log shows what the page of its text output shows, and
 // its seed too.
 TEST(ReportPage, FromTheLogAsFromTheTextOutput) {
@@ -321,6 +357,144 @@ TEST(ReportPage, FromTheLogAsFromTheTextOutput) {
   EXPECT_EQ(programmes_de_la_page(journal), programmes);
   EXPECT_NE(lot.dossier.lit("journal.html").find("Seed 1: run k was seeded with 1 + k"),
             std::string::npos);
+}
+
+// The page as written, before any script: the picture shows program 1's walk
+// from the first start drawn whole, and the text below it describes that walk
+// as longemur-check --walk does.
+TEST(ReportPage, DrawsAWalkWholeBeforeAnyScriptRuns) {
+  Lot lot;
+  ASSERT_EQ(fait_page(lot).statut, 0);
+  const Essais::Document d = Essais::lit_html(lot.dossier.lit("lot.html"));
+  ASSERT_TRUE(d);
+  const auto texte = Essais::selectionne(d, "//p[@id='walk-text']");
+  ASSERT_EQ(texte.size(), 1U);
+  const std::string depart = Essais::attribut(texte[0], "data-start");
+  // The first start in reading order: the grid's first free interior cell.
+  EXPECT_EQ(depart, "1,1");
+  const auto marches = Essais::selectionne(d, "//div[@id='viewer']//g[@class='walk']");
+  ASSERT_EQ(marches.size(), 1U);
+  EXPECT_EQ(Essais::attribut(marches[0], "data-from"), depart);
+  const auto trace =
+      Essais::selectionne(d, "//div[@id='viewer']//g[@class='walk']/polyline[@class='path']");
+  ASSERT_EQ(trace.size(), 1U);
+
+  const Essais::Issue c =
+      Essais::lance(check, {"--walk", depart}, lot.dossier.chemin(), compacts_du_lot(lot).at(0));
+  const std::vector<std::string> entrees = lignes_apres(c.sortie, "  entered: ");
+  const std::vector<std::string> arrets = lignes_apres(c.sortie, "  stop: at ");
+  ASSERT_EQ(entrees.size(), 1U) << c.sortie;
+  ASSERT_EQ(arrets.size(), 1U);
+  // data-cells "x,y x,y", the check tool "(x,y) (x,y)".
+  std::string cellules;
+  std::istringstream mots(Essais::attribut(trace[0], "data-cells"));
+  for (std::string m; mots >> m;) cellules += (cellules.empty() ? "(" : " (") + m + ")";
+  EXPECT_EQ(cellules, entrees[0]);
+  EXPECT_GT(std::count(cellules.begin(), cellules.end(), '('), 5);
+  EXPECT_TRUE(Essais::texte(texte[0]).starts_with("walk from (" + depart + "): score 10, "))
+      << Essais::texte(texte[0]);
+  EXPECT_TRUE(Essais::texte(texte[0]).ends_with("stop at " + arrets[0]));
+  const auto cases = Essais::selectionne(d, "//p[@id='walk-cells']");
+  ASSERT_EQ(cases.size(), 1U);
+  EXPECT_EQ(Essais::texte(cases[0]), "entered: " + entrees[0]);
+  // The controls that play the walk, and a picture that scales to the page's width.
+  EXPECT_EQ(Essais::selectionne(d, "//p[@id='walk-controls']/button[@id='animate']").size(), 1U);
+  const std::string html = lot.dossier.lit("lot.html");
+  EXPECT_NE(html.find("#viewer svg { display: block; width: 100%;"), std::string::npos);
+  EXPECT_NE(html.find("prefers-reduced-motion: reduce"), std::string::npos);
+  EXPECT_NE(Essais::attribut(Essais::selectionne(d, "//div[@id='viewer']/svg").at(0), "viewbox"),
+            "");
+}
+
+// The words of a command as bash reads them back, without running it: eval
+// of "set -- COMMAND" in a shell that only prints its arguments.
+std::vector<std::string> relu_par_bash(const std::string& commande,
+                                       const std::filesystem::path& ici) {
+  const Essais::Issue b = Essais::lance(
+      "/bin/bash", {"-c", "eval \"set -- $1\" && printf '%s\\0' \"$@\"", "bash", commande}, ici);
+  EXPECT_EQ(b.statut, 0) << commande << ": " << b.erreur;
+  std::vector<std::string> mots;
+  for (std::size_t debut = 0; debut < b.sortie.size();) {
+    const std::size_t fin = b.sortie.find('\0', debut);
+    mots.push_back(b.sortie.substr(debut, fin - debut));
+    debut = fin + 1;
+  }
+  return mots;
+}
+
+// Any word, of any bytes but NUL, is quoted so that bash reads it back the
+// same and runs nothing of it.
+TEST(ReportPage, QuotesCommandsThatBashReadsBackWordForWord) {
+  Essais::RepertoireTemporaire dossier;
+  const std::vector<std::vector<std::string>> commandes = {
+      {"build/longemur", "--config", "examples/salle10/configuration", "--seed", "1"},
+      {"longemur", "--set", "nb de pgms=30", "", "it's", "a\"b", "$HOME", "`touch x`", "$(touch x)",
+       "back\\slash", "!", "!!", "semi;colon", "*", "~", "#hash", "a b\tc"},
+      {"line\nfeed", "carriage\rreturn", "bell\x07", "del\x7f", "tab\tand 'quote'"},
+      {"\xC3\xA9t\xC3\xA9", "\xE6\xBC\xA2\xE5\xAD\x97", "latin1 \xE9t\xE9", "\xFF\xFE",
+       "cut \xE6\xBC", "\xC3\xA9\n\xFF'"},
+  };
+  for (const std::vector<std::string>& argv : commandes) {
+    const std::string cite = Main::cite_commande(argv);
+    SCOPED_TRACE(cite);
+    // One line, of printable text (UTF-8 beyond ASCII), whatever the words hold.
+    for (const char c : cite) EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);
+    EXPECT_EQ(relu_par_bash(cite, dossier.chemin()), argv);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dossier.chemin() / "x"));
+  // Plain words stay as they are.
+  EXPECT_EQ(Main::cite_commande({"build/longemur", "--set", "pgms=30", "--seed", "7"}),
+            "build/longemur --set pgms=30 --seed 7");
+}
+
+// The page of a batch run with --set names its overrides in order and gives
+// the command that replays it, which bash reads back into words that, run,
+// print the batch's output again; the page of a text output says what it
+// cannot know.
+TEST(ReportPage, NamesTheOverridesAndTheCommandThatReplaysTheBatch) {
+  Lot lot;
+  const std::vector<std::string> lancement = {
+      "--config", "configuration", "--set", "generations=6", "--set",    "pgms=120", "--seed",
+      "3",        "--jobs",        "2",     "--log",         "lot.jsonl"};
+  const Essais::Issue b = Essais::lance(longemur, lancement, lot.dossier.chemin());
+  ASSERT_EQ(b.statut, 0) << b.erreur;
+  const Essais::Issue r =
+      Essais::lance(rapport, {"lot.jsonl", "--html", "journal.html"}, lot.dossier.chemin());
+  ASSERT_EQ(r.statut, 0) << r.erreur;
+  const Essais::Document d = Essais::lit_html(lot.dossier.lit("journal.html"));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(textes(d, "//ul[@id='replay']/li[@data-source='lot.jsonl']//code[@class='override']"),
+            (std::vector<std::string>{"--set generations=6", "--set pgms=120"}));
+  // The values the runs used are those the page lists.
+  const std::vector<std::string> parametres = textes(d, "//section[@id='configuration']//td");
+  EXPECT_NE(std::find(parametres.begin(), parametres.end(), "120"), parametres.end());
+  const std::vector<std::string> rejeu = textes(d, "//ul[@id='replay']//code[@class='replay']");
+  ASSERT_EQ(rejeu.size(), 1U);
+  const std::vector<std::string> mots = relu_par_bash(rejeu[0], lot.dossier.chemin());
+  EXPECT_EQ(mots, (std::vector<std::string>{longemur, "--config", "configuration", "--set",
+                                            "generations=6", "--set", "pgms=120", "--seed", "3"}));
+  ASSERT_FALSE(mots.empty());
+  const Essais::Issue encore = Essais::lance(
+      mots[0], std::vector<std::string>(mots.begin() + 1, mots.end()), lot.dossier.chemin());
+  EXPECT_EQ(encore.statut, 0);
+  EXPECT_EQ(encore.sortie, b.sortie);
+  // The command line as recorded, whole.
+  const std::vector<std::string> commande = textes(d, "//ul[@id='replay']//code[@class='command']");
+  ASSERT_EQ(commande.size(), 1U);
+  std::vector<std::string> attendu = {longemur};
+  attendu.insert(attendu.end(), lancement.begin(), lancement.end());
+  EXPECT_EQ(relu_par_bash(commande[0], lot.dossier.chemin()), attendu);
+
+  // A text output records neither: its page says so, and gives no replay.
+  ASSERT_EQ(fait_page(lot).statut, 0);
+  const Essais::Document t = Essais::lit_html(lot.dossier.lit("lot.html"));
+  ASSERT_TRUE(t);
+  const std::vector<std::string> dit = textes(t, "//ul[@id='replay']/li");
+  ASSERT_EQ(dit.size(), 1U);
+  EXPECT_NE(dit[0].find("a batch's text output records neither its overrides (--set) nor its seed"),
+            std::string::npos)
+      << dit[0];
+  EXPECT_TRUE(Essais::selectionne(t, "//code[@class='replay']").empty());
 }
 
 }  // namespace
