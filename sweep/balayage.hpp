@@ -200,7 +200,7 @@ struct environnement {
   std::string balayage;  // longemur-sweep itself, which GNU parallel and Slurm run for each job
   std::string parallel;  // GNU parallel
   std::string python;    // the interpreter that draws the figure, run isolated (-I)
-  std::string script;    // the figure script
+  std::string script;    // the figure script's text, run with python -I -c
 };
 
 // What the table's outputs (table --csv, --plot) must never replace: the
@@ -212,7 +212,10 @@ Plateforme::Entrees entrees_table(const plan& p, const balayage& b);
 void ecrit_table(const std::string& fichier, const std::string& csv,
                  const Plateforme::Entrees& entrees);
 
-// Draws the figure of donnees (donnees_figure) with env.python -I env.script,
+// The figure script, compiled in (sweep/longemur_sweep_plot.py).
+std::string_view script_figure();
+
+// Draws the figure of donnees (donnees_figure) with env.python -I -c env.script,
 // the data on its standard input, to a private temporary folder, then writes
 // it to fichier (.png or .svg) by the rules of every output, never over one of
 // entrees. Returns whether it was written; says why not on err (naming

@@ -1,6 +1,7 @@
-// The sweep's figure and CSV table: the rows as JSON, drawn by a Python script
-// with matplotlib, both found where the build put them, in a private folder;
-// the figure and the table are written by the writer of every output.
+// The sweep's figure and CSV table: the rows as JSON, drawn in a private folder
+// by the compiled-in Python script with matplotlib, run by the interpreter the
+// build fixed; the figure and the table are written by the writer of every
+// output.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -105,7 +106,7 @@ bool dessine(const environnement& env, const std::string& donnees, const std::st
     err << non << "cannot make a pipe: " << std::strerror(errno) << '\n';
     return false;
   }
-  std::vector<std::string> a = {env.python, "-I", env.script,
+  std::vector<std::string> a = {env.python, "-I", "-c", env.script,
                                 (prive->chemin() / nom_figure).string()};
   std::vector<char*> argv;
   for (std::string& x : a) argv.push_back(x.data());
@@ -144,7 +145,7 @@ bool dessine(const environnement& env, const std::string& donnees, const std::st
   if (WIFEXITED(statut) && WEXITSTATUS(statut) == 0) {
     const std::optional<std::string> figure = prive->lit(nom_figure, max_octets_figure);
     if (!figure || figure->empty()) {
-      err << non << env.python << " -I " << env.script << " ended without writing it\n";
+      err << non << env.python << " -I -c <longemur_sweep_plot.py> ended without writing it\n";
       return false;
     }
     try {
@@ -159,7 +160,7 @@ bool dessine(const environnement& env, const std::string& donnees, const std::st
     err << non << "matplotlib cannot be imported by " << env.python
         << "; install the package python3-matplotlib\n";
   } else {
-    err << non << env.python << " -I " << env.script << " failed\n";
+    err << non << env.python << " -I -c <longemur_sweep_plot.py> failed\n";
   }
   return false;
 }

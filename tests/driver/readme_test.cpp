@@ -332,7 +332,8 @@ struct Rapide {
 const Rapide rapides[] = {
     {"build/longemur-diag test52 --config examples/salle10/configuration --seed 5", 0,
      "Programme(s) optimal(s) trouve(s):", ""},
-    {"build/longemur-diag test52 --config examples/salle10/configuration --set generations=20 --seed 5",
+    {"build/longemur-diag test52 --config examples/salle10/configuration --set generations=20 "
+     "--seed 5",
      2, "Generation 19 : ", "Fatal error: exception Typage.AucunPgmTrouve"},
     {"build/longemur --config examples/salle10/configuration --seed 1 --set generations=5", 0,
      "0 pgm trouves sur 30 essais", ""},
@@ -370,7 +371,8 @@ TEST_F(Readme, QuickCommandsEndAsTheReadmeSays) {
   }
 }
 
-const std::string usage = "usage: scripts/run [EXAMPLE] [OPTION...] (an EXAMPLE's name comes first)\n";
+const std::string usage =
+    "usage: scripts/run [EXAMPLE] [OPTION...] (an EXAMPLE's name comes first)\n";
 
 // scripts/run answers a bad command line before it builds anything.
 TEST_F(Readme, ScriptsRunListsTheExamplesForAnUnknownName) {
@@ -398,17 +400,19 @@ TEST_F(Readme, ScriptsRunSaysTheExampleComesFirst) {
   EXPECT_EQ(apres.sortie, "");
   EXPECT_EQ(apres.erreur,
             "scripts/run: the example's name comes first, before the options: scripts/run "
-            "couloir --seed 7\n" + usage);
+            "couloir --seed 7\n" +
+                usage);
   const Essais::Issue second = bash("scripts/run salle10 --jobs 2 couloir");
   EXPECT_EQ(second.statut, 2);
-  EXPECT_EQ(second.erreur,
-            "scripts/run: 'couloir' after the options names a second example; give one, first\n" +
-                usage);
+  EXPECT_EQ(
+      second.erreur,
+      "scripts/run: 'couloir' after the options names a second example; give one, first\n" + usage);
   const Essais::Issue valeur = bash("scripts/run --log couloir --seed 7 salle10");
   EXPECT_EQ(valeur.statut, 2);
   EXPECT_EQ(valeur.erreur,
             "scripts/run: the example's name comes first, before the options: scripts/run "
-            "salle10 --log couloir --seed 7\n" + usage);
+            "salle10 --log couloir --seed 7\n" +
+                usage);
 }
 
 }  // namespace

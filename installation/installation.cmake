@@ -1,0 +1,90 @@
+# What `cmake --install BUILD --prefix P` puts under P, and the Debian package
+# of the same files (`cpack -G DEB` in BUILD):
+#   bin/                                     the five executables
+#   share/longemur/examples/                 the shipped configurations
+#   share/man/man1/                          a page per executable (help2man)
+#   share/bash-completion/completions/       the completion of each executable
+#   share/doc/longemur/                      README.md and docs/
+# The helper scripts are compiled into the executables and the interpreters
+# they run are fixed at build time, so nothing is installed for them.
+include(GNUInstallDirs)
+set(LONGEMUR_EXECUTABLES longemur ${LONGEMUR_TOOL_TARGETS})
+install(TARGETS ${LONGEMUR_EXECUTABLES} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/longemur/examples
+  PATTERN "*.runs" EXCLUDE)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The man pages, from each executable's --help and --version and the FILES,
+# EXIT STATUS and SEE ALSO sections of installation/NAME.h2m, by Debian's
+# help2man. Without it the build says so and installs no pages.
+find_program(LONGEMUR_HELP2MAN help2man)
+if(LONGEMUR_HELP2MAN AND CMAKE_BINARY_DIR MATCHES "'")
+  message(FATAL_ERROR "The build folder's path holds a quote, which the man pages' wrappers cannot "
+                      "quote: ${CMAKE_BINARY_DIR}")
+endif()
+if(LONGEMUR_HELP2MAN)
+  set(pages "")
+  foreach(exe ${LONGEMUR_EXECUTABLES})
+    set(inclus ${CMAKE_SOURCE_DIR}/installation/${exe}.h2m)
+    if(NOT EXISTS ${inclus})
+      message(FATAL_ERROR "installation/${exe}.h2m is missing: the man page of ${exe} needs its "
+                          "FILES and EXIT STATUS sections")
+    endif()
+    # help2man takes its synopsis from a first line "Usage:", which the
+    # executables write "usage:": it reads them through a wrapper of the same
+    # name that capitalizes it.
+    set(enveloppe ${CMAKE_BINARY_DIR}/man/aide/${exe})
+    file(GENERATE OUTPUT ${enveloppe}
+      CONTENT "#!/bin/sh\n'$<TARGET_FILE:${exe}>' \"$@\" | sed '1s/^usage:/Usage:/'\n"
+      FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                       WORLD_EXECUTE)
+    set(page ${CMAKE_BINARY_DIR}/man/${exe}.1)
+    add_custom_command(OUTPUT ${page}
+      COMMAND ${LONGEMUR_HELP2MAN} --no-info --section=1 --include=${inclus} --output=${page}
+              ${enveloppe}
+      DEPENDS ${exe} ${inclus}
+      COMMENT "Man page of ${exe}"
+      VERBATIM)
+    list(APPEND pages ${page})
+  endforeach()
+  add_custom_target(longemur_man ALL DEPENDS ${pages})
+  install(FILES ${pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+  message(STATUS "help2man not found (Debian: help2man): the man pages are not built or installed")
+endif()
+
+# The bash completion, generated from the executables' --help, installed
+# under the name of each so that bash-completion loads it on first use.
+set(LONGEMUR_COMPLETION ${CMAKE_BINARY_DIR}/completion/longemur)
+add_custom_command(OUTPUT ${LONGEMUR_COMPLETION}
+  COMMAND ${CMAKE_COMMAND} -DBIN=$<TARGET_FILE_DIR:longemur>
+          -DMODELE=${CMAKE_SOURCE_DIR}/installation/longemur.bash.in
+          -DSORTIE=${LONGEMUR_COMPLETION} -P ${CMAKE_SOURCE_DIR}/installation/completion.cmake
+  DEPENDS ${LONGEMUR_EXECUTABLES} ${CMAKE_SOURCE_DIR}/installation/longemur.bash.in
+          ${CMAKE_SOURCE_DIR}/installation/completion.cmake
+  COMMENT "Bash completion of the executables"
+  VERBATIM)
+add_custom_target(longemur_completion ALL DEPENDS ${LONGEMUR_COMPLETION})
+foreach(exe ${LONGEMUR_EXECUTABLES})
+  install(FILES ${LONGEMUR_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+    RENAME ${exe})
+endforeach()
+
+# The Debian package: longemur_VERSION_ARCH.deb, installing under /usr. Its
+# library dependencies (libc6, libssl's libcrypto, libstdc++, libgcc) come
+# from dpkg-shlibdeps (Debian's dpkg-dev); what the optional tools run is
+# recommended.
+set(CPACK_PACKAGE_NAME longemur)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "genetic-programming experiment: robot programs that visit every cell touching a wall")
+set(CPACK_PACKAGE_CONTACT "longemur maintainers <maintainers@longemur.invalid>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION science)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, python3-matplotlib, parallel")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "slurm-client")
+set(CPACK_GENERATOR DEB)
+include(CPack)

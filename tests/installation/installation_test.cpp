@@ -1,0 +1,216 @@
+// The product as a user installs it: `cmake --install` of this build into a
+// temporary prefix, run from there (an example, the man pages, the bash
+// completion), and the Debian package CPack makes of the same files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/processus.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> executables = {"longemur", "longemur-check", "longemur-diag",
+                                              "longemur-report", "longemur-sweep"};
+
+std::vector<std::string> lignes(const std::string& texte) {
+  std::vector<std::string> r;
+  std::istringstream in(texte);
+  for (std::string l; std::getline(in, l);) r.push_back(l);
+  return r;
+}
+
+// The words a completion function offers for the words of a command line,
+// the last one being completed: bash runs the installed file as
+// bash-completion would source it, with COMP_WORDS and COMP_CWORD set.
+std::vector<std::string> complete(const fs::path& fichier, const std::string& fonction,
+                                  const std::vector<std::string>& mots, const fs::path& ici) {
+  std::vector<std::string> a = {"--norc",
+                                "--noprofile",
+                                "-c",
+                                "source \"$1\" || exit 9; shift; fonction=$1; shift; "
+                                "COMP_WORDS=(\"$@\"); COMP_CWORD=$(($# - 1)); \"$fonction\"; "
+                                "printf '%s\\n' \"${COMPREPLY[@]}\"",
+                                "bash",
+                                fichier.string(),
+                                fonction};
+  a.insert(a.end(), mots.begin(), mots.end());
+  const Essais::Issue r = Essais::lance("/bin/bash", a, ici);
+  EXPECT_EQ(r.statut, 0) << r.erreur;
+  EXPECT_EQ(r.erreur, "");
+  std::vector<std::string> v = lignes(r.sortie);
+  v.erase(std::remove(v.begin(), v.end(), ""), v.end());
+  return v;
+}
+
+TEST(Installation, InstallsIntoAPrefixAndRunsFromThere) {
+  Essais::RepertoireTemporaire dir;
+  const fs::path p = dir.chemin() / "prefixe";
+  const Essais::Issue installe = Essais::lance(
+      LONGEMUR_CMAKE, {"--install", LONGEMUR_BUILD_DIR, "--prefix", p.string()}, dir.chemin());
+  ASSERT_EQ(installe.statut, 0) << installe.sortie << installe.erreur;
+
+  for (const std::string& e : executables) {
+    SCOPED_TRACE(e);
+    EXPECT_TRUE(fs::is_regular_file(p / "bin" / e));
+    const Essais::Issue v = Essais::lance((p / "bin" / e).string(), {"--version"}, dir.chemin());
+    EXPECT_EQ(v.statut, 0);
+    EXPECT_TRUE(v.sortie.starts_with(e)) << v.sortie;
+  }
+  for (const char* exemple : {"salle10", "grande_salle", "couloir"})
+    EXPECT_TRUE(fs::is_regular_file(p / "share/longemur/examples" / exemple / "configuration"));
+  EXPECT_TRUE(fs::is_regular_file(p / "share/doc/longemur/docs/log.schema.json"));
+
+  // A batch from the prefix alone, run from a folder that holds nothing of ours.
+  const fs::path ailleurs = dir.chemin() / "ailleurs";
+  fs::create_directories(ailleurs);
+  const Essais::Issue lot =
+      Essais::lance((p / "bin/longemur").string(),
+                    {"--config", (p / "share/longemur/examples/salle10/configuration").string(),
+                     "--seed", "1", "--set", "generations=5"},
+                    ailleurs);
+  EXPECT_EQ(lot.statut, 0) << lot.erreur;
+  EXPECT_EQ(lot.erreur, "");
+  EXPECT_TRUE(lot.sortie.starts_with("\n----------====test 0====---------\nGeneration  0 : "));
+  EXPECT_TRUE(lot.sortie.ends_with("\n0 pgm trouves sur 30 essais")) << lot.sortie.substr(0, 200);
+  // The same batch as the build's own executable prints it.
+  const Essais::Issue reference =
+      Essais::lance(LONGEMUR_EXE,
+                    {"--config", (p / "share/longemur/examples/salle10/configuration").string(),
+                     "--seed", "1", "--set", "generations=5"},
+                    ailleurs);
+  EXPECT_EQ(lot.sortie, reference.sortie);
+
+  // The installed sweep runs the installed experiment.
+  const Essais::Issue jobs =
+      Essais::lance((p / "bin/longemur-sweep").string(),
+                    {"jobs", (p / "share/longemur/examples/salle10/pgms.sweep").string(), "--dir",
+                     (ailleurs / "etude").string()},
+                    ailleurs);
+  EXPECT_EQ(jobs.statut, 0) << jobs.erreur;
+  EXPECT_NE(jobs.sortie.find(" to-run " + (p / "bin/longemur").string() + " --config "),
+            std::string::npos)
+      << jobs.sortie.substr(0, 300);
+
+  // A man page per executable, which man formats without a warning, with its
+  // synopsis, files and exit statuses.
+  if (!fs::exists("/usr/bin/man")) GTEST_SKIP() << "man (Debian: man-db) is not installed";
+  for (const std::string& e : executables) {
+    SCOPED_TRACE(e);
+    const fs::path page = p / "share/man/man1" / (e + ".1");
+    ASSERT_TRUE(fs::is_regular_file(page));
+    const Essais::Issue man = Essais::lance(
+        "/usr/bin/env", {"LC_ALL=C.UTF-8", "MANWIDTH=80", "/usr/bin/man", "-l", page.string()},
+        dir.chemin());
+    EXPECT_EQ(man.statut, 0) << man.erreur;
+    EXPECT_EQ(man.erreur, "");
+    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS", "FILES"})
+      EXPECT_NE(man.sortie.find(std::string("\n") + section + "\n"), std::string::npos)
+          << section << "\n"
+          << man.sortie.substr(0, 300);
+    EXPECT_NE(man.sortie.find("       " + e + " "), std::string::npos) << "no synopsis line";
+  }
+
+  // The bash completion: the routines of longemur-diag, as its help lists them.
+  const fs::path completions = p / "share/bash-completion/completions";
+  std::vector<std::string> routines;
+  const Essais::Issue aide =
+      Essais::lance((p / "bin/longemur-diag").string(), {"--help"}, ailleurs);
+  for (const std::string& l : lignes(aide.sortie))
+    if (l.starts_with("  test")) routines.push_back(l.substr(2, l.find(' ', 2) - 2));
+  ASSERT_GE(routines.size(), 13u);
+  EXPECT_EQ(
+      complete(completions / "longemur-diag", "_longemur_diag", {"longemur-diag", "t"}, ailleurs),
+      routines);
+  EXPECT_EQ(complete(completions / "longemur-diag", "_longemur_diag", {"longemur-diag", "test5"},
+                     ailleurs),
+            (std::vector<std::string>{"test5", "test50", "test51", "test52", "test53"}));
+  // Options, --set keys, subcommands, and the shipped examples for --config.
+  const auto options = complete(completions / "longemur", "_longemur", {"longemur", "-"}, ailleurs);
+  for (const char* o : {"--config", "--help", "--jobs", "--log", "--no-progress", "--progress",
+                        "--seed", "--set", "--version"})
+    EXPECT_NE(std::find(options.begin(), options.end(), o), options.end()) << o;
+  EXPECT_EQ(
+      complete(completions / "longemur", "_longemur", {"longemur", "--set", "haut"}, ailleurs),
+      (std::vector<std::string>{"haut-init=", "haut-max=", "hauteur="}));
+  EXPECT_EQ(complete(completions / "longemur-sweep", "_longemur_sweep", {"longemur-sweep", "s"},
+                     ailleurs),
+            (std::vector<std::string>{"slurm", "status"}));
+  EXPECT_EQ(complete(completions / "longemur-check", "_longemur_check",
+                     {"longemur-check", "--config", "grande"}, ailleurs),
+            (std::vector<std::string>{
+                fs::canonical(p / "share/longemur/examples/grande_salle/configuration").string()}));
+  EXPECT_EQ(complete(completions / "longemur-report", "_longemur_report",
+                     {"longemur-report", "--h"}, ailleurs),
+            (std::vector<std::string>{"--help", "--html"}));
+
+  // bash-completion finds the file on its own, by the command's name.
+  const fs::path chargeur = "/usr/share/bash-completion/bash_completion";
+  if (!fs::exists(chargeur)) GTEST_SKIP() << "bash-completion is not installed";
+  const Essais::Issue charge = Essais::lance(
+      "/usr/bin/env",
+      {"XDG_DATA_DIRS=" + (p / "share").string(), "/bin/bash", "--norc", "--noprofile", "-c",
+       "source " + chargeur.string() +
+           " && __load_completion longemur-sweep && complete -p longemur-sweep"},
+      ailleurs);
+  EXPECT_EQ(charge.statut, 0) << charge.erreur;
+  EXPECT_EQ(charge.sortie, "complete -F _longemur_sweep longemur-sweep\n");
+}
+
+// The Debian package of this build: CPack makes longemur_VERSION_ARCH.deb,
+// which declares its libraries and recommends what the optional tools run,
+// and whose longemur runs once unpacked.
+TEST(Installation, DebianPackageDeclaresItsDependenciesAndRuns) {
+  for (const char* outil : {"/usr/bin/dpkg-deb", "/usr/bin/dpkg-shlibdeps"})
+    if (!fs::exists(outil)) GTEST_SKIP() << outil << " (Debian: dpkg-dev) is not installed";
+  Essais::RepertoireTemporaire dir;
+  const Essais::Issue cpack = Essais::lance(
+      LONGEMUR_CPACK,
+      {"-G", "DEB", "--config", std::string(LONGEMUR_BUILD_DIR) + "/CPackConfig.cmake", "-B",
+       dir.chemin().string()},
+      dir.chemin());
+  ASSERT_EQ(cpack.statut, 0) << cpack.sortie << cpack.erreur;
+  const Essais::Issue arch = Essais::lance("/usr/bin/dpkg", {"--print-architecture"}, dir.chemin());
+  std::string architecture = arch.sortie;
+  while (!architecture.empty() && architecture.back() == '\n') architecture.pop_back();
+  const fs::path deb = dir.chemin() / ("longemur_" LONGEMUR_VERSION "_" + architecture + ".deb");
+  ASSERT_TRUE(fs::is_regular_file(deb)) << cpack.sortie;
+
+  const Essais::Issue info = Essais::lance("/usr/bin/dpkg-deb", {"-I", deb.string()}, dir.chemin());
+  ASSERT_EQ(info.statut, 0) << info.erreur;
+  std::string depends, recommends;
+  for (const std::string& l : lignes(info.sortie)) {
+    if (l.starts_with(" Depends: ")) depends = l;
+    if (l.starts_with(" Recommends: ")) recommends = l;
+  }
+  for (const char* paquet : {"libc6", "libssl", "libstdc++6", "libgcc-s1"})
+    EXPECT_NE(depends.find(paquet), std::string::npos) << paquet << " in " << info.sortie;
+  for (const char* paquet : {"python3-matplotlib", "parallel"})
+    EXPECT_NE(recommends.find(paquet), std::string::npos) << paquet << " in " << info.sortie;
+  EXPECT_NE(info.sortie.find(" Package: longemur\n"), std::string::npos);
+
+  const fs::path racine = dir.chemin() / "racine";
+  const Essais::Issue x =
+      Essais::lance("/usr/bin/dpkg-deb", {"-x", deb.string(), racine.string()}, dir.chemin());
+  ASSERT_EQ(x.statut, 0) << x.erreur;
+  const Essais::Issue version =
+      Essais::lance((racine / "usr/bin/longemur").string(), {"--version"}, dir.chemin());
+  EXPECT_EQ(version.statut, 0);
+  EXPECT_EQ(version.sortie, "longemur " LONGEMUR_VERSION "\n");
+  for (const std::string& e : executables) {
+    EXPECT_TRUE(fs::is_regular_file(racine / "usr/bin" / e)) << e;
+    EXPECT_TRUE(fs::is_regular_file(racine / "usr/share/bash-completion/completions" / e)) << e;
+  }
+  EXPECT_TRUE(fs::is_regular_file(racine / "usr/share/longemur/examples/salle10/configuration"));
+  const Essais::Issue contenu =
+      Essais::lance("/usr/bin/dpkg-deb", {"-c", deb.string()}, dir.chemin());
+  EXPECT_NE(contenu.sortie.find("./usr/share/man/man1/longemur-sweep.1"), std::string::npos);
+}
+
+}  // namespace
