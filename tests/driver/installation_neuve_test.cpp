@@ -22,6 +22,8 @@ std::string debut(const std::string& executable, const std::vector<std::string>&
                   const fs::path& dossier, std::size_t lignes) {
   Essais::SortieEnfant s;
   s.lignes = lignes;
+  // The first scripts/run builds the five executables: minutes on two cores.
+  s.delai_secondes = 900;
   const Essais::Issue r = Essais::lance_avec(executable, arguments, dossier, s);
   EXPECT_EQ(r.erreur, "") << executable;
   // It ends by itself or on the closed pipe, never otherwise.
