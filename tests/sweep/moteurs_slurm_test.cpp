@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <optional>
-#include <regex>
 #include <set>
 
 #include "sweep/balayage.hpp"
@@ -74,15 +73,17 @@ TEST_F(MoteurSlurm, ASweepSubmittedWithSbatchGivesTheTableOfGnuParallel) {
 
 // The array of a script: the indices its --array directive lists.
 std::set<int> indices_du_tableau(const std::string& script) {
-  std::smatch m;
+  const std::string directive = "\n#SBATCH --array=";
+  const std::size_t debut = script.find(directive);
   std::set<int> v;
-  if (!std::regex_search(script, m, std::regex("\n#SBATCH --array=([0-9,-]+)\n"))) return v;
-  std::istringstream in(m[1].str());
+  if (debut == std::string::npos) return v;
+  const std::size_t a = debut + directive.size();
+  std::istringstream in(script.substr(a, script.find('\n', a) - a));
   for (std::string p; std::getline(in, p, ',');) {
     const std::size_t tiret = p.find('-');
-    const int a = std::stoi(p.substr(0, tiret));
-    const int b = tiret == std::string::npos ? a : std::stoi(p.substr(tiret + 1));
-    for (int i = a; i <= b; ++i) v.insert(i);
+    const int premier = std::stoi(p.substr(0, tiret));
+    const int dernier = tiret == std::string::npos ? premier : std::stoi(p.substr(tiret + 1));
+    for (int i = premier; i <= dernier; ++i) v.insert(i);
   }
   return v;
 }
