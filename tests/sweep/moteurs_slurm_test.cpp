@@ -90,14 +90,14 @@ std::set<int> indices_du_tableau(const std::string& script) {
 
 TEST_F(MoteurSlurm, ALostTaskIsAllThatTheNextScriptRunsAndTheTableIsUnchanged) {
   // Two settings: batches of 60 programs take a fraction of a second, those of
-  // 3000 programs in the larger room a few seconds, long enough to be caught
+  // 2000 programs in the larger room a second or two, long enough to be caught
   // running.
   EssaisDriver::Entetes e;
   e.nb_essais = 1;
   e.nb_immort = 2;
-  e.max_gen = 40;
+  e.max_gen = 30;
   dir.ecrit("salle", EssaisDriver::configuration(e, EssaisDriver::salle5));
-  dir.ecrit("perte.sweep", "config: salle\nbatches: 2\nseed: 5\npgms: 60 3000\n");
+  dir.ecrit("perte.sweep", "config: salle\nbatches: 2\nseed: 5\npgms: 60 2000\n");
   const std::string locale = EssaisMoteurs::table_locale(dir.chemin(), "perte.sweep");
   const Main::plan p = Main::planifie(Main::lire_balayage(dir.chemin() / "perte.sweep"),
                                       EssaisMoteurs::bin + "/longemur", dir.chemin() / "perdu");
@@ -108,7 +108,7 @@ TEST_F(MoteurSlurm, ALostTaskIsAllThatTheNextScriptRunsAndTheTableIsUnchanged) {
   ASSERT_EQ(soumis.statut, 0) << soumis.erreur << bilan();
   const std::string travail = soumis.sortie.substr(0, soumis.sortie.find_first_of(";\n"));
   ASSERT_FALSE(travail.empty());
-  // A job of 3000 programs whose batch has begun (its log is there) while its
+  // A job of 2000 programs whose batch has begun (its log is there) while its
   // array task runs.
   std::optional<int> perdue;
   const bool vue = Essais::attend(
