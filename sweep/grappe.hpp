@@ -1,0 +1,51 @@
+// A sweep on a Slurm cluster: the jobs left shared out among at most so many
+// array tasks, and the scheduler options written as #SBATCH directives,
+// quoted as sbatch reads them and checked by reading them back.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sweep/balayage.hpp"
+
+namespace Main {
+
+// Array tasks when --tasks is not given: within Slurm's default MaxArraySize
+// (1001: indices 0 to 1000).
+inline constexpr int taches_slurm_defaut = 1000;
+
+// The jobs of each array task: with T = min(taches, a_faire.size()) tasks,
+// task t runs a_faire[t], a_faire[t + T], a_faire[t + 2T], ... in that order.
+// Requires taches >= 1.
+std::vector<std::vector<int>> repartition(std::span<const int> a_faire, int taches);
+
+// The memory a job asks Slurm for when no --sbatch option sets it, in MiB:
+// the bound of one batch (a run at a time) with room for the process itself.
+long long memoire_tache_mio();
+
+// Checks one --sbatch value, one sbatch option as sbatch takes it on its
+// command line ("--partition=short", "-pshort"): it starts with '-', its
+// name holds no blank, it holds no control character other than a tab (a
+// line feed would end the directive and start a line of the script), and it
+// is not --array, which the script sets. Throws ErreurOptions saying why.
+void exige_option_sbatch(const std::string& option);
+
+// Whether one of options sets the job's memory (--mem, --mem-per-cpu,
+// --mem-per-gpu), which then replaces the default.
+bool fixe_memoire(std::span<const std::string> options);
+
+// The "#SBATCH ..." line (without its line feed) that gives sbatch option
+// unchanged: as it is when it holds only characters sbatch takes literally,
+// else in double quotes with '\' and '"' escaped by '\'. The line is read back
+// as sbatch reads it; throws ErreurBalayage when it would not give option.
+std::string directive_sbatch(const std::string& option);
+
+// The arguments sbatch takes from what follows "#SBATCH" on a line: words
+// separated by blanks, quotes ('...' or "...") grouping characters, '\'
+// taking the next character literally, and an unquoted '#' starting a
+// comment. Throws ErreurBalayage on an unmatched quote.
+std::vector<std::string> lit_directive_sbatch(std::string_view reste);
+
+}  // namespace Main
