@@ -137,14 +137,7 @@ enum class etat_tache {
 // finished but holds another job's batch (its first seed differs).
 etat_tache etat(const tache& t);
 
-// The Slurm job-array script of p: array task i runs "balayage job DIR i
-// --record identite", job i of the job list of identity identite in dossier.
-// The array holds the jobs given (those not finished). Every path is quoted
-// for bash and read back; a path with a control character is refused
-// (ErreurBalayage). Requires a non-empty a_faire.
-std::string script_slurm(const plan& p, std::span<const int> a_faire,
-                         const std::filesystem::path& dossier, const std::string& source,
-                         const std::string& balayage, const std::string& identite);
+// The Slurm job-array script of a plan: script_slurm in sweep/grappe.hpp.
 
 // "0-3,5,7-9": the Slurm array syntax of increasing indices.
 std::string plages(std::span<const int> indices);

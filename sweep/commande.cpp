@@ -13,6 +13,7 @@
 #include "sweep/balayage.hpp"
 #include "sweep/dossier.hpp"
 #include "sweep/execution.hpp"
+#include "sweep/grappe.hpp"
 #include "sweep/liste_taches.hpp"
 
 namespace Main {
@@ -23,14 +24,16 @@ constexpr const char* usage =
     "usage: longemur-sweep jobs|run|slurm|status|table SWEEPFILE [OPTION]...\n"
     "       longemur-sweep job DIR N [--record ID]\n";
 
-constexpr const char* aide =
+const std::string aide =
+    std::string() +
     "Parameter studies: every batch of every setting of SWEEPFILE is one job, a plain\n"
     "longemur command with its own seed and its own log in DIR/logs.\n"
     "\n"
     "  jobs    print each job's number, state (done, running, failed, to-run) and command\n"
     "  run     run the jobs not done through GNU parallel, showing how many are done,\n"
     "          running and left, then print the table; run again after a stop to go on\n"
-    "  slurm   write DIR/sweep.sbatch, a Slurm job array of the jobs not done\n"
+    "  slurm   write DIR/sweep.sbatch, a Slurm job array of the jobs not done, each\n"
+    "          task running its share of them one after another\n"
     "  status  the jobs done, running and left\n"
     "  table   the results: per setting, runs, successes, success rate with its 95%\n"
     "          Wilson interval, mean generation of success, least computational effort\n"
@@ -45,6 +48,13 @@ constexpr const char* aide =
     "  --sshlogin LOGIN  run: run jobs on LOGIN as GNU parallel does (repeatable; \":\"\n"
     "                    is this machine); DIR and the configurations must be seen at\n"
     "                    the same paths there\n"
+    "  --tasks N         slurm: at most N array tasks (default 1000); task t runs the\n"
+    "                    jobs left t, t+N, t+2N, ...\n"
+    "  --sbatch OPTION   slurm: an sbatch option for the script, as --partition=short\n"
+    "                    (repeatable; each one #SBATCH line); the memory asked for is\n"
+    "                    --mem=" +
+    std::to_string(memoire_tache_mio()) +
+    "M unless one sets it\n"
     "  --csv FILE        table: also write the table as CSV\n"
     "  --plot FILE       table: draw the success rate and the least effort against the\n"
     "                    varied field (.png or .svg; needs python3-matplotlib)\n"
@@ -66,6 +76,8 @@ struct options_balayage {
   std::optional<std::string> csv;
   std::optional<std::string> figure;
   std::optional<std::string> liste;  // job: the job list's identity
+  std::optional<int> taches;         // slurm: the most array tasks
+  std::vector<std::string> sbatch;   // slurm: sbatch options, in order
   Standard standard;
 };
 
@@ -91,6 +103,19 @@ options_balayage lire(std::span<const std::string> a) {
            throw ErreurOptions("--sshlogin expects a login as GNU parallel takes it, got '" + v +
                                "'");
          o.connexions.push_back(v);
+       }},
+      {"--tasks", true,
+       [&](const std::string& v) {
+         const auto n = lire_entier_64(v);
+         if (!n || *n < 1 || *n > static_cast<std::uint64_t>(max_taches) || v.starts_with("0x"))
+           throw ErreurOptions("--tasks expects a number of array tasks from 1 to " +
+                               std::to_string(max_taches) + ", got '" + v + "'");
+         o.taches = static_cast<int>(*n);
+       }},
+      {"--sbatch", true,
+       [&](const std::string& v) {
+         exige_option_sbatch(v);
+         o.sbatch.push_back(v);
        }},
       {"--csv", true, [&](const std::string& v) { o.csv = v; }},
       {"--record", true,
@@ -127,7 +152,8 @@ options_balayage lire(std::span<const std::string> a) {
     o.commande = noms[0];
     o.fichier = noms[1];
     o.numero = static_cast<long long>(*v);
-    if (o.dossier || o.places || !o.connexions.empty() || o.csv || o.figure)
+    if (o.dossier || o.places || !o.connexions.empty() || o.csv || o.figure || o.taches ||
+        !o.sbatch.empty())
       throw ErreurOptions("job takes no option but --record");
     return o;
   }
@@ -144,6 +170,8 @@ options_balayage lire(std::span<const std::string> a) {
     throw ErreurOptions("--slots and --sshlogin apply to run only");
   if ((o.csv || o.figure) && o.commande != "table")
     throw ErreurOptions("--csv and --plot apply to table only");
+  if ((o.taches || !o.sbatch.empty()) && o.commande != "slurm")
+    throw ErreurOptions("--tasks and --sbatch apply to slurm only");
   if (o.liste) throw ErreurOptions("--record applies to job only");
   return o;
 }
@@ -312,11 +340,18 @@ int execute(const options_balayage& o, std::ostream& out, std::ostream& err,
     }
     const std::string identite = ecrit_liste(p, b, dossier);
     const std::filesystem::path script = dossier / "sweep.sbatch";
+    options_slurm os;
+    if (o.taches) os.taches = *o.taches;
+    os.sbatch = o.sbatch;
     ecrit_dans_dossier(
-        script, script_slurm(p, a_faire, dossier, b.fichier.string(), env.balayage, identite));
+        script, script_slurm(p, a_faire, dossier, b.fichier.string(), env.balayage, identite, os));
     out << script.string() << '\n';
+    const std::size_t taches = std::min(a_faire.size(), static_cast<std::size_t>(os.taches));
     err << "longemur-sweep: " << a_faire.size() << " of " << p.taches.size()
         << " jobs in the array";
+    if (taches < a_faire.size())
+      err << ", " << taches << " tasks of up to " << (a_faire.size() + taches - 1) / taches
+          << " jobs each";
     if (ailleurs > 0) err << " (" << ailleurs << " running elsewhere left out)";
     err << "; submit with: sbatch " << cite_shell(script.string()) << '\n';
     return 0;

@@ -3,6 +3,7 @@
 // quoted as sbatch reads them and checked by reading them back.
 #pragma once
 
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,29 @@ bool fixe_memoire(std::span<const std::string> options);
 // else in double quotes with '\' and '"' escaped by '\'. The line is read back
 // as sbatch reads it; throws ErreurBalayage when it would not give option.
 std::string directive_sbatch(const std::string& option);
+
+// What the Slurm script is made with besides the plan: the most array tasks,
+// and sbatch options, each checked by exige_option_sbatch.
+struct options_slurm {
+  int taches = taches_slurm_defaut;
+  std::vector<std::string> sbatch;
+};
+
+// The Slurm job-array script of p. The jobs of a_faire (those not finished,
+// a non-empty list) are shared out as repartition does among the array's
+// tasks, numbered from 0; task t runs its jobs one after another, each as
+// "balayage job DIR N --record identite" (job N of the job list of identity
+// identite in dossier), goes on past a job that fails and ends with status 1
+// then. The directives are the job's name, the array, one task of one CPU,
+// the memory (memoire_tache_mio MiB unless an option sets it), Slurm's output
+// in dossier/slurm when its path may be written as a directive, then
+// o.sbatch in order, which may override them. Every path is quoted for bash
+// and read back, every option for sbatch; a path with a control character is
+// refused (ErreurBalayage).
+std::string script_slurm(const plan& p, std::span<const int> a_faire,
+                         const std::filesystem::path& dossier, const std::string& source,
+                         const std::string& balayage, const std::string& identite,
+                         const options_slurm& o = {});
 
 // The arguments sbatch takes from what follows "#SBATCH" on a line: words
 // separated by blanks, quotes ('...' or "...") grouping characters, '\'

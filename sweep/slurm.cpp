@@ -1,10 +1,12 @@
-// The Slurm job-array script of a sweep: array task i runs job i of the
-// sweep's job list through longemur-sweep's own fixed command, so that only a
-// number, never shell text from a path, tells a task what to run.
+// The Slurm job-array script of a sweep: each array task runs its share of the
+// jobs left, one after another, each through longemur-sweep's own fixed
+// command, so that only a number, never shell text from a path, tells a task
+// what to run.
 #include <sstream>
 
 #include "sweep/balayage.hpp"
 #include "sweep/dossier.hpp"
+#include "sweep/grappe.hpp"
 #include "sweep/liste_taches.hpp"
 
 namespace Main {
@@ -41,34 +43,55 @@ std::string plages(std::span<const int> indices) {
 
 std::string script_slurm(const plan& p, std::span<const int> a_faire,
                          const std::filesystem::path& dossier, const std::string& source,
-                         const std::string& balayage, const std::string& identite) {
+                         const std::string& balayage, const std::string& identite,
+                         const options_slurm& o) {
   if (identite.size() != 16 || identite.find_first_not_of("0123456789abcdef") != std::string::npos)
     throw ErreurBalayage("not a job list's identity: " + montre(identite));
+  const std::vector<std::vector<int>> taches = repartition(a_faire, o.taches);
   std::ostringstream s;
   s << "#!/bin/bash\n"
     << "# Made by longemur-sweep from " << mot_bash(source, "the sweep file") << ": "
     << p.taches.size() << " jobs, one batch of 30 runs each;\n"
-    << "# array task i runs job i of the job list "
-    << mot_bash((dossier / nom_liste).string(), "the sweep folder") << ".\n"
+    << "# array task t runs the jobs listed for it below, one after another, of the job list\n"
+    << "# " << mot_bash((dossier / nom_liste).string(), "the sweep folder") << ".\n"
     << "# Submit with: sbatch " << mot_bash((dossier / "sweep.sbatch").string(), "the sweep folder")
     << "\n"
     << "#SBATCH --job-name=longemur-sweep\n"
-    << "#SBATCH --array=" << plages(a_faire) << "\n"
+    << "#SBATCH --array=" << (taches.size() == 1 ? "0" : "0-" + std::to_string(taches.size() - 1))
+    << "\n"
     << "#SBATCH --ntasks=1\n"
     << "#SBATCH --cpus-per-task=1\n";
+  if (!fixe_memoire(o.sbatch)) s << "#SBATCH --mem=" << memoire_tache_mio() << "M\n";
   // A directive is not read as a shell reads a line, and Slurm expands "%" in
   // it: a folder with any other character leaves Slurm's own output where the
   // script is submitted.
-  if (const std::string o = (dossier / "slurm" / "%A_%a.txt").string();
-      o.substr(0, o.size() - 9)
+  if (const std::string sortie = (dossier / "slurm" / "%A_%a.txt").string();
+      sortie.substr(0, sortie.size() - 9)
           .find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnop"
                              "qrstuvwxyz0123456789_./=:,+-@") == std::string::npos)
-    s << "#SBATCH --output=" << o << "\n";
+    s << "#SBATCH --output=" << sortie << "\n";
+  // The user's options last: sbatch takes the last of an option given twice.
+  for (const std::string& option : o.sbatch) {
+    exige_option_sbatch(option);
+    s << directive_sbatch(option) << "\n";
+  }
   s << "set -eu\n"
-    << "exec " << mot_bash(balayage, "longemur-sweep's path") << " job "
-    << mot_bash(dossier.string(), "the sweep folder")
-    << " \"${SLURM_ARRAY_TASK_ID:?submit with sbatch, or set SLURM_ARRAY_TASK_ID}\" --record "
-    << identite << "\n";
+    << "case \"${SLURM_ARRAY_TASK_ID:?submit with sbatch, or set SLURM_ARRAY_TASK_ID}\" in\n";
+  for (std::size_t t = 0; t < taches.size(); ++t) {
+    s << "  " << t << ") jobs='";
+    for (std::size_t k = 0; k < taches[t].size(); ++k) s << (k ? " " : "") << taches[t][k];
+    s << "' ;;\n";
+  }
+  s << "  *) echo \"longemur-sweep: no task $SLURM_ARRAY_TASK_ID in this array (0 to "
+    << taches.size() - 1 << ")\" >&2; exit 2 ;;\n"
+    << "esac\n"
+    << "status=0\n"
+    << "for job in $jobs; do\n"
+    << "  " << mot_bash(balayage, "longemur-sweep's path") << " job "
+    << mot_bash(dossier.string(), "the sweep folder") << " \"$job\" --record " << identite
+    << " || status=1\n"
+    << "done\n"
+    << "exit \"$status\"\n";
   return s.str();
 }
 

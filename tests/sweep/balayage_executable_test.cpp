@@ -262,9 +262,8 @@ TEST_F(Balayage, TheSlurmScriptRunByHandWritesTheSameLogs) {
   const std::string texte = lit(script);
   EXPECT_NE(texte.find("\n#SBATCH --array=0-7\n"), std::string::npos) << texte;
   // Each task runs the sweep's own command with its number: bash reads the script back.
-  EXPECT_NE(
-      texte.find("\nexec " + sweep + " job " + dossier.string() + " \"${SLURM_ARRAY_TASK_ID:?"),
-      std::string::npos)
+  EXPECT_NE(texte.find("\n  " + sweep + " job " + dossier.string() + " \"$job\" --record "),
+            std::string::npos)
       << texte;
   const Essais::Issue syntaxe = Essais::lance("/bin/bash", {"-n", script.string()}, dir.chemin());
   EXPECT_EQ(syntaxe.statut, 0) << syntaxe.erreur;
@@ -277,7 +276,7 @@ TEST_F(Balayage, TheSlurmScriptRunByHandWritesTheSameLogs) {
   const Essais::Issue hors = Essais::lance(
       "/usr/bin/env", {"SLURM_ARRAY_TASK_ID=8", "bash", script.string()}, dir.chemin());
   EXPECT_EQ(hors.statut, 2);
-  EXPECT_NE(hors.erreur.find("no job 8 in this sweep (0 to 7)"), std::string::npos);
+  EXPECT_NE(hors.erreur.find("no task 8 in this array (0 to 7)"), std::string::npos);
   ASSERT_EQ(avant.size(), 16u);
   memes_journaux(avant, fichiers(dossier));
   const Essais::Issue table = lance({"table", "etude.sweep", "--csv", "t.csv"});

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "sweep/grappe.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {
@@ -225,13 +226,25 @@ TEST(Slurm, ArrayRangesAndTheSweepsOwnCommand) {
   const std::string s =
       Main::script_slurm(p, std::vector<int>{0, 2}, "/d", "etude.sweep", "/b/longemur-sweep", id);
   EXPECT_TRUE(s.starts_with("#!/bin/bash\n")) << s;
-  EXPECT_NE(s.find("\n#SBATCH --array=0,2\n"), std::string::npos) << s;
+  // The jobs left, 0 and 2, are tasks 0 and 1 of the array.
+  EXPECT_NE(s.find("\n#SBATCH --array=0-1\n"), std::string::npos) << s;
   EXPECT_NE(s.find("\n#SBATCH --output=/d/slurm/%A_%a.txt\n"), std::string::npos) << s;
-  // Only the task's number reaches the job: no path of the jobs is in the script.
+  // Only job numbers reach the jobs: no path of the jobs is in the script.
   EXPECT_TRUE(
-      s.ends_with("\nexec /b/longemur-sweep job /d \"${SLURM_ARRAY_TASK_ID:?submit with "
-                  "sbatch, or set SLURM_ARRAY_TASK_ID}\" --record " +
-                  id + "\n"))
+      s.ends_with("\ncase \"${SLURM_ARRAY_TASK_ID:?submit with sbatch, or set "
+                  "SLURM_ARRAY_TASK_ID}\" in\n"
+                  "  0) jobs='0' ;;\n"
+                  "  1) jobs='2' ;;\n"
+                  "  *) echo \"longemur-sweep: no task $SLURM_ARRAY_TASK_ID in this array (0 to "
+                  "1)\" >&2; exit 2 ;;\n"
+                  "esac\n"
+                  "status=0\n"
+                  "for job in $jobs; do\n"
+                  "  /b/longemur-sweep job /d \"$job\" --record " +
+                  id +
+                  " || status=1\n"
+                  "done\n"
+                  "exit \"$status\"\n"))
       << s;
   EXPECT_EQ(s.find("x y"), std::string::npos) << s;
   // Folders Slurm would read otherwise keep its output where it is submitted;
@@ -239,7 +252,7 @@ TEST(Slurm, ArrayRangesAndTheSweepsOwnCommand) {
   const std::string q =
       Main::script_slurm(p, std::vector<int>{1}, "/d 100%/it's", "a b.sweep", "/b/s", id);
   EXPECT_EQ(q.find("#SBATCH --output"), std::string::npos) << q;
-  EXPECT_NE(q.find("\nexec /b/s job '/d 100%/it'\\''s' \""), std::string::npos) << q;
+  EXPECT_NE(q.find("\n  /b/s job '/d 100%/it'\\''s' \"$job\""), std::string::npos) << q;
   EXPECT_NE(q.find("from 'a b.sweep': 3 jobs"), std::string::npos) << q;
   // A control character would end the comment or the #SBATCH block: refused.
   for (const auto& [dossier, source] : std::vector<std::pair<std::string, std::string>>{

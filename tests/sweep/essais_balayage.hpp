@@ -1,8 +1,12 @@
 // What the sweep's tests share: a configuration whose batches are quick and
-// often succeed.
+// often succeed, and the array of a Slurm script read back.
 #pragma once
 
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/driver/essais_driver.hpp"
 
@@ -16,6 +20,40 @@ inline std::string configuration(int max_gen) {
   e.nb_immort = 2;
   e.max_gen = max_gen;
   return EssaisDriver::configuration(e, EssaisDriver::deux_cases);
+}
+
+// The array a Slurm script of longemur-sweep describes: the indices of its
+// --array directive, and the job numbers of each task's case line
+// ("  T) jobs='A B C' ;;"). A line that is neither is left alone; a malformed
+// one leaves its task out, which the tests' comparisons then show.
+struct tableau_slurm {
+  std::set<int> indices;
+  std::map<int, std::vector<int>> taches;
+};
+
+inline tableau_slurm lit_tableau(const std::string& script) {
+  tableau_slurm t;
+  std::istringstream in(script);
+  for (std::string l; std::getline(in, l);) {
+    if (l.starts_with("#SBATCH --array=")) {
+      std::istringstream plages(l.substr(16));
+      for (std::string p; std::getline(plages, p, ',');) {
+        const std::size_t tiret = p.find('-');
+        const int premier = std::stoi(p.substr(0, tiret));
+        const int dernier = tiret == std::string::npos ? premier : std::stoi(p.substr(tiret + 1));
+        for (int i = premier; i <= dernier; ++i) t.indices.insert(i);
+      }
+      continue;
+    }
+    const std::size_t debut = l.find(") jobs='");
+    if (!l.starts_with("  ") || debut == std::string::npos || !l.ends_with("' ;;")) continue;
+    const std::string numero = l.substr(2, debut - 2);
+    if (numero.empty() || numero.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::istringstream jobs(l.substr(debut + 8, l.size() - 4 - (debut + 8)));
+    std::vector<int>& v = t.taches[std::stoi(numero)];
+    for (int j; jobs >> j;) v.push_back(j);
+  }
+  return t;
 }
 
 }  // namespace EssaisBalayage

@@ -6,10 +6,12 @@
 // installed.
 #include <sys/stat.h>
 
+#include <map>
 #include <optional>
 #include <set>
 
 #include "sweep/balayage.hpp"
+#include "sweep/grappe.hpp"
 #include "tests/support/services.hpp"
 #include "tests/sweep/essais_moteurs.hpp"
 
@@ -71,27 +73,11 @@ TEST_F(MoteurSlurm, ASweepSubmittedWithSbatchGivesTheTableOfGnuParallel) {
   EXPECT_TRUE(EssaisMoteurs::memes_tables(dir.chemin(), locale, table.sortie));
 }
 
-// The array of a script: the indices its --array directive lists.
-std::set<int> indices_du_tableau(const std::string& script) {
-  const std::string directive = "\n#SBATCH --array=";
-  const std::size_t debut = script.find(directive);
-  std::set<int> v;
-  if (debut == std::string::npos) return v;
-  const std::size_t a = debut + directive.size();
-  std::istringstream in(script.substr(a, script.find('\n', a) - a));
-  for (std::string p; std::getline(in, p, ',');) {
-    const std::size_t tiret = p.find('-');
-    const int premier = std::stoi(p.substr(0, tiret));
-    const int dernier = tiret == std::string::npos ? premier : std::stoi(p.substr(tiret + 1));
-    for (int i = premier; i <= dernier; ++i) v.insert(i);
-  }
-  return v;
-}
-
 TEST_F(MoteurSlurm, ALostTaskIsAllThatTheNextScriptRunsAndTheTableIsUnchanged) {
   // Two settings: batches of 60 programs take a fraction of a second, those of
   // 2000 programs in the larger room a second or two, long enough to be caught
-  // running.
+  // running. Two array tasks: task t runs job t (60 programs), then job t + 2
+  // (2000).
   EssaisDriver::Entetes e;
   e.nb_essais = 1;
   e.nb_immort = 2;
@@ -103,13 +89,15 @@ TEST_F(MoteurSlurm, ALostTaskIsAllThatTheNextScriptRunsAndTheTableIsUnchanged) {
                                       EssaisMoteurs::bin + "/longemur", dir.chemin() / "perdu");
   ASSERT_EQ(p.taches.size(), 4u);
 
-  ASSERT_EQ(longemur_sweep({"slurm", "perte.sweep", "--dir", "perdu"}).statut, 0);
+  ASSERT_EQ(longemur_sweep({"slurm", "perte.sweep", "--dir", "perdu", "--tasks", "2"}).statut, 0);
+  const EssaisBalayage::tableau_slurm deux =
+      EssaisBalayage::lit_tableau(lit(dir.chemin() / "perdu/sweep.sbatch"));
+  ASSERT_EQ(deux.taches, (std::map<int, std::vector<int>>{{0, {0, 2}}, {1, {1, 3}}}));
   const Essais::Issue soumis = sbatch("perdu", {"--parsable"});
   ASSERT_EQ(soumis.statut, 0) << soumis.erreur << bilan();
   const std::string travail = soumis.sortie.substr(0, soumis.sortie.find_first_of(";\n"));
   ASSERT_FALSE(travail.empty());
-  // A job of 2000 programs whose batch has begun (its log is there) while its
-  // array task runs.
+  // A task running its second job, whose batch has begun (its log is there).
   std::optional<int> perdue;
   const bool vue = Essais::attend(
       [&] {
@@ -117,8 +105,9 @@ TEST_F(MoteurSlurm, ALostTaskIsAllThatTheNextScriptRunsAndTheTableIsUnchanged) {
             grappe->commande("squeue", {"-h", "-j", travail, "-t", "R", "-o", "%K"}, dir.chemin());
         std::istringstream in(r.sortie);
         for (int k; in >> k;)
-          if (k >= 2 && k < 4 &&
-              Main::etat(p.taches[static_cast<std::size_t>(k)]) == Main::etat_tache::Incomplete) {
+          if (k >= 0 && k < 2 &&
+              Main::etat(p.taches[static_cast<std::size_t>(k) + 2]) ==
+                  Main::etat_tache::Incomplete) {
             perdue = k;
             return true;
           }
@@ -136,22 +125,50 @@ TEST_F(MoteurSlurm, ALostTaskIsAllThatTheNextScriptRunsAndTheTableIsUnchanged) {
       },
       90s))
       << bilan();
+  // The cancelled task's first job stays done; its second is all that is left.
   std::set<int> restantes;
   for (const Main::tache& t : p.taches)
     if (Main::etat(t) != Main::etat_tache::Finie) restantes.insert(t.numero);
-  ASSERT_EQ(restantes, std::set<int>{*perdue}) << "the cancelled task finished, or another failed";
+  ASSERT_EQ(restantes, std::set<int>{*perdue + 2})
+      << "the cancelled task finished, or another failed";
 
   // The next script holds only what is left, and completes the sweep.
   const Essais::Issue etat = longemur_sweep({"status", "perte.sweep", "--dir", "perdu"});
   EXPECT_EQ(etat.sortie, "3 done, 0 running, 1 left (4 jobs)\n");
   const Essais::Issue script = longemur_sweep({"slurm", "perte.sweep", "--dir", "perdu"});
   ASSERT_EQ(script.statut, 0) << script.erreur;
-  EXPECT_EQ(indices_du_tableau(lit(dir.chemin() / "perdu/sweep.sbatch")), restantes);
+  const EssaisBalayage::tableau_slurm reste =
+      EssaisBalayage::lit_tableau(lit(dir.chemin() / "perdu/sweep.sbatch"));
+  EXPECT_EQ(reste.indices, std::set<int>{0});
+  EXPECT_EQ(reste.taches, (std::map<int, std::vector<int>>{{0, {*perdue + 2}}}));
   const Essais::Issue reprise = sbatch("perdu", {"--wait"});
   ASSERT_EQ(reprise.statut, 0) << reprise.sortie << reprise.erreur << bilan();
   const Essais::Issue table = longemur_sweep({"table", "perte.sweep", "--dir", "perdu"});
   ASSERT_EQ(table.statut, 0) << table.erreur;
   EXPECT_TRUE(EssaisMoteurs::memes_tables(dir.chemin(), locale, table.sortie));
+}
+
+TEST_F(MoteurSlurm, SbatchOptionsReachSlurmUnchanged) {
+  const std::string commentaire = "a b \"c\" 'd' $HOME ${X} `id` back\\slash #e";
+  const std::string nom = "long name $USER";
+  const Essais::Issue script =
+      longemur_sweep({"slurm", "etude.sweep", "--dir", "options", "--sbatch",
+                      "--comment=" + commentaire, "--sbatch", "--job-name=" + nom});
+  ASSERT_EQ(script.statut, 0) << script.erreur;
+  // Held, the array is only recorded: Slurm shows what it read.
+  const Essais::Issue soumis = sbatch("options", {"--hold", "--parsable"});
+  ASSERT_EQ(soumis.statut, 0) << soumis.erreur << bilan();
+  const std::string travail = soumis.sortie.substr(0, soumis.sortie.find_first_of(";\n"));
+  const Essais::Issue vu = grappe->commande("scontrol", {"show", "job", travail}, dir.chemin());
+  ASSERT_EQ(vu.statut, 0) << vu.erreur;
+  EXPECT_NE(vu.sortie.find(" JobName=" + nom + "\n"), std::string::npos) << vu.sortie;
+  EXPECT_NE(vu.sortie.find(" Comment=" + commentaire + " \n"), std::string::npos) << vu.sortie;
+  EXPECT_NE(vu.sortie.find(" ArrayTaskId=0-3 "), std::string::npos) << vu.sortie;
+  // The memory of one batch is asked for unless an option sets it.
+  EXPECT_NE(vu.sortie.find(" MinMemoryNode=" + std::to_string(Main::memoire_tache_mio()) + "M "),
+            std::string::npos)
+      << vu.sortie;
+  EXPECT_EQ(grappe->commande("scancel", {travail}, dir.chemin()).statut, 0);
 }
 
 }  // namespace
