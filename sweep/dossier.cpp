@@ -17,11 +17,18 @@
 namespace Main {
 
 void refuse_controles(std::string_view chemin, std::string_view quoi) {
-  for (const char c : chemin)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+  for (std::size_t i = 0; i < chemin.size(); ++i) {
+    const auto c = static_cast<unsigned char>(chemin[i]);
+    // C0 and DEL, and the C1 controls as UTF-8 writes them (U+0080 to U+009F),
+    // which some terminals take for the start of an escape sequence.
+    const bool c1 = c == 0xc2 && i + 1 < chemin.size() &&
+                    static_cast<unsigned char>(chemin[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(chemin[i + 1]) <= 0x9f;
+    if (c < 0x20 || c == 0x7f || c1)
       throw ErreurBalayage(std::string(quoi) + " " + montre(chemin) +
                            " holds a control character (a line feed, a tab...): it would end "
                            "a line of the job list or of the script; rename it");
+  }
 }
 
 std::string montre(std::string_view chemin) {

@@ -11,9 +11,10 @@
 
 namespace Main {
 
-// Throws ErreurBalayage when chemin holds a control byte (0 to 31, 127): a
-// line feed would end a line of a job list or of a script. quoi names it in
-// the message ("the sweep folder").
+// Throws ErreurBalayage when chemin holds a control character (bytes 0 to 31
+// and 127, and U+0080 to U+009F in UTF-8): a line feed would end a line of a
+// job list or of a script, an escape would reach the terminal. quoi names it
+// in the message ("the sweep folder").
 void refuse_controles(std::string_view chemin, std::string_view quoi);
 
 // chemin as a message shows it (Plateforme::nom_affichable): no control

@@ -5,14 +5,19 @@
 // process at a time, from a job list checked when it is read back.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "sweep/balayage.hpp"
+#include "sweep/execution.hpp"
 #include "sweep/liste_taches.hpp"
 #include "tests/support/processus.hpp"
 #include "tests/sweep/essais_balayage.hpp"
@@ -85,6 +90,10 @@ TEST_F(Remise, ALineFeedInAPathRunsNothing) {
   std::filesystem::create_symlink(dir.chemin() / "c\ntouch marqueur #.cfg", dir.chemin() / "lien");
   dir.ecrit("lien.sweep", "config: lien\npgms: 20\n");
   dir.ecrit("x\ntouch marqueur\n.sweep", etude);
+  dir.ecrit(
+      "\xc2\x9b"
+      "31m.sweep",
+      etude);
   struct Cas {
     std::vector<std::string> arguments;  // after the command
     std::string message;
@@ -330,6 +339,64 @@ TEST_F(Remise, AJobRunningElsewhereIsLeftToIt) {
   EXPECT_NE(encore.erreur.find("job 1: done already"), std::string::npos) << encore.erreur;
   EXPECT_EQ(std::filesystem::last_write_time(p.taches[1].journal), heure);
   EXPECT_EQ(lance({"status", "etude.sweep"}).sortie, "2 done, 0 running, 0 left (2 jobs)\n");
+}
+
+// job started in the background, with nothing on its standard streams.
+pid_t demarre_job(const std::filesystem::path& dossier, const std::string& numero) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int nul = ::open("/dev/null", O_RDWR);
+    ::dup2(nul, 0);
+    ::dup2(nul, 1);
+    ::dup2(nul, 2);
+    ::execl(sweep.c_str(), sweep.c_str(), "job", dossier.c_str(), numero.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  return pid;
+}
+
+// Waits at most ten seconds for voulu() to hold.
+template <typename F>
+bool attend(F voulu) {
+  for (int i = 0; i < 1000; ++i) {
+    if (voulu()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return voulu();
+}
+
+// Stopped or killed, job leaves no batch behind: the batch gets the signal,
+// or dies with it, and the job's lock is free at once.
+TEST_F(Remise, AStoppedJobLeavesNoBatchRunning) {
+  dir.ecrit("salle/configuration", lit(std::string(LONGEMUR_EXAMPLES) + "/salle10/configuration"));
+  dir.ecrit("lent.sweep", "config: salle/configuration\nbatches: 3\ngenerations: 10000\n");
+  ASSERT_EQ(lance({"slurm", "lent.sweep"}).statut, 0);
+  const std::filesystem::path d = dir.chemin() / "lent.runs";
+  const Main::plan p =
+      Main::planifie(Main::lire_balayage(dir.chemin() / "lent.sweep"), bin + "/longemur", d);
+  const int signaux[] = {SIGTERM, SIGINT, SIGKILL};
+  for (std::size_t k = 0; k < 3; ++k) {
+    const int s = signaux[k];
+    const Main::tache& t = p.taches[k];
+    const pid_t pid = demarre_job(d, std::to_string(t.numero));
+    ASSERT_GT(pid, 0);
+    // The batch has started once its log holds a generation.
+    ASSERT_TRUE(attend([&] { return lit(t.journal).find("\"generation\"") != std::string::npos; }))
+        << s;
+    EXPECT_TRUE(Main::en_cours(t));
+    ::kill(pid, s);
+    int statut = 0;
+    ASSERT_TRUE(attend([&] { return ::waitpid(pid, &statut, WNOHANG) == pid; })) << s;
+    if (s == SIGKILL) {
+      EXPECT_TRUE(WIFSIGNALED(statut));
+    } else {
+      ASSERT_TRUE(WIFEXITED(statut)) << s;
+      EXPECT_EQ(WEXITSTATUS(statut), 128 + s);
+    }
+    EXPECT_TRUE(attend([&] { return !Main::en_cours(t); })) << s;
+    EXPECT_NE(Main::etat(t), Main::etat_tache::Finie);
+  }
 }
 
 std::string hexa_fnv(const std::string& s) {
