@@ -196,6 +196,21 @@ std::string forme(const prog_du_lot& pr, const carte_scores& carte) {
 
 }  // namespace
 
+namespace {
+
+// Whether t holds a character that reorders the text around it on screen (the
+// bidirectional marks, embeddings, overrides and isolates), so that a command
+// would not read as what it runs.
+bool reordonne(std::string_view t) {
+  for (const std::string_view c : {"\xD8\x9C", "\xE2\x80\x8E", "\xE2\x80\x8F", "\xE2\x80\xAA",
+                                   "\xE2\x80\xAB", "\xE2\x80\xAC", "\xE2\x80\xAD", "\xE2\x80\xAE",
+                                   "\xE2\x81\xA6", "\xE2\x81\xA7", "\xE2\x81\xA8", "\xE2\x81\xA9"})
+    if (t.find(c) != std::string_view::npos) return true;
+  return false;
+}
+
+}  // namespace
+
 std::string cite_commande(const std::vector<std::string>& argv) {
   static constexpr std::string_view nus =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_@%+=:,./-";
@@ -206,9 +221,11 @@ std::string cite_commande(const std::vector<std::string>& argv) {
       r += a;
       continue;
     }
-    const bool controle = texte_xml(a) != a || std::any_of(a.begin(), a.end(), [](char c) {
-                            return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-                          });
+    const bool controle =
+        texte_xml(a) != a ||
+        std::any_of(a.begin(), a.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }) ||
+        reordonne(a);
     if (!controle) {
       r += '\'';
       for (const char c : a) r += c == '\'' ? std::string("'\\''") : std::string(1, c);

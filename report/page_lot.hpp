@@ -55,7 +55,8 @@ void ecrit_page(const contenu_page& c, std::ostream& out);
 // The command that runs the programme and arguments of argv, as bash reads it
 // back into the same words: a word of letters, digits and "_@%+=:,./-" as it
 // is, any other in '...', or in $'...' with \xHH escapes when it holds a
-// control character or bytes that are not UTF-8. For display: nothing runs it.
+// control character, bytes that are not UTF-8 or a character that reorders
+// text on screen (bidirectional controls). For display: nothing runs it.
 std::string cite_commande(const std::vector<std::string>& argv);
 
 // The command that replays the batch of o (its standard output, the same for

@@ -433,12 +433,17 @@ TEST(ReportPage, QuotesCommandsThatBashReadsBackWordForWord) {
       {"line\nfeed", "carriage\rreturn", "bell\x07", "del\x7f", "tab\tand 'quote'"},
       {"\xC3\xA9t\xC3\xA9", "\xE6\xBC\xA2\xE5\xAD\x97", "latin1 \xE9t\xE9", "\xFF\xFE",
        "cut \xE6\xBC", "\xC3\xA9\n\xFF'"},
+      // A right-to-left override would show "rm -rf /txt.exe" as something else.
+      {"name\xE2\x80\xAEtxt.exe", "isolate \xE2\x81\xA6x\xE2\x81\xA9"},
   };
   for (const std::vector<std::string>& argv : commandes) {
     const std::string cite = Main::cite_commande(argv);
     SCOPED_TRACE(cite);
-    // One line, of printable text (UTF-8 beyond ASCII), whatever the words hold.
+    // One line, of printable text (UTF-8 beyond ASCII), whatever the words hold,
+    // and nothing that reorders it on screen.
     for (const char c : cite) EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);
+    EXPECT_EQ(cite.find("\xE2\x80\xAE"), std::string::npos);
+    EXPECT_EQ(cite.find("\xE2\x81\xA6"), std::string::npos);
     EXPECT_EQ(relu_par_bash(cite, dossier.chemin()), argv);
   }
   EXPECT_FALSE(std::filesystem::exists(dossier.chemin() / "x"));
