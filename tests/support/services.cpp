@@ -271,13 +271,15 @@ GrappeSlurm::GrappeSlurm(const std::filesystem::path& dossier, int cpus)
   char hote[256] = {};
   if (::gethostname(hote, sizeof hote - 1) != 0)
     throw std::runtime_error("gethostname: " + std::string(std::strerror(errno)));
+  // slurmctld knows itself as the controller by its short host name.
+  const std::string hote_court = std::string(hote).substr(0, std::string(hote).find('.'));
   const std::string d = dossier.string();
   std::ostringstream c;
   // One node reached on 127.0.0.1; no cgroups, no accounting, no mail; jobs
   // cancelled are killed two seconds after SIGTERM. The node's declared CPUs
   // and memory are taken as they are written (config_overrides).
   c << "ClusterName=longemur\n"
-    << "SlurmctldHost=" << hote << "(127.0.0.1)\n"
+    << "SlurmctldHost=" << hote_court << "(127.0.0.1)\n"
     << "SlurmctldPort=" << ports[0] << "\nSlurmdPort=" << ports[1] << "\n"
     << "SlurmUser=root\nSlurmdUser=root\n"
     << "AuthType=auth/munge\nCredType=cred/munge\nAuthInfo=socket=" << socket << "\n"
@@ -289,7 +291,7 @@ GrappeSlurm::GrappeSlurm(const std::filesystem::path& dossier, int cpus)
     << "JobCompType=jobcomp/none\nMpiDefault=none\nMailProg=/bin/true\n"
     << "ReturnToService=2\nSlurmdParameters=config_overrides\nKillWait=2\n"
     << "SelectType=select/cons_tres\nSelectTypeParameters=CR_CPU\n"
-    << "NodeName=longemur NodeHostname=" << hote << " NodeAddr=127.0.0.1 CPUs=" << cpus
+    << "NodeName=longemur NodeHostname=" << hote_court << " NodeAddr=127.0.0.1 CPUs=" << cpus
     << " RealMemory=8192 State=UNKNOWN\n"
     << "PartitionName=test Nodes=longemur Default=YES MaxTime=INFINITE State=UP\n";
   ecrit_nouveau(conf_, c.str(), 0644);
