@@ -22,6 +22,7 @@
 #include "commun/options.hpp"
 #include "commun/verification.hpp"
 #include "experiment/configuration.hpp"
+#include "experiment/lecture_journal.hpp"
 #include "platform/fichier.hpp"
 #include "platform/nom_affichable.hpp"
 #include "platform/sortie.hpp"
@@ -49,8 +50,8 @@ constexpr const char* aide =
     "\n"
     "  --config PATH  the grid of PATH instead of \"configuration\" in the working\n"
     "                 directory\n"
-    "  --from-batch   FILE is the output of longemur: check every optimal program\n"
-    "                 it reports, and the simplified version of each\n"
+    "  --from-batch   FILE is the output of longemur or its log (--log): check every\n"
+    "                 optimal program it reports, and the simplified version of each\n"
     "  --walk X,Y     also draw the walk of every program from the cell (X,Y): the\n"
     "                 grid with S at the start and, on each cell entered, the number\n"
     "                 of the move that entered it (1 for the first move; * a cell to\n"
@@ -182,14 +183,28 @@ std::vector<Programme> lire_programmes(const Demande& d, const std::string& text
   std::vector<Programme> r;
   try {
     if (d.depuis_lot) {
-      for (Main::prog_du_lot& p : Main::progs_du_lot(texte)) {
+      // A log records its optimal programs on its run records; a text output
+      // prints them in its reports.
+      std::vector<Main::prog_du_lot> lus;
+      if (Main::est_journal(texte)) {
+        try {
+          lus = std::move(Main::lire_journal(std::string_view(texte), nom).progs);
+        } catch (const Main::ErreurLot& e) {
+          throw Refus{e.what()};
+        }
+      } else {
+        lus = Main::progs_du_lot(texte);
+      }
+      for (Main::prog_du_lot& p : lus) {
         std::string o = nom + ":" + std::to_string(p.ligne);
         if (p.test >= 0) o += ", test " + std::to_string(p.test);
         o += p.simplifie ? ", its simplified version" : ", optimal program found";
         o += " (batch: " + p.verdict + ")";
         r.push_back({std::move(p.pgm), std::move(o)});
       }
-      if (r.empty()) throw Refus{nom + ": no optimal program in this batch output"};
+      if (r.empty())
+        throw Refus{nom + (Main::est_journal(texte) ? ": no optimal program in this log"
+                                                    : ": no optimal program in this batch output")};
     } else {
       std::vector<Util::Position> debuts;
       std::vector<prog> progs = Util::lire_progs(texte, &debuts);

@@ -9,7 +9,7 @@
 
 #include "fuzz/support/outils.hpp"
 #include "report/effort.hpp"
-#include "report/lecture_journal.hpp"
+#include "experiment/lecture_journal.hpp"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "platform/sortie.hpp"
 #include "platform/terminal.hpp"
 #include "report/effort.hpp"
-#include "report/lecture_journal.hpp"
+#include "experiment/lecture_journal.hpp"
 #include "report/page_lot.hpp"
 #include "trees/util.hpp"
 
@@ -238,14 +238,53 @@ entree_lue lit_entree(const std::string& chemin, std::istream& in) {
   if (flux.bad()) throw ErreurLot(nom + ": read error");
   l.journal = est_journal(l.texte);
   if (l.journal) {
-    l.lu = lire_journal(l.texte, nom);
-    l.configuration = l.lu.configuration;
+    l.lu = lire_journal(std::string_view(l.texte), nom);
+    l.configuration = l.lu.entete.configuration;
     l.nom_configuration = l.nom;
     l.texte.clear();
   } else {
     l.lu.lot = lire_lot(std::string_view(l.texte), nom);
   }
   return l;
+}
+
+// A run's statistics as the text output prints them, line after line: a text
+// output and the log of the same batch give the same.
+std::size_t empreinte_run(const essai_lu& e) {
+  std::string t;
+  for (const ligne_stat& g : e.generations)
+    t += Plateforme::formate("%d %3.1f %d %2.1f\n", g.score_max, g.score_moy, g.haut_max,
+                             g.haut_moy);
+  return std::hash<std::string>{}(t);
+}
+
+// One warning line for each text output whose runs all have, in order, the
+// statistics of another input's runs: the same batch given twice (a text
+// output and its own log), which seeds cannot tell since a text output has none.
+void avertit_copies(const std::vector<entree_lue>& entrees, std::ostream& err) {
+  std::vector<std::vector<std::size_t>> empreintes;
+  for (const entree_lue& l : entrees) {
+    std::vector<std::size_t> v;
+    bool statistiques = false;
+    for (const essai_lu& e : l.lu.lot.essais) {
+      v.push_back(empreinte_run(e));
+      statistiques = statistiques || !e.generations.empty();
+    }
+    if (!statistiques) v.clear();  // runs without generations have nothing to compare
+    empreintes.push_back(std::move(v));
+  }
+  for (std::size_t i = 0; i < entrees.size(); ++i) {
+    if (entrees[i].journal || empreintes[i].empty()) continue;
+    for (std::size_t k = 0; k < entrees.size(); ++k) {
+      if (k == i || empreintes[k] != empreintes[i] || (!entrees[k].journal && k < i)) continue;
+      err << "longemur-report: warning: " << entrees[i].nom << " and " << entrees[k].nom
+          << " hold the same " << empreintes[i].size()
+          << " runs, generation by generation: the same batch given twice"
+          << (entrees[k].journal ? " (a text output and its own log?)" : "")
+          << ", counted twice\n";
+      break;
+    }
+  }
 }
 
 // The table as CSV: one header line, then one line per generation; R and I
@@ -355,22 +394,24 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
     return 2;
   }
 
+  avertit_copies(entrees, err);
   // The runs of every input together, numbered on.
   lot_lu lot;
   std::string source, titre;
   std::vector<prog_du_lot> progs;
   std::map<std::uint64_t, std::string> graines;  // seed -> the run that had it
+  std::size_t repetes = 0;                       // runs whose seed an earlier run had
+  std::string premier_repete;
   for (entree_lue& l : entrees) {
     source += (source.empty() ? "" : " + ") + l.source;
     if (entrees.size() <= 2) titre += (titre.empty() ? "" : " + ") + l.titre;
     const int decalage = static_cast<int>(lot.essais.size());
-    for (std::size_t k = 0; k < l.lu.graines.size(); ++k) {
-      const std::string run = l.nom + " run " + std::to_string(k);
-      const auto [place, nouvelle] = graines.emplace(l.lu.graines[k], run);
-      if (!nouvelle)
-        err << "longemur-report: warning: " << place->second << " and " << run
-            << " have the same seed " << l.lu.graines[k]
-            << ": they are the same run, counted twice\n";
+    for (const run_journal& r : l.lu.runs) {
+      const std::string run = l.nom + " run " + std::to_string(r.numero);
+      const auto [place, nouvelle] = graines.emplace(r.graine, run);
+      if (!nouvelle && repetes++ == 0)
+        premier_repete = place->second + " and " + run + " have the seed " +
+                         std::to_string(r.graine);
     }
     for (essai_lu& e : l.lu.lot.essais) {
       e.numero += decalage;
@@ -395,6 +436,12 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
       }
     }
   }
+
+  if (repetes > 0)
+    err << "longemur-report: warning: " << repetes
+        << (repetes == 1 ? " run has" : " runs have") << " the seed of another run ("
+        << premier_repete << (repetes > 1 ? ", ..." : "")
+        << "): the same runs, counted twice\n";
 
   // A figure's title has room for two names.
   if (entrees.size() > 2)
@@ -448,12 +495,12 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
     contenu_page c;
     c.source = source;
     c.configuration =
-        entrees[0].journal ? entrees[0].lu.chemin_configuration : chemin_configuration;
-    if (entrees.size() == 1) c.graine = entrees[0].lu.graine;
+        entrees[0].journal ? entrees[0].lu.entete.chemin_configuration : chemin_configuration;
+    if (entrees.size() == 1) c.graine = entrees[0].lu.entete.graine;
     for (const entree_lue& l : entrees)
       c.origines.push_back({l.source, l.journal,
-                            l.journal ? l.lu.chemin_configuration : l.nom_configuration,
-                            l.lu.graine, l.lu.surcharges, l.lu.commande});
+                            l.journal ? l.lu.entete.chemin_configuration : l.nom_configuration,
+                            l.lu.entete.graine, l.lu.entete.surcharges, l.lu.entete.commande});
     c.p = &p;
     c.lot = &lot;
     c.e = &e;

@@ -37,12 +37,15 @@ std::string base64(std::string_view t) {
 }
 
 // The scores of c on the free interior starts, by y then x: the order of the
-// picture's cells, in which the script reads them.
-std::string scores_page(const carte_scores& c, int largeur, int hauteur) {
+// picture's cells, in which the script reads them. The sizes are the map's own.
+std::string scores_page(const carte_scores& c) {
   std::string r;
-  for (int y = 0; y < hauteur; ++y)
-    for (int x = 0; x < largeur; ++x) {
-      const int s = c.scores[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
+  const std::size_t largeur = c.scores.size();
+  const std::size_t hauteur = largeur > 0 ? c.scores.front().size() : 0;
+  for (std::size_t y = 0; y < hauteur; ++y)
+    for (std::size_t x = 0; x < largeur; ++x) {
+      if (y >= c.scores[x].size()) continue;
+      const int s = c.scores[x][y];
       if (s < 0) continue;
       if (!r.empty()) r += ' ';
       r += std::to_string(s);
@@ -349,12 +352,11 @@ void ecrit_page(const contenu_page& c, std::ostream& out) {
 
   out << "<table id=\"program-list\">\n<thead><tr><th>#</th><th>run</th><th>program found</th>"
          "<th>simplified version</th></tr></thead>\n<tbody>\n";
-  const int largeur = p.largeur, hauteur = p.hauteur;
   for (std::size_t i = 0; i < nb; ++i) {
     const prog_du_lot& trouve = c.progs[2 * i];
     const prog_du_lot& simple = c.progs[2 * i + 1];
-    out << "<tr data-scores-found=\"" << scores_page(cartes[2 * i], largeur, hauteur)
-        << "\" data-scores-simplified=\"" << scores_page(cartes[2 * i + 1], largeur, hauteur)
+    out << "<tr data-scores-found=\"" << scores_page(cartes[2 * i])
+        << "\" data-scores-simplified=\"" << scores_page(cartes[2 * i + 1])
         << "\" data-complete-found=\"" << cartes[2 * i].nb_complets
         << "\" data-complete-simplified=\"" << cartes[2 * i + 1].nb_complets << "\" data-starts=\""
         << cartes[2 * i].nb_departs << "\" data-decisions-found=\"" << decisions_page(trouve.pgm)

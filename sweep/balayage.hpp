@@ -18,6 +18,7 @@
 
 #include "platform/fichier.hpp"
 #include "report/statistiques.hpp"
+#include "experiment/lecture_journal.hpp"
 
 namespace Main {
 
@@ -133,8 +134,8 @@ enum class etat_tache {
   Finie,       // the closing summary record is there
 };
 
-// The state of job t from its log. Throws ErreurBalayage when the log is
-// finished but holds another job's batch (its first seed differs).
+// The state of job t from the last line of its log alone (see
+// etat_du_journal). Throws ErreurBalayage when the log is not a regular file.
 etat_tache etat(const tache& t);
 
 // The Slurm job-array script of a plan: script_slurm in sweep/grappe.hpp.
@@ -156,8 +157,44 @@ struct lot_journal {
   double secondes_cpu = 0;  // the CPU time of the batch
 };
 
-// Reads a finished job's log. Throws ErreurBalayage naming the file and line.
-lot_journal lire_journal(const std::filesystem::path& journal);
+// What the log of a job must record, from the sweep as it is now: the
+// SHA-256 of the job's configuration file, its overrides, and the
+// configuration read with them.
+struct attendu_tache {
+  std::string chemin;                   // the job's configuration file
+  std::optional<std::string> sha256;    // empty when it cannot be read
+  std::vector<std::string> surcharges;  // "KEY=VALUE", in the order of the command
+  std::optional<configuration_lot> configuration;
+  std::string erreur;  // why the configuration cannot be read now
+};
+
+// The expectations of every setting of p, each computed once.
+class Attentes {
+ public:
+  Attentes(const plan& p, const balayage& b) : plan_(p), balayage_(b) {}
+  const attendu_tache& de(const tache& t);
+
+ private:
+  const plan& plan_;
+  const balayage& balayage_;
+  std::vector<std::optional<attendu_tache>> reglages_;
+  std::vector<std::optional<std::optional<std::string>>> empreintes_;  // per grid
+};
+
+// Why the log whose opening record is e is not the batch of job t, in words
+// naming the first difference (seed, configuration's SHA-256, overrides,
+// parameters); empty when it is.
+std::string desaccord_tache(const tache& t, const attendu_tache& a, const entete_journal& e);
+
+// Reads a finished job's log, checked as every log is and against the job
+// (desaccord_tache): a log of another configuration is never pooled. Throws
+// ErreurBalayage naming the file and the line.
+lot_journal lire_lot_tache(const tache& t, Attentes& attentes);
+
+// Throws ErreurBalayage naming every finished job whose log is not the batch
+// the job would run now (its configuration edited, or its log from another
+// sweep), and what to do; nothing when there is none.
+void refuse_journaux_etrangers(const plan& p, Attentes& attentes);
 
 // One row of the results: one setting over its finished batches.
 struct ligne_resultat {

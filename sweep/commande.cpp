@@ -192,16 +192,11 @@ const char* nom_etat(const tache& t) {
 }
 
 // The rows of the table from the finished jobs' logs.
-std::vector<std::optional<ligne_resultat>> lignes(const plan& p) {
+std::vector<std::optional<ligne_resultat>> lignes(const plan& p, Attentes& attentes) {
   std::vector<std::vector<lot_journal>> lots(p.reglages.size());
   for (const tache& t : p.taches) {
     if (etat(t) != etat_tache::Finie) continue;
-    lot_journal l = lire_journal(t.journal);
-    if (l.premiere_graine != t.graine)
-      throw ErreurBalayage(t.journal.string() + ": the batch of seed " +
-                           std::to_string(l.premiere_graine) + ", not the job's seed " +
-                           std::to_string(t.graine) + ": a log of another sweep");
-    lots[t.reglage].push_back(std::move(l));
+    lots[t.reglage].push_back(lire_lot_tache(t, attentes));
   }
   std::vector<std::optional<ligne_resultat>> v;
   for (std::size_t i = 0; i < lots.size(); ++i)
@@ -357,11 +352,13 @@ int execute(const options_balayage& o, std::ostream& out, std::ostream& err,
     return 0;
   }
   int statut = 0;
+  Attentes attentes(p, b);
   if (o.commande == "run") {
+    refuse_journaux_etrangers(p, attentes);
     statut = execute_run(o, b, p, dossier, env, err);
     if (statut >= 128) return statut;
   }
-  const auto l = lignes(p);
+  const auto l = lignes(p, attentes);
   std::ostringstream table, csv;
   imprime_table(table, p, b, l);
   imprime_csv(csv, p, b, l);

@@ -1,48 +1,14 @@
-// Reading the jobs' logs back: whether a job is finished (its log ends with
-// the closing summary record) and, for a finished one, its runs.
-#include <fstream>
-#include <nlohmann/json.hpp>
+// Reading the jobs' logs back: a job's state from its log's last line, and a
+// finished job's runs through the one log reader, checked against the job so
+// that a log of another configuration or another sweep is never pooled.
+#include <algorithm>
 
+#include "experiment/configuration.hpp"
+#include "experiment/registre.hpp"
+#include "platform/sortie.hpp"
 #include "sweep/balayage.hpp"
 
 namespace Main {
-
-namespace {
-
-using json = nlohmann::json;
-
-// The longest record line read: a run record holds its optimal programs in
-// full, and programs may be large.
-constexpr std::size_t max_octets_ligne = 256u << 20;
-// How much of a log's end is read to find its last record; the closing
-// record is a few hundred bytes.
-constexpr std::streamoff fenetre_fin = 64 << 10;
-
-// The last complete line of the file (ended by a line feed), when it is short
-// enough to lie in the file's last fenetre_fin bytes.
-std::optional<std::string> derniere_ligne(const std::filesystem::path& chemin) {
-  std::ifstream f(chemin, std::ios::binary | std::ios::ate);
-  if (!f) return std::nullopt;
-  const std::streamoff taille = f.tellg();
-  const std::streamoff debut = std::max<std::streamoff>(0, taille - fenetre_fin);
-  f.seekg(debut);
-  std::string fin(static_cast<std::size_t>(taille - debut), '\0');
-  f.read(fin.data(), static_cast<std::streamsize>(fin.size()));
-  if (!f || fin.empty() || fin.back() != '\n') return std::nullopt;
-  fin.pop_back();
-  const auto saut = fin.rfind('\n');
-  if (saut == std::string::npos && debut > 0) return std::nullopt;
-  return saut == std::string::npos ? fin : fin.substr(saut + 1);
-}
-
-// The "record" field of a record line, empty when the line is not one.
-std::string genre(const std::string& ligne) {
-  const json j = json::parse(ligne, nullptr, false);
-  if (!j.is_object() || !j.contains("record") || !j["record"].is_string()) return {};
-  return j["record"].get<std::string>();
-}
-
-}  // namespace
 
 etat_tache etat(const tache& t) {
   std::error_code ec;
@@ -50,78 +16,133 @@ etat_tache etat(const tache& t) {
   if (genre_fichier == std::filesystem::file_type::not_found) return etat_tache::Absente;
   // A link or a FIFO is never read (it could lead anywhere, or block): not a finished log.
   if (genre_fichier != std::filesystem::file_type::regular) return etat_tache::Incomplete;
-  const auto derniere = derniere_ligne(t.journal);
-  if (!derniere) return etat_tache::Incomplete;
-  const std::string g = genre(*derniere);
-  if (g == "summary") return etat_tache::Finie;
-  if (g == "error") return etat_tache::Echouee;
+  try {
+    switch (etat_du_journal(t.journal)) {
+      case etat_journal::Absent:
+        return etat_tache::Absente;
+      case etat_journal::Inacheve:
+        return etat_tache::Incomplete;
+      case etat_journal::Echoue:
+        return etat_tache::Echouee;
+      case etat_journal::Fini:
+        return etat_tache::Finie;
+    }
+  } catch (const ErreurLot& e) {
+    throw ErreurBalayage(e.what());
+  }
   return etat_tache::Incomplete;
 }
 
-lot_journal lire_journal(const std::filesystem::path& journal) {
-  std::ifstream f(journal, std::ios::binary);
-  if (!f) throw ErreurBalayage(journal.string() + ": cannot open the log");
-  lot_journal lot;
-  int numero = 0;
-  bool ouvert = false, clos = false;
-  double somme_runs = 0;
-  std::optional<double> cpu;
-  auto erreur = [&](const std::string& m) {
-    throw ErreurBalayage(journal.string() + ":" + std::to_string(numero) + ": " + m);
-  };
-  std::string ligne;
-  while (true) {
-    ligne.clear();
-    // Lines are read by pieces so that one too long is refused before it fills memory.
-    char c = 0;
-    bool lu = false;
-    while (f.get(c)) {
-      lu = true;
-      if (c == '\n') break;
-      if (ligne.size() >= max_octets_ligne) {
-        ++numero;
-        erreur("a record line longer than " + std::to_string(max_octets_ligne) + " bytes");
-      }
-      ligne += c;
-    }
-    if (!lu) break;
-    ++numero;
-    if (c != '\n') erreur("the last record line is cut short");
-    if (clos) erreur("a record after the closing summary");
-    const json j = json::parse(ligne, nullptr, false);
-    if (!j.is_object() || !j.contains("record") || !j["record"].is_string())
-      erreur("not a log record (a JSON object with a \"record\" field)");
-    const std::string g = j["record"].get<std::string>();
-    try {
-      if (numero == 1) {
-        if (g != "batch") erreur("expected the opening \"batch\" record, found \"" + g + "\"");
-        const json& p = j.at("parameters");
-        if (!p.is_object()) erreur("the batch has no parameters (its configuration failed)");
-        lot.nb_pgms = p.at("nb_pgms").get<int>();
-        lot.premiere_graine = j.at("first_seed").get<std::uint64_t>();
-        ouvert = true;
-      } else if (g == "run") {
-        run_lu r;
-        if (j.at("success").get<bool>()) r.succes = j.at("generation").get<int>();
-        r.generations = j.at("generations").get<int>();
-        somme_runs += j.at("elapsed").get<double>();
-        lot.runs.push_back(r);
-      } else if (g == "summary") {
-        if (j.contains("cpu")) cpu = j["cpu"].get<double>();
-        clos = true;
-      } else if (g == "error") {
-        erreur("the batch ended on an error: " + j.value("message", std::string()));
-      }
-    } catch (const json::exception& e) {
-      erreur(std::string("a \"") + g + "\" record without the expected fields (" + e.what() + ")");
-    }
+const attendu_tache& Attentes::de(const tache& t) {
+  if (reglages_.empty()) {
+    reglages_.resize(plan_.reglages.size());
+    empreintes_.resize(balayage_.grilles.size());
   }
-  if (!ouvert) throw ErreurBalayage(journal.string() + ": an empty log");
-  if (!clos) throw ErreurBalayage(journal.string() + ": the log has no closing summary record");
-  // Each run is made on one core: without a measured CPU time, the runs' own
-  // times add up to it.
-  lot.secondes_cpu = cpu.value_or(somme_runs);
+  std::optional<attendu_tache>& a = reglages_.at(t.reglage);
+  if (a) return *a;
+  const reglage& r = plan_.reglages[t.reglage];
+  const grille_balayee& g = balayage_.grilles.at(r.grille);
+  a.emplace();
+  a->chemin = g.absolu.string();
+  std::optional<std::optional<std::string>>& h = empreintes_[r.grille];
+  if (!h) h = sha256_fichier(a->chemin);
+  a->sha256 = *h;
+  std::vector<surcharge> surcharges;
+  try {
+    for (const auto& [cle, valeur] : r.valeurs) {
+      a->surcharges.push_back(cle + "=" + std::to_string(valeur));
+      surcharges.push_back(lire_surcharge(a->surcharges.back()));
+    }
+    a->configuration = configuration_lot{lire_configuration(a->chemin, nullptr, surcharges),
+                                         std::nullopt};
+  } catch (const std::exception& e) {
+    a->erreur = e.what();
+  }
+  return *a;
+}
+
+std::string desaccord_tache(const tache& t, const attendu_tache& a, const entete_journal& e) {
+  if (e.graine != t.graine)
+    return "the batch of seed " +
+           (e.graine ? std::to_string(*e.graine) : std::string("(none recorded)")) +
+           ", not the job's seed " + std::to_string(t.graine) + ": a log of another sweep";
+  if (!a.sha256)
+    return "the job's configuration " + montre(a.chemin) + " cannot be read now, so its log cannot be "
+           "told to be of it";
+  if (e.sha256 != a.sha256)
+    return "it ran on a configuration of SHA-256 " + e.sha256.value_or("(none recorded)") +
+           ", and " + montre(a.chemin) + " has SHA-256 " + *a.sha256 +
+           " now: the configuration was changed after the job ran";
+  if (e.surcharges != a.surcharges) {
+    std::string lus, voulus;
+    for (const std::string& s : e.surcharges) lus += (lus.empty() ? "" : " ") + s;
+    for (const std::string& s : a.surcharges) voulus += (voulus.empty() ? "" : " ") + s;
+    return "it ran with the overrides \"" + lus + "\", not the job's \"" + voulus + "\"";
+  }
+  if (!a.configuration)
+    return "the job's configuration cannot be read now: " + a.erreur;
+  if (!e.configuration) return "it records no configuration";
+  if (const std::string d =
+          difference_configurations(*e.configuration, "the log", *a.configuration, "the job");
+      !d.empty())
+    return "its parameters are not the job's: " + d;
+  return {};
+}
+
+lot_journal lire_lot_tache(const tache& t, Attentes& attentes) {
+  options_journal o;
+  o.statistiques = false;
+  o.programmes = false;
+  journal_lu j;
+  try {
+    j = lire_journal(t.journal, o);
+  } catch (const ErreurLot& e) {
+    throw ErreurBalayage(e.what());
+  }
+  if (const std::string d = desaccord_tache(t, attentes.de(t), j.entete); !d.empty())
+    throw ErreurBalayage(montre(t.journal.string()) + ":1: not the batch of job " +
+                         std::to_string(t.numero) + ": " + d);
+  lot_journal lot;
+  lot.nb_pgms = j.entete.configuration->p.nb_pgms;
+  lot.premiere_graine = *j.entete.graine;
+  double somme_runs = 0;
+  for (const run_journal& r : j.runs) {
+    lot.runs.push_back({r.succes, r.generations});
+    somme_runs += r.secondes;
+  }
+  // Each run is made on one core: without a measured CPU time (logs of older
+  // versions), the runs' own times add up to it.
+  lot.secondes_cpu = j.resume->secondes_cpu.value_or(somme_runs);
   return lot;
+}
+
+void refuse_journaux_etrangers(const plan& p, Attentes& attentes) {
+  std::vector<int> etrangers;
+  std::string premier;
+  for (const tache& t : p.taches) {
+    if (etat(t) != etat_tache::Finie) continue;
+    std::string d;
+    try {
+      d = desaccord_tache(t, attentes.de(t), lire_entete_journal(t.journal));
+    } catch (const ErreurLot& e) {
+      d = e.what();
+    }
+    if (d.empty()) continue;
+    if (etrangers.empty()) premier = montre(t.journal.string()) + ": " + d;
+    etrangers.push_back(t.numero);
+  }
+  if (etrangers.empty()) return;
+  std::string numeros;
+  for (std::size_t i = 0; i < etrangers.size() && i < 20; ++i)
+    numeros += (i == 0 ? "" : ", ") + std::to_string(etrangers[i]);
+  if (etrangers.size() > 20) numeros += Plateforme::formate(" and %zu more", etrangers.size() - 20);
+  throw ErreurBalayage(
+      Plateforme::formate("%zu finished job%s (%s) %s not hold the batch the job would run now; "
+                          "first: %s. Their results would be pooled with other runs: restore "
+                          "what changed, or move their logs away to run them again",
+                          etrangers.size(), etrangers.size() == 1 ? "" : "s", numeros.c_str(),
+                          etrangers.size() == 1 ? "does" : "do",
+                          premier.c_str()));
 }
 
 }  // namespace Main

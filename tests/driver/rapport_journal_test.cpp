@@ -138,12 +138,22 @@ TEST_F(RapportJournal, TwoBatchesPooledGiveTheTableOfTheirSixtyRuns) {
   ASSERT_EQ(mixte.statut, 0) << mixte.erreur;
   EXPECT_EQ(donnees(mixte.sortie), attendu);
 
-  // The same batch twice: its runs would count twice, which is said.
+  // The same batch twice: its runs would count twice, which one line says.
   const auto double_ = report({"a.jsonl", "a.jsonl"});
   EXPECT_EQ(double_.statut, 0);
-  EXPECT_NE(double_.erreur.find("warning: a.jsonl run 0 and a.jsonl run 0 have the same seed 1"),
-            std::string::npos)
-      << double_.erreur;
+  EXPECT_EQ(double_.erreur,
+            "longemur-report: warning: 30 runs have the seed of another run (a.jsonl run 0 and "
+            "a.jsonl run 0 have the seed 1, ...): the same runs, counted twice\n");
+  // A text output and its own log: a text output has no seeds, its runs' statistics tell.
+  const auto propre = report({"a.txt", "a.jsonl", "--config", "c/configuration"});
+  EXPECT_EQ(propre.statut, 0);
+  EXPECT_EQ(propre.erreur,
+            "longemur-report: warning: a.txt and a.jsonl hold the same 30 runs, generation by "
+            "generation: the same batch given twice (a text output and its own log?), counted "
+            "twice\n");
+  EXPECT_NE(propre.sortie.find("60 runs"), std::string::npos) << propre.sortie;
+  // Two batches of different seeds, text and log: no warning.
+  EXPECT_EQ(mixte.erreur, "");
 }
 
 TEST_F(RapportJournal, InputsOfDifferentConfigurationsAreRefused) {

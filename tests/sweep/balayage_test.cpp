@@ -5,12 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <fstream>
 #include <set>
 #include <sstream>
 
 #include "sweep/grappe.hpp"
 #include "tests/support/processus.hpp"
+#include "tests/sweep/essais_balayage.hpp"
 
 namespace {
 
@@ -342,78 +346,123 @@ TEST(Resultat, RateIntervalMeanGenerationEffortAndTimeByHand) {
   EXPECT_EQ(g0.generation_effort, 0);
 }
 
-// The log's lines as longemur writes them.
-std::string journal(const std::vector<std::string>& runs, bool clos = true) {
-  std::string s =
-      "{\"record\":\"batch\",\"first_seed\":77,\"parameters\":{\"nb_pgms\":40,\"max_gen\":3},"
-      "\"runs\":30}\n"
-      "{\"record\":\"generation\",\"run\":0,\"generation\":0,\"best\":3}\n";
-  for (const std::string& r : runs) s += r + "\n";
-  if (clos) s += "{\"record\":\"summary\",\"results\":[0],\"found\":0,\"elapsed\":1.0}\n";
-  return s;
+// A sweep of one setting and two batches on a quick configuration, whose
+// first job's log is made by running the job's own command.
+class JournalTache : public testing::Test {
+ protected:
+  JournalTache() {
+    dir.ecrit("configuration", EssaisBalayage::configuration(6));
+    fichier = dir.ecrit("etude.sweep", "config: configuration\nbatches: 2\nseed: 5\npgms: 20\n");
+    b = Main::lire_balayage(fichier);
+    p = Main::planifie(b, LONGEMUR_EXE, dir.chemin() / "etude.runs");
+    std::filesystem::create_directories(dir.chemin() / "etude.runs" / "logs");
+    const Main::tache& t = p.taches[0];
+    const std::vector<std::string> args(t.arguments.begin() + 1, t.arguments.end());
+    const Essais::Issue i = Essais::lance(t.arguments[0], args, dir.chemin());
+    EXPECT_EQ(i.statut, 0) << i.erreur;
+    texte = lit_fichier(t.journal);
+  }
+  static std::string lit_fichier(const std::filesystem::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // The message lire_lot_tache throws for job t, empty when it reads the log.
+  std::string erreur(const Main::tache& t) {
+    Main::Attentes a(p, b);
+    try {
+      Main::lire_lot_tache(t, a);
+    } catch (const Main::ErreurBalayage& e) {
+      return e.what();
+    }
+    return "";
+  }
+  Essais::RepertoireTemporaire dir;
+  std::filesystem::path fichier;
+  Main::balayage b;
+  Main::plan p;
+  std::string texte;
+};
+
+TEST_F(JournalTache, ReadsTheJobsRunsWithTheirSeeds) {
+  const Main::tache& t = p.taches[0];
+  Main::Attentes a(p, b);
+  const Main::lot_journal l = Main::lire_lot_tache(t, a);
+  EXPECT_EQ(l.nb_pgms, 20);
+  EXPECT_EQ(l.premiere_graine, t.graine);
+  ASSERT_EQ(l.runs.size(), 30u);
+  for (const Main::run_lu& r : l.runs) {
+    EXPECT_LE(r.generations, 6);
+    if (r.succes) EXPECT_EQ(*r.succes + 1, r.generations);
+    else EXPECT_EQ(r.generations, 6);
+  }
+  EXPECT_GE(l.secondes_cpu, 0);
+  EXPECT_EQ(Main::etat(t), Main::etat_tache::Finie);
+  EXPECT_EQ(Main::etat(p.taches[1]), Main::etat_tache::Absente);
+  Main::Attentes attentes(p, b);
+  EXPECT_NO_THROW(Main::refuse_journaux_etrangers(p, attentes));
 }
 
-TEST(Journal, ReadsRunsAndRefusesBrokenLogs) {
-  Essais::RepertoireTemporaire dir;
-  const auto f = dir.ecrit(
-      "a.jsonl",
-      journal({"{\"record\":\"run\",\"run\":0,\"seed\":77,\"success\":true,\"generation\":2,"
-               "\"generations\":3,\"elapsed\":0.25,\"optimal\":[]}",
-               "{\"record\":\"run\",\"run\":1,\"seed\":78,\"success\":false,\"generation\":null,"
-               "\"generations\":3,\"elapsed\":0.5,\"optimal\":[]}"}));
-  const Main::lot_journal l = Main::lire_journal(f);
-  EXPECT_EQ(l.nb_pgms, 40);
-  EXPECT_EQ(l.premiere_graine, 77u);
-  ASSERT_EQ(l.runs.size(), 2u);
-  EXPECT_EQ(l.runs[0].succes, 2);
-  EXPECT_EQ(l.runs[0].generations, 3);
-  EXPECT_FALSE(l.runs[1].succes);
-  EXPECT_DOUBLE_EQ(l.secondes_cpu, 0.75);
-
-  Main::tache t;
-  t.journal = f;
-  EXPECT_EQ(Main::etat(t), Main::etat_tache::Finie);
-  t.journal = dir.chemin() / "absent.jsonl";
-  EXPECT_EQ(Main::etat(t), Main::etat_tache::Absente);
-
+// The state comes from the last line; a FIFO in a log's place is refused
+// without waiting for a writer.
+TEST_F(JournalTache, StateFromTheLastLine) {
+  const Main::tache& t = p.taches[1];
   struct Cas {
     std::string texte;
-    std::string message;
     Main::etat_tache etat;
   };
-  const std::string run0 =
-      "{\"record\":\"run\",\"run\":0,\"success\":false,\"generation\":null,\"generations\":3,"
-      "\"elapsed\":0.5}";
+  const std::string premiere = texte.substr(0, texte.find('\n') + 1);
   const std::vector<Cas> cas = {
-      {"", ": an empty log", Main::etat_tache::Incomplete},
-      {journal({run0}, false), ": the log has no closing summary record",
-       Main::etat_tache::Incomplete},
-      {journal({run0}).substr(0, journal({run0}).size() - 1),
-       ":4: the last record line is cut short", Main::etat_tache::Incomplete},
-      {journal({"{\"record\":\"run\",\"success\":true}"}),
-       ":3: a \"run\" record without the expected fields", Main::etat_tache::Finie},
-      {journal({"not json"}), ":3: not a log record", Main::etat_tache::Finie},
-      {journal({run0}) + journal({}), ":5: a record after the closing summary",
-       Main::etat_tache::Finie},
-      {"{\"record\":\"run\"}\n", ":1: expected the opening \"batch\" record, found \"run\"",
-       Main::etat_tache::Incomplete},
-      {"{\"record\":\"batch\",\"first_seed\":1,\"parameters\":null}\n"
-       "{\"record\":\"error\",\"message\":\"bad\"}\n",
-       ":1: the batch has no parameters", Main::etat_tache::Echouee},
+      {"", Main::etat_tache::Incomplete},
+      {premiere, Main::etat_tache::Incomplete},
+      {texte.substr(0, texte.size() - 1), Main::etat_tache::Incomplete},
+      {premiere + "{\"record\":\"error\",\"message\":\"bad\",\"elapsed\":0}\n",
+       Main::etat_tache::Echouee},
+      {texte, Main::etat_tache::Finie},
   };
   for (const Cas& c : cas) {
-    const auto g = dir.ecrit("b.jsonl", c.texte);
-    t.journal = g;
-    EXPECT_EQ(Main::etat(t), c.etat) << c.texte;
-    try {
-      Main::lire_journal(g);
-      ADD_FAILURE() << c.texte;
-    } catch (const Main::ErreurBalayage& e) {
-      EXPECT_NE(std::string(e.what()).find(g.string() + c.message), std::string::npos)
-          << c.texte << "\n"
-          << e.what();
-    }
+    dir.ecrit(t.journal.lexically_relative(dir.chemin()).string(), c.texte);
+    EXPECT_EQ(Main::etat(t), c.etat) << c.texte.substr(0, 200);
   }
+  std::filesystem::remove(t.journal);
+  ASSERT_EQ(::mkfifo(t.journal.c_str(), 0600), 0);
+  EXPECT_THROW(Main::etat(t), Main::ErreurBalayage);
+  EXPECT_NE(erreur(t).find(t.journal.string() + ": not a regular file"), std::string::npos)
+      << erreur(t);
+}
+
+// A log is pooled only when it is the batch the job runs now: its seed, its
+// configuration's SHA-256, its overrides.
+TEST_F(JournalTache, ALogOfAnotherBatchIsNotPooled) {
+  const Main::tache& t = p.taches[0];
+  const std::string j = t.journal.string();
+  // Job 1's place holding job 0's log: another seed.
+  dir.ecrit(p.taches[1].journal.lexically_relative(dir.chemin()).string(), texte);
+  EXPECT_NE(erreur(p.taches[1]).find(p.taches[1].journal.string() +
+                                     ":1: not the batch of job 1: the batch of seed " +
+                                     std::to_string(t.graine)),
+            std::string::npos)
+      << erreur(p.taches[1]);
+  std::filesystem::remove(p.taches[1].journal);
+  // The configuration edited after the job ran.
+  const std::string avant = lit_fichier(dir.chemin() / "configuration");
+  dir.ecrit("configuration", avant + "\n");
+  EXPECT_NE(erreur(t).find(j + ":1: not the batch of job 0: it ran on a configuration of "
+                               "SHA-256 "),
+            std::string::npos)
+      << erreur(t);
+  try {
+    Main::Attentes a(p, b);
+    Main::refuse_journaux_etrangers(p, a);
+    ADD_FAILURE() << "an edited configuration let through";
+  } catch (const Main::ErreurBalayage& e) {
+    EXPECT_NE(std::string(e.what()).find("1 finished job (0) does not hold the batch"),
+              std::string::npos)
+        << e.what();
+  }
+  dir.ecrit("configuration", avant);
+  EXPECT_EQ(erreur(t), "");
 }
 
 }  // namespace
