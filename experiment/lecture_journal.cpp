@@ -126,7 +126,7 @@ class Analyseur : public nlohmann::json_sax<json> {
   bool number_integer(number_integer_t v) override { return valeur(json(v), 0); }
   bool number_unsigned(number_unsigned_t v) override { return valeur(json(v), 0); }
   bool number_float(number_float_t v, const string_t&) override { return valeur(json(v), 0); }
-  bool binary(binary_t&) override { return refuse("JSON text (no binary value)"); }
+  bool binary(binary_t&) override { return refuse("a binary value"); }
   bool string(string_t& v) override {
     if (dans_rangees_) return rangee(v);
     const std::size_t n = v.size();
@@ -162,11 +162,11 @@ class Analyseur : public nlohmann::json_sax<json> {
   bool parse_error(std::size_t position, const std::string&,
                    const nlohmann::detail::exception&) override {
     if (erreur_.empty())
-      erreur_ = Plateforme::formate("well-formed JSON, stopping at byte %zu of the line", position);
+      erreur_ = Plateforme::formate("a line that is not well-formed JSON (at byte %zu)", position);
     return false;
   }
 
-  // Why the line was refused, empty when it was read.
+  // What was found that refused the line, empty when it was read.
   const std::string& erreur() const { return erreur_; }
   // The grid rows, when the record has them: row y at cellules()[y * largeur ...].
   std::string prend_cellules() { return std::move(cellules_); }
@@ -181,7 +181,7 @@ class Analyseur : public nlohmann::json_sax<json> {
   bool compte(std::size_t octets) {
     octets_ += 100 + octets;
     if (octets_ > max_octets_valeurs_record)
-      return refuse(Plateforme::formate("a record whose values take at most %zu bytes once read",
+      return refuse(Plateforme::formate("a record whose values take more than %zu bytes once read",
                                         max_octets_valeurs_record));
     return true;
   }
@@ -205,9 +205,9 @@ class Analyseur : public nlohmann::json_sax<json> {
   }
   bool ouvre(json&& v) {
     if (static_cast<int>(pile_.size()) >= max_profondeur_record)
-      return refuse(Plateforme::formate("a record nesting at most %d objects or arrays",
+      return refuse(Plateforme::formate("a record nesting more than %d objects or arrays",
                                         max_profondeur_record));
-    if (dans_rangees_) return refuse("grid rows that are strings of '0' and '1'");
+    if (dans_rangees_) return refuse("a grid row that is not a string of '0' and '1'");
     if (!compte(0)) return false;
     pile_.push_back(place(std::move(v)));
     return true;
@@ -219,13 +219,14 @@ class Analyseur : public nlohmann::json_sax<json> {
   bool rangee(const string_t& v) {
     if (nb_rangees_ == 0) largeur_rangees_ = v.size();
     if (v.size() != largeur_rangees_)
-      return refuse(Plateforme::formate("grid row %zu of %zu cells, as wide as row 0", nb_rangees_,
-                                        largeur_rangees_));
+      return refuse(Plateforme::formate("grid row %zu of %zu cells where row 0 has %zu", nb_rangees_,
+                                        v.size(), largeur_rangees_));
     for (const char c : v)
       if (c != '0' && c != '1')
-        return refuse(Plateforme::formate("grid row %zu of '0' and '1' only", nb_rangees_));
+        return refuse(Plateforme::formate("grid row %zu with a cell other than '0' and '1'",
+                                          nb_rangees_));
     if (cellules_.size() + v.size() > static_cast<std::size_t>(max_cellules_grille))
-      return refuse(Plateforme::formate("a grid of at most %lld cells", max_cellules_grille));
+      return refuse(Plateforme::formate("a grid of more than %lld cells", max_cellules_grille));
     cellules_ += v;
     ++nb_rangees_;
     return true;
@@ -378,8 +379,7 @@ class Lecteur {
     const bool lu = json::sax_parse(ligne_.texte.begin(), ligne_.texte.end(), &a,
                                     json::input_format_t::json, true, false);
     if (!lu || !a.erreur().empty())
-      erreur(attendu + " (a JSON object on one line)",
-             a.erreur().empty() ? extrait() : "a line that is not " + a.erreur());
+      erreur(attendu + " (a JSON object on one line)", a.erreur().empty() ? extrait() : a.erreur());
     if (!r.is_object()) erreur(attendu + " (a JSON object on one line)");
     const auto sorte = r.find("record");
     if (sorte == r.end() || !sorte->is_string())

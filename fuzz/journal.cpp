@@ -1,15 +1,18 @@
-// Fuzz target of the reader of a batch's log (longemur-report's other input).
-// Every input must either be read into runs that agree with one another, with
-// their seeds and with the summary, or raise ErreurLot naming the input and
-// the line; anything else is a finding.
+// Fuzz target of the log reader (the report's, the check tool's and the
+// sweep's). Every input (a log, or an edit of one record of a real log: see
+// Fuzz::journal_modifie) must either be read into runs that agree with one
+// another, with their seeds, their budget and the summary, or raise ErreurLot
+// naming the input and the line; anything else is a finding.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "experiment/lecture_journal.hpp"
+#include "experiment/lot.hpp"
 #include "fuzz/support/outils.hpp"
 #include "report/effort.hpp"
-#include "experiment/lecture_journal.hpp"
 
 namespace {
 
@@ -29,7 +32,8 @@ void exige_message(const std::string& m) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
-  const std::string_view texte(reinterpret_cast<const char*>(donnees), taille);
+  const std::string texte =
+      Fuzz::journal_modifie(std::string_view(reinterpret_cast<const char*>(donnees), taille));
   Main::journal_lu j;
   const auto erreur =
       Fuzz::erreur_attendue<Main::ErreurLot>([&] { j = Main::lire_journal(texte, nom); });
@@ -37,11 +41,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     exige_message(*erreur);
     return 0;
   }
-  exige(j.graines.size() == j.lot.essais.size(), "a seed count that is not the run count");
+  exige(j.runs.size() == j.lot.essais.size(), "runs counted twice over");
+  exige(j.runs.size() == static_cast<std::size_t>(Main::nb_runs_lot), "a batch of another size");
+  exige(j.resume && j.resume->resultats.size() == j.runs.size(), "a summary of other runs");
   std::size_t progs = 0;
   for (std::size_t k = 0; k < j.lot.essais.size(); ++k) {
     const Main::essai_lu& e = j.lot.essais[k];
     exige(e.numero == static_cast<int>(k), "runs out of order");
+    const Main::run_journal& r = j.runs[k];
+    exige(r.generations == static_cast<int>(e.generations.size()), "generations miscounted");
+    if (j.entete.graine) exige(r.graine == *j.entete.graine + k, "a seed other than first + k");
+    if (j.entete.configuration)
+      exige(r.generations <= std::max(j.entete.configuration->p.max_gen, 0),
+            "more generations than the budget");
     for (std::size_t g = 0; g < e.generations.size(); ++g)
       exige(e.generations[g].generation == static_cast<int>(g), "generations out of order");
     if (e.succes)
@@ -50,11 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
     progs += static_cast<std::size_t>(e.nb_rapports) * 2;
   }
   exige(progs == j.progs.size(), "programs that are not two per report");
-  if (j.configuration) {
-    exige(Main::difference_configurations(*j.configuration, "a", *j.configuration, "b").empty(),
+  if (const auto& c = j.entete.configuration) {
+    exige(Main::difference_configurations(*c, "a", *c, "b").empty(),
           "a configuration that differs from itself");
-    if (!j.lot.essais.empty() && j.configuration->p.nb_pgms > 0)
-      Main::calcule_effort(j.lot, j.configuration->p.nb_pgms, 0.99);
+    exige(c->p.grille.size() == static_cast<std::size_t>(c->p.largeur) &&
+              c->p.grille.front().size() == static_cast<std::size_t>(c->p.hauteur),
+          "a grid of other sizes than its parameters");
+    exige(c->p.nb_pgms > 0, "a population of no program");
+    Main::calcule_effort(j.lot, c->p.nb_pgms, 0.99);
   }
   return 0;
 }

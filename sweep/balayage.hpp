@@ -190,6 +190,7 @@ std::string desaccord_tache(const tache& t, const attendu_tache& a, const entete
 // (desaccord_tache): a log of another configuration is never pooled. Throws
 // ErreurBalayage naming the file and the line.
 lot_journal lire_lot_tache(const tache& t, Attentes& attentes);
+lot_journal lire_lot_tache(const tache& t, const attendu_tache& attendu);
 
 // Throws ErreurBalayage naming every finished job whose log is not the batch
 // the job would run now (its configuration edited, or its log from another

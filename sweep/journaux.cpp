@@ -90,6 +90,10 @@ std::string desaccord_tache(const tache& t, const attendu_tache& a, const entete
 }
 
 lot_journal lire_lot_tache(const tache& t, Attentes& attentes) {
+  return lire_lot_tache(t, attentes.de(t));
+}
+
+lot_journal lire_lot_tache(const tache& t, const attendu_tache& attendu) {
   options_journal o;
   o.statistiques = false;
   o.programmes = false;
@@ -99,7 +103,7 @@ lot_journal lire_lot_tache(const tache& t, Attentes& attentes) {
   } catch (const ErreurLot& e) {
     throw ErreurBalayage(e.what());
   }
-  if (const std::string d = desaccord_tache(t, attentes.de(t), j.entete); !d.empty())
+  if (const std::string d = desaccord_tache(t, attendu, j.entete); !d.empty())
     throw ErreurBalayage(montre(t.journal.string()) + ":1: not the batch of job " +
                          std::to_string(t.numero) + ": " + d);
   lot_journal lot;

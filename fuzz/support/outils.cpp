@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 namespace Fuzz {
 
@@ -54,6 +56,38 @@ void FichierMemoire::remplace(std::span<const std::uint8_t> octets, std::string_
     echec(std::string("cannot empty the input file: ") + std::strerror(errno));
   ecrit_tout(fd_, reinterpret_cast<const char*>(octets.data()), octets.size());
   ecrit_tout(fd_, suite.data(), suite.size());
+}
+
+const std::string& journal_de_base() {
+  static const std::string texte = [] {
+    std::ifstream f(LONGEMUR_FUZZ_JOURNAL, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    if (!f || s.str().empty()) echec("cannot read the base log " LONGEMUR_FUZZ_JOURNAL);
+    return s.str();
+  }();
+  return texte;
+}
+
+std::string journal_modifie(std::string_view entree) {
+  std::size_t n = 0, k = 0;
+  while (k < entree.size() && k < 6 && entree[k] >= '0' && entree[k] <= '9')
+    n = n * 10 + static_cast<std::size_t>(entree[k++] - '0');
+  if (k == 0 || k >= entree.size() || entree[k] != '\n') return std::string(entree);
+  const std::string_view reste = entree.substr(k + 1);
+  const std::string& base = journal_de_base();
+  // The offsets of the start of line n and of the line after it.
+  std::size_t debut = 0, ligne = 1;
+  while (ligne < n && debut < base.size()) {
+    const std::size_t saut = base.find('\n', debut);
+    if (saut == std::string::npos) break;
+    debut = saut + 1;
+    ++ligne;
+  }
+  if (n == 0 || ligne < n || debut >= base.size()) return base + std::string(reste);
+  const std::size_t saut = base.find('\n', debut);
+  const std::size_t apres = saut == std::string::npos ? base.size() : saut + 1;
+  return base.substr(0, debut) + std::string(reste) + base.substr(apres);
 }
 
 }  // namespace Fuzz

@@ -59,4 +59,16 @@ std::optional<std::string> erreur_attendue(F&& f) {
   }
 }
 
+// A real log (fuzz/corpus/journal/lot_seed2.jsonl: 30 runs, one of them
+// successful), read once from the source tree, whose path is fixed when the
+// targets are built.
+const std::string& journal_de_base();
+
+// The log an input of a log target stands for. An input that starts with a
+// line "N" (decimal) is an edit of journal_de_base(): the rest of the input
+// takes the place of its line N (from 1), or comes after its last line when N
+// is 0 or past it, so that a few bytes forge one record of a whole log. Any
+// other input is the log itself.
+std::string journal_modifie(std::string_view entree);
+
 }  // namespace Fuzz
