@@ -7,6 +7,7 @@
 #include "experiment/registre.hpp"
 #include "platform/sortie.hpp"
 #include "sweep/balayage.hpp"
+#include "sweep/dossier.hpp"
 
 namespace Main {
 

@@ -404,8 +404,7 @@ TEST_F(JournalTache, ReadsTheJobsRunsWithTheirSeeds) {
   EXPECT_NO_THROW(Main::refuse_journaux_etrangers(p, attentes));
 }
 
-// The state comes from the last line; a FIFO in a log's place is refused
-// without waiting for a writer.
+// The state comes from the last line.
 TEST_F(JournalTache, StateFromTheLastLine) {
   const Main::tache& t = p.taches[1];
   struct Cas {
@@ -425,9 +424,11 @@ TEST_F(JournalTache, StateFromTheLastLine) {
     dir.ecrit(t.journal.lexically_relative(dir.chemin()).string(), c.texte);
     EXPECT_EQ(Main::etat(t), c.etat) << c.texte.substr(0, 200);
   }
+  // A FIFO in a log's place is not read (it would block): not a finished log;
+  // the reader refuses it without waiting for a writer.
   std::filesystem::remove(t.journal);
   ASSERT_EQ(::mkfifo(t.journal.c_str(), 0600), 0);
-  EXPECT_THROW(Main::etat(t), Main::ErreurBalayage);
+  EXPECT_EQ(Main::etat(t), Main::etat_tache::Incomplete);
   EXPECT_NE(erreur(t).find(t.journal.string() + ": not a regular file"), std::string::npos)
       << erreur(t);
 }
