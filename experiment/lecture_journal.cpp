@@ -467,12 +467,11 @@ class Lecteur {
   }
   std::vector<std::string> textes(const json& r, const char* cle) const {
     const json* v = champ_de(r, cle);
-    if (v == nullptr || !v->is_array())
-      manque(r, cle, Plateforme::formate("a list of texts \"%s\" in this record", cle));
+    const std::string attendu = Plateforme::formate("a \"%s\" field that is a list of texts", cle);
+    if (v == nullptr || !v->is_array()) manque(r, cle, attendu);
     std::vector<std::string> t;
     for (const json& x : *v) {
-      if (!x.is_string())
-        erreur(Plateforme::formate("a list of texts \"%s\" in this record", cle), montre(x));
+      if (!x.is_string()) erreur(attendu, montre(*v));
       t.push_back(x.get<std::string>());
     }
     return t;
