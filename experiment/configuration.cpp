@@ -14,7 +14,12 @@
 // nodes together; and nb_essais walks whose scores could pass INT_MAX.
 #include "experiment/configuration.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <limits>
 #include <optional>
@@ -27,6 +32,11 @@
 #include "platform/sortie.hpp"
 
 namespace Main {
+
+// The bounds on the programs and the grid keep the least memory of any run
+// within the bound of one run: it is the programs' growth, checked by the run,
+// that may pass it.
+static_assert(octets_run_minimum(max_noeuds_initiaux, max_cellules_grille, 1) < max_octets_run);
 
 namespace {
 
@@ -229,6 +239,12 @@ struct Lecture {
   Eval::grille grille;
 };
 
+// Where the bytes come from: the file at the path itself when both are null.
+struct Source {
+  const ContenuConfiguration* contenu = nullptr;
+  std::streambuf* flux = nullptr;
+};
+
 // The value of the field c after the overrides: the last one given for c, else lue.
 int valeur_effective(Champ c, int lue, std::span<const surcharge> surcharges) {
   for (auto s = surcharges.rbegin(); s != surcharges.rend(); ++s)
@@ -238,10 +254,12 @@ int valeur_effective(Champ c, int lue, std::span<const surcharge> surcharges) {
 
 Lecture lit_fichier(const std::string& chemin, std::span<const LigneEntete> disposition,
                     const LigneLue& lue, std::ostream* avertissements,
-                    std::span<const surcharge> surcharges, const std::string* contenu) {
+                    std::span<const surcharge> surcharges, const Source& source) {
   std::optional<LecteurConfiguration> lecteur;
-  if (contenu != nullptr)
-    lecteur.emplace(chemin, *contenu, avertissements);
+  if (source.contenu != nullptr)
+    lecteur.emplace(chemin, *source.contenu, avertissements);
+  else if (source.flux != nullptr)
+    lecteur.emplace(chemin, *source.flux, avertissements);
   else
     lecteur.emplace(chemin, avertissements);
   LecteurConfiguration& l = *lecteur;
@@ -282,7 +300,7 @@ Lecture lit_fichier(const std::string& chemin, std::span<const LigneEntete> disp
 
 Lecture lit(const std::string& chemin, std::span<const LigneEntete> disposition,
             const LigneLue& lue, std::ostream* avertissements,
-            std::span<const surcharge> surcharges, const std::string* contenu = nullptr) {
+            std::span<const surcharge> surcharges, const Source& contenu = {}) {
   for (const surcharge& s : surcharges) {
     bool present = false;
     for (const LigneEntete& d : disposition)
@@ -330,9 +348,64 @@ parametres lire_configuration(const std::string& chemin, std::ostream* avertisse
   return de_onze_lignes(lit(chemin, onze_lignes, {}, avertissements, surcharges));
 }
 
-parametres lire_configuration(const std::string& chemin, const std::string& contenu,
+parametres lire_configuration(const std::string& chemin, const ContenuConfiguration& contenu,
                               std::ostream* avertissements, std::span<const surcharge> surcharges) {
-  return de_onze_lignes(lit(chemin, onze_lignes, {}, avertissements, surcharges, &contenu));
+  return de_onze_lignes(lit(chemin, onze_lignes, {}, avertissements, surcharges, {&contenu}));
+}
+
+namespace {
+
+// Reads a file descriptor in blocks and keeps every byte it gave, up to
+// max_octets_lus_une_fois.
+class Enregistreur : public std::streambuf {
+ public:
+  explicit Enregistreur(int fd) : fd_(fd) {}
+  ContenuConfiguration& contenu() { return contenu_; }
+
+ protected:
+  int_type underflow() override {
+    if (fin_) return traits_type::eof();
+    const std::size_t place = max_octets_lus_une_fois - contenu_.octets.size();
+    if (place == 0) {
+      contenu_.tronque = true;
+      fin_ = true;
+      return traits_type::eof();
+    }
+    ssize_t n = -1;
+    do {
+      n = ::read(fd_, bloc_.data(), std::min(bloc_.size(), place));
+    } while (n < 0 && errno == EINTR);
+    // A read error ends the bytes here: the readers then report what is missing.
+    if (n <= 0) {
+      fin_ = true;
+      return traits_type::eof();
+    }
+    contenu_.octets.append(bloc_.data(), static_cast<std::size_t>(n));
+    setg(bloc_.data(), bloc_.data(), bloc_.data() + n);
+    return traits_type::to_int_type(bloc_[0]);
+  }
+
+ private:
+  int fd_;
+  std::array<char, 16384> bloc_{};
+  ContenuConfiguration contenu_;
+  bool fin_ = false;
+};
+
+}  // namespace
+
+std::optional<ContenuConfiguration> lit_une_fois(const std::string& chemin,
+                                                 std::span<const surcharge> surcharges) {
+  const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  Enregistreur flux(fd);
+  try {
+    lit(chemin, onze_lignes, {}, nullptr, surcharges, {nullptr, &flux});
+  } catch (const ErreurConfiguration&) {
+    // The runs read the same bytes and report it.
+  }
+  ::close(fd);
+  return std::move(flux.contenu());
 }
 
 parametres_anciens lire_configuration_ancienne(const std::string& chemin, const LigneLue& lue,

@@ -4,11 +4,13 @@
 
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "experiment/lecture_configuration.hpp"
 #include "world/eval.hpp"
 
 namespace Main {
@@ -62,9 +64,16 @@ parametres lire_configuration(const std::string& chemin = "configuration",
 // The same from contenu, the bytes of chemin read beforehand (a batch reads a
 // configuration that is not a regular file, a pipe or a FIFO, once for all its
 // runs); chemin names it in messages.
-parametres lire_configuration(const std::string& chemin, const std::string& contenu,
+parametres lire_configuration(const std::string& chemin, const ContenuConfiguration& contenu,
                               std::ostream* avertissements,
                               std::span<const surcharge> surcharges = {});
+// The bytes of chemin as far as lire_configuration with these overrides reads
+// them, to its end or its first error, and at most max_octets_lus_une_fois
+// (tronque set when it would have read more): what a batch holds of a
+// configuration that gives its content once. Empty when chemin cannot be
+// opened; writes no warning.
+std::optional<ContenuConfiguration> lit_une_fois(const std::string& chemin,
+                                                 std::span<const surcharge> surcharges);
 
 // The older ten-line layout: no "hauteur max" line, and "profondeur max" (prof,
 // the maximum height of initial programs) in place of "hauteur init max".

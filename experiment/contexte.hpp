@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "experiment/configuration.hpp"
-#include "experiment/reserve_noeuds.hpp"
+#include "experiment/reserve_memoire.hpp"
 #include "platform/generateur.hpp"
 #include "world/eval.hpp"
 
@@ -48,11 +48,12 @@ struct Contexte {
   Suivi* suivi = nullptr;                   // what hears of the run being made
   // Set for the runs of a batch made side by side: the nodes they hold
   // together, and this run's number in the batch.
-  ReserveNoeuds* reserve = nullptr;
+  ReserveMemoire* reserve = nullptr;
   int run = 0;
   // Set by a batch whose configuration is not a regular file (a pipe, a
-  // FIFO): its bytes, read once, that every run reads in its place.
-  std::shared_ptr<const std::string> contenu_configuration;
+  // FIFO, a device): its bytes, read once as far as the reader goes, that
+  // every run reads in its place without a copy.
+  std::shared_ptr<const ContenuConfiguration> contenu_configuration;
   // Set by a batch whose configuration is a regular file: what it held when the
   // batch began, so that the first run to read other content says so.
   EmpreinteConfiguration* empreinte = nullptr;

@@ -54,18 +54,30 @@ Taille compte(const population& pop) {
 
 // The breeding of pop_mut_suivante (taux >= 0) or pop_suivante (taux < 0)
 // into suivante, with the run's exact heights, asking the shared bound before
-// each program so that the run holds in part the nodes of both populations
-// before it grows them. A new program holds at most four times the largest old
-// one: a mutation joins two mutated copies, and a mutated copy at most doubles
-// its source (a leaf may gain a NON).
-void elevage(Plateforme::Generateur& gen, const population& pop, population& suivante,
-             const parametres& p, const Eval::Scoreur& score, int taux, PartNoeuds& part) {
+// each program so that the run holds in part the memory of both populations
+// before it grows them. fixes is what the run holds besides its programs.
+// Counted high: the arrays of suivante stay counted while the breeding takes
+// them back, and each program bred counts as a new array of twice its nodes
+// (a breeding hands out an array at most twice as large as a program), its
+// object and, at least, an array of the least room. A new program holds at
+// most four times the largest old one: a mutation joins two mutated copies,
+// and a mutated copy at most doubles its source (a leaf may gain a NON).
+void elevage(Plateforme::Generateur& gen, population& pop, population& suivante,
+             const parametres& p, const Eval::Scoreur& score, int taux, long long fixes,
+             PartMemoire& part) {
   const Taille t = compte(pop);
-  part.au_moins(t.noeuds, 0);
-  const long long pas = 4 * t.plus_grand + 1;
-  const long long marge = std::max(pas, t.noeuds / 8);  // asks the reserve seldom
+  const long long tenus = fixes + octets_population(pop) + octets_population(suivante);
+  part.au_moins(tenus, 0);
+  constexpr auto octets_noeud = static_cast<long long>(sizeof(Typage::sommet));
+  const auto octets_eleve = [](long long noeuds, long long programmes) {
+    return programmes * octets_programme(capacite_min_elevage) + 2 * noeuds * octets_noeud;
+  };
+  // The next program, and the scratch arrays it is bred in.
+  const long long pas = octets_eleve(4 * t.plus_grand + 1, 1) + 4 * (4 * t.plus_grand + 1) * octets_noeud;
+  const long long marge = std::max(pas, octets_eleve(t.noeuds, static_cast<long long>(pop.size())) / 8);  // asks the reserve seldom
+  long long nb_eleves = 0;
   const Genetique::AvantChaque avant = [&](long long eleves) {
-    part.au_moins(t.noeuds + eleves + pas, marge);
+    part.au_moins(tenus + octets_eleve(eleves, nb_eleves++) + pas, marge);
   };
   if (taux >= 0)
     Genetique::pop_mut_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, taux,
@@ -108,12 +120,16 @@ int proba_mutation(int precedente, int courante) {
 }
 
 int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, std::ostream& out,
-              FabriqueScoreur scoreur, Suivi* suivi, PartNoeuds* part) {
+              FabriqueScoreur scoreur, Suivi* suivi, PartMemoire* part) {
+  const long long fixes =
+      octets_fixes_run(p.nb_pgms, static_cast<long long>(p.largeur) * p.hauteur);
   // The initial population is counted at twice its expected size until it is grown.
-  if (part != nullptr)
-    part->au_moins(static_cast<long long>(2 * p.nb_pgms *
-                                          noeuds_moyens_initiaux(p.haut_init_max, p.type_pgm_init)),
+  if (part != nullptr) {
+    const double noeuds = noeuds_moyens_initiaux(p.haut_init_max, p.type_pgm_init);
+    part->au_moins(fixes + 2 * p.nb_pgms *
+                               octets_programme(static_cast<long long>(std::ceil(noeuds))),
                    0);
+  }
   population pop = Genetique::init_gen(gen, p.nb_pgms, p.haut_init_max, p.type_pgm_init);
   // Each generation is bred into the population before it, whose arrays the
   // breeding takes back: once they have grown, a run allocates next to nothing.
@@ -124,7 +140,13 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
   std::vector<int> scores(pop.size()), hauts(pop.size());
   mesure(gen, score, pop, scores, hauts, false);
   long long noeuds = exige_limites(pop, hauts, 0);
-  if (part != nullptr) part->exactement(noeuds);
+  // What the run holds once a generation is measured: both populations.
+  const auto tient = [&](int g) {
+    const long long octets = fixes + octets_population(pop) + octets_population(suivante);
+    exige_octets(octets, g);
+    if (part != nullptr) part->exactement(octets);
+  };
+  tient(0);
 
   const long long optimum = static_cast<long long>(p.nb_essais) * p.nb_adj;
   int precedente = 0;   // truncated mean score of the previous generation
@@ -167,7 +189,7 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
       bilan.taux = taux;
       if (suivi != nullptr) suivi->generation(bilan);
       if (part != nullptr)
-        elevage(gen, pop, suivante, p, score, taux, *part);
+        elevage(gen, pop, suivante, p, score, taux, fixes, *part);
       else
         Genetique::pop_mut_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, taux,
                                     Genetique::Hauteurs::exactes);
@@ -175,7 +197,7 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
     } else {
       if (suivi != nullptr) suivi->generation(bilan);
       if (part != nullptr)
-        elevage(gen, pop, suivante, p, score, -1, *part);
+        elevage(gen, pop, suivante, p, score, -1, fixes, *part);
       else
         Genetique::pop_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part,
                                 Genetique::Hauteurs::exactes);
@@ -183,7 +205,7 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
     std::swap(pop, suivante);
     mesure(gen, score, pop, scores, hauts, true);
     noeuds = exige_limites(pop, hauts, g + 1);
-    if (part != nullptr) part->exactement(noeuds);
+    tient(g + 1);
   }
   if (p.max_gen < 0) return 0;
   throw Typage::AucunPgmTrouve();
@@ -200,7 +222,7 @@ int course(Contexte& ctx, Schema schema) {
   const std::uint64_t graine = ctx.graines();
   ctx.gen.graine(graine);
   if (ctx.suivi != nullptr) ctx.suivi->debut(graine);
-  std::optional<PartNoeuds> part;
+  std::optional<PartMemoire> part;
   if (ctx.reserve != nullptr) part.emplace(*ctx.reserve, ctx.run);
   return evolution(ctx.gen, p, schema, *ctx.out, ctx.scoreur, ctx.suivi, part ? &*part : nullptr);
 }

@@ -10,7 +10,7 @@
 #include "experiment/configuration.hpp"
 #include "experiment/contexte.hpp"
 #include "experiment/rapport_optimal.hpp"
-#include "experiment/reserve_noeuds.hpp"
+#include "experiment/reserve_memoire.hpp"
 #include "platform/generateur.hpp"
 #include "trees/typage.hpp"
 #include "world/eval.hpp"
@@ -74,7 +74,7 @@ enum class Schema { Mutation, Croisement };
 // printed are the same.
 int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, std::ostream& out,
               FabriqueScoreur scoreur = Eval::scoreur_rapide, Suivi* suivi = nullptr,
-              PartNoeuds* part = nullptr);
+              PartMemoire* part = nullptr);
 
 // An evolution run bred by crossover; otherwise like test52.
 int test50(Contexte& ctx);

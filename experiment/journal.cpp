@@ -77,9 +77,7 @@ void decrit_configuration(json& j, const std::string& chemin,
                           std::span<const surcharge> surcharges) {
   std::error_code ec;
   const bool fichier = std::filesystem::is_regular_file(chemin, ec);
-  const std::optional<std::string> empreinte =
-      fichier ? sha256_fichier(chemin) : std::optional<std::string>();
-  j["sha256"] = empreinte ? json(*empreinte) : json(nullptr);
+  j["sha256"] = nullptr;
   if (!fichier) {
     j["parameters"] = nullptr;
     j["grid"] = nullptr;
@@ -87,6 +85,10 @@ void decrit_configuration(json& j, const std::string& chemin,
   }
   try {
     const parametres p = lire_configuration(chemin, nullptr, surcharges);
+    // Hashed once it reads: a bad file is refused at its first bad line, never
+    // after a pass over the whole of it.
+    const std::optional<std::string> empreinte = sha256_fichier(chemin);
+    j["sha256"] = empreinte ? json(*empreinte) : json(nullptr);
     j["parameters"] = {{"nb_pgms", p.nb_pgms},
                        {"nb_essais", p.nb_essais},
                        {"nb_immort", p.nb_immort},

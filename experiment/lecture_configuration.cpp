@@ -125,11 +125,32 @@ LecteurConfiguration::LecteurConfiguration(const std::string& chemin, std::ostre
   flux_ = &fichier_;
 }
 
-LecteurConfiguration::LecteurConfiguration(const std::string& chemin, const std::string& contenu,
+LecteurConfiguration::Vue::Vue(const std::string* chemin, const ContenuConfiguration* contenu)
+    : chemin_(chemin), contenu_(contenu) {
+  // The get area is only ever read: the cast is what std::streambuf's interface asks for.
+  char* debut = const_cast<char*>(contenu->octets.data());
+  setg(debut, debut, debut + contenu->octets.size());
+}
+
+LecteurConfiguration::Vue::int_type LecteurConfiguration::Vue::underflow() {
+  if (contenu_ != nullptr && contenu_->tronque)
+    throw ErreurConfiguration(Plateforme::formate(
+        "%s: more than %zu bytes before the end of the configuration, the most read from a file "
+        "that is not a regular file (copy it to a regular file)",
+        chemin_->c_str(), max_octets_lus_une_fois));
+  return traits_type::eof();
+}
+
+LecteurConfiguration::LecteurConfiguration(const std::string& chemin,
+                                           const ContenuConfiguration& contenu,
                                            std::ostream* avertissements)
-    : chemin_(chemin), avertissements_(avertissements), memoire_(contenu, std::ios::in) {
+    : chemin_(chemin), avertissements_(avertissements), memoire_(&chemin_, &contenu) {
   flux_ = &memoire_;
 }
+
+LecteurConfiguration::LecteurConfiguration(const std::string& chemin, std::streambuf& flux,
+                                           std::ostream* avertissements)
+    : chemin_(chemin), avertissements_(avertissements), flux_(&flux) {}
 
 void LecteurConfiguration::erreur(int ligne, std::string_view attendu,
                                   std::string_view trouve) const {

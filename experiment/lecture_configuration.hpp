@@ -29,6 +29,20 @@ constexpr std::size_t max_octets_rangee(int largeur) {
   return 16 * static_cast<std::size_t>(largeur) + 4096;
 }
 
+// The most bytes read from a configuration that is not a regular file (a pipe,
+// a FIFO, a device): it is read once for the whole batch and held in memory,
+// no further than its reader goes, and a grid of max_cellules_grille cells as
+// usually written takes less.
+inline constexpr std::size_t max_octets_lus_une_fois = std::size_t{64} << 20;
+
+// The bytes of a configuration read once beforehand, as far as its reader went.
+struct ContenuConfiguration {
+  std::string octets;
+  // The reading stopped at max_octets_lus_une_fois before the file's end: a
+  // reader that goes past octets fails, naming the bound.
+  bool tronque = false;
+};
+
 // The outcome of matching one header line against its format.
 struct Filtrage {
   enum class Etat { Correspond, Different, Debordement } etat = Etat::Different;
@@ -57,8 +71,12 @@ class LecteurConfiguration {
   // Opens chemin. Throws ErreurConfiguration when it cannot be opened. Warnings
   // go to *avertissements (none when it is null).
   explicit LecteurConfiguration(const std::string& chemin, std::ostream* avertissements = nullptr);
-  // Reads contenu, the bytes of chemin read beforehand; chemin names it in messages.
-  LecteurConfiguration(const std::string& chemin, const std::string& contenu,
+  // Reads contenu, the bytes of chemin read beforehand, in place (no copy);
+  // chemin names it in messages. contenu must outlive the reader.
+  LecteurConfiguration(const std::string& chemin, const ContenuConfiguration& contenu,
+                       std::ostream* avertissements);
+  // Reads flux, which gives the bytes of chemin; flux must outlive the reader.
+  LecteurConfiguration(const std::string& chemin, std::streambuf& flux,
                        std::ostream* avertissements);
 
   // The number of the line holding the next character to read (1 at the start).
@@ -95,11 +113,25 @@ class LecteurConfiguration {
   std::string reste_de_ligne();
   std::string fin_de_fichier() const;
 
+  // The bytes of a ContenuConfiguration, read in place.
+  class Vue : public std::streambuf {
+   public:
+    Vue() = default;
+    Vue(const std::string* chemin, const ContenuConfiguration* contenu);
+
+   protected:
+    int_type underflow() override;
+
+   private:
+    const std::string* chemin_ = nullptr;
+    const ContenuConfiguration* contenu_ = nullptr;
+  };
+
   std::string chemin_;
   std::ostream* avertissements_;
   std::filebuf fichier_;
-  std::stringbuf memoire_;
-  std::streambuf* flux_ = nullptr;  // fichier_ or memoire_
+  Vue memoire_;
+  std::streambuf* flux_ = nullptr;  // fichier_, memoire_ or a stream given
   int ligne_ = 1;
   bool derniere_cellule_fin_de_ligne_ = false;
   // The first line thrown away as a row's end (0: none yet) and that row.

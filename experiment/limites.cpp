@@ -107,4 +107,18 @@ long long exige_limites(std::span<const Typage::prog> pop, std::span<const int> 
   return noeuds;
 }
 
+long long octets_population(std::span<Typage::prog> pop) {
+  long long octets = 0;
+  for (Typage::prog& p : pop) octets += octets_programme(static_cast<long long>(p.tampon().capacity()));
+  return octets;
+}
+
+void exige_octets(long long octets, int generation, long long max_octets) {
+  if (octets > max_octets)
+    throw ErreurLimite(Plateforme::formate(
+        "run limit reached in generation %d: the run holds %lld bytes (its programs, their "
+        "lists, its grid and its scoring cache), above the %lld bytes a run may hold",
+        generation, octets, max_octets));
+}
+
 }  // namespace Main

@@ -1,10 +1,13 @@
 // The bounds on what a run may cost, and their checks.
 #pragma once
 
+#include <algorithm>
 #include <span>
 #include <stdexcept>
+#include <vector>
 
 #include "trees/typage.hpp"
+#include "world/eval.hpp"
 
 namespace Main {
 
@@ -27,6 +30,67 @@ inline constexpr long long max_noeuds_initiaux = 10'000'000;
 // cells (a walk never enters a cell twice), checked when the configuration is
 // read, so that no configuration makes a run that prints nothing for hours.
 inline constexpr long long max_pas_premiere_generation = 100'000'000'000;
+
+// What a run holds in bytes, counted as the allocator hands memory out: the
+// programs of its two populations (each program's object in its population's
+// array, and the block of its array of nodes with its spare room), its lists
+// of one entry a program, its grid and its scoring cache. A run stops with
+// ErreurLimite once what it holds after a generation passes max_octets_run (the
+// configuration reader's bounds keep the least a run holds below it); under
+// --jobs the runs other than the oldest hold together at most
+// max_octets_partages (reserve_memoire.hpp), counted the same way.
+
+// The most bytes one run may hold (3 GiB): above what two populations at the
+// node bound take with their arrays' spare room, so that it stops only what the
+// node count misses, very many programs in arrays with spare room.
+inline constexpr long long max_octets_run = 3LL << 30;
+
+// The bytes the allocator takes for a block of n bytes: n with its 8-byte
+// header, rounded up to 16 bytes, at least 32 (the GNU C library's malloc on
+// 64-bit systems); 0 for none.
+constexpr long long octets_bloc(long long n) {
+  return n <= 0 ? 0 : std::max<long long>(32, (n + 8 + 15) / 16 * 16);
+}
+// One program whose array has room for capacite nodes.
+constexpr long long octets_programme(long long capacite) {
+  return static_cast<long long>(sizeof(Typage::prog)) +
+         octets_bloc(capacite * static_cast<long long>(sizeof(Typage::sommet)));
+}
+// The least room of an array a breeding hands out (its smallest class).
+inline constexpr long long capacite_min_elevage = 8;
+// Per program, besides the programs: its score and height, the breeding's copy
+// of the scores, and the list of the arrays the breeding takes back (counted
+// twice: it doubles as it grows).
+inline constexpr long long octets_par_programme =
+    3 * static_cast<long long>(sizeof(int)) +
+    2 * static_cast<long long>(sizeof(std::vector<Typage::sommet>));
+// Per grid cell: the grid as read and the scorer's view of it.
+inline constexpr long long octets_par_cellule = 48;
+// Per run: the scorer's cache and the scratch of its walks and breeding.
+inline constexpr long long octets_par_run =
+    static_cast<long long>(Eval::ScoreurRapide::octets_cache_defaut) + (1LL << 20);
+
+// What a run of nb_pgms programs on a grid of cellules cells holds besides its
+// programs.
+constexpr long long octets_fixes_run(long long nb_pgms, long long cellules) {
+  return nb_pgms * octets_par_programme + cellules * octets_par_cellule + octets_par_run;
+}
+// The least a run of nb_pgms programs holds once it has bred: the fixed part,
+// its initial programs of noeuds_initiaux nodes each on average, and as many
+// programs in arrays of the least room a breeding hands out.
+// noeuds_initiaux: at least 1.
+constexpr long long octets_run_minimum(long long nb_pgms, long long cellules,
+                                       long long noeuds_initiaux) {
+  return octets_fixes_run(nb_pgms, cellules) +
+         nb_pgms * (octets_programme(noeuds_initiaux) + octets_programme(capacite_min_elevage));
+}
+
+// The bytes of the programs of pop, counted as octets_programme does.
+long long octets_population(std::span<Typage::prog> pop);
+
+// Throws ErreurLimite when octets, what a run holds after generation, passes
+// max_octets.
+void exige_octets(long long octets, int generation, long long max_octets = max_octets_run);
 
 // A run that passed one of the bounds above: what() names the bound.
 class ErreurLimite : public std::runtime_error {

@@ -5,7 +5,6 @@
 #include <array>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,14 +41,10 @@ struct Enregistre {
   std::ostream* const err;
 };
 
-// The most bytes of a configuration that is not a regular file read for a
-// batch: more than any grid of max_cellules_grille cells needs as usually
-// written.
-constexpr std::size_t max_octets_configuration_unique = 64 << 20;
-
 // For the length of a batch, a configuration that is not a regular file (a
-// pipe, a FIFO, --config <(...)), which gives its content once, is read here
-// for every run; a regular file is read afresh by each run.
+// pipe, a FIFO, --config <(...), a device), which gives its content once, is
+// read here once for every run, no further than its reader goes; a regular
+// file is read afresh by each run.
 struct LectureUnique {
   explicit LectureUnique(Contexte& c) : ctx(c), avant(c.contenu_configuration) {
     std::error_code ec;
@@ -57,21 +52,28 @@ struct LectureUnique {
     if (ec || !std::filesystem::exists(etat) || std::filesystem::is_regular_file(etat) ||
         std::filesystem::is_directory(etat) || ctx.contenu_configuration != nullptr)
       return;
-    std::ifstream f(ctx.configuration, std::ios::binary);
-    if (!f) return;  // each run says why it cannot open it
-    auto contenu = std::make_shared<std::string>();
-    char tampon[65536];
-    while (contenu->size() < max_octets_configuration_unique &&
-           (f.read(tampon, sizeof tampon) || f.gcount() > 0))
-      contenu->append(tampon, static_cast<std::size_t>(f.gcount()));
-    ctx.contenu_configuration = std::move(contenu);
+    auto contenu = lit_une_fois(ctx.configuration, ctx.surcharges);
+    if (!contenu) return;  // each run says why it cannot open it
+    ctx.contenu_configuration = std::make_shared<const ContenuConfiguration>(std::move(*contenu));
   }
   ~LectureUnique() { ctx.contenu_configuration = avant; }
   LectureUnique(const LectureUnique&) = delete;
   LectureUnique& operator=(const LectureUnique&) = delete;
   Contexte& ctx;
-  const std::shared_ptr<const std::string> avant;
+  const std::shared_ptr<const ContenuConfiguration> avant;
 };
+
+// Whether a regular configuration file reads without error: its fingerprint
+// (and the log's SHA-256) are taken only then, so that a file is refused at
+// its first bad line, never after a pass over the whole of it.
+bool se_lit(const Contexte& ctx) {
+  try {
+    lire_configuration(ctx.configuration, nullptr, ctx.surcharges);
+    return true;
+  } catch (const std::exception&) {
+    return false;  // run 0 reports it
+  }
+}
 
 // The runs one after the other, then the summary. Each run reads the
 // configuration and takes the next seed of the source itself. Several runs at
@@ -89,7 +91,7 @@ void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Sche
   } garde_empreinte{ctx, ctx.empreinte};
   if (ctx.contenu_configuration == nullptr && ctx.empreinte == nullptr) {
     std::error_code ec;
-    if (std::filesystem::is_regular_file(ctx.configuration, ec)) {
+    if (std::filesystem::is_regular_file(ctx.configuration, ec) && se_lit(ctx)) {
       empreinte.debut = empreinte_fichier(ctx.configuration);
       ctx.empreinte = &empreinte;
     }

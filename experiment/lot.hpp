@@ -40,8 +40,8 @@ int nb_taches(int jobs);
 // order, and gets its own copy of ctx. An error of run k other than
 // AucunPgmTrouve is rethrown once runs 0 to k are written; no later run is
 // written, and those still running are stopped. ctx.gen must not be scripted:
-// the runs would share the script. The runs take the nodes they hold from
-// *ctx.reserve when it is given, else from a reserve of max_noeuds_partages.
+// the runs would share the script. The runs take the memory they hold from
+// *ctx.reserve when it is given, else from a reserve of max_octets_partages.
 void runs_en_parallele(Contexte& ctx, Course course, const char* entete, int nb_taches,
                        std::span<int> resultats);
 

@@ -14,7 +14,7 @@
 //   next statistics line, and the runs ended before it are written in order,
 //   then what the first stopped run had written, up to that whole line;
 // - the runs other than the oldest running one hold together at most
-//   max_noeuds_partages nodes (see ReserveNoeuds); one that needs more waits;
+//   max_octets_partages bytes (see ReserveMemoire); one that needs more waits;
 // - standard error is written as by one run at a time: a failure to write it
 //   is ignored.
 #include <algorithm>
@@ -206,7 +206,7 @@ class LotParallele {
     } catch (const Abandon&) {
       // A later run of a failed batch: its output is never written.
     } catch (const ArretReserve&) {
-      // The same, stopped while it waited for nodes.
+      // The same, stopped while it waited for memory.
     } catch (...) {
       r.echec = std::current_exception();
     }
@@ -240,8 +240,8 @@ class LotParallele {
   std::vector<std::thread> equipe_;
   std::mutex m_;
   std::condition_variable fin_;
-  ReserveNoeuds propre_;      // the batch's own reserve, unless ctx gives one
-  ReserveNoeuds& reserve_;    // the nodes the runs hold together
+  ReserveMemoire propre_;      // the batch's own reserve, unless ctx gives one
+  ReserveMemoire& reserve_;    // the memory the runs hold together
   std::size_t prochain_ = 0;  // the next run to start
   bool arret_ = false;        // start no more runs
 };

@@ -4,6 +4,7 @@
 #include "experiment/limites.hpp"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
 #include <sstream>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "experiment/configuration.hpp"
+#include "experiment/evolution.hpp"
+#include "experiment/reserve_memoire.hpp"
 #include "genetics/genetique.hpp"
 #include "tests/driver/essais_driver.hpp"
 #include "tests/support/processus.hpp"
@@ -162,6 +165,115 @@ TEST(ExigeLimites, RefusesAPopulationOverTheNodeBound) {
     EXPECT_STREQ(e.what(),
                  "run limit reached in generation 12: the 3 programs hold more than 1006 nodes, "
                  "the most a population may hold in memory");
+  }
+}
+
+TEST(OctetsRun, BlocksAndProgramsAsTheAllocatorHandsThemOut) {
+  struct Cas {
+    long long demande, bloc;
+  };
+  // An 8-byte header, 16-byte granules, 32 bytes at least.
+  for (const Cas c : {Cas{0, 0}, Cas{1, 32}, Cas{8, 32}, Cas{24, 32}, Cas{25, 48}, Cas{40, 48},
+                      Cas{64, 80}, Cas{1000, 1008}})
+    EXPECT_EQ(Main::octets_bloc(c.demande), c.bloc) << c.demande << " bytes";
+  // A program: its object (a vector) and its array of nodes.
+  EXPECT_EQ(Main::octets_programme(1), 24 + 32);
+  EXPECT_EQ(Main::octets_programme(Main::capacite_min_elevage), 24 + 80);
+  // The spare room of an array counts: capacity, not size.
+  std::vector<prog> pop;
+  pop.push_back(Typage::feuille(Elt::N));
+  pop.push_back(chaine_non(3));
+  pop.back().tampon().reserve(100);
+  EXPECT_EQ(Main::octets_population(pop),
+            Main::octets_programme(1) + Main::octets_programme(100));
+  EXPECT_EQ(Main::octets_population({}), 0);
+}
+
+TEST(OctetsRun, ARunPastItsBoundStopsNamingIt) {
+  EXPECT_NO_THROW(Main::exige_octets(Main::max_octets_run, 4));
+  try {
+    Main::exige_octets(Main::max_octets_run + 1, 4);
+    FAIL() << "a run over its bound went on";
+  } catch (const Main::ErreurLimite& e) {
+    EXPECT_STREQ(e.what(),
+                 "run limit reached in generation 4: the run holds 3221225473 bytes (its "
+                 "programs, their lists, its grid and its scoring cache), above the 3221225472 "
+                 "bytes a run may hold");
+  }
+  // The largest configurations the reader accepts stay under the bound of one run.
+  EXPECT_LT(Main::octets_run_minimum(Main::max_noeuds_initiaux, 10'000'000, 1),
+            Main::max_octets_run);
+}
+
+// What a run holds, as the allocator sees it, against what it tells the
+// batch's reserve at each generation: the count covers every byte, and is not
+// so high that runs would wait for memory they do not take.
+class HeapSuivi : public Main::Suivi {
+ public:
+  HeapSuivi(const Main::ReserveMemoire& r, std::size_t base) : reserve_(r), base_(base) {}
+  void debut(std::uint64_t) override {}
+  void generation(const Main::bilan_generation&) override {
+    const auto tas = static_cast<long long>(mallinfo2().uordblks - base_);
+    // The scoring cache is counted at its bound; on these grids it holds little.
+    const long long compte = reserve_.part(1) - Main::octets_par_run;
+    EXPECT_LE(tas, compte + (1 << 20)) << "generation " << generations_;
+    // Once bred (the breeding's lists count from the start).
+    if (generations_ > 0) {
+      EXPECT_LE(compte, 2 * tas) << "generation " << generations_;
+    }
+    ++generations_;
+  }
+  void optimal(const Typage::prog&, const Main::verdict_optimal&) override {}
+  int generations_ = 0;
+
+ private:
+  const Main::ReserveMemoire& reserve_;
+  const std::size_t base_;
+};
+
+TEST(OctetsRun, TheCountCoversWhatTheAllocatorHandsOut) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's allocator pads every block";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the sanitizer's allocator pads every block";
+#endif
+#endif
+  struct Cas {
+    const char* nom;
+    std::string texte;
+  };
+  EssaisDriver::Entetes grands;
+  grands.nb_pgms = 3000;
+  grands.haut_init_max = 6;
+  grands.haut_max = 12;
+  grands.max_gen = 6;
+  grands.nb_adj = 100;  // unreachable: every generation is bred
+  for (const Cas& c : {
+           // Very many one-node programs: their fixed cost is nearly all a run holds.
+           Cas{"many small programs",
+               "nb de pgms: 200000\nnb d essais: 1\nnb d immortels: 1\nnb de participants: 2\n"
+               "hauteur init max: 1\nhauteur max: 8\ntype pgm init: 1\nnb generations max: "
+               "3\nlargeur(x): 3\nhauteur(y): 3\nnb cases adj: 1\n1 1 1 \n1 0 1 \n1 1 1 \n"},
+           Cas{"larger programs", EssaisDriver::configuration(grands, EssaisDriver::salle5)},
+       }) {
+    Essais::RepertoireTemporaire dir;
+    const std::string chemin = dir.ecrit("configuration", c.texte).string();
+    const Main::parametres p = Main::lire_configuration(chemin, nullptr);
+    Main::ReserveMemoire reserve(Main::max_octets_run);
+    reserve.entre(0);  // an older run: run 1's share is counted, never waits
+    reserve.entre(1);
+    Plateforme::Generateur gen;
+    gen.graine(3);
+    std::ostringstream out;
+    const std::size_t base = mallinfo2().uordblks;
+    HeapSuivi suivi(reserve, base);
+    Main::PartMemoire part(reserve, 1);
+    try {
+      Main::evolution(gen, p, Main::Schema::Mutation, out, Eval::scoreur_rapide, &suivi, &part);
+    } catch (const Typage::AucunPgmTrouve&) {
+    }
+    EXPECT_EQ(suivi.generations_, p.max_gen) << c.nom;
   }
 }
 

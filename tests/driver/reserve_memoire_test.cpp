@@ -1,8 +1,8 @@
 // One memory bound for the whole batch: under --jobs N the runs other than the
-// oldest running one hold at most a ceiling of nodes together; a run that
+// oldest running one hold at most a ceiling of bytes together; a run that
 // would pass it waits, the oldest always goes on, and what is printed is the
 // same for every N.
-#include "experiment/reserve_noeuds.hpp"
+#include "experiment/reserve_memoire.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "experiment/contexte.hpp"
+#include "experiment/limites.hpp"
 #include "experiment/lot.hpp"
 #include "platform/generateur.hpp"
 #include "tests/driver/essais_driver.hpp"
@@ -21,8 +22,8 @@
 
 namespace {
 
-TEST(ReserveNoeuds, TheOldestNeverWaitsAndAWaitingRunGoesOnOnceItIsTheOldest) {
-  Main::ReserveNoeuds r(10);
+TEST(ReserveMemoire, TheOldestNeverWaitsAndAWaitingRunGoesOnOnceItIsTheOldest) {
+  Main::ReserveMemoire r(10);
   r.entre(0);
   r.entre(1);
   r.entre(2);
@@ -65,7 +66,7 @@ TEST(ReserveNoeuds, TheOldestNeverWaitsAndAWaitingRunGoesOnOnceItIsTheOldest) {
 // Runs whose trees grow without end (an unreachable optimum, a low height
 // threshold): with a small ceiling most runs must wait, and the batch prints
 // the same bytes for every number of runs at a time.
-TEST(ReserveNoeuds, BatchUnderASmallCeilingPrintsTheSameBytesForEveryJobs) {
+TEST(ReserveMemoire, BatchUnderASmallCeilingPrintsTheSameBytesForEveryJobs) {
   Essais::RepertoireTemporaire dir;
   EssaisDriver::Entetes e;
   e.nb_pgms = 60;
@@ -75,7 +76,7 @@ TEST(ReserveNoeuds, BatchUnderASmallCeilingPrintsTheSameBytesForEveryJobs) {
   e.nb_adj = 100;
   const std::string chemin =
       dir.ecrit("configuration", EssaisDriver::configuration(e, EssaisDriver::salle5)).string();
-  const auto lot = [&](int jobs, Main::ReserveNoeuds* reserve) {
+  const auto lot = [&](int jobs, Main::ReserveMemoire* reserve) {
     std::ostringstream out, err;
     Main::Contexte ctx;
     ctx.graines = Plateforme::source_suite(4);
@@ -88,11 +89,16 @@ TEST(ReserveNoeuds, BatchUnderASmallCeilingPrintsTheSameBytesForEveryJobs) {
     return out.str() + "\n--- standard error ---\n" + err.str();
   };
   const std::string un = lot(1, nullptr);
+  // Room for the fixed part of two runs besides the oldest, and some of their programs.
+  const long long plafond = 5 * Main::octets_par_run / 2;
   for (const int jobs : {2, 8, 30}) {
-    Main::ReserveNoeuds reserve(20'000);
+    Main::ReserveMemoire reserve(plafond);
     EXPECT_EQ(lot(jobs, &reserve), un) << "--jobs " << jobs;
-    EXPECT_LE(reserve.pic(), 20'000) << "--jobs " << jobs;
-    EXPECT_GT(reserve.attentes(), 0) << "--jobs " << jobs << ": the ceiling never bound";
+    EXPECT_LE(reserve.pic(), plafond) << "--jobs " << jobs;
+    if (jobs > 2) {
+      EXPECT_GT(reserve.pic(), Main::octets_par_run) << "--jobs " << jobs;
+      EXPECT_GT(reserve.attentes(), 0) << "--jobs " << jobs << ": the ceiling never bound";
+    }
   }
 }
 
@@ -101,7 +107,7 @@ TEST(ReserveNoeuds, BatchUnderASmallCeilingPrintsTheSameBytesForEveryJobs) {
 // limit of one run; at --jobs 0 the other runs wait for it instead of each
 // growing as large, and the batch prints what --jobs 1 prints. Over a minute
 // at each setting: run it with --gtest_also_run_disabled_tests.
-TEST(ReserveNoeuds, DISABLED_Salle10HeightEightAtJobsZeroStaysUnderTheProcessBound) {
+TEST(ReserveMemoire, DISABLED_Salle10HeightEightAtJobsZeroStaysUnderTheProcessBound) {
   Essais::RepertoireTemporaire dir;
   std::string c = EssaisDriver::donnee("../../examples/salle10/configuration");
   c.replace(c.find("hauteur max: 16"), 15, "hauteur max: 8");

@@ -1,24 +1,24 @@
-#include "experiment/reserve_noeuds.hpp"
+#include "experiment/reserve_memoire.hpp"
 
 #include <algorithm>
 
 namespace Main {
 
-void ReserveNoeuds::entre(int run) {
+void ReserveMemoire::entre(int run) {
   const std::lock_guard verrou(m_);
   parts_.emplace(run, 0);
 }
 
-void ReserveNoeuds::tient(int run, long long noeuds) {
+void ReserveMemoire::tient(int run, long long octets) {
   std::unique_lock verrou(m_);
   const auto part = parts_.find(run);
   if (part == parts_.end()) return;
   const long long avant = part->second;
-  if (noeuds > avant) {
+  if (octets > avant) {
     // The oldest is exempt; any other waits until the others' shares with its
     // new one fit under the ceiling, or until it has become the oldest.
     const auto peut = [&] {
-      return arret_ || parts_.begin()->first == run || hors_doyen() - avant + noeuds <= plafond_;
+      return arret_ || parts_.begin()->first == run || hors_doyen() - avant + octets <= plafond_;
     };
     if (!peut()) {
       ++attentes_;
@@ -26,13 +26,13 @@ void ReserveNoeuds::tient(int run, long long noeuds) {
     }
     if (arret_) throw ArretReserve{};
   }
-  part->second = noeuds;
+  part->second = octets;
   pic_ = std::max(pic_, hors_doyen());
   verrou.unlock();
-  if (noeuds < avant) change_.notify_all();
+  if (octets < avant) change_.notify_all();
 }
 
-void ReserveNoeuds::sort(int run) {
+void ReserveMemoire::sort(int run) {
   {
     const std::lock_guard verrou(m_);
     parts_.erase(run);
@@ -40,7 +40,7 @@ void ReserveNoeuds::sort(int run) {
   change_.notify_all();
 }
 
-void ReserveNoeuds::arrete() {
+void ReserveMemoire::arrete() {
   {
     const std::lock_guard verrou(m_);
     arret_ = true;
@@ -48,33 +48,39 @@ void ReserveNoeuds::arrete() {
   change_.notify_all();
 }
 
-long long ReserveNoeuds::pic() const {
+long long ReserveMemoire::pic() const {
   const std::lock_guard verrou(m_);
   return pic_;
 }
 
-long long ReserveNoeuds::attentes() const {
+long long ReserveMemoire::attentes() const {
   const std::lock_guard verrou(m_);
   return attentes_;
 }
 
-long long ReserveNoeuds::hors_doyen() const {
+long long ReserveMemoire::part(int run) const {
+  const std::lock_guard verrou(m_);
+  const auto p = parts_.find(run);
+  return p == parts_.end() ? 0 : p->second;
+}
+
+long long ReserveMemoire::hors_doyen() const {
   long long total = 0;
   for (auto p = parts_.begin(); p != parts_.end(); ++p)
     if (p != parts_.begin()) total += p->second;
   return total;
 }
 
-void PartNoeuds::au_moins(long long noeuds, long long marge) {
-  if (noeuds <= tenu_) return;
-  reserve_.tient(run_, noeuds + marge);
-  tenu_ = noeuds + marge;
+void PartMemoire::au_moins(long long octets, long long marge) {
+  if (octets <= tenu_) return;
+  reserve_.tient(run_, octets + marge);
+  tenu_ = octets + marge;
 }
 
-void PartNoeuds::exactement(long long noeuds) {
-  if (noeuds == tenu_) return;
-  reserve_.tient(run_, noeuds);
-  tenu_ = noeuds;
+void PartMemoire::exactement(long long octets) {
+  if (octets == tenu_) return;
+  reserve_.tient(run_, octets);
+  tenu_ = octets;
 }
 
 }  // namespace Main
