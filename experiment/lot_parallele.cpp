@@ -17,6 +17,10 @@
 //   max_octets_partages bytes (see ReserveMemoire); one that needs more waits;
 // - standard error is written as by one run at a time: a failure to write it
 //   is ignored.
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -41,6 +45,16 @@
 namespace Main {
 
 namespace {
+
+// Gives back to the system the memory a run freed as it ended. Each thread
+// allocates from its own arena, which keeps what is freed for its own later
+// use: without this, the runs made one after another by different threads
+// would each leave their largest size behind, uncounted by the reserve.
+void rend_memoire() {
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
+}
 
 // Thrown into a run whose output is no longer wanted. Not a std::exception, so
 // nothing on its way can take it for an error of the run.
@@ -171,6 +185,7 @@ class LotParallele {
       }
       Run& r = *runs_[k];
       lance(r, k);
+      rend_memoire();
       reserve_.sort(static_cast<int>(k));
       {
         const std::lock_guard verrou(m_);
