@@ -10,6 +10,7 @@
 #include "experiment/lot.hpp"
 #include "experiment/options.hpp"
 #include "platform/sortie.hpp"
+#include "platform/terminal.hpp"
 
 namespace Main {
 
@@ -52,7 +53,8 @@ std::string aide_diag() {
        "place of \"hauteur init max: <integer>\", no \"hauteur max\" line); test50 to test53\n"
        "read the eleven-line layout of longemur. The other routines read no file.\n"
        "\n"
-       "  --seed S, --config PATH  as for longemur\n"
+       "  --seed S       as for longemur\n"
+       "  --config PATH  for the routines that read the configuration, as for longemur\n"
        "  --jobs N, --log FILE, --progress, --no-progress\n"
        "                 for the batches test53 and test51, as for longemur\n"
        "  --set KEY=VALUE  for the routines that read the configuration, as for\n"
@@ -117,6 +119,9 @@ int principal_diag(int argc, const char* const* argv, std::ostream& out, std::os
       throw ErreurOptions("--log applies to the batches test53 and test51 only");
     if (o.progression.value_or(false) && !lot)
       throw ErreurOptions("--progress applies to the batches test53 and test51 only");
+    if (o.configuration && !lit_la_configuration(*choisie))
+      throw ErreurOptions("--config applies to the routines that read the configuration only (" +
+                          std::string(choisie->nom) + " reads none)");
     if (!o.surcharges.empty() && !lit_la_configuration(*choisie))
       throw ErreurOptions("--set applies to the routines that read the configuration only");
     applique(o, ctx);
@@ -128,7 +133,13 @@ int principal_diag(int argc, const char* const* argv, std::ostream& out, std::os
   } catch (const ErreurOptions& e) {
     return refuse("longemur-diag", usage_diag, e, err);
   }
-  return Plateforme::execute([&] { choisie->corps(ctx); }, out, err);
+  const int statut = Plateforme::execute(
+      [&] { indique_configuration(ctx, [&] { choisie->corps(ctx); }); }, out, err);
+  // After a fatal error the terminal's last line is the fatal line, whole.
+  out.flush();
+  rappelle_graine(ctx, "longemur-diag", err,
+                  statut == 0 && Plateforme::meme_terminal(1, 2) && Plateforme::ligne_ouverte(out));
+  return statut;
 }
 
 }  // namespace Main

@@ -29,6 +29,7 @@
 #include "commun/options.hpp"
 #include "experiment/lecture_configuration.hpp"
 #include "experiment/limites.hpp"
+#include "experiment/pluriel.hpp"
 #include "platform/sortie.hpp"
 
 namespace Main {
@@ -152,9 +153,10 @@ void exige_population_initiale(const LecteurConfiguration& l, const Entete& e) {
              Plateforme::formate("%s and %s giving an initial population of at most %lld nodes "
                                  "on average",
                                  e.nom(Champ::NbPgms), e.nom(Champ::HautInit), max_noeuds_initiaux),
-             Plateforme::formate("%d programs of about %.3g nodes each with %s = %d and %s = %d",
-                                 e.valeur(Champ::NbPgms), par_prog, e.nom(Champ::HautInit), haut,
-                                 e.nom(Champ::Type), type));
+             Plateforme::formate("%s of about %.3g %s each with %s = %d and %s = %d",
+                                 nombre(e.valeur(Champ::NbPgms), "program", "programs").c_str(),
+                                 par_prog, Plateforme::formate("%.3g", par_prog) == "1" ? "node" : "nodes",
+                                 e.nom(Champ::HautInit), haut, e.nom(Champ::Type), type));
   }
 }
 
@@ -281,18 +283,20 @@ Lecture lit_fichier(const std::string& chemin, std::span<const LigneEntete> disp
   if (a_visiter > 0 && essais > std::numeric_limits<int>::max() / a_visiter) {
     l.erreur(
         e.ligne(Champ::NbEssais),
-        Plateforme::formate("%s at most %d with the %d cells to visit of the grid (a score "
+        Plateforme::formate("%s at most %d with the %s to visit of the grid (a score "
                             "must stay within %d)",
                             e.nom(Champ::NbEssais), std::numeric_limits<int>::max() / a_visiter,
-                            a_visiter, std::numeric_limits<int>::max()),
+                            nombre(a_visiter, "cell", "cells").c_str(),
+                            std::numeric_limits<int>::max()),
         Plateforme::formate("%d", essais));
   }
   // nb_adj is the optimum a run aims at; taken as written, but a value that
   // differs from the grid makes the optimum unreachable or meaningless.
   if (avertissements != nullptr && e.valeur(Champ::NbAdj) != a_visiter) {
     *avertissements << Plateforme::formate(
-        "%s:%d: warning: %s is %d but the grid has %d cells to visit\n", chemin.c_str(),
-        e.ligne(Champ::NbAdj), e.nom(Champ::NbAdj), e.valeur(Champ::NbAdj), a_visiter);
+        "%s:%d: warning: %s is %d but the grid has %s to visit\n", chemin.c_str(),
+        e.ligne(Champ::NbAdj), e.nom(Champ::NbAdj), e.valeur(Champ::NbAdj),
+        nombre(a_visiter, "cell", "cells").c_str());
     avertissements->flush();
   }
   return r;

@@ -31,6 +31,7 @@ struct Contexte {
   Plateforme::Generateur gen;
   Plateforme::SourceGraines graines = Plateforme::source_systeme();
   std::string configuration = "configuration";
+  bool configuration_donnee = false;  // the path came from --config
   std::ostream* out = &std::cout;
   FabriqueScoreur scoreur = Eval::scoreur_rapide;
   std::ostream* err = &std::cerr;
@@ -43,6 +44,7 @@ struct Contexte {
   bool err_terminal = false;                // standard error is a terminal
   std::vector<std::string> commande;        // the command line, for the log
   std::optional<std::uint64_t> graine_lot;  // the batch's first seed, when known
+  bool graine_tiree = false;                // that seed was drawn from the system
   Registre* registre = nullptr;             // the record keeper of the batch being made
   std::ostream* flux_journal = nullptr;     // where the run being made writes its log records
   Suivi* suivi = nullptr;                   // what hears of the run being made

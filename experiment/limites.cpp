@@ -101,9 +101,13 @@ long long exige_limites(std::span<const Typage::prog> pop, std::span<const int> 
   const long long noeuds = noeuds_population(pop, max_noeuds);
   if (noeuds > max_noeuds)
     throw ErreurLimite(Plateforme::formate(
-        "run limit reached in generation %d: the %zu programs hold more than %lld nodes, the "
-        "most a population may hold in memory",
-        generation, pop.size(), max_noeuds));
+        "run limit reached in generation %d: the %s more than %lld nodes, the most a "
+        "population may hold in memory",
+        generation,
+        (pop.size() == 1 ? std::string("1 program holds")
+                         : std::to_string(pop.size()) + " programs hold")
+            .c_str(),
+        max_noeuds));
   return noeuds;
 }
 

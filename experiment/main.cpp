@@ -15,5 +15,12 @@ int main(int argc, char** argv) {
   if (const auto fin = Main::prepare_longemur(argc, argv, ctx, std::cout, std::cerr,
                                               Plateforme::est_terminal(2)))
     return *fin;
-  return Plateforme::execute([&] { Main::test53(ctx); }, std::cout, std::cerr);
+  const int statut = Plateforme::execute(
+      [&] { Main::indique_configuration(ctx, [&] { Main::test53(ctx); }); }, std::cout, std::cerr);
+  // After a fatal error the terminal's last line is the fatal line, whole.
+  std::cout.flush();
+  Main::rappelle_graine(ctx, "longemur", std::cerr,
+                        statut == 0 && Plateforme::meme_terminal(1, 2) &&
+                            Plateforme::ligne_ouverte(std::cout));
+  return statut;
 }

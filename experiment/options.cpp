@@ -7,6 +7,8 @@
 #include "experiment/options.hpp"
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +71,12 @@ int lire_jobs(const std::string& texte) {
   return v;
 }
 
+// "PROGRAMME: seed S (replay with --seed S)" and its line feed.
+std::string ligne_graine(std::string_view programme, std::uint64_t s) {
+  const std::string graine = std::to_string(s);
+  return std::string(programme) + ": seed " + graine + " (replay with --seed " + graine + ")\n";
+}
+
 }  // namespace
 
 options_commande lire_options(std::span<const std::string> arguments) {
@@ -113,6 +121,7 @@ void applique(const options_commande& o, Contexte& ctx) {
     ctx.graines = Plateforme::source_systeme();
   }
   if (o.configuration) ctx.configuration = *o.configuration;
+  ctx.configuration_donnee = o.configuration.has_value();
   if (o.jobs) ctx.jobs = *o.jobs;
   ctx.surcharges = o.surcharges;
 }
@@ -125,11 +134,36 @@ void prepare_lot(const options_commande& o, Contexte& ctx, std::string_view prog
   ctx.graine_lot = s;
   ctx.journal = o.journal;
   ctx.progression = o.progression;
+  ctx.graine_tiree = !o.graine;
   if (!o.graine && ctx.err_terminal) {
     // Only on a terminal: in a file or a pipe the streams stay as they always were.
-    err << programme << ": seed " << s << " (replay with --seed " << s << ")\n";
+    err << ligne_graine(programme, s);
     err.flush();
   }
+}
+
+void indique_configuration(const Contexte& ctx, const std::function<void()>& corps) {
+  try {
+    corps();
+  } catch (const ErreurConfiguration& e) {
+    std::error_code ec;
+    if (ctx.configuration_donnee ||
+        std::filesystem::symlink_status(ctx.configuration, ec).type() !=
+            std::filesystem::file_type::not_found)
+      throw;
+    throw ErreurConfiguration(std::string(e.what()) +
+                              " (no file \"" + ctx.configuration +
+                              "\" in the working folder: give one with --config FILE, or run a "
+                              "shipped example with scripts/run EXAMPLE)");
+  }
+}
+
+void rappelle_graine(const Contexte& ctx, std::string_view programme, std::ostream& err,
+                     bool saut_de_ligne) {
+  if (!ctx.graine_tiree || !ctx.err_terminal || !ctx.graine_lot) return;
+  if (saut_de_ligne) err << '\n';
+  err << ligne_graine(programme, *ctx.graine_lot);
+  err.flush();
 }
 
 std::optional<int> prepare_longemur(int argc, const char* const* argv, Contexte& ctx,

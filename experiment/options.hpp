@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -43,6 +44,18 @@ void applique(const options_commande& o, Contexte& ctx);
 // writes "PROGRAMME: seed S (replay with --seed S)" to err.
 void prepare_lot(const options_commande& o, Contexte& ctx, std::string_view programme,
                  std::ostream& err);
+// Runs corps; when it throws ErreurConfiguration because the default file
+// ("configuration" in the working folder, no --config given) does not exist,
+// throws the same message followed by a hint: --config FILE, or scripts/run.
+// Any other error passes as it is.
+void indique_configuration(const Contexte& ctx, const std::function<void()>& corps);
+
+// After a batch whose seed prepare_lot drew and wrote on a terminal, writes
+// that line again to err, so that it is the batch's last line and not lost
+// above thousands of others; a line feed first when saut_de_ligne (standard
+// output shares the terminal and its last line has none).
+void rappelle_graine(const Contexte& ctx, std::string_view programme, std::ostream& err,
+                     bool saut_de_ligne);
 
 // The command line of longemur: fills ctx and returns nothing to go on, or the
 // exit status to end with at once (0 after the help or the version on out, 2

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "experiment/pluriel.hpp"
 #include "platform/sortie.hpp"
 
 namespace Main {
@@ -22,9 +23,10 @@ std::string duree(double secondes) {
 
 std::string texte_progression(std::string_view programme, int faits, int en_cours, int restants,
                               int succes, double ecoule) {
-  std::string t = Plateforme::formate("%.*s: %d runs done, %d running, %d left, %d successful; %s",
-                                      static_cast<int>(programme.size()), programme.data(), faits,
-                                      en_cours, restants, succes, duree(ecoule).c_str());
+  std::string t = Plateforme::formate("%.*s: %s done, %d running, %d left, %d successful; %s",
+                                      static_cast<int>(programme.size()), programme.data(),
+                                      nombre(faits, "run", "runs").c_str(), en_cours, restants,
+                                      succes, duree(ecoule).c_str());
   if (restants + en_cours == 0) return t;
   if (faits == 0) return t + ", estimating";
   return t + ", about " + duree(ecoule * (restants + en_cours) / faits) + " left";

@@ -46,6 +46,11 @@ class TamponFd : public std::streambuf {
     const std::lock_guard verrou(m_);
     return erreur_;
   }
+  // The last byte written to the descriptor (0 to 255), -1 while none has been.
+  int dernier() const {
+    const std::lock_guard verrou(m_);
+    return dernier_;
+  }
 
  protected:
   int_type overflow(int_type c) override;
@@ -58,6 +63,7 @@ class TamponFd : public std::streambuf {
   std::size_t taille_;
   std::string tampon_;
   int erreur_ = 0;
+  int dernier_ = -1;
   mutable std::mutex m_;
 };
 

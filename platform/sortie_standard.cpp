@@ -66,6 +66,7 @@ bool TamponFd::ecrit() {
       fait = false;
     } else {
       p += n;
+      dernier_ = static_cast<unsigned char>(p[-1]);
     }
   }
   tampon_.clear();

@@ -51,7 +51,14 @@ const Refus refus[] = {
     {"missing file",
      std::nullopt,
      "configuration",
-     {fatal + "configuration: cannot open the file: No such file or directory"}},
+     // The default file, missing: a hint after the line callers match.
+     {fatal + "configuration: cannot open the file: No such file or directory (no file "
+              "\"configuration\" in the working folder: give one with --config FILE, or run a "
+              "shipped example with scripts/run EXAMPLE)"}},
+    {"missing file given",
+     std::nullopt,
+     "absente",
+     {fatal + "absente: cannot open the file: No such file or directory"}},
     {"ten-line layout",
      avec(5, "profondeur max: 5"),
      "configuration",

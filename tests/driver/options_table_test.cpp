@@ -92,6 +92,16 @@ const std::vector<Cas> cas = {
     {"longemur-diag", {"test53", "--seed", "1", "--config", "configuration"}, 0, "", lot30},
     {"longemur-diag", {"test51", "--seed=1", "--jobs=2"}, 0, "", lot30},
     {"longemur-diag", {"test53", "--jobs", "0"}, 0, "", lot30},
+    // A routine that reads no configuration takes neither --config nor --set.
+    {"longemur-diag",
+     {"test1", "--config", "configuration"},
+     2,
+     "longemur-diag: --config applies to the routines that read the configuration only (test1 "
+     "reads none)\nusage: longemur-diag",
+     ""},
+    {"longemur-diag", {"test4", "--config=absent"}, 2, "(test4 reads none)", ""},
+    {"longemur-diag", {"test10", "--set", "pgms=3"}, 2, "--set applies to the routines that read", ""},
+    {"longemur-diag", {"test2", "--config", "configuration"}, 2, "configuration:5: expected", ""},
     // longemur-check
     {"longemur-check", {"--help"}, 0, "", "usage: longemur-check"},
     {"longemur-check",

@@ -86,11 +86,14 @@ TEST_F(Terminal, TheSeedShownReplaysTheBatch) {
     const auto t = sous_pty(commande);
     ASSERT_EQ(t.statut, 0) << t.erreur;
     const std::string nom = std::filesystem::path(c.programme).filename().string();
-    // The seed comes first, before any progress line.
+    // The seed comes first, before any progress line, and again last, once
+    // the progress line is erased; standard output, a file, gets no line feed.
     const std::string premiere = t.erreur.substr(0, t.erreur.find('\n') + 1);
     if (c.arguments.back() == "--no-progress") {
-      EXPECT_EQ(premiere, t.erreur);
+      EXPECT_EQ(premiere + premiere, t.erreur);
     }
+    EXPECT_TRUE(t.erreur.ends_with("\x1b[K" + premiere) || t.erreur == premiere + premiere)
+        << t.erreur;
     const auto s = graine_annoncee(premiere, nom);
     ASSERT_TRUE(s) << nom << ": " << t.erreur;
     std::vector<std::string> rejeu = c.arguments;
@@ -100,6 +103,70 @@ TEST_F(Terminal, TheSeedShownReplaysTheBatch) {
     EXPECT_EQ(r.erreur, "");
     EXPECT_EQ(r.sortie, t.sortie) << nom;
   }
+}
+
+// Runs argv[2:] with standard output and standard error on one
+// pseudo-terminal, copies what it showed to its own standard output and exits
+// with the child's status.
+constexpr const char* meme_terminal = R"(
+import os, pty, subprocess, sys
+maitre, esclave = pty.openpty()
+p = subprocess.Popen(sys.argv[2:], stdin=subprocess.DEVNULL, stdout=esclave, stderr=esclave)
+os.close(esclave)
+vu = b""
+while True:
+    try:
+        morceau = os.read(maitre, 65536)
+    except OSError:
+        break
+    if not morceau:
+        break
+    vu += morceau
+sys.stdout.buffer.write(vu)
+sys.exit(p.wait())
+)";
+
+TEST_F(Terminal, TheSeedComesAgainAsTheLastLineOnItsOwn) {
+  for (const char* programme : {LONGEMUR_EXE, "longemur-diag"}) {
+    std::vector<std::string> a = {"-I", "-c", meme_terminal, "-"};
+    const std::string nom = std::filesystem::path(programme).filename().string();
+    if (nom == "longemur-diag")
+      a.insert(a.end(), {diag, "test53"});
+    else
+      a.push_back(programme);
+    a.push_back("--no-progress");
+    const Essais::Issue t = Essais::lance(python, a, dir.chemin());
+    ASSERT_EQ(t.statut, 0) << t.sortie;
+    // The terminal turns each line feed into CR LF.
+    const std::size_t fin_premiere = t.sortie.find("\r\n");
+    ASSERT_NE(fin_premiere, std::string::npos);
+    const std::string premiere = t.sortie.substr(0, fin_premiere + 2);
+    ASSERT_TRUE(graine_annoncee(premiere, nom)) << t.sortie.substr(0, 200);
+    // The summary has no line feed of its own: one comes before the seed line.
+    EXPECT_TRUE(t.sortie.ends_with(" essais\r\n" + premiere)) << t.sortie.substr(t.sortie.size() - 200);
+    // The rest is the batch's output as a file gets it.
+    const auto s = graine_annoncee(premiere, nom);
+    std::vector<std::string> rejeu = {"--no-progress", "--seed", *s};
+    if (nom == "longemur-diag") rejeu.insert(rejeu.begin(), "test53");
+    const auto r = Essais::lance(nom == "longemur-diag" ? diag : LONGEMUR_EXE, rejeu, dir.chemin());
+    std::string attendu = premiere;
+    for (const char c : r.sortie) attendu += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(t.sortie, attendu + "\r\n" + premiere);
+  }
+  // A given seed is not shown, and a failed batch ends on its fatal line.
+  const Essais::Issue donnee = Essais::lance(
+      python, {"-I", "-c", meme_terminal, "-", LONGEMUR_EXE, "--seed", "3", "--no-progress"},
+      dir.chemin());
+  EXPECT_EQ(donnee.sortie.find("seed"), std::string::npos);
+  dir.ecrit("mauvaise", "nb de pgms: 50\n");
+  const Essais::Issue echec = Essais::lance(
+      python, {"-I", "-c", meme_terminal, "-", LONGEMUR_EXE, "--config", "mauvaise", "--no-progress"},
+      dir.chemin());
+  EXPECT_EQ(echec.statut, 2);
+  const std::size_t fatal = echec.sortie.find("Fatal error: exception ");
+  ASSERT_NE(fatal, std::string::npos) << echec.sortie;
+  const std::string apres = echec.sortie.substr(echec.sortie.find("\r\n", fatal) + 2);
+  EXPECT_TRUE(graine_annoncee(apres, "longemur")) << echec.sortie;
 }
 
 TEST_F(Terminal, TheSeedInTheLogReplaysTheBatchToo) {
@@ -117,7 +184,7 @@ TEST_F(Terminal, TheSeedInTheLogReplaysTheBatchToo) {
   // On a terminal, the line and the log name the same seed.
   const auto t = sous_pty({LONGEMUR_EXE, "--no-progress", "--log", "t.jsonl"});
   ASSERT_EQ(t.statut, 0);
-  const auto vu = graine_annoncee(t.erreur, "longemur");
+  const auto vu = graine_annoncee(t.erreur.substr(0, t.erreur.find('\n') + 1), "longemur");
   ASSERT_TRUE(vu) << t.erreur;
   const auto log =
       nlohmann::json::parse(dir.lit("t.jsonl").substr(0, dir.lit("t.jsonl").find('\n')));
@@ -201,6 +268,7 @@ TEST(TexteProgression, SaysWhatIsDoneAndWhatIsLeft) {
                "x: 29 runs done, 1 running, 0 left, 20 successful; 1:02:05, "
                "about 2:08 left"},
            Cas{30, 0, 0, 21, 61, "x: 30 runs done, 0 running, 0 left, 21 successful; 1:01"},
+           Cas{1, 3, 26, 1, 5, "x: 1 run done, 3 running, 26 left, 1 successful; 0:05, about 2:25 left"},
        }) {
     EXPECT_EQ(Main::texte_progression("x", c.faits, c.en_cours, c.restants, c.succes, c.ecoule),
               c.attendu);
