@@ -386,6 +386,17 @@ TEST_F(Configuration, WarnsOnceWhenNbAdjDiffersFromTheGrid) {
   EXPECT_EQ(q.nb_adj, 3);
 }
 
+TEST_F(Configuration, NamesOneCellToVisitInTheSingular) {
+  auto e = entete_onze;
+  e[8] = "largeur(x): 3";
+  e[9] = "hauteur(y): 3";
+  e[10] = "nb cases adj: 2";
+  lis(joint(e) + "1 1 1 \n1 0 1 \n1 1 1 \n");
+  EXPECT_NE(avertissements.str().find("\"nb cases adj\" is 2 but the grid has 1 cell to visit\n"),
+            std::string::npos)
+      << avertissements.str();
+}
+
 TEST_F(Configuration, CountsDiagonalCellsToVisitInTheWarning) {
   // 5 x 5 with a pillar in the middle: all eight free cells touch a wall.
   auto e = entete_onze;

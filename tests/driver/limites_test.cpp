@@ -154,6 +154,20 @@ TEST(ExigeLimites, RefusesAProgramTallerThanTheBound) {
   }
 }
 
+TEST(ExigeLimites, NamesOneProgramInTheSingular) {
+  std::vector<prog> pop;
+  pop.push_back(chaine_non(3));
+  const std::vector<int> hauts = {3};
+  try {
+    Main::exige_limites(pop, hauts, 2, 1000, 2);
+    FAIL() << "3 nodes passed a bound of 2";
+  } catch (const Main::ErreurLimite& e) {
+    EXPECT_STREQ(e.what(),
+                 "run limit reached in generation 2: the 1 program holds more than 2 nodes, the "
+                 "most a population may hold in memory");
+  }
+}
+
 TEST(ExigeLimites, RefusesAPopulationOverTheNodeBound) {
   const std::vector<prog> pop = trois_programmes();
   const std::vector<int> hauts = {1, 3, 1000};
