@@ -114,6 +114,10 @@ TEST_F(TableauSlurm, SbatchOptionsAreDirectivesAndALineFeedIsRefused) {
       "#SBATCH \"--comment=a b \\\"c\\\" $d\"\nset -eu\n");
   EXPECT_NE(options, std::string::npos) << texte;
   EXPECT_LT(texte.find(memoire), options) << texte;
+  // The documentation gives the same figure.
+  EXPECT_NE(lit(std::filesystem::path(LONGEMUR_SOURCE_DIR) / "docs/sweep.md")
+                .find("`--mem=" + std::to_string(Main::memoire_tache_mio()) + "M`"),
+            std::string::npos);
   // An option that sets the memory replaces the default.
   ASSERT_EQ(lance({"slurm", "etude.sweep", "--sbatch", "--mem-per-cpu=1G"}).statut, 0);
   EXPECT_EQ(script("etude.runs").find("--mem="), std::string::npos);
