@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -136,6 +137,44 @@ std::vector<int> ports_libres(int n) {
   }
   for (const int f : fds) ::close(f);
   return ports;
+}
+
+std::vector<std::string> adresses_ecoutees(pid_t pid) {
+  // The sockets the process holds, by inode, then those in the LISTEN state
+  // (0A) of the kernel's tables.
+  std::vector<std::string> inodes;
+  std::error_code ec;
+  const std::filesystem::path fd = "/proc/" + std::to_string(pid) + "/fd";
+  for (const auto& e : std::filesystem::directory_iterator(fd, ec)) {
+    const std::string cible = std::filesystem::read_symlink(e.path(), ec).string();
+    if (cible.starts_with("socket:[")) inodes.push_back(cible.substr(8, cible.size() - 9));
+  }
+  std::vector<std::string> v;
+  for (const bool ipv6 : {false, true}) {
+    std::istringstream table(lit_fichier(ipv6 ? "/proc/net/tcp6" : "/proc/net/tcp"));
+    std::string ligne;
+    std::getline(table, ligne);  // the header
+    while (std::getline(table, ligne)) {
+      std::istringstream in(ligne);
+      std::string sl, local, distant, etat, files, minuteur, retransmis, uid, expire, inode;
+      if (!(in >> sl >> local >> distant >> etat >> files >> minuteur >> retransmis >> uid >>
+            expire >> inode) ||
+          etat != "0A" || std::find(inodes.begin(), inodes.end(), inode) == inodes.end())
+        continue;
+      const std::size_t deux_points = local.find(':');
+      const int port = std::stoi(local.substr(deux_points + 1), nullptr, 16);
+      std::string adresse = "[" + local.substr(0, deux_points) + "]";
+      if (!ipv6) {
+        // Four bytes in the host's order, as the kernel prints the 32-bit word.
+        in_addr a{};
+        a.s_addr = static_cast<in_addr_t>(std::stoul(local.substr(0, deux_points), nullptr, 16));
+        char texte[INET_ADDRSTRLEN] = {};
+        adresse = ::inet_ntop(AF_INET, &a, texte, sizeof texte) ? texte : "?";
+      }
+      v.push_back(adresse + ":" + std::to_string(port));
+    }
+  }
+  return v;
 }
 
 bool attend(const std::function<bool()>& condition, std::chrono::milliseconds delai) {
@@ -268,18 +307,15 @@ GrappeSlurm::GrappeSlurm(const std::filesystem::path& dossier, int cpus)
   ecrit_nouveau(dossier / "munge.key", cle, 0400);
   const std::string socket = (dossier / "munge.socket").string();
   const std::vector<int> ports = ports_libres(2);
-  char hote[256] = {};
-  if (::gethostname(hote, sizeof hote - 1) != 0)
-    throw std::runtime_error("gethostname: " + std::string(std::strerror(errno)));
-  // slurmctld knows itself as the controller by its short host name.
-  const std::string hote_court = std::string(hote).substr(0, std::string(hote).find('.'));
   const std::string d = dossier.string();
   std::ostringstream c;
-  // One node reached on 127.0.0.1; no cgroups, no accounting, no mail; jobs
+  // One node, controller and daemons known as localhost and bound to its
+  // address only (127.0.0.1), whatever the machine's name resolves to; no
+  // cgroups, no accounting, no mail; jobs
   // cancelled are killed two seconds after SIGTERM. The node's declared CPUs
   // and memory are taken as they are written (config_overrides).
   c << "ClusterName=longemur\n"
-    << "SlurmctldHost=" << hote_court << "(127.0.0.1)\n"
+    << "SlurmctldHost=localhost\n"
     << "SlurmctldPort=" << ports[0] << "\nSlurmdPort=" << ports[1] << "\n"
     << "SlurmUser=root\nSlurmdUser=root\n"
     << "AuthType=auth/munge\nCredType=cred/munge\nAuthInfo=socket=" << socket << "\n"
@@ -290,8 +326,9 @@ GrappeSlurm::GrappeSlurm(const std::filesystem::path& dossier, int cpus)
     << "JobAcctGatherType=jobacct_gather/none\nAccountingStorageType=accounting_storage/none\n"
     << "JobCompType=jobcomp/none\nMpiDefault=none\nMailProg=/bin/true\n"
     << "ReturnToService=2\nSlurmdParameters=config_overrides\nKillWait=2\n"
+    << "CommunicationParameters=NoCtldInAddrAny,NoInAddrAny\n"
     << "SelectType=select/cons_tres\nSelectTypeParameters=CR_CPU\n"
-    << "NodeName=longemur NodeHostname=" << hote_court << " NodeAddr=127.0.0.1 CPUs=" << cpus
+    << "NodeName=longemur NodeHostname=localhost NodeAddr=127.0.0.1 CPUs=" << cpus
     << " RealMemory=8192 State=UNKNOWN\n"
     << "PartitionName=test Nodes=longemur Default=YES MaxTime=INFINITE State=UP\n";
   ecrit_nouveau(conf_, c.str(), 0644);
@@ -352,6 +389,13 @@ Issue GrappeSlurm::commande(const std::string& programme, const std::vector<std:
   SortieEnfant s;
   s.delai_secondes = delai_secondes;
   return lance_avec("/usr/bin/env", a, repertoire, s);
+}
+
+std::vector<pid_t> GrappeSlurm::pids() const {
+  std::vector<pid_t> v;
+  for (const auto* d : {&munged_, &slurmctld_, &slurmd_})
+    if (*d) v.push_back((*d)->pid());
+  return v;
 }
 
 std::string GrappeSlurm::bilan() const {

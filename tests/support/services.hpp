@@ -29,6 +29,10 @@ std::optional<std::string> raison_sans_ssh();
 // n distinct TCP ports of 127.0.0.1 that were free a moment ago.
 std::vector<int> ports_libres(int n);
 
+// The TCP addresses process pid listens on, "127.0.0.1:6817" for IPv4 and
+// "[HEX]:6817" for IPv6 (the address as /proc/net/tcp6 writes it).
+std::vector<std::string> adresses_ecoutees(pid_t pid);
+
 // Calls condition every 50 ms until it holds or delai has passed; whether it held.
 bool attend(const std::function<bool()>& condition, std::chrono::milliseconds delai);
 
@@ -98,6 +102,8 @@ class GrappeSlurm {
   // The daemons' logs, for failure messages.
   std::string bilan() const;
   const std::filesystem::path& configuration() const { return conf_; }
+  // The process ids of munged, slurmctld and slurmd.
+  std::vector<pid_t> pids() const;
 
  private:
   std::filesystem::path dossier_;
@@ -121,6 +127,7 @@ class ServeurSsh {
   // "USER@127.0.0.1", the test's user.
   std::string login() const;
   int port() const { return port_; }
+  pid_t pid() const { return sshd_ ? sshd_->pid() : -1; }
   std::string bilan() const { return sshd_ ? sshd_->bilan() : std::string(); }
 
  private:

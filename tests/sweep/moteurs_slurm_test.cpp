@@ -55,6 +55,14 @@ class MoteurSlurm : public testing::Test {
 };
 
 TEST_F(MoteurSlurm, ASweepSubmittedWithSbatchGivesTheTableOfGnuParallel) {
+  // The cluster is reached on 127.0.0.1 only.
+  int ecoutes = 0;
+  for (const pid_t pid : grappe->pids())
+    for (const std::string& a : Essais::adresses_ecoutees(pid)) {
+      EXPECT_TRUE(a.starts_with("127.0.0.1:")) << a;
+      ++ecoutes;
+    }
+  EXPECT_EQ(ecoutes, 2);  // slurmctld and slurmd; munged has its socket
   const std::string locale = EssaisMoteurs::table_locale(dir.chemin(), "etude.sweep");
   const Essais::Issue script = longemur_sweep({"slurm", "etude.sweep", "--dir", "grappe_runs"});
   ASSERT_EQ(script.statut, 0) << script.erreur;

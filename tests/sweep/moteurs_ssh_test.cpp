@@ -24,6 +24,8 @@ TEST(MoteurSsh, ASweepRunOverSshAndHereGivesTheLocalTable) {
   } catch (const std::exception& e) {
     FAIL() << e.what();
   }
+  EXPECT_EQ(Essais::adresses_ecoutees(serveur->pid()),
+            std::vector<std::string>{"127.0.0.1:" + std::to_string(serveur->port())});
   dir.ecrit("configuration", EssaisBalayage::configuration(10));
   dir.ecrit("etude.sweep", EssaisMoteurs::etude);
   const std::string locale = EssaisMoteurs::table_locale(dir.chemin(), "etude.sweep");
