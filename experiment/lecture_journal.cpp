@@ -575,7 +575,8 @@ class Lecteur {
     }
     parametres c;
     try {
-      c = lire_configuration(nom_ + " (its recorded configuration)", fichier, nullptr);
+      c = lire_configuration(nom_ + " (its recorded configuration)",
+                             ContenuConfiguration{std::move(fichier), false}, nullptr);
     } catch (const ErreurConfiguration& x) {
       erreur("a recorded configuration that the configuration reader takes", x.what());
     }
