@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "commun/options.hpp"
+#include "experiment/limites.hpp"
 #include "platform/nom_affichable.hpp"
 
 namespace Main {
@@ -42,8 +43,7 @@ long long memoire_tache_mio() {
   // A job runs one batch, one run at a time: what one run may hold, and room
   // for the process besides (its code, a configuration held in memory, the
   // log's buffers).
-  constexpr long long octets_run = 3LL << 30;
-  constexpr long long octets = octets_run + (256LL << 20);
+  constexpr long long octets = max_octets_run + (256LL << 20);
   return (octets + (1LL << 20) - 1) >> 20;
 }
 
