@@ -9,7 +9,7 @@
 
 namespace Main {
 
-echantillon echantillon_du_lot(std::string nom, const lot_lu& lot, int nb_pgms) {
+echantillon echantillon_du_lot(std::string nom, const lot_lu& lot, int nb_pgms, double z) {
   echantillon e;
   e.nom = std::move(nom);
   e.runs = static_cast<int>(lot.essais.size());
@@ -17,7 +17,7 @@ echantillon echantillon_du_lot(std::string nom, const lot_lu& lot, int nb_pgms) 
     if (r.succes) e.generations.push_back(*r.succes);
   e.succes = static_cast<int>(e.generations.size());
   if (e.runs > 0) {
-    const effort f = calcule_effort(lot, nb_pgms, 0.99);
+    const effort f = calcule_effort(lot, nb_pgms, z);
     if (f.minimum) {
       e.effort_min = f.lignes[*f.minimum].effort;
       e.generation_effort = f.lignes[*f.minimum].generation;
@@ -87,8 +87,11 @@ std::vector<std::string> cellules(const echantillon& e, const std::optional<lign
   const auto p = [&](double v) { return csv ? format("%.17g", v) : p_texte(v); };
   std::vector<std::string> c{e.nom, std::to_string(e.runs), std::to_string(e.succes),
                              format("%.3f", static_cast<double>(e.succes) / e.runs)};
+  // The baseline's own line: no test against itself.
+  const std::string aucun = csv ? "" : "-";
   if (!l) {
-    c.insert(c.end(), csv ? 6 : 5, "baseline");
+    c.push_back("baseline");
+    c.insert(c.end(), csv ? 5 : 4, aucun);
   } else {
     c.push_back(format("%+.3f", l->difference));
     if (csv) {
@@ -103,7 +106,7 @@ std::vector<std::string> cellules(const echantillon& e, const std::optional<lign
   }
   c.push_back(e.generations.empty() ? "-" : format("%.2f", moyenne(e.generations)));
   if (!l) {
-    c.insert(c.end(), 4, "baseline");
+    c.insert(c.end(), 4, aucun);
   } else if (!l->mw) {
     c.insert(c.end(), 4, "-");
   } else {

@@ -28,8 +28,9 @@ struct echantillon {
   std::optional<int> generation_effort;     // where it is reached
 };
 
-// The sample of the runs of lot, run with nb_pgms programs (> 0).
-echantillon echantillon_du_lot(std::string nom, const lot_lu& lot, int nb_pgms);
+// The sample of the runs of lot, run with nb_pgms programs (> 0), its least
+// effort for the probability z.
+echantillon echantillon_du_lot(std::string nom, const lot_lu& lot, int nb_pgms, double z = 0.99);
 
 // One sample against the baseline.
 struct ligne_comparaison {

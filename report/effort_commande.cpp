@@ -17,12 +17,13 @@
 #include "commun/lecture_lot.hpp"
 #include "commun/options.hpp"
 #include "experiment/configuration.hpp"
+#include "experiment/lecture_journal.hpp"
 #include "platform/fichier.hpp"
 #include "platform/nom_affichable.hpp"
 #include "platform/sortie.hpp"
 #include "platform/terminal.hpp"
+#include "report/comparaison.hpp"
 #include "report/effort.hpp"
-#include "experiment/lecture_journal.hpp"
 #include "report/page_lot.hpp"
 #include "trees/util.hpp"
 
@@ -36,7 +37,8 @@ constexpr std::size_t max_octets_entree = 64 << 20;
 constexpr const char* usage =
     "usage: longemur-report [FILE...] [--config PATH] [--z Z] [--csv FILE] [--plot "
     "FILE.svg|FILE.png] "
-    "[--html FILE]\n";
+    "[--html FILE]\n"
+    "       longemur-report --compare A B [--config PATH] [--z Z] [--csv FILE]\n";
 
 constexpr const char* aide =
     "Reads the output of a longemur batch or its log (--log), from each FILE or from standard\n"
@@ -49,6 +51,12 @@ constexpr const char* aide =
     "                 (default: configuration); a log records its own\n"
     "  --z Z          the wanted probability of success, 0 < Z < 1 (default: 0.99)\n"
     "  --csv FILE     also writes the table to FILE as CSV\n"
+    "  --compare      compares the runs of B with those of A, the baseline (each a\n"
+    "                 batch output, a log or a folder of logs pooled): the success\n"
+    "                 counts by Fisher's exact test with the difference of rates and its\n"
+    "                 95% Newcombe interval, the generations to success of the\n"
+    "                 successful runs by the Mann-Whitney U test with the A12 effect\n"
+    "                 size, and the least effort of each; --csv writes it as CSV\n"
     "  --plot FILE    also draws P(M,i), I(M,i,z) and every run's scores to FILE (.svg or .png),\n"
     "                 with python3-matplotlib\n"
     "  --html FILE    also writes one self-contained page of the batch to FILE: the\n"
@@ -72,6 +80,7 @@ struct options_rapport {
   std::string trace;
   std::string page;
   std::string csv;
+  bool comparer = false;          // --compare A B
   bool entree_implicite = false;  // no input named: standard input is read
 };
 
@@ -108,6 +117,7 @@ options_rapport lit_options(std::span<const std::string> arguments, Standard& st
          if (v.empty()) throw ErreurOptions("--html expects a file name, found \"\"");
          o.page = v;
        }},
+      {"--compare", false, [&](const std::string&) { o.comparer = true; }},
       {"--csv", true,
        [&](const std::string& v) {
          if (v.empty()) throw ErreurOptions("--csv expects a file name, found \"\"");
@@ -119,6 +129,16 @@ options_rapport lit_options(std::span<const std::string> arguments, Standard& st
       throw ErreurOptions("standard input (\"-\") given twice");
     o.entrees.push_back(a);
   });
+  if (o.comparer) {
+    if (o.entrees.size() != 2)
+      throw ErreurOptions(Plateforme::formate(
+          "--compare expects two inputs, the baseline A and B (each a batch output, a log or a "
+          "folder of logs), found %zu",
+          o.entrees.size()));
+    if (!o.trace.empty() || !o.page.empty())
+      throw ErreurOptions(
+          "--compare makes a table only: --plot and --html are for one set of runs");
+  }
   if (o.entrees.empty()) {
     o.entrees.push_back("-");
     o.entree_implicite = true;
@@ -189,9 +209,9 @@ std::string garde_rapport(std::string_view debut) {
   const std::size_t p = debut.find_first_not_of(" \t\r\n");
   if (p == std::string_view::npos) return {};
   const std::string_view texte = debut.substr(p);
-  const char* quoi = texte.starts_with("{\"record\"")              ? "a longemur log"
+  const char* quoi = texte.starts_with("{\"record\"")           ? "a longemur log"
                      : texte.starts_with("----------====test ") ? "a longemur batch output"
-                                                                  : nullptr;
+                                                                : nullptr;
   if (quoi == nullptr) return {};
   return std::string("it holds ") + quoi +
          " (to read it: longemur-report FILE; to replace it, remove it first)";
@@ -280,8 +300,7 @@ void avertit_copies(const std::vector<entree_lue>& entrees, std::ostream& err) {
       err << "longemur-report: warning: " << entrees[i].nom << " and " << entrees[k].nom
           << " hold the same " << empreintes[i].size()
           << " runs, generation by generation: the same batch given twice"
-          << (entrees[k].journal ? " (a text output and its own log?)" : "")
-          << ", counted twice\n";
+          << (entrees[k].journal ? " (a text output and its own log?)" : "") << ", counted twice\n";
       break;
     }
   }
@@ -301,38 +320,29 @@ std::string csv_effort(const effort& e) {
   return t;
 }
 
-}  // namespace
+// The inputs of one table read and their runs pooled, numbered on.
+struct rassemblement {
+  std::vector<entree_lue> entrees;
+  std::string chemin_configuration;          // --config, or "configuration"
+  std::optional<configuration_lot> fichier;  // that file, when it was read
+  lot_lu lot;
+  std::string source, titre;
+  std::vector<prog_du_lot> progs;  // for the page
+  const parametres& p() const { return entrees.front().configuration->p; }
+};
 
-int commande_rapport(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
-                     std::ostream& err, const trace_config& config) {
-  options_rapport o;
-  try {
-    Standard standard;
-    o = lit_options(arguments, standard);
-    if (demande_standard(standard)) {
-      ecrit_standard(standard, "longemur-report", std::string(usage) + aide, out);
-      return 0;
-    }
-  } catch (const ErreurOptions& e) {
-    return refuse("longemur-report", usage, e, err);
-  }
-
-  // A command line that names no input reads standard input; on a terminal
-  // that is almost always a mistake (a file meant to be read given after an
-  // output option), so it is said rather than waited on.
-  if (o.entree_implicite && &in == &std::cin && Plateforme::est_terminal(0)) {
-    err << "longemur-report: no batch output or log named, and standard input is a terminal: "
-           "name the files to read (longemur-report FILE... [--csv OUT]), or give \"-\" to "
-           "read standard input\n";
-    return 2;
-  }
-
+// Reads the inputs chemins (paths, "-" for in), checks that they ran on one
+// configuration (--config for the text outputs) and pools their runs; says why
+// not on err and returns nothing (status 2).
+std::optional<rassemblement> rassemble(const std::vector<std::string>& chemins,
+                                       const options_rapport& o, std::istream& in,
+                                       std::ostream& err) {
   std::vector<entree_lue> entrees;
   try {
-    for (const std::string& chemin : o.entrees) entrees.push_back(lit_entree(chemin, in));
+    for (const std::string& chemin : chemins) entrees.push_back(lit_entree(chemin, in));
   } catch (const ErreurLot& e) {
     err << "longemur-report: " << e.what() << "\n";
-    return 2;
+    return std::nullopt;
   }
 
   // The configuration file, for the text outputs (which do not say which one
@@ -353,25 +363,25 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
   };
   for (entree_lue& l : entrees) {
     if (l.configuration && !o.configuration) continue;
-    if (!lit_fichier()) return 2;
+    if (!lit_fichier()) return std::nullopt;
     if (l.configuration) {
       // A log and the configuration given with it must agree.
       if (const std::string d =
               difference_configurations(*l.configuration, l.nom, *fichier, nom_configuration);
           !d.empty()) {
-        err << "longemur-report: " << l.nom << " did not run on " << nom_configuration << ": "
-            << d << "\n";
-        return 2;
+        err << "longemur-report: " << l.nom << " did not run on " << nom_configuration << ": " << d
+            << "\n";
+        return std::nullopt;
       }
       continue;
     }
     // Only the runs themselves can tell a text output from another
     // configuration: refused rather than counted with the wrong M.
     if (const std::string d = desaccord(l.lu.lot, fichier->p); !d.empty()) {
-      err << "longemur-report: " << l.nom << " did not run on " << nom_configuration << ": "
-          << d << "; a batch's text output does not say which configuration it ran on: give it "
+      err << "longemur-report: " << l.nom << " did not run on " << nom_configuration << ": " << d
+          << "; a batch's text output does not say which configuration it ran on: give it "
           << "with --config PATH, or read the batch's log (longemur --log FILE)\n";
-      return 2;
+      return std::nullopt;
     }
     l.configuration = fichier;
     l.nom_configuration = nom_configuration;
@@ -384,14 +394,14 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
       err << "longemur-report: " << entrees[0].nom << " and " << entrees[k].nom
           << " are batches of different configurations: " << d
           << "; only batches of one configuration can be pooled\n";
-      return 2;
+      return std::nullopt;
     }
   }
   const parametres& p = entrees[0].configuration->p;
   if (p.nb_pgms <= 0) {
     err << "longemur-report: " << entrees[0].nom_configuration
         << " gives the population size M = " << p.nb_pgms << "; the effort needs M > 0\n";
-    return 2;
+    return std::nullopt;
   }
 
   avertit_copies(entrees, err);
@@ -410,8 +420,8 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
       const std::string run = l.nom + " run " + std::to_string(r.numero);
       const auto [place, nouvelle] = graines.emplace(r.graine, run);
       if (!nouvelle && repetes++ == 0)
-        premier_repete = place->second + " and " + run + " have the seed " +
-                         std::to_string(r.graine);
+        premier_repete =
+            place->second + " and " + run + " have the seed " + std::to_string(r.graine);
     }
     for (essai_lu& e : l.lu.lot.essais) {
       e.numero += decalage;
@@ -427,7 +437,7 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
           // that cannot be read back is named here.
           err << "longemur-report: no page written: " << l.nom << ":" << x.ou.ligne << ":"
               << x.ou.colonne << ": expected " << x.attendu << ", found " << x.trouve << "\n";
-          return 2;
+          return std::nullopt;
         }
       }
       for (prog_du_lot& pr : l.lu.progs) {
@@ -438,14 +448,135 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
   }
 
   if (repetes > 0)
-    err << "longemur-report: warning: " << repetes
-        << (repetes == 1 ? " run has" : " runs have") << " the seed of another run ("
-        << premier_repete << (repetes > 1 ? ", ..." : "")
+    err << "longemur-report: warning: " << repetes << (repetes == 1 ? " run has" : " runs have")
+        << " the seed of another run (" << premier_repete << (repetes > 1 ? ", ..." : "")
         << "): the same runs, counted twice\n";
 
   // A figure's title has room for two names.
   if (entrees.size() > 2)
     titre = entrees[0].titre + Plateforme::formate(" and %zu more inputs", entrees.size() - 1);
+  rassemblement r;
+  r.entrees = std::move(entrees);
+  r.chemin_configuration = chemin_configuration;
+  r.fichier = std::move(fichier);
+  r.lot = std::move(lot);
+  r.source = std::move(source);
+  r.titre = std::move(titre);
+  r.progs = std::move(progs);
+  return r;
+}
+
+// The inputs one side of --compare names: a folder gives its logs (*.jsonl,
+// in the order of their names), anything else is itself.
+std::vector<std::string> chemins_cote(const std::string& cote) {
+  std::error_code ec;
+  if (cote == "-" || !std::filesystem::is_directory(cote, ec)) return {cote};
+  std::vector<std::string> chemins;
+  for (const auto& f : std::filesystem::directory_iterator(cote, ec))
+    if (f.path().extension() == ".jsonl" && f.is_regular_file(ec)) chemins.push_back(f.path());
+  if (ec)
+    throw ErreurLot("cannot list the folder " + Plateforme::nom_affichable(cote) + ": " +
+                    ec.message());
+  if (chemins.empty())
+    throw ErreurLot("the folder " + Plateforme::nom_affichable(cote) + " holds no log (*.jsonl)");
+  std::sort(chemins.begin(), chemins.end());
+  return chemins;
+}
+
+// --compare A B: the runs of B against those of A, the baseline.
+int commande_comparaison(const options_rapport& o, std::istream& in, std::ostream& out,
+                         std::ostream& err) {
+  std::vector<echantillon> e;
+  Plateforme::Entrees lues;
+  for (const std::string& cote : o.entrees) {
+    std::vector<std::string> chemins;
+    try {
+      chemins = chemins_cote(cote);
+    } catch (const ErreurLot& x) {
+      err << "longemur-report: " << x.what() << "\n";
+      return 2;
+    }
+    std::optional<rassemblement> r = rassemble(chemins, o, in, err);
+    if (!r) return 2;
+    if (r->lot.essais.empty()) {
+      err << "longemur-report: " << Plateforme::nom_affichable(cote) << " holds no run\n";
+      return 2;
+    }
+    for (const std::string& c : chemins) {
+      if (c == "-")
+        lues.ajoute(0, "standard input");
+      else
+        lues.ajoute(c, "the input " + Plateforme::nom_affichable(c));
+    }
+    e.push_back(
+        echantillon_du_lot(cote == "-" ? "standard input" : Plateforme::nom_affichable(cote),
+                           r->lot, r->p().nb_pgms, o.z));
+  }
+  if (!o.csv.empty()) {
+    try {
+      Plateforme::verifie_sortie(o.csv, lues, garde_rapport);
+    } catch (const Plateforme::ErreurFichier& x) {
+      err << "longemur-report: no table written to " << Plateforme::nom_affichable(o.csv) << ": "
+          << x.what() << "\n";
+      return 2;
+    }
+  }
+  const auto lignes = compare(e, 0);
+  imprime_comparaison(out, "longemur-report --compare", e, 0, lignes);
+  Plateforme::vide(out);
+  if (!o.csv.empty()) {
+    std::ostringstream csv;
+    imprime_comparaison_csv(csv, e, 0, lignes);
+    try {
+      Plateforme::ecrit_fichier(o.csv, csv.str(), lues, garde_rapport);
+    } catch (const std::exception& x) {
+      err << "longemur-report: no table written to " << Plateforme::nom_affichable(o.csv) << ": "
+          << x.what() << "\n";
+      return 2;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int commande_rapport(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
+                     std::ostream& err, const trace_config& config) {
+  options_rapport o;
+  try {
+    Standard standard;
+    o = lit_options(arguments, standard);
+    if (demande_standard(standard)) {
+      ecrit_standard(standard, "longemur-report", std::string(usage) + aide, out);
+      return 0;
+    }
+  } catch (const ErreurOptions& e) {
+    return refuse("longemur-report", usage, e, err);
+  }
+
+  if (o.comparer) return commande_comparaison(o, in, out, err);
+
+  // A command line that names no input reads standard input; on a terminal
+  // that is almost always a mistake (a file meant to be read given after an
+  // output option), so it is said rather than waited on.
+  if (o.entree_implicite && &in == &std::cin && Plateforme::est_terminal(0)) {
+    err << "longemur-report: no batch output or log named, and standard input is a terminal: "
+           "name the files to read (longemur-report FILE... [--csv OUT]), or give \"-\" to "
+           "read standard input\n";
+    return 2;
+  }
+
+  std::optional<rassemblement> r = rassemble(o.entrees, o, in, err);
+  if (!r) return 2;
+  std::vector<entree_lue>& entrees = r->entrees;
+  const std::string& chemin_configuration = r->chemin_configuration;
+  const std::optional<configuration_lot>& fichier = r->fichier;
+  lot_lu& lot = r->lot;
+  const std::string& source = r->source;
+  const std::string& titre = r->titre;
+  std::vector<prog_du_lot>& progs = r->progs;
+  const parametres& p = r->p();
+
   // What the outputs must never replace: every input read. An output refused
   // as things stand is said before the table is printed.
   Plateforme::Entrees lues;
@@ -458,9 +589,9 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
   if (fichier)
     lues.ajoute(chemin_configuration,
                 "the configuration " + Plateforme::nom_affichable(chemin_configuration));
-  for (const auto& [sortie, quoi] : {std::pair{&o.csv, "no table written to "},
-                                     std::pair{&o.page, "no page written to "},
-                                     std::pair{&o.trace, "no figure drawn to "}}) {
+  for (const auto& [sortie, quoi] :
+       {std::pair{&o.csv, "no table written to "}, std::pair{&o.page, "no page written to "},
+        std::pair{&o.trace, "no figure drawn to "}}) {
     if (sortie->empty()) continue;
     try {
       Plateforme::verifie_sortie(*sortie, lues, garde_rapport);
@@ -488,8 +619,8 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
   std::optional<issue_trace> figure;
   std::string svg_trace;
   if (!o.trace.empty())
-    figure = trace(config, donnees_trace(e, lot, optimum, titre), o.trace, err, lues,
-                   garde_rapport, finit_par(o.trace, ".svg") ? &svg_trace : nullptr);
+    figure = trace(config, donnees_trace(e, lot, optimum, titre), o.trace, err, lues, garde_rapport,
+                   finit_par(o.trace, ".svg") ? &svg_trace : nullptr);
   int statut = figure == issue_trace::Echec ? 1 : 0;
   if (!o.page.empty()) {
     contenu_page c;

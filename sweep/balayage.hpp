@@ -16,9 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/fichier.hpp"
-#include "report/statistiques.hpp"
 #include "experiment/lecture_journal.hpp"
+#include "platform/fichier.hpp"
+#include "report/comparaison.hpp"
+#include "report/statistiques.hpp"
 
 namespace Main {
 
@@ -213,6 +214,9 @@ struct ligne_resultat {
 
 // The row of setting reglage from its finished batches (at least one).
 ligne_resultat resultat(std::size_t reglage, std::span<const lot_journal> lots);
+
+// The sample of setting nom over its finished batches (at least one), for the comparison.
+echantillon echantillon_reglage(std::string nom, std::span<const lot_journal> lots);
 
 // The results table: a comment line, then one line per row with the varied
 // dimensions first; settings without a finished batch show "-".

@@ -9,6 +9,7 @@
 
 #include "commun/options.hpp"
 #include "experiment/lot.hpp"
+#include "platform/nom_affichable.hpp"
 #include "platform/sortie.hpp"
 #include "sweep/balayage.hpp"
 #include "sweep/dossier.hpp"
@@ -21,7 +22,7 @@ namespace Main {
 namespace {
 
 constexpr const char* usage =
-    "usage: longemur-sweep jobs|run|slurm|status|table SWEEPFILE [OPTION]...\n"
+    "usage: longemur-sweep jobs|run|slurm|status|table|compare SWEEPFILE [OPTION]...\n"
     "       longemur-sweep job DIR N [--record ID]\n";
 
 const std::string aide =
@@ -38,6 +39,10 @@ const std::string aide =
     "  table   the results: per setting, runs, successes, success rate with its 95%\n"
     "          Wilson interval, mean generation of success, least computational effort\n"
     "          and its generation, CPU time\n"
+    "  compare each setting against a baseline: success counts by Fisher's exact test\n"
+    "          with the difference of rates and its 95% Newcombe interval, generations to\n"
+    "          success by the Mann-Whitney U test with the A12 effect size, least effort;\n"
+    "          Holm's correction over the settings, verdict at 0.05\n"
     "  job     run job N of the job list that run or slurm wrote in the sweep's folder\n"
     "          DIR, its output to its file there (what GNU parallel and the Slurm\n"
     "          script run); a job done already is left as it is\n"
@@ -55,7 +60,9 @@ const std::string aide =
     "                    --mem=" +
     std::to_string(memoire_tache_mio()) +
     "M unless one sets it\n"
-    "  --csv FILE        table: also write the table as CSV\n"
+    "  --csv FILE        table, compare: also write the table as CSV\n"
+    "  --baseline NAME   compare: the setting the others are compared with, by its\n"
+    "                    name in the jobs' files (pgms=1000; default: the first)\n"
     "  --plot FILE       table: draw the success rate and the least effort against the\n"
     "                    varied field (.png or .svg; needs python3-matplotlib)\n"
     "  --record ID       job: refuse unless the job list has this identity (the\n"
@@ -75,9 +82,10 @@ struct options_balayage {
   std::vector<std::string> connexions;
   std::optional<std::string> csv;
   std::optional<std::string> figure;
-  std::optional<std::string> liste;  // job: the job list's identity
-  std::optional<int> taches;         // slurm: the most array tasks
-  std::vector<std::string> sbatch;   // slurm: sbatch options, in order
+  std::optional<std::string> liste;      // job: the job list's identity
+  std::optional<int> taches;             // slurm: the most array tasks
+  std::vector<std::string> sbatch;       // slurm: sbatch options, in order
+  std::optional<std::string> reference;  // compare: the baseline setting's name
   Standard standard;
 };
 
@@ -118,6 +126,11 @@ options_balayage lire(std::span<const std::string> a) {
          o.sbatch.push_back(v);
        }},
       {"--csv", true, [&](const std::string& v) { o.csv = v; }},
+      {"--baseline", true,
+       [&](const std::string& v) {
+         if (v.empty()) throw ErreurOptions("--baseline expects a setting's name, got ''");
+         o.reference = v;
+       }},
       {"--record", true,
        [&](const std::string& v) {
          if (v.size() != 16 || v.find_first_not_of("0123456789abcdef") != std::string::npos)
@@ -163,13 +176,17 @@ options_balayage lire(std::span<const std::string> a) {
                                            : "unexpected argument '" + noms[2] + "'");
   o.commande = noms[0];
   o.fichier = noms[1];
-  static const std::vector<std::string> commandes = {"jobs", "run", "slurm", "status", "table"};
+  static const std::vector<std::string> commandes = {"jobs",   "run",   "slurm",
+                                                     "status", "table", "compare"};
   if (std::find(commandes.begin(), commandes.end(), o.commande) == commandes.end())
     throw ErreurOptions("unknown command '" + o.commande + "'");
   if ((o.places || !o.connexions.empty()) && o.commande != "run")
     throw ErreurOptions("--slots and --sshlogin apply to run only");
-  if ((o.csv || o.figure) && o.commande != "table")
-    throw ErreurOptions("--csv and --plot apply to table only");
+  if (o.figure && o.commande != "table") throw ErreurOptions("--plot applies to table only");
+  if (o.csv && o.commande != "table" && o.commande != "compare")
+    throw ErreurOptions("--csv applies to table and compare only");
+  if (o.reference && o.commande != "compare")
+    throw ErreurOptions("--baseline applies to compare only");
   if ((o.taches || !o.sbatch.empty()) && o.commande != "slurm")
     throw ErreurOptions("--tasks and --sbatch apply to slurm only");
   if (o.liste) throw ErreurOptions("--record applies to job only");
@@ -191,13 +208,19 @@ const char* nom_etat(const tache& t) {
   return e == etat_tache::Echouee ? "failed" : "to-run";
 }
 
-// The rows of the table from the finished jobs' logs.
-std::vector<std::optional<ligne_resultat>> lignes(const plan& p, Attentes& attentes) {
+// The finished jobs' logs, by setting.
+std::vector<std::vector<lot_journal>> lots_finis(const plan& p, Attentes& attentes) {
   std::vector<std::vector<lot_journal>> lots(p.reglages.size());
   for (const tache& t : p.taches) {
     if (etat(t) != etat_tache::Finie) continue;
     lots[t.reglage].push_back(lire_lot_tache(t, attentes));
   }
+  return lots;
+}
+
+// The rows of the table from the finished jobs' logs.
+std::vector<std::optional<ligne_resultat>> lignes(const plan& p, Attentes& attentes) {
+  const auto lots = lots_finis(p, attentes);
   std::vector<std::optional<ligne_resultat>> v;
   for (std::size_t i = 0; i < lots.size(); ++i)
     v.push_back(lots[i].empty() ? std::nullopt : std::optional(resultat(i, lots[i])));
@@ -226,6 +249,49 @@ class Progression {
   bool terminal_;
   std::string dernier_;
 };
+
+// compare: every setting with a finished batch against the baseline.
+int execute_comparaison(const options_balayage& o, const balayage& b, const plan& p,
+                        Attentes& attentes, std::ostream& out, std::ostream& err) {
+  const auto lots = lots_finis(p, attentes);
+  std::vector<echantillon> e;
+  std::optional<std::size_t> reference;
+  std::vector<std::string> absents;
+  for (std::size_t i = 0; i < p.reglages.size(); ++i) {
+    const std::string& nom = p.reglages[i].nom;
+    if (lots[i].empty()) {
+      absents.push_back(nom);
+      continue;
+    }
+    if (!reference && (!o.reference || *o.reference == nom)) reference = e.size();
+    e.push_back(echantillon_reglage(nom, lots[i]));
+  }
+  if (o.reference && !reference) {
+    const bool connu = std::any_of(p.reglages.begin(), p.reglages.end(),
+                                   [&](const reglage& r) { return r.nom == *o.reference; });
+    std::string noms;
+    for (const reglage& r : p.reglages) noms += (noms.empty() ? "" : ", ") + r.nom;
+    throw ErreurBalayage("--baseline " + Plateforme::nom_affichable(*o.reference) +
+                         (connu ? ": that setting has no finished batch yet"
+                                : ": no such setting in the sweep (its settings: " + noms + ")"));
+  }
+  if (e.size() < 2)
+    throw ErreurBalayage(
+        Plateforme::formate("%zu of the %zu settings %s a finished batch: a comparison needs two",
+                            e.size(), p.reglages.size(), e.size() == 1 ? "has" : "have"));
+  for (const std::string& a : absents)
+    err << "longemur-sweep: " << a << " has no finished batch yet: left out of the comparison\n";
+  const auto l = compare(e, *reference);
+  std::ostringstream table, csv;
+  imprime_comparaison(table,
+                      "longemur-sweep compare " + Plateforme::nom_affichable(b.fichier.string()), e,
+                      *reference, l);
+  imprime_comparaison_csv(csv, e, *reference, l);
+  out << table.str();
+  Plateforme::vide(out);
+  if (o.csv) ecrit_table(*o.csv, csv.str(), entrees_table(p, b));
+  return 0;
+}
 
 int execute_run(const options_balayage& o, const balayage& b, const plan& p,
                 const std::filesystem::path& dossier, const environnement& env, std::ostream& err) {
@@ -353,6 +419,7 @@ int execute(const options_balayage& o, std::ostream& out, std::ostream& err,
   }
   int statut = 0;
   Attentes attentes(p, b);
+  if (o.commande == "compare") return execute_comparaison(o, b, p, attentes, out, err);
   if (o.commande == "run") {
     refuse_journaux_etrangers(p, attentes);
     statut = execute_run(o, b, p, dossier, env, err);

@@ -5,31 +5,42 @@
 #include <cmath>
 
 #include "platform/sortie.hpp"
+#include "report/comparaison.hpp"
 #include "report/effort.hpp"
 #include "sweep/balayage.hpp"
 
 namespace Main {
 
-ligne_resultat resultat(std::size_t reglage, std::span<const lot_journal> lots) {
-  ligne_resultat l;
-  l.reglage = reglage;
-  l.lots = static_cast<int>(lots.size());
+namespace {
+
+// The runs of a setting's batches together, numbered on, as the effort counts them.
+lot_lu runs_ensemble(std::span<const lot_journal> lots) {
   lot_lu tous;
-  long long somme = 0;
-  for (const lot_journal& lot : lots) {
-    l.secondes_cpu += lot.secondes_cpu;
+  for (const lot_journal& lot : lots)
     for (const run_lu& r : lot.runs) {
       essai_lu e;
       e.numero = static_cast<int>(tous.essais.size());
       e.generations.resize(static_cast<std::size_t>(r.generations));
       e.succes = r.succes;
-      if (r.succes) {
-        ++l.succes;
-        somme += *r.succes;
-      }
       tous.essais.push_back(std::move(e));
     }
-  }
+  return tous;
+}
+
+}  // namespace
+
+ligne_resultat resultat(std::size_t reglage, std::span<const lot_journal> lots) {
+  ligne_resultat l;
+  l.reglage = reglage;
+  l.lots = static_cast<int>(lots.size());
+  const lot_lu tous = runs_ensemble(lots);
+  long long somme = 0;
+  for (const lot_journal& lot : lots) l.secondes_cpu += lot.secondes_cpu;
+  for (const essai_lu& e : tous.essais)
+    if (e.succes) {
+      ++l.succes;
+      somme += *e.succes;
+    }
   l.runs = static_cast<int>(tous.essais.size());
   l.taux = l.runs > 0 ? static_cast<double>(l.succes) / l.runs : 0;
   if (l.runs > 0) l.ic = wilson(l.succes, l.runs);
@@ -42,6 +53,10 @@ ligne_resultat resultat(std::size_t reglage, std::span<const lot_journal> lots) 
     }
   }
   return l;
+}
+
+echantillon echantillon_reglage(std::string nom, std::span<const lot_journal> lots) {
+  return echantillon_du_lot(std::move(nom), runs_ensemble(lots), lots.front().nb_pgms);
 }
 
 namespace {

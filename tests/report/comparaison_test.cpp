@@ -57,7 +57,7 @@ TEST(Comparaison, TableNamesTheBaselineAndTheVerdicts) {
   const std::string ligne_b = t.str().substr(t.str().rfind("\nb ") + 1);
   EXPECT_NE(ligne_b.find("differs"), std::string::npos) << ligne_b;
   EXPECT_EQ(ligne_b.find("not_shown"), std::string::npos) << ligne_b;
-  EXPECT_NE(c.str().find("\na,30,30,1.000,baseline,"), std::string::npos) << c.str();
+  EXPECT_NE(c.str().find("\na,30,30,1.000,baseline,,,,,,5.00,,,,,-,-\n"), std::string::npos) << c.str();
   EXPECT_NE(c.str().find("\nb,30,1,0.033,-0.967,"), std::string::npos) << c.str();
 }
 
