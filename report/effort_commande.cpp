@@ -37,8 +37,7 @@ constexpr std::size_t max_octets_entree = 64 << 20;
 constexpr const char* usage =
     "usage: longemur-report [FILE...] [--config PATH] [--z Z] [--csv FILE] [--plot "
     "FILE.svg|FILE.png] "
-    "[--html FILE]\n"
-    "       longemur-report --compare A B [--config PATH] [--z Z] [--csv FILE]\n";
+    "[--html FILE] [--compare A B]\n";
 
 constexpr const char* aide =
     "Reads the output of a longemur batch or its log (--log), from each FILE or from standard\n"
