@@ -8,6 +8,8 @@
 #include <exception>
 #include <vector>
 
+#include "platform/nom_affichable.hpp"
+
 namespace Plateforme {
 
 namespace {
@@ -98,7 +100,9 @@ int execute(const std::function<void()>& corps, std::ostream& out, std::ostream&
         d = s.what();
       }
     }
-    err << "Fatal error: exception " << d << '\n';
+    // A message names files and quotes input: shown so that neither can
+    // drive the terminal.
+    err << "Fatal error: exception " << nom_affichable(d) << '\n';
   } catch (...) {
     out.flush();
     err << "Fatal error: exception unknown\n";

@@ -98,8 +98,9 @@ void vide(std::ostream& out, std::string_view nom = "standard output");
 // Runs corps and returns the process exit status: 0 on a normal end, after
 // flushing out; 2 when an exception escapes or out cannot be written (see
 // vide), after flushing out and writing "Fatal error: exception
-// <description>" to err. When out has failed before the exception, the
-// description is that of the write failure, the first thing that went wrong.
+// <description>" to err, the description shown by nom_affichable. When out
+// has failed before the exception, the description is that of the write
+// failure, the first thing that went wrong.
 // An Interruption flushes out and ends the process by its signal.
 int execute(const std::function<void()>& corps, std::ostream& out, std::ostream& err);
 

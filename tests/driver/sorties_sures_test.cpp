@@ -288,6 +288,7 @@ TEST_F(SortiesSures, EscapeSequencesInFileNamesAreShownEscaped) {
     std::vector<std::string> arguments;
   } cas[] = {
       {bin + "/longemur", {"--config", "c", "--seed", "1", "--no-progress", "--log", sortie}},
+      {bin + "/longemur", {"--config", nom, "--seed", "1", "--no-progress"}},
       {bin + "/longemur-report", {nom}},
       {bin + "/longemur-report", {"l.jsonl", "--csv", sortie}},
       {bin + "/longemur-report", {"l.jsonl", "--plot", sortie + ".svg"}},
