@@ -117,6 +117,7 @@ int principal_diag(int argc, const char* const* argv, std::ostream& out, std::os
     if (o.jobs && !lot) throw ErreurOptions("--jobs applies to the batches test53 and test51 only");
     if (o.journal && !lot)
       throw ErreurOptions("--log applies to the batches test53 and test51 only");
+    if (o.sortie || o.reprise) throw ErreurOptions("--output and --resume are longemur's own");
     if (o.progression.value_or(false) && !lot)
       throw ErreurOptions("--progress applies to the batches test53 and test51 only");
     if (o.configuration && !lit_la_configuration(*choisie))

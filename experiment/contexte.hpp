@@ -40,6 +40,7 @@ struct Contexte {
 
   // What a batch records beside its output (see registre.hpp).
   std::optional<std::string> journal;       // --log FILE: the path of the log
+  std::optional<std::string> sortie;        // --output FILE: the text output's path, for out
   std::optional<bool> progression;          // --progress, --no-progress; empty: when err_terminal
   bool err_terminal = false;                // standard error is a terminal
   std::vector<std::string> commande;        // the command line, for the log

@@ -167,6 +167,8 @@ void Registre::ouvre_journal(const Contexte& ctx, const char* lot, Schema schema
   Plateforme::Entrees entrees;
   entrees.ajoute(ctx.configuration,
                  "the configuration " + Plateforme::nom_affichable(ctx.configuration));
+  if (ctx.sortie)
+    entrees.ajoute(*ctx.sortie, "the output " + Plateforme::nom_affichable(*ctx.sortie));
   try {
     journal_.emplace(*ctx.journal, entrees);
   } catch (const Plateforme::ErreurFichier& e) {

@@ -13,6 +13,8 @@
 #include "experiment/empreinte_configuration.hpp"
 #include "experiment/evolution.hpp"
 #include "experiment/registre.hpp"
+#include "platform/fichier.hpp"
+#include "platform/nom_affichable.hpp"
 #include "platform/sortie.hpp"
 
 namespace Main {
@@ -39,6 +41,38 @@ struct Enregistre {
   Contexte& ctx;
   std::ostream* const out;
   std::ostream* const err;
+};
+
+// For the length of a batch, its text output: the file ctx.sortie when given
+// (--output FILE), opened by the rules of every output and never over the
+// configuration or the log, else *ctx.out as it was.
+struct SortieTexte {
+  explicit SortieTexte(Contexte& c) : ctx(c), avant(c.out) {
+    if (!ctx.sortie) return;
+    const std::string nom = "the output " + Plateforme::nom_affichable(*ctx.sortie);
+    Plateforme::Entrees entrees;
+    entrees.ajoute(ctx.configuration,
+                   "the configuration " + Plateforme::nom_affichable(ctx.configuration));
+    if (ctx.journal)
+      entrees.ajoute(*ctx.journal, "the log " + Plateforme::nom_affichable(*ctx.journal));
+    try {
+      fichier.emplace(*ctx.sortie, entrees);
+    } catch (const Plateforme::ErreurFichier& e) {
+      throw Plateforme::ErreurSortie("cannot open " + nom + ": " + e.raison());
+    }
+    fichier->nomme(nom);
+    ctx.out = &fichier->flux();
+  }
+  ~SortieTexte() { ctx.out = avant; }
+  SortieTexte(const SortieTexte&) = delete;
+  SortieTexte& operator=(const SortieTexte&) = delete;
+  // The batch has ended: what is left is written, a failure named.
+  void ferme() {
+    if (fichier) fichier->ferme();
+  }
+  Contexte& ctx;
+  std::ostream* const avant;
+  std::optional<Plateforme::Sortie> fichier;
 };
 
 // For the length of a batch, a configuration that is not a regular file (a
@@ -96,6 +130,7 @@ void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Sche
       ctx.empreinte = &empreinte;
     }
   }
+  SortieTexte texte(ctx);
   Registre registre(ctx, nom, schema, nb_runs_lot);
   const Enregistre enregistre(ctx, registre);
   try {
@@ -106,11 +141,15 @@ void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Sche
         resultats[static_cast<std::size_t>(i)] = run_du_lot(ctx, course, entete, i);
     }
     resume_lot(resultats, *ctx.out);
+    // The text is whole before the log says the batch is: a batch stopped
+    // between the two is continued from the log (see reprise.hpp).
+    Plateforme::vide(*ctx.out);
   } catch (const std::exception& e) {
     registre.echec(Plateforme::description(e));
     throw;
   }
   registre.cloture(resultats);
+  texte.ferme();
 }
 
 }  // namespace

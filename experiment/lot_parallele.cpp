@@ -154,7 +154,7 @@ class LotParallele {
         fin_.wait(verrou, [&r] { return r.fini; });
       }
       ecrit_erreurs(*ctx_.err, r.tampon_erreurs);
-      ecrit(*ctx_.out, r.tampon_sortie, "standard output");
+      ecrit(*ctx_.out, r.tampon_sortie, {});
       if (ctx_.flux_journal != nullptr && ctx_.registre != nullptr)
         ecrit(*ctx_.flux_journal, r.tampon_journal, ctx_.registre->nom_journal());
       if (r.echec) std::rethrow_exception(r.echec);  // the destructor stops the others

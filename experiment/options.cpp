@@ -1,5 +1,6 @@
 // The command-line options of longemur and longemur-diag: --seed S,
-// --config PATH, --jobs N, --set KEY=VALUE, --log FILE, --progress,
+// --config PATH, --jobs N, --set KEY=VALUE, --log FILE, --output FILE,
+// --progress,
 // --no-progress, -h/--help and --version. They change where seeds and the
 // configuration come from, how many runs are made at a time, which header
 // fields are overridden and what is recorded beside the output, never what a
@@ -24,7 +25,7 @@ namespace {
 
 constexpr const char* usage_longemur =
     "usage: longemur [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... [--log FILE] "
-    "[--[no-]progress] [--help]\n";
+    "[--output FILE] [--[no-]progress] [--help]\n";
 
 constexpr const char* aide_longemur =
     "Runs a batch of 30 evolution runs on a configuration file and prints each\n"
@@ -44,6 +45,8 @@ constexpr const char* aide_longemur =
 constexpr const char* aide_longemur_fin =
     "  --log FILE     also write the batch's record to FILE as JSON Lines: the\n"
     "                 configuration and seed, every generation, every run, the summary\n"
+    "  --output FILE  write the text output to FILE instead of standard output (the\n"
+    "                 same bytes)\n"
     "  --progress     show a progress line on standard error (default: when it is a\n"
     "                 terminal); --no-progress: never\n"
     "  -h, --help     print this help and exit\n"
@@ -102,6 +105,11 @@ options_commande lire_options(std::span<const std::string> arguments) {
          if (v.empty()) throw ErreurOptions("--log expects a file path, got an empty one");
          o.journal = v;
        }},
+      {"--output", true,
+       [&](const std::string& v) {
+         if (v.empty()) throw ErreurOptions("--output expects a file path, got an empty one");
+         o.sortie = v;
+       }},
       {"--progress", false, [&](const std::string&) { o.progression = true; }},
       {"--no-progress", false, [&](const std::string&) { o.progression = false; }},
   };
@@ -133,6 +141,7 @@ void prepare_lot(const options_commande& o, Contexte& ctx, std::string_view prog
   ctx.graines = Plateforme::source_suite(s);
   ctx.graine_lot = s;
   ctx.journal = o.journal;
+  ctx.sortie = o.sortie;
   ctx.progression = o.progression;
   ctx.graine_tiree = !o.graine;
   if (!o.graine && ctx.err_terminal) {

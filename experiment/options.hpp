@@ -23,6 +23,8 @@ struct options_commande {
   std::optional<int> jobs;                   // --jobs N
   std::vector<surcharge> surcharges;         // --set KEY=VALUE, in order
   std::optional<std::string> journal;        // --log FILE
+  std::optional<std::string> sortie;         // --output FILE
+  std::optional<std::string> reprise;        // --resume LOG
   std::optional<bool> progression;           // --progress (true), --no-progress (false)
   bool aide = false;                         // -h, --help
   bool version = false;                      // --version

@@ -343,8 +343,14 @@ Sortie::Sortie(const std::filesystem::path& chemin, const Entrees& entrees, Debu
   }
   reguliere_ = c.reguliere;
   fd_ = c.fd.libere();
-  tampon_ = std::make_unique<TamponFd>(fd_, std::size_t{1} << 16);
+  auto tampon = std::make_unique<TamponFd>(fd_, std::size_t{1} << 16);
+  tampon->nomme(nom_affichable(nom_));
+  tampon_ = std::move(tampon);
   flux_ = std::make_unique<std::ostream>(tampon_.get());
+}
+
+void Sortie::nomme(std::string nom) {
+  static_cast<TamponFd&>(*tampon_).nomme(std::move(nom));
 }
 
 Sortie::~Sortie() {

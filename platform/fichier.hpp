@@ -109,6 +109,9 @@ class Sortie {
   Sortie& operator=(const Sortie&) = delete;
 
   std::ostream& flux() { return *flux_; }
+  // How Plateforme::vide names the stream when its caller names none ("the
+  // output b.out"); by default the path as nom_affichable shows it.
+  void nomme(std::string nom);
   // The file's descriptor, for what a stream does not do (fsync, fstat).
   int fd() const { return fd_; }
   // True when the output is a regular file (it can be cut, and read back).

@@ -77,7 +77,14 @@ void vide(std::ostream& out, std::string_view nom) {
     std::signal(SIGPIPE, SIG_DFL);
     std::raise(SIGPIPE);
   }
-  std::string m = "cannot write " + std::string(nom);
+  std::string m = "cannot write ";
+  if (!nom.empty())
+    m += nom;
+  else if (const auto* t = dynamic_cast<const TamponFd*>(out.rdbuf());
+           t != nullptr && !t->nom().empty())
+    m += t->nom();
+  else
+    m += "standard output";
   if (cause != 0) m += std::string(": ") + std::strerror(cause);
   throw ErreurSortie(m);
 }

@@ -51,6 +51,10 @@ class TamponFd : public std::streambuf {
     const std::lock_guard verrou(m_);
     return dernier_;
   }
+  // How vide names the stream when its caller names none ("the output
+  // b.out"); empty: standard output. Set before the stream is shared.
+  void nomme(std::string nom) { nom_ = std::move(nom); }
+  const std::string& nom() const { return nom_; }
 
  protected:
   int_type overflow(int_type c) override;
@@ -64,6 +68,7 @@ class TamponFd : public std::streambuf {
   std::string tampon_;
   int erreur_ = 0;
   int dernier_ = -1;
+  std::string nom_;
   mutable std::mutex m_;
 };
 
@@ -90,10 +95,11 @@ void verifie_interruption();
 [[noreturn]] void termine_par(int signal);
 
 // Flushes out and throws ErreurSortie, naming the stream as nom, when out has
-// failed, so that lost output stops the program at once. A reader that has
+// failed, so that lost output stops the program at once. Without nom, the
+// stream is named by its TamponFd (see nomme), else "standard output". A reader that has
 // gone away (EPIPE, SIGPIPE being ignored) ends the process as SIGPIPE would:
 // quietly.
-void vide(std::ostream& out, std::string_view nom = "standard output");
+void vide(std::ostream& out, std::string_view nom = {});
 
 // Runs corps and returns the process exit status: 0 on a normal end, after
 // flushing out; 2 when an exception escapes or out cannot be written (see
