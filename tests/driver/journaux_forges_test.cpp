@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 
 #include "platform/sortie.hpp"
@@ -353,10 +352,19 @@ TEST_F(JournauxForges, CheckFromBatchGivesTheSameOnTheLogAsOnTheText) {
       lance("longemur-check", {"--from-batch", "--config", "configuration", "f.jsonl"});
   EXPECT_EQ(texte.statut, log.statut);
   EXPECT_EQ(log.erreur, "");
-  const std::regex origine("^(program [0-9]+: )[^,]*,");
-  std::string a, b;
-  for (const std::string& l : lignes_de(texte.sortie)) a += std::regex_replace(l, origine, "$1") + "\n";
-  for (const std::string& l : lignes_de(log.sortie)) b += std::regex_replace(l, origine, "$1") + "\n";
+  // "program N: FILE:LINE, test K, ..." loses its "FILE:LINE,".
+  const auto sans_origine = [](const std::string& sortie) {
+    std::string r;
+    for (std::string l : lignes_de(sortie)) {
+      if (l.starts_with("program ")) {
+        const std::size_t debut = l.find(": ") + 2, virgule = l.find(',', debut);
+        if (virgule != std::string::npos) l.erase(debut, virgule + 1 - debut);
+      }
+      r += l + "\n";
+    }
+    return r;
+  };
+  const std::string a = sans_origine(texte.sortie), b = sans_origine(log.sortie);
   EXPECT_EQ(a, b);
   EXPECT_NE(a.find("verdict: optimal"), std::string::npos) << a;
 }
