@@ -105,9 +105,8 @@ int ouvre_fichier(const std::filesystem::path& chemin) {
     const int e = errno;
     ::close(fd);
     throw ErreurLot(nom + (S_ISDIR(s.st_mode) ? ": a directory, not a log"
-                                       : e != 0           ? ": cannot read: " +
-                                                     std::string(std::strerror(e))
-                                                          : ": not a regular file, not read as a log"));
+                           : e != 0           ? ": cannot read: " + std::string(std::strerror(e))
+                                              : ": not a regular file, not read as a log"));
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
@@ -219,12 +218,12 @@ class Analyseur : public nlohmann::json_sax<json> {
   bool rangee(const string_t& v) {
     if (nb_rangees_ == 0) largeur_rangees_ = v.size();
     if (v.size() != largeur_rangees_)
-      return refuse(Plateforme::formate("grid row %zu of %zu cells where row 0 has %zu", nb_rangees_,
-                                        v.size(), largeur_rangees_));
+      return refuse(Plateforme::formate("grid row %zu of %zu cells where row 0 has %zu",
+                                        nb_rangees_, v.size(), largeur_rangees_));
     for (const char c : v)
       if (c != '0' && c != '1')
-        return refuse(Plateforme::formate("grid row %zu with a cell other than '0' and '1'",
-                                          nb_rangees_));
+        return refuse(
+            Plateforme::formate("grid row %zu with a cell other than '0' and '1'", nb_rangees_));
     if (cellules_.size() + v.size() > static_cast<std::size_t>(max_cellules_grille))
       return refuse(Plateforme::formate("a grid of more than %lld cells", max_cellules_grille));
     cellules_ += v;
@@ -302,9 +301,9 @@ class Lecteur {
     }
     while (c != std::char_traits<char>::eof() && c != '\n') {
       if (ligne_.texte.size() >= max_octets_ligne_journal) {
-        refuse_ligne(Plateforme::formate("a record line of at most %zu bytes",
-                                         max_octets_ligne_journal),
-                     "a longer line");
+        refuse_ligne(
+            Plateforme::formate("a record line of at most %zu bytes", max_octets_ligne_journal),
+            "a longer line");
       }
       ligne_.texte += static_cast<char>(c);
       c = tampon_.sbumpc();
@@ -420,9 +419,9 @@ class Lecteur {
     const json* v = champ_de(r, cle);
     if (v == nullptr || !v->is_number_integer())
       manque(r, cle, Plateforme::formate("an integer \"%s\" field in this record", cle));
-    const std::string dans = Plateforme::formate(
-        "a \"%s\" field from %s to %s", cle, std::to_string(min).c_str(),
-        std::to_string(max).c_str());
+    const std::string dans =
+        Plateforme::formate("a \"%s\" field from %s to %s", cle, std::to_string(min).c_str(),
+                            std::to_string(max).c_str());
     if constexpr (std::is_same_v<T, std::uint64_t>) {
       if (!v->is_number_unsigned()) erreur(dans, montre(*v));
       const std::uint64_t x = v->get<std::uint64_t>();
@@ -500,8 +499,8 @@ class Lecteur {
       try {
         surcharges.push_back(lire_surcharge(s));
       } catch (const ErreurOptions& x) {
-        erreur("\"overrides\" as --set takes them", "\"" + Plateforme::echappe(s, 60) + "\" (" +
-                                                        x.what() + ")");
+        erreur("\"overrides\" as --set takes them",
+               "\"" + Plateforme::echappe(s, 60) + "\" (" + x.what() + ")");
       }
     }
     if (const json* s = champ_de(r, "sha256"); s == nullptr || !s->is_null()) {
@@ -543,9 +542,9 @@ class Lecteur {
     const int largeur = entier<int>(*g, "width");
     const int hauteur = entier<int>(*g, "height");
     if (largeur != lus.largeur || hauteur != lus.hauteur)
-      erreur(Plateforme::formate("a grid of the parameters' %d x %d cells", lus.largeur,
-                                 lus.hauteur),
-             Plateforme::formate("\"width\": %d, \"height\": %d", largeur, hauteur));
+      erreur(
+          Plateforme::formate("a grid of the parameters' %d x %d cells", lus.largeur, lus.hauteur),
+          Plateforme::formate("\"width\": %d, \"height\": %d", largeur, hauteur));
     const std::size_t nb = nb_rangees_;
     const std::size_t large = largeur_rangees_;
     if (nb != static_cast<std::size_t>(std::max(hauteur, 0)) ||
@@ -623,7 +622,7 @@ class Lecteur {
       // Run k of a log with a first seed has seed first_seed + k; every record
       // of a run has the seed of its first.
       const std::optional<std::uint64_t> voulue =
-          g > 0 ? std::optional(run.graine)
+          g > 0      ? std::optional(run.graine)
           : premiere ? std::optional(*premiere + static_cast<std::uint64_t>(k))
                      : std::nullopt;
       if (voulue && s != *voulue)
@@ -641,9 +640,9 @@ class Lecteur {
         erreur(Plateforme::formate("the record of generation %d", g),
                "generation " + montre(r["generation"]));
       if (p != nullptr && g >= p->max_gen)
-        erreur(Plateforme::formate("the run record of run %d after its %d generations", k,
-                                   p->max_gen),
-               "a generation record");
+        erreur(
+            Plateforme::formate("the run record of run %d after its %d generations", k, p->max_gen),
+            "a generation record");
       const int meilleur = entier<int>(r, "best", 0);
       const double moyenne = reel(r, "mean");
       const int haut = entier<int>(r, "tallest", 0);
@@ -690,9 +689,9 @@ class Lecteur {
       manque(r, "generation", "\"generation\": null in the run record of a failed run");
     }
     if (entier<long long>(r, "generations") != run.generations)
-      erreur(Plateforme::formate("\"generations\": %d, the generation records read",
-                                 run.generations),
-             montre(r["generations"]));
+      erreur(
+          Plateforme::formate("\"generations\": %d, the generation records read", run.generations),
+          montre(r["generations"]));
     if (const parametres* p = parametres_lus();
         p != nullptr && !run.succes && run.generations != std::max(p->max_gen, 0))
       erreur(Plateforme::formate("the generation record %d of run %d (a failed run makes all "
@@ -730,8 +729,9 @@ class Lecteur {
         pr.ligne = static_cast<long long>(j_.nb_lignes + 1);
         pr.test = e.numero;
         pr.simplifie = simplifie;
-        pr.verdict = simplifie ? (simple ? "Version simplifiee" : "Version simplifiee incorrecte...")
-                               : (verifie ? "OK" : "Programme non optimal");
+        pr.verdict = simplifie
+                         ? (simple ? "Version simplifiee" : "Version simplifiee incorrecte...")
+                         : (verifie ? "OK" : "Programme non optimal");
         j_.progs.push_back(std::move(pr));
       }
     }
@@ -767,8 +767,8 @@ class Lecteur {
     s.generation_moyenne = reel_ou_nul(r, "mean_generation");
     if (s.generation_moyenne.has_value() != std::isfinite(moyenne) ||
         (s.generation_moyenne && *s.generation_moyenne != moyenne))
-      erreur("the \"mean_generation\" " + json(std::isfinite(moyenne) ? json(moyenne) : json())
-                                              .dump() +
+      erreur("the \"mean_generation\" " +
+                 json(std::isfinite(moyenne) ? json(moyenne) : json()).dump() +
                  " of the run records",
              montre(r["mean_generation"]));
     s.runs_reussis = entier<int>(r, "successful_runs");
@@ -809,8 +809,7 @@ journal_lu lire_journal(std::istream& in, const std::string& nom, const options_
   return j;
 }
 
-journal_lu lire_journal(std::string_view texte, const std::string& nom,
-                        const options_journal& o) {
+journal_lu lire_journal(std::string_view texte, const std::string& nom, const options_journal& o) {
   TamponMemoire t(texte);
   std::istream in(&t);
   return Lecteur(in, nom, o).lit();
@@ -845,7 +844,8 @@ etat_journal etat_du_journal(const std::filesystem::path& chemin) {
     fin.resize(static_cast<std::size_t>(f.st_size - debut));
     std::size_t lus = 0;
     while (lus < fin.size()) {
-      const ssize_t n = ::pread(fd, fin.data() + lus, fin.size() - lus, debut + static_cast<off_t>(lus));
+      const ssize_t n =
+          ::pread(fd, fin.data() + lus, fin.size() - lus, debut + static_cast<off_t>(lus));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       lus += static_cast<std::size_t>(n);

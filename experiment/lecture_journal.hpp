@@ -98,7 +98,7 @@ struct journal_lu {
   std::vector<prog_du_lot> progs;        // the optimal programs, each then its simplified form
   std::size_t nb_lignes = 0;             // whole lines read
   std::uint64_t octets = 0;              // bytes of those lines
-  bool ligne_coupee = false;             // unfinished: a last line without its line feed was left out
+  bool ligne_coupee = false;  // unfinished: a last line without its line feed was left out
 };
 
 // What a reader needs of a log; the less it keeps, the less memory it takes.
@@ -136,10 +136,10 @@ entete_journal lire_entete_journal(const std::filesystem::path& chemin);
 // A log's state from its last line alone (a few hundred bytes read at its end):
 // for a sweep's progress, not a check of its content.
 enum class etat_journal {
-  Absent,     // no such file
-  Inacheve,   // no closing record yet: running, stopped, or cut
-  Echoue,     // the last record is the error record of a batch that failed
-  Fini,       // the last record is a summary
+  Absent,    // no such file
+  Inacheve,  // no closing record yet: running, stopped, or cut
+  Echoue,    // the last record is the error record of a batch that failed
+  Fini,      // the last record is a summary
 };
 // Throws ErreurLot for a path that is not a regular file or cannot be read.
 etat_journal etat_du_journal(const std::filesystem::path& chemin);

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
   c.progs = std::move(j.progs);
   c.sans_figure = "no figure in the fuzz target.";
   std::ostringstream page;
-  const auto refus = Fuzz::erreur_attendue<std::invalid_argument>([&] { Main::ecrit_page(c, page); });
+  const auto refus =
+      Fuzz::erreur_attendue<std::invalid_argument>([&] { Main::ecrit_page(c, page); });
   if (!refus) exige(page.str().find("</html>") != std::string::npos, "a page cut short");
   return 0;
 }

@@ -54,8 +54,8 @@ const attendu_tache& Attentes::de(const tache& t) {
       a->surcharges.push_back(cle + "=" + std::to_string(valeur));
       surcharges.push_back(lire_surcharge(a->surcharges.back()));
     }
-    a->configuration = configuration_lot{lire_configuration(a->chemin, nullptr, surcharges),
-                                         std::nullopt};
+    a->configuration =
+        configuration_lot{lire_configuration(a->chemin, nullptr, surcharges), std::nullopt};
   } catch (const std::exception& e) {
     a->erreur = e.what();
   }
@@ -68,7 +68,8 @@ std::string desaccord_tache(const tache& t, const attendu_tache& a, const entete
            (e.graine ? std::to_string(*e.graine) : std::string("(none recorded)")) +
            ", not the job's seed " + std::to_string(t.graine) + ": a log of another sweep";
   if (!a.sha256)
-    return "the job's configuration " + montre(a.chemin) + " cannot be read now, so its log cannot be "
+    return "the job's configuration " + montre(a.chemin) +
+           " cannot be read now, so its log cannot be "
            "told to be of it";
   if (e.sha256 != a.sha256)
     return "it ran on a configuration of SHA-256 " + e.sha256.value_or("(none recorded)") +
@@ -80,8 +81,7 @@ std::string desaccord_tache(const tache& t, const attendu_tache& a, const entete
     for (const std::string& s : a.surcharges) voulus += (voulus.empty() ? "" : " ") + s;
     return "it ran with the overrides \"" + lus + "\", not the job's \"" + voulus + "\"";
   }
-  if (!a.configuration)
-    return "the job's configuration cannot be read now: " + a.erreur;
+  if (!a.configuration) return "the job's configuration cannot be read now: " + a.erreur;
   if (!e.configuration) return "it records no configuration";
   if (const std::string d =
           difference_configurations(*e.configuration, "the log", *a.configuration, "the job");
@@ -146,8 +146,7 @@ void refuse_journaux_etrangers(const plan& p, Attentes& attentes) {
                           "first: %s. Their results would be pooled with other runs: restore "
                           "what changed, or move their logs away to run them again",
                           etrangers.size(), etrangers.size() == 1 ? "" : "s", numeros.c_str(),
-                          etrangers.size() == 1 ? "does" : "do",
-                          premier.c_str()));
+                          etrangers.size() == 1 ? "does" : "do", premier.c_str()));
 }
 
 }  // namespace Main

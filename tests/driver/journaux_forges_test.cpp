@@ -140,7 +140,8 @@ std::size_t champ(Lignes& l, std::size_t i, const std::string& cle, const json& 
   return i + 1;
 }
 
-const std::string par_le_lecteur = "expected a recorded configuration that the configuration reader";
+const std::string par_le_lecteur =
+    "expected a recorded configuration that the configuration reader";
 
 const std::vector<Forge> forges = {
     // Parameters that disagree with their grid.
@@ -161,18 +162,23 @@ const std::vector<Forge> forges = {
        return std::size_t{1};
      },
      "expected 9 \"rows\" of 4 cells"},
-    {"empty grid",
-     [](Lignes& l, std::string&) { return grille(l, 4, 3, json::array()); },
+    {"empty grid", [](Lignes& l, std::string&) { return grille(l, 4, 3, json::array()); },
      "expected 3 \"rows\" of 4 cells, the grid's height and width, found 0 rows"},
     {"one cell", [](Lignes& l, std::string&) { return grille(l, 1, 1, {"0"}); }, par_le_lecteur},
     {"one column",
-     [](Lignes& l, std::string&) { return grille(l, 1, 3, {"1", "0", "1"}); },
+     [](Lignes& l, std::string&) {
+       return grille(l, 1, 3, {"1", "0", "1"});
+     },
      par_le_lecteur},
     {"free border",
-     [](Lignes& l, std::string&) { return grille(l, 4, 3, {"1101", "1001", "1111"}); },
+     [](Lignes& l, std::string&) {
+       return grille(l, 4, 3, {"1101", "1001", "1111"});
+     },
      par_le_lecteur},
     {"no free cell",
-     [](Lignes& l, std::string&) { return grille(l, 4, 3, {"1111", "1111", "1111"}); },
+     [](Lignes& l, std::string&) {
+       return grille(l, 4, 3, {"1111", "1111", "1111"});
+     },
      par_le_lecteur},
     {"cells to visit",
      [](Lignes& l, std::string&) {
@@ -245,16 +251,12 @@ const std::vector<Forge> forges = {
        return champ(l, l.premiere("run", 0), "generations", 100000000);
      },
      "\"generations\": "},
-    {"best 1e10",
-     [](Lignes& l, std::string&) { return champ(l, 1, "best", 1e10); },
+    {"best 1e10", [](Lignes& l, std::string&) { return champ(l, 1, "best", 1e10); },
      "expected an integer \"best\" field in this record"},
     {"cpu -1e300",
-     [](Lignes& l, std::string&) {
-       return champ(l, l.premiere("summary", -1), "cpu", -1e300);
-     },
+     [](Lignes& l, std::string&) { return champ(l, l.premiere("summary", -1), "cpu", -1e300); },
      "expected a finite number of at least 0 in \"cpu\""},
-    {"elapsed -1",
-     [](Lignes& l, std::string&) { return champ(l, 2, "elapsed", -1); },
+    {"elapsed -1", [](Lignes& l, std::string&) { return champ(l, 2, "elapsed", -1); },
      "expected a finite number of at least 0 in \"elapsed\""},
     {"summary that disagrees",
      [](Lignes& l, std::string&) {
@@ -321,12 +323,10 @@ TEST_F(JournauxForges, EveryForgedLogIsRefusedByEveryReaderNamingTheLine) {
       }
       EXPECT_EQ(r.statut, 2) << f.nom << ": " << x.exe << "\n" << r.erreur.substr(0, 500);
       EXPECT_EQ(r.sortie, "") << f.nom << ": " << x.exe;
-      EXPECT_NE(r.erreur.find(x.fichier + ou), std::string::npos)
-          << f.nom << ": " << x.exe << "\n"
-          << r.erreur.substr(0, 500);
-      EXPECT_NE(r.erreur.find(f.message), std::string::npos)
-          << f.nom << ": " << x.exe << "\n"
-          << r.erreur.substr(0, 500);
+      EXPECT_NE(r.erreur.find(x.fichier + ou), std::string::npos) << f.nom << ": " << x.exe << "\n"
+                                                                  << r.erreur.substr(0, 500);
+      EXPECT_NE(r.erreur.find(f.message), std::string::npos) << f.nom << ": " << x.exe << "\n"
+                                                             << r.erreur.substr(0, 500);
       EXPECT_LT(r.memoire_max_ko - r.memoire_parent_ko, max_ko) << f.nom << ": " << x.exe;
     }
     EXPECT_FALSE(std::filesystem::exists(dir->chemin() / "p.html")) << f.nom;

@@ -25,8 +25,9 @@ class LectureJournal : public testing::Test {
     e.haut_max = 3;
     e.max_gen = 8;
     dir->ecrit("configuration", EssaisDriver::configuration(e, EssaisDriver::deux_cases));
-    const Essais::Issue r = Essais::lance(
-        LONGEMUR_EXE, {"--seed", "12", "--set", "generations=7", "--log", "l.jsonl"}, dir->chemin());
+    const Essais::Issue r =
+        Essais::lance(LONGEMUR_EXE, {"--seed", "12", "--set", "generations=7", "--log", "l.jsonl"},
+                      dir->chemin());
     ASSERT_EQ(r.statut, 0) << r.erreur;
     texte = new std::string(dir->lit("l.jsonl"));
   }

@@ -4,7 +4,6 @@
 #include "sweep/balayage.hpp"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -394,8 +393,10 @@ TEST_F(JournalTache, ReadsTheJobsRunsWithTheirSeeds) {
   ASSERT_EQ(l.runs.size(), 30u);
   for (const Main::run_lu& r : l.runs) {
     EXPECT_LE(r.generations, 6);
-    if (r.succes) EXPECT_EQ(*r.succes + 1, r.generations);
-    else EXPECT_EQ(r.generations, 6);
+    if (r.succes)
+      EXPECT_EQ(*r.succes + 1, r.generations);
+    else
+      EXPECT_EQ(r.generations, 6);
   }
   EXPECT_GE(l.secondes_cpu, 0);
   EXPECT_EQ(Main::etat(t), Main::etat_tache::Finie);
@@ -440,9 +441,9 @@ TEST_F(JournalTache, ALogOfAnotherBatchIsNotPooled) {
   const std::string j = t.journal.string();
   // Job 1's place holding job 0's log: another seed.
   dir.ecrit(p.taches[1].journal.lexically_relative(dir.chemin()).string(), texte);
-  EXPECT_NE(erreur(p.taches[1]).find(p.taches[1].journal.string() +
-                                     ":1: not the batch of job 1: the batch of seed " +
-                                     std::to_string(t.graine)),
+  EXPECT_NE(erreur(p.taches[1])
+                .find(p.taches[1].journal.string() +
+                      ":1: not the batch of job 1: the batch of seed " + std::to_string(t.graine)),
             std::string::npos)
       << erreur(p.taches[1]);
   std::filesystem::remove(p.taches[1].journal);
