@@ -63,7 +63,8 @@ class Fd {
 }
 
 bool meme_noeud(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino &&
+         (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);
 }
 
 std::string nature(mode_t m) {
@@ -90,7 +91,8 @@ enum class Usage {
 
 // The folder of /proc that lists this process's own descriptors.
 bool descripteurs_du_processus(int dossier) {
-  struct stat a {}, b {};
+  struct stat a {
+  }, b{};
   return ::fstat(dossier, &a) == 0 && ::stat("/proc/self/fd", &b) == 0 && a.st_dev == b.st_dev &&
          a.st_ino == b.st_ino;
 }
@@ -218,8 +220,8 @@ Cible localise(const std::filesystem::path& demande, const Entrees& entrees, Usa
                           ") in a folder others may write (" + nom_affichable(parent.string()) +
                           "); it is not replaced");
     if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode))
-      refuse(demande, nature(st.st_mode) +
-                          "; only a regular file, a FIFO or a character device is written");
+      refuse(demande,
+             nature(st.st_mode) + "; only a regular file, a FIFO or a character device is written");
     verifie_entree(demande, st, entrees);
     if (S_ISREG(st.st_mode)) verifie_garde(demande, dossier.get(), nom, st, garde);
     if (usage == Usage::Examen) return {};

@@ -46,7 +46,8 @@ std::string nom_affichable(std::string_view nom) {
     if (c >= 0x20 && c < 0x7f) {
       s += static_cast<char>(c);
       ++i;
-    } else if (std::uint32_t point = 0; const std::size_t n = caractere_utf8(nom.substr(i), point)) {
+    } else if (std::uint32_t point = 0;
+               const std::size_t n = caractere_utf8(nom.substr(i), point)) {
       // C1 controls (U+0080 to U+009F) are escape sequences too on many terminals.
       if (point < 0xa0) {
         for (std::size_t k = 0; k < n; ++k)

@@ -174,7 +174,8 @@ issue_trace dessine(const trace_config& config, const std::string& donnees,
     }
   }
   if (choisi == nullptr) {
-    err << non << (python_vu ? "matplotlib cannot be imported by python3" : "python3 cannot be found")
+    err << non
+        << (python_vu ? "matplotlib cannot be imported by python3" : "python3 cannot be found")
         << "; " << paquet << "\n";
     return issue_trace::Dependance;
   }
@@ -226,9 +227,8 @@ issue_trace dessine(const trace_config& config, const std::string& donnees,
 }
 
 issue_trace trace(const trace_config& config, const std::string& donnees,
-                  const std::string& fichier, std::ostream& err,
-                  const Plateforme::Entrees& entrees, const Plateforme::Garde& garde,
-                  std::string* figure) {
+                  const std::string& fichier, std::ostream& err, const Plateforme::Entrees& entrees,
+                  const Plateforme::Garde& garde, std::string* figure) {
   const std::string nom = Plateforme::nom_affichable(fichier);
   // A new figure in a folder that cannot be written is refused before Python
   // is started.

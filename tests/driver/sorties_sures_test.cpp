@@ -48,14 +48,26 @@ const std::vector<Option>& options() {
        {"--config", "c", "--seed", "1", "--no-progress", "--log", "SORTIE"},
        "{\"record\":\"batch\"",
        {"c"}},
-      {"report --csv", bin + "/longemur-report", {"l.jsonl", "--csv", "SORTIE"},
-       "generation,successes,runs,P,R,I\n", {"l.jsonl"}},
-      {"report --html", bin + "/longemur-report", {"l.jsonl", "--html", "SORTIE"}, "<html",
+      {"report --csv",
+       bin + "/longemur-report",
+       {"l.jsonl", "--csv", "SORTIE"},
+       "generation,successes,runs,P,R,I\n",
        {"l.jsonl"}},
-      {"check --svg", bin + "/longemur-check", {"--config", "c", "--svg", "SORTIE", "p.txt"},
-       "<svg", {"c", "p.txt"}},
-      {"sweep table --csv", bin + "/longemur-sweep", {"table", "s.sweep", "--csv", "SORTIE"},
-       "pgms,batches,runs", {"s.sweep"}},
+      {"report --html",
+       bin + "/longemur-report",
+       {"l.jsonl", "--html", "SORTIE"},
+       "<html",
+       {"l.jsonl"}},
+      {"check --svg",
+       bin + "/longemur-check",
+       {"--config", "c", "--svg", "SORTIE", "p.txt"},
+       "<svg",
+       {"c", "p.txt"}},
+      {"sweep table --csv",
+       bin + "/longemur-sweep",
+       {"table", "s.sweep", "--csv", "SORTIE"},
+       "pgms,batches,runs",
+       {"s.sweep"}},
   };
   return v;
 }
@@ -152,8 +164,7 @@ TEST_F(SortiesSures, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
       SCOPED_TRACE(o.nom + " " + cible);
       const Essais::Issue r = lance(o, cible);
       EXPECT_EQ(r.statut, 2) << r.erreur;
-      EXPECT_NE(r.erreur.find(" " + cible + ": it is "), std::string::npos)
-          << r.erreur;
+      EXPECT_NE(r.erreur.find(" " + cible + ": it is "), std::string::npos) << r.erreur;
       EXPECT_NE(r.erreur.find(", which this run reads; it is left as it was"), std::string::npos)
           << r.erreur;
       EXPECT_EQ(contenus(o), avant);
@@ -225,8 +236,8 @@ TEST_F(SortiesSures, AReportThatNamesNoInputNeitherReadsATerminalNorReplacesALog
   const Essais::Issue texte = Essais::lance(
       bin + "/longemur", {"--config", "c", "--seed", "2", "--no-progress"}, dir_.chemin());
   dir_.ecrit("batch.out", texte.sortie);
-  const Essais::Issue r2 = Essais::lance(report, {"--config", "c", "--html", "batch.out"},
-                                         dir_.chemin(), texte.sortie);
+  const Essais::Issue r2 =
+      Essais::lance(report, {"--config", "c", "--html", "batch.out"}, dir_.chemin(), texte.sortie);
   EXPECT_EQ(r2.statut, 2) << r2.erreur;
   EXPECT_NE(r2.erreur.find("it holds a longemur batch output"), std::string::npos) << r2.erreur;
   EXPECT_EQ(dir_.lit("batch.out"), texte.sortie);
@@ -238,8 +249,8 @@ TEST_F(SortiesSures, DevStdoutIsStandardOutputEvenARegularFile) {
   const fs::path fichier = dir_.chemin() / "sortie.txt";
   Essais::SortieEnfant s;
   s.fichier = fichier;
-  const Essais::Issue r = Essais::lance_avec(
-      bin + "/longemur-report", {"l.jsonl", "--csv", "/dev/stdout"}, dir_.chemin(), s);
+  const Essais::Issue r = Essais::lance_avec(bin + "/longemur-report",
+                                             {"l.jsonl", "--csv", "/dev/stdout"}, dir_.chemin(), s);
   EXPECT_EQ(r.statut, 0) << r.erreur;
   const std::string texte = dir_.lit("sortie.txt");
   const std::size_t table = texte.find("# longemur-report: l.jsonl");
@@ -312,7 +323,8 @@ TEST_F(SortiesSures, EscapeSequencesInFileNamesAreShownEscaped) {
 // never over an input.
 TEST_F(SortiesSures, TheReportsFigureFollowsTheSameRules) {
   const fs::path faux = dir_.ecrit(
-      "python", "#!/bin/sh\n[ \"$2\" = \"import matplotlib\" ] && exit 0\nprintf '<svg/>' > \"$4\"\n");
+      "python",
+      "#!/bin/sh\n[ \"$2\" = \"import matplotlib\" ] && exit 0\nprintf '<svg/>' > \"$4\"\n");
   fs::permissions(faux, fs::perms::owner_all);
   Main::trace_config config;
   config.interpretes = {{faux.string()}};

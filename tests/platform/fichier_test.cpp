@@ -116,11 +116,13 @@ TEST(EcritFichier, AnInputOfTheRunIsRefusedAndLeftIntact) {
   for (const char* nom : {"l.jsonl", "autre_nom", "lien"}) {
     SCOPED_TRACE(nom);
     const fs::path p = d.chemin() / nom;
-    EXPECT_NE(refus([&] { Plateforme::ecrit_fichier(p, "csv\n", entrees); })
-                  .find(": it is the log l.jsonl, which this run reads"),
+    EXPECT_NE(refus([&] {
+                Plateforme::ecrit_fichier(p, "csv\n", entrees);
+              }).find(": it is the log l.jsonl, which this run reads"),
               std::string::npos);
-    EXPECT_NE(refus([&] { Plateforme::Sortie s(p, entrees); })
-                  .find(": it is the log l.jsonl, which this run reads"),
+    EXPECT_NE(refus([&] {
+                Plateforme::Sortie s(p, entrees);
+              }).find(": it is the log l.jsonl, which this run reads"),
               std::string::npos);
     EXPECT_EQ(lit(entree), "{\"record\":\"batch\"}\n");
   }
@@ -284,7 +286,9 @@ TEST(NomAffichable, ControlsEscapesAndInvalidBytesAreShownEscaped) {
       {"\x1b]0;title\x07x", "\\x1b]0;title\\x07x"},
       {"\x1b[2J\x1b[31mred", "\\x1b[2J\\x1b[31mred"},
       {"del\x7f", "del\\x7f"},
-      {"c1\xc2\x9b" "31m", "c1\\xc2\\x9b31m"},  // U+009B, the one-byte CSI
+      {"c1\xc2\x9b"
+       "31m",
+       "c1\\xc2\\x9b31m"},  // U+009B, the one-byte CSI
       {"bad\xff\xc3", "bad\\xff\\xc3"},
       {"over\xc0\xaf", "over\\xc0\\xaf"},  // an overlong "/"
   };

@@ -52,7 +52,8 @@ void LecteurFifo::libere() {
 }
 
 std::optional<std::string> LecteurFifo::attend(int secondes) {
-  if (lu_.wait_for(std::chrono::seconds(secondes)) != std::future_status::ready) return std::nullopt;
+  if (lu_.wait_for(std::chrono::seconds(secondes)) != std::future_status::ready)
+    return std::nullopt;
   return lu_.get();
 }
 

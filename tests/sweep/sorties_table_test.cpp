@@ -25,8 +25,8 @@ class SortiesTable : public ::testing::Test {
     dir_.ecrit("c", EssaisBalayage::configuration(4));
     dir_.ecrit("s.sweep", "config: c\npgms: 20 40\n");
     // Called as "python -I -c SCRIPT FIGURE", the data on its standard input.
-    const fs::path faux = dir_.ecrit(
-        "python", "#!/bin/sh\ncat > /dev/null\nprintf '<svg>figure</svg>' > \"$4\"\n");
+    const fs::path faux =
+        dir_.ecrit("python", "#!/bin/sh\ncat > /dev/null\nprintf '<svg>figure</svg>' > \"$4\"\n");
     fs::permissions(faux, fs::perms::owner_all);
     env_.longemur = LONGEMUR_EXE;
     env_.balayage = std::string(LONGEMUR_BIN_DIR) + "/longemur-sweep";
@@ -61,7 +61,8 @@ TEST_F(SortiesTable, TheFigureGoesToAFifoAndADeviceInPlaceAndNeverOverTheSweepFi
   ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 
-  struct stat avant {}, apres {};
+  struct stat avant {
+  }, apres{};
   ASSERT_EQ(::stat("/dev/null", &avant), 0);
   fs::create_symlink("/dev/null", dir_.chemin() / "null.svg");
   EXPECT_EQ(table(dir_.chemin() / "null.svg", err), 0) << err;
