@@ -245,6 +245,7 @@ int principal(int argc, char** argv, std::istream& in, std::ostream& out, std::o
       lues.ajoute(0, "standard input");
     else
       lues.ajoute(*d.fichier, "the input " + Plateforme::nom_affichable(*d.fichier));
+    if (&out == &std::cout) lues.ajoute_sortie(1, "standard output");
     std::error_code ec;
     const bool dossier_images = d.images && std::filesystem::is_directory(*d.images, ec);
     if (d.images && !dossier_images && progs.size() > 1)

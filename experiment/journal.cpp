@@ -169,6 +169,9 @@ void Registre::ouvre_journal(const Contexte& ctx, const char* lot, Schema schema
                  "the configuration " + Plateforme::nom_affichable(ctx.configuration));
   if (ctx.sortie)
     entrees.ajoute(*ctx.sortie, "the output " + Plateforme::nom_affichable(*ctx.sortie));
+  // The batch's text goes to standard output: a log by another name of the
+  // same file would write over it.
+  if (ctx.out == &std::cout) entrees.ajoute_sortie(1, "standard output");
   try {
     journal_.emplace(*ctx.journal, entrees);
   } catch (const Plateforme::ErreurFichier& e) {

@@ -97,11 +97,16 @@ bool descripteurs_du_processus(int dossier) {
          a.st_ino == b.st_ino;
 }
 
+// Refuses st when it is one of entrees; a copy of a descriptor (copie) is
+// the very output noted by ajoute_sortie, and may be written.
 void verifie_entree(const std::filesystem::path& chemin, const struct stat& st,
-                    const Entrees& entrees) {
+                    const Entrees& entrees, bool copie = false) {
   if (!S_ISREG(st.st_mode)) return;
-  if (const std::string* nom = entrees.trouve(st.st_dev, st.st_ino))
-    refuse(chemin, "it is " + *nom + ", which this run reads; it is left as it was");
+  const Entrees::entree* e = entrees.trouve(st.st_dev, st.st_ino);
+  if (e == nullptr || (copie && e->sortie)) return;
+  refuse(chemin, "it is " + e->nom +
+                     (e->sortie ? ", which this run writes too" : ", which this run reads") +
+                     "; it is left as it was");
 }
 
 // Applies garde to the first bytes of the regular file st at nom of dossier.
@@ -150,8 +155,9 @@ Cible localise(const std::filesystem::path& demande, const Entrees& entrees, Usa
       int n = -1;
       const auto [fin, ec] = std::from_chars(nom.data(), nom.data() + nom.size(), n);
       Cible c;
-      if (ec == std::errc() && fin == nom.data() + nom.size() && n >= 0 &&
-          descripteurs_du_processus(dossier.get()))
+      const bool copie = ec == std::errc() && fin == nom.data() + nom.size() && n >= 0 &&
+                         descripteurs_du_processus(dossier.get());
+      if (copie)
         c.fd = Fd(::fcntl(n, F_DUPFD_CLOEXEC, 0));
       else if (usage == Usage::Examen)
         return c;
@@ -160,7 +166,7 @@ Cible localise(const std::filesystem::path& demande, const Entrees& entrees, Usa
       if (!c.fd.valide()) echoue(demande, errno);
       struct stat st {};
       if (::fstat(c.fd.get(), &st) != 0) echoue(demande, errno);
-      verifie_entree(demande, st, entrees);
+      verifie_entree(demande, st, entrees, copie);
       return c;
     }
 
@@ -296,9 +302,15 @@ void Entrees::ajoute(int fd, std::string nom) {
     entrees_.push_back({st.st_dev, st.st_ino, std::move(nom)});
 }
 
-const std::string* Entrees::trouve(dev_t dev, ino_t ino) const {
+void Entrees::ajoute_sortie(int fd, std::string nom) {
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    entrees_.push_back({st.st_dev, st.st_ino, std::move(nom), true});
+}
+
+const Entrees::entree* Entrees::trouve(dev_t dev, ino_t ino) const {
   for (const entree& e : entrees_)
-    if (e.dev == dev && e.ino == ino) return &e.nom;
+    if (e.dev == dev && e.ino == ino) return &e;
   return nullptr;
 }
 

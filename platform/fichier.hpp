@@ -61,15 +61,22 @@ class Entrees {
   void ajoute(const std::filesystem::path& chemin, std::string nom);
   // Likewise for the file open as descriptor fd (0 for standard input).
   void ajoute(int fd, std::string nom);
-  // The name of the input that is the file (dev, ino), or null.
-  const std::string* trouve(dev_t dev, ino_t ino) const;
+  // Notes the regular file open as descriptor fd (1 for standard output),
+  // which the run writes as well: an output named otherwise must not replace
+  // it nor write over it (`--log out > out`), while a copy of that very
+  // descriptor (/dev/stdout) writes where it stands.
+  void ajoute_sortie(int fd, std::string nom);
 
- private:
   struct entree {
     dev_t dev;
     ino_t ino;
     std::string nom;
+    bool sortie = false;  // written by the run (ajoute_sortie), not read
   };
+  // The entry that is the file (dev, ino), or null.
+  const entree* trouve(dev_t dev, ino_t ino) const;
+
+ private:
   std::vector<entree> entrees_;
 };
 

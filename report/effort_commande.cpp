@@ -487,6 +487,7 @@ int commande_comparaison(const options_rapport& o, std::istream& in, std::ostrea
                          std::ostream& err) {
   std::vector<echantillon> e;
   Plateforme::Entrees lues;
+  if (&out == &std::cout) lues.ajoute_sortie(1, "standard output");
   for (const std::string& cote : o.entrees) {
     std::vector<std::string> chemins;
     try {
@@ -588,6 +589,7 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
   if (fichier)
     lues.ajoute(chemin_configuration,
                 "the configuration " + Plateforme::nom_affichable(chemin_configuration));
+  if (&out == &std::cout) lues.ajoute_sortie(1, "standard output");
   for (const auto& [sortie, quoi] :
        {std::pair{&o.csv, "no table written to "}, std::pair{&o.page, "no page written to "},
         std::pair{&o.trace, "no figure drawn to "}}) {

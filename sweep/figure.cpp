@@ -65,6 +65,7 @@ Plateforme::Entrees entrees_table(const plan& p, const balayage& b) {
   e.ajoute(b.fichier, "the sweep file " + Plateforme::nom_affichable(b.fichier.string()));
   for (const grille_balayee& g : b.grilles)
     e.ajoute(g.absolu, "the configuration " + Plateforme::nom_affichable(g.absolu.string()));
+  e.ajoute_sortie(1, "standard output");  // where the table is printed
   for (const tache& t : p.taches) {
     e.ajoute(t.journal, "the log " + Plateforme::nom_affichable(t.journal.string()));
     e.ajoute(t.sortie, "the output " + Plateforme::nom_affichable(t.sortie.string()));

@@ -262,6 +262,27 @@ TEST_F(SortiesSures, DevStdoutIsStandardOutputEvenARegularFile) {
   EXPECT_NE(p.sortie.find("generation,successes,runs,P,R,I\n"), std::string::npos) << p.erreur;
 }
 
+// An output named like the file standard output goes to ("longemur --log out
+// > out"): refused, what was printed kept.
+TEST_F(SortiesSures, AnOutputThatIsStandardOutputsFileByNameIsRefused) {
+  for (const Option& o : options()) {
+    SCOPED_TRACE(o.nom);
+    const fs::path fichier = dir_.chemin() / "out.txt";
+    fs::remove(fichier);
+    Essais::SortieEnfant s;
+    s.fichier = fichier;
+    std::vector<std::string> a = o.arguments;
+    for (std::string& x : a)
+      if (x == "SORTIE") x = "out.txt";
+    const Essais::Issue r = Essais::lance_avec(o.executable, a, dir_.chemin(), s);
+    EXPECT_EQ(r.statut, 2) << r.erreur;
+    EXPECT_NE(r.erreur.find("out.txt: it is standard output, which this run writes too"),
+              std::string::npos)
+        << r.erreur;
+    EXPECT_EQ(dir_.lit("out.txt").find(o.marque), std::string::npos);
+  }
+}
+
 // As root: in a folder others may write, sticky or not, a link that user
 // nobody planted towards a file of root's is neither followed nor replaced.
 TEST_F(SortiesSures, ALinkPlantedByAnotherUserIsNeitherFollowedNorReplaced) {
