@@ -123,11 +123,39 @@ TEST(ReserveMemoire, DISABLED_Salle10HeightEightAtJobsZeroStaysUnderTheProcessBo
   EXPECT_EQ(tous.statut, un.statut);
   EXPECT_EQ(tous.sortie, un.sortie);
   EXPECT_EQ(tous.erreur, un.erreur);
-  // One run alone, plus the ceiling of the others (2 x 10^7 nodes, some 0.8 GB
-  // with their arrays' spare room) and a scoring cache of 32 MB per core.
+  // One run alone, plus the ceiling of the others (1 GiB, their programs,
+  // lists, grids and scoring caches counted in bytes) and what the allocator
+  // keeps beyond its count.
   EXPECT_LT(tous.memoire_max_ko - tous.memoire_parent_ko,
-            un.memoire_max_ko - un.memoire_parent_ko + 1536 * 1024)
+            un.memoire_max_ko - un.memoire_parent_ko + Main::max_octets_partages / 1024 * 5 / 4)
       << "--jobs 1: " << un.memoire_max_ko << " KiB, --jobs 0: " << tous.memoire_max_ko << " KiB";
+  std::printf("peak memory: --jobs 1 %ld KiB, --jobs 0 %ld KiB\n", un.memoire_max_ko,
+              tous.memoire_max_ko);
+}
+
+// The configuration of very many one-node programs that the node count let
+// through (2.5 GB at --jobs 1, 7.8 GB at --jobs 0): every run now counts each
+// program's object, block and lists, so at --jobs 0 the others wait for the
+// oldest, and the batch stays within one run's bound plus the others'. Half
+// an hour at each setting: run it with --gtest_also_run_disabled_tests.
+TEST(ReserveMemoire, DISABLED_TenMillionOneNodeProgramsStayUnderTheProcessBound) {
+  Essais::RepertoireTemporaire dir;
+  dir.ecrit("configuration",
+            "nb de pgms: 10000000\nnb d essais: 1\nnb d immortels: 1\nnb de participants: 2\n"
+            "hauteur init max: 1\nhauteur max: 8\ntype pgm init: 1\nnb generations max: 3\n"
+            "largeur(x): 3\nhauteur(y): 3\nnb cases adj: 1\n1 1 1 \n1 0 1 \n1 1 1 \n");
+  Essais::SortieEnfant s;
+  s.delai_secondes = 7200;
+  const Essais::Issue un = Essais::lance_avec(std::string(LONGEMUR_BIN_DIR) + "/longemur",
+                                              {"--seed", "1", "--jobs", "1"}, dir.chemin(), s);
+  const Essais::Issue tous = Essais::lance_avec(std::string(LONGEMUR_BIN_DIR) + "/longemur",
+                                                {"--seed", "1", "--jobs", "0"}, dir.chemin(), s);
+  EXPECT_FALSE(un.expire || tous.expire);
+  EXPECT_EQ(tous.statut, un.statut);
+  EXPECT_EQ(tous.sortie, un.sortie);
+  for (const Essais::Issue* i : {&un, &tous})
+    EXPECT_LT(i->memoire_max_ko - i->memoire_parent_ko,
+              (Main::max_octets_run + Main::max_octets_partages) / 1024);
   std::printf("peak memory: --jobs 1 %ld KiB, --jobs 0 %ld KiB\n", un.memoire_max_ko,
               tous.memoire_max_ko);
 }
