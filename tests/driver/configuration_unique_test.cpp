@@ -128,6 +128,35 @@ TEST(ConfigurationUnique, AFifoIsReadOnceAndNoFurtherThanTheReaderGoes) {
   }
 }
 
+// A configuration that is not a regular file and that its reader would read
+// past 64 MiB of (rows with long comments): refused with a message that says
+// so, rather than cut silently.
+TEST(ConfigurationUnique, AFifoPastTheBoundIsRefusedNamingIt) {
+  Essais::RepertoireTemporaire dir;
+  const int hauteur = 20000;
+  std::string texte =
+      "nb de pgms: 10\nnb d essais: 1\nnb d immortels: 1\nnb de participants: 2\nhauteur init "
+      "max: 3\nhauteur max: 8\ntype pgm init: 1\nnb generations max: 2\nlargeur(x): 3\nhauteur(y): " +
+      std::to_string(hauteur) + "\nnb cases adj: 1\n";
+  const std::string commentaire(4000, 'c');
+  for (int y = 0; y < hauteur; ++y)
+    texte += (y == 0 || y == hauteur - 1 ? "1 1 1 " : "1 0 1 ") + commentaire + "\n";
+  ASSERT_GT(texte.size(), std::size_t{64} << 20);
+  const std::filesystem::path fifo = dir.chemin() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Ecrivain ecrivain(fifo, texte);
+  Essais::SortieEnfant s;
+  s.delai_secondes = 60;
+  const Essais::Issue r =
+      Essais::lance_avec(longemur, {"--config", "fifo", "--seed", "1"}, dir.chemin(), s);
+  EXPECT_EQ(r.statut, 2);
+  EXPECT_EQ(r.erreur,
+            "Fatal error: exception fifo: more than 67108864 bytes before the end of the "
+            "configuration, the most read from a file that is not a regular file (copy it to a "
+            "regular file)\n");
+  EXPECT_LT(ecrivain.octets(), (std::size_t{64} << 20) + (1 << 20));
+}
+
 // A sparse file of 1 TiB whose first line is bad: refused at that line, with
 // and without a log (whose SHA-256 is taken only of a file that reads). A
 // pass over the whole file would take hours, far past the child's time limit.
