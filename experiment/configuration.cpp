@@ -155,7 +155,8 @@ void exige_population_initiale(const LecteurConfiguration& l, const Entete& e) {
                                  e.nom(Champ::NbPgms), e.nom(Champ::HautInit), max_noeuds_initiaux),
              Plateforme::formate("%s of about %.3g %s each with %s = %d and %s = %d",
                                  nombre(e.valeur(Champ::NbPgms), "program", "programs").c_str(),
-                                 par_prog, Plateforme::formate("%.3g", par_prog) == "1" ? "node" : "nodes",
+                                 par_prog,
+                                 Plateforme::formate("%.3g", par_prog) == "1" ? "node" : "nodes",
                                  e.nom(Champ::HautInit), haut, e.nom(Champ::Type), type));
   }
 }
@@ -281,14 +282,13 @@ Lecture lit_fichier(const std::string& chemin, std::span<const LigneEntete> disp
   // nb_essais walks, is an int.
   const int essais = e.valeur(Champ::NbEssais);
   if (a_visiter > 0 && essais > std::numeric_limits<int>::max() / a_visiter) {
-    l.erreur(
-        e.ligne(Champ::NbEssais),
-        Plateforme::formate("%s at most %d with the %s to visit of the grid (a score "
-                            "must stay within %d)",
-                            e.nom(Champ::NbEssais), std::numeric_limits<int>::max() / a_visiter,
-                            nombre(a_visiter, "cell", "cells").c_str(),
-                            std::numeric_limits<int>::max()),
-        Plateforme::formate("%d", essais));
+    l.erreur(e.ligne(Champ::NbEssais),
+             Plateforme::formate(
+                 "%s at most %d with the %s to visit of the grid (a score "
+                 "must stay within %d)",
+                 e.nom(Champ::NbEssais), std::numeric_limits<int>::max() / a_visiter,
+                 nombre(a_visiter, "cell", "cells").c_str(), std::numeric_limits<int>::max()),
+             Plateforme::formate("%d", essais));
   }
   // nb_adj is the optimum a run aims at; taken as written, but a value that
   // differs from the grid makes the optimum unreachable or meaningless.

@@ -73,8 +73,10 @@ void elevage(Plateforme::Generateur& gen, population& pop, population& suivante,
     return programmes * octets_programme(capacite_min_elevage) + 2 * noeuds * octets_noeud;
   };
   // The next program, and the scratch arrays it is bred in.
-  const long long pas = octets_eleve(4 * t.plus_grand + 1, 1) + 4 * (4 * t.plus_grand + 1) * octets_noeud;
-  const long long marge = std::max(pas, octets_eleve(t.noeuds, static_cast<long long>(pop.size())) / 8);  // asks the reserve seldom
+  const long long pas =
+      octets_eleve(4 * t.plus_grand + 1, 1) + 4 * (4 * t.plus_grand + 1) * octets_noeud;
+  const long long marge = std::max(pas, octets_eleve(t.noeuds, static_cast<long long>(pop.size())) /
+                                            8);  // asks the reserve seldom
   long long nb_eleves = 0;
   const Genetique::AvantChaque avant = [&](long long eleves) {
     part.au_moins(tenus + octets_eleve(eleves, nb_eleves++) + pas, marge);
@@ -126,9 +128,8 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
   // The initial population is counted at twice its expected size until it is grown.
   if (part != nullptr) {
     const double noeuds = noeuds_moyens_initiaux(p.haut_init_max, p.type_pgm_init);
-    part->au_moins(fixes + 2 * p.nb_pgms *
-                               octets_programme(static_cast<long long>(std::ceil(noeuds))),
-                   0);
+    part->au_moins(
+        fixes + 2 * p.nb_pgms * octets_programme(static_cast<long long>(std::ceil(noeuds))), 0);
   }
   population pop = Genetique::init_gen(gen, p.nb_pgms, p.haut_init_max, p.type_pgm_init);
   // Each generation is bred into the population before it, whose arrays the

@@ -113,7 +113,8 @@ long long exige_limites(std::span<const Typage::prog> pop, std::span<const int> 
 
 long long octets_population(std::span<Typage::prog> pop) {
   long long octets = 0;
-  for (Typage::prog& p : pop) octets += octets_programme(static_cast<long long>(p.tampon().capacity()));
+  for (Typage::prog& p : pop)
+    octets += octets_programme(static_cast<long long>(p.tampon().capacity()));
   return octets;
 }
 

@@ -255,8 +255,8 @@ class LotParallele {
   std::vector<std::thread> equipe_;
   std::mutex m_;
   std::condition_variable fin_;
-  ReserveMemoire propre_;      // the batch's own reserve, unless ctx gives one
-  ReserveMemoire& reserve_;    // the memory the runs hold together
+  ReserveMemoire propre_;     // the batch's own reserve, unless ctx gives one
+  ReserveMemoire& reserve_;   // the memory the runs hold together
   std::size_t prochain_ = 0;  // the next run to start
   bool arret_ = false;        // start no more runs
 };

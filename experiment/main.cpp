@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
       [&] { Main::indique_configuration(ctx, [&] { Main::test53(ctx); }); }, std::cout, std::cerr);
   // After a fatal error the terminal's last line is the fatal line, whole.
   std::cout.flush();
-  Main::rappelle_graine(ctx, "longemur", std::cerr,
-                        statut == 0 && Plateforme::meme_terminal(1, 2) &&
-                            Plateforme::ligne_ouverte(std::cout));
+  Main::rappelle_graine(
+      ctx, "longemur", std::cerr,
+      statut == 0 && Plateforme::meme_terminal(1, 2) && Plateforme::ligne_ouverte(std::cout));
   return statut;
 }

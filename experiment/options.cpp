@@ -156,12 +156,10 @@ void indique_configuration(const Contexte& ctx, const std::function<void()>& cor
     corps();
   } catch (const ErreurConfiguration& e) {
     std::error_code ec;
-    if (ctx.configuration_donnee ||
-        std::filesystem::symlink_status(ctx.configuration, ec).type() !=
-            std::filesystem::file_type::not_found)
+    if (ctx.configuration_donnee || std::filesystem::symlink_status(ctx.configuration, ec).type() !=
+                                        std::filesystem::file_type::not_found)
       throw;
-    throw ErreurConfiguration(std::string(e.what()) +
-                              " (no file \"" + ctx.configuration +
+    throw ErreurConfiguration(std::string(e.what()) + " (no file \"" + ctx.configuration +
                               "\" in the working folder: give one with --config FILE, or run a "
                               "shipped example with scripts/run EXAMPLE)");
   }

@@ -2,11 +2,10 @@
 // for the batch and no further than its reader goes; a regular file is
 // refused at its first bad line, before anything reads the whole of it.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -136,7 +135,8 @@ TEST(ConfigurationUnique, AFifoPastTheBoundIsRefusedNamingIt) {
   const int hauteur = 20000;
   std::string texte =
       "nb de pgms: 10\nnb d essais: 1\nnb d immortels: 1\nnb de participants: 2\nhauteur init "
-      "max: 3\nhauteur max: 8\ntype pgm init: 1\nnb generations max: 2\nlargeur(x): 3\nhauteur(y): " +
+      "max: 3\nhauteur max: 8\ntype pgm init: 1\nnb generations max: 2\nlargeur(x): "
+      "3\nhauteur(y): " +
       std::to_string(hauteur) + "\nnb cases adj: 1\n";
   const std::string commentaire(4000, 'c');
   for (int y = 0; y < hauteur; ++y)

@@ -198,8 +198,7 @@ TEST(OctetsRun, BlocksAndProgramsAsTheAllocatorHandsThemOut) {
   pop.push_back(Typage::feuille(Elt::N));
   pop.push_back(chaine_non(3));
   pop.back().tampon().reserve(100);
-  EXPECT_EQ(Main::octets_population(pop),
-            Main::octets_programme(1) + Main::octets_programme(100));
+  EXPECT_EQ(Main::octets_population(pop), Main::octets_programme(1) + Main::octets_programme(100));
   EXPECT_EQ(Main::octets_population({}), 0);
 }
 

@@ -100,7 +100,11 @@ const std::vector<Cas> cas = {
      "reads none)\nusage: longemur-diag",
      ""},
     {"longemur-diag", {"test4", "--config=absent"}, 2, "(test4 reads none)", ""},
-    {"longemur-diag", {"test10", "--set", "pgms=3"}, 2, "--set applies to the routines that read", ""},
+    {"longemur-diag",
+     {"test10", "--set", "pgms=3"},
+     2,
+     "--set applies to the routines that read",
+     ""},
     {"longemur-diag", {"test2", "--config", "configuration"}, 2, "configuration:5: expected", ""},
     // longemur-check
     {"longemur-check", {"--help"}, 0, "", "usage: longemur-check"},

@@ -143,7 +143,8 @@ TEST_F(Terminal, TheSeedComesAgainAsTheLastLineOnItsOwn) {
     const std::string premiere = t.sortie.substr(0, fin_premiere + 2);
     ASSERT_TRUE(graine_annoncee(premiere, nom)) << t.sortie.substr(0, 200);
     // The summary has no line feed of its own: one comes before the seed line.
-    EXPECT_TRUE(t.sortie.ends_with(" essais\r\n" + premiere)) << t.sortie.substr(t.sortie.size() - 200);
+    EXPECT_TRUE(t.sortie.ends_with(" essais\r\n" + premiere))
+        << t.sortie.substr(t.sortie.size() - 200);
     // The rest is the batch's output as a file gets it.
     const auto s = graine_annoncee(premiere, nom);
     std::vector<std::string> rejeu = {"--no-progress", "--seed", *s};
@@ -160,7 +161,8 @@ TEST_F(Terminal, TheSeedComesAgainAsTheLastLineOnItsOwn) {
   EXPECT_EQ(donnee.sortie.find("seed"), std::string::npos);
   dir.ecrit("mauvaise", "nb de pgms: 50\n");
   const Essais::Issue echec = Essais::lance(
-      python, {"-I", "-c", meme_terminal, "-", LONGEMUR_EXE, "--config", "mauvaise", "--no-progress"},
+      python,
+      {"-I", "-c", meme_terminal, "-", LONGEMUR_EXE, "--config", "mauvaise", "--no-progress"},
       dir.chemin());
   EXPECT_EQ(echec.statut, 2);
   const std::size_t fatal = echec.sortie.find("Fatal error: exception ");
@@ -268,7 +270,8 @@ TEST(TexteProgression, SaysWhatIsDoneAndWhatIsLeft) {
                "x: 29 runs done, 1 running, 0 left, 20 successful; 1:02:05, "
                "about 2:08 left"},
            Cas{30, 0, 0, 21, 61, "x: 30 runs done, 0 running, 0 left, 21 successful; 1:01"},
-           Cas{1, 3, 26, 1, 5, "x: 1 run done, 3 running, 26 left, 1 successful; 0:05, about 2:25 left"},
+           Cas{1, 3, 26, 1, 5,
+               "x: 1 run done, 3 running, 26 left, 1 successful; 0:05, about 2:25 left"},
        }) {
     EXPECT_EQ(Main::texte_progression("x", c.faits, c.en_cours, c.restants, c.succes, c.ecoule),
               c.attendu);
