@@ -5,16 +5,18 @@
 //   thread that starts the run, and handed to the run when it asks for its seed
 //   (after reading the configuration, as on one thread);
 // - what run k writes, on either stream and to the log, is held back until
-//   runs 0 to k-1 have been written, then written and flushed as soon as run k
-//   has ended;
+//   runs 0 to k-1 have been written; from then on, what it flushes (after
+//   every statistics line) is written and flushed at once, and the rest as
+//   soon as run k has ended;
 // - a failure in run k writes the output of runs 0 to k and rethrows run k's
 //   error; no run after k is started any more, those already started are
 //   stopped at their next flush, and nothing of theirs is written. An
 //   interruption (SIGINT, SIGTERM) is such a failure: every run stops at its
 //   next statistics line, and the runs ended before it are written in order,
 //   then what the first stopped run had written, up to that whole line;
-// - the runs other than the oldest running one hold together at most
-//   max_octets_partages bytes (see ReserveMemoire); one that needs more waits;
+// - the runs other than the oldest one not yet written hold together at most
+//   max_octets_partages bytes (see ReserveMemoire), their programs and the
+//   text they hold back counted; one that needs more waits;
 // - standard error is written as by one run at a time: a failure to write it
 //   is ignored.
 #if __has_include(<malloc.h>)
@@ -27,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -62,19 +65,57 @@ struct Abandon {};
 
 // The buffer of one stream of one run. Once abandonne() has been called, the
 // next flush (the run flushes after every statistics line) or growth of the
-// buffer throws Abandon, which ends the run.
+// buffer throws Abandon, which ends the run. While the run is the first one
+// not yet written, each flush hands what it holds to the batch (pret_, under
+// the batch's mutex), which writes it at once; every growth tells the run's
+// share of the reserve (and may wait there).
 class TamponRun : public std::stringbuf {
  public:
   void abandonne() { abandon_.store(true, std::memory_order_relaxed); }
+  // The batch's mutex and the condition it waits on for what is handed over,
+  // and what to call after a growth; set before the run starts.
+  void relie(std::mutex* m, std::condition_variable* cv, std::function<void()> croissance) {
+    m_ = m;
+    cv_ = cv;
+    croissance_ = std::move(croissance);
+  }
+  // From now on flushes hand their text over.
+  void devient_tete() { tete_.store(true, std::memory_order_release); }
+  // The bytes the buffer takes.
+  long long capacite() const { return static_cast<long long>(epptr() - pbase()); }
+  // What has been handed over and not yet taken; requires the batch's mutex.
+  std::string& pret() { return pret_; }
 
  protected:
   int sync() override {
     verifie();
+    if (tete_.load(std::memory_order_acquire) && m_ != nullptr) {
+      std::string texte = str();
+      if (!texte.empty()) {
+        str(std::string());  // moved in: the old block is freed
+        {
+          const std::lock_guard verrou(*m_);
+          pret_ += texte;
+        }
+        cv_->notify_all();
+      }
+    }
     return std::stringbuf::sync();
   }
   int_type overflow(int_type c) override {
     verifie();
-    return std::stringbuf::overflow(c);
+    const int_type r = std::stringbuf::overflow(c);
+    if (croissance_) croissance_();
+    return r;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    const long long avant = capacite();
+    const std::streamsize r = std::stringbuf::xsputn(s, n);
+    if (capacite() != avant && croissance_) {
+      verifie();
+      croissance_();
+    }
+    return r;
   }
 
  private:
@@ -82,6 +123,11 @@ class TamponRun : public std::stringbuf {
     if (abandon_.load(std::memory_order_relaxed)) throw Abandon{};
   }
   std::atomic<bool> abandon_{false};
+  std::atomic<bool> tete_{false};
+  std::mutex* m_ = nullptr;
+  std::condition_variable* cv_ = nullptr;
+  std::function<void()> croissance_;
+  std::string pret_;
 };
 
 // One run of the batch: its seed, its two streams and how it ended.
@@ -96,6 +142,20 @@ struct Run {
     tampon_sortie.abandonne();
     tampon_erreurs.abandonne();
     tampon_journal.abandonne();
+  }
+  void devient_tete() {
+    tampon_sortie.devient_tete();
+    tampon_erreurs.devient_tete();
+    tampon_journal.devient_tete();
+  }
+  // The bytes of text the run holds; called from its own thread.
+  long long texte() const {
+    return tampon_sortie.capacite() + tampon_erreurs.capacite() + tampon_journal.capacite();
+  }
+  // Something handed over waits to be written; requires the batch's mutex.
+  bool a_ecrire() {
+    return !tampon_sortie.pret().empty() || !tampon_erreurs.pret().empty() ||
+           !tampon_journal.pret().empty();
   }
 
   std::uint64_t graine = 0;
@@ -118,7 +178,15 @@ class LotParallele {
         entete_(entete),
         reserve_(ctx.reserve != nullptr ? *ctx.reserve : propre_) {
     runs_.reserve(nb_runs);
-    for (std::size_t i = 0; i < nb_runs; ++i) runs_.push_back(std::make_unique<Run>());
+    for (std::size_t i = 0; i < nb_runs; ++i) {
+      runs_.push_back(std::make_unique<Run>());
+      Run& r = *runs_.back();
+      const auto croissance = [this, &r, k = static_cast<int>(i)] {
+        reserve_.tient_texte(k, r.texte());
+      };
+      for (TamponRun* t : {&r.tampon_sortie, &r.tampon_erreurs, &r.tampon_journal})
+        t->relie(&m_, &fin_, croissance);
+    }
   }
 
   // Stops what is still running and waits for every thread.
@@ -130,6 +198,8 @@ class LotParallele {
     }
     reserve_.arrete();
     for (std::thread& t : equipe_) t.join();
+    // The runs not written give their shares back.
+    for (std::size_t k = ecrits_; k < runs_.size(); ++k) reserve_.sort(static_cast<int>(k));
   }
 
   LotParallele(const LotParallele&) = delete;
@@ -149,14 +219,34 @@ class LotParallele {
 
     for (std::size_t k = 0; k < runs_.size(); ++k) {
       Run& r = *runs_[k];
-      {
-        std::unique_lock verrou(m_);
-        fin_.wait(verrou, [&r] { return r.fini; });
+      // The first run not written: what it flushes is written as it comes.
+      r.devient_tete();
+      for (bool fini = false; !fini;) {
+        std::string erreurs, sortie, journal;
+        {
+          std::unique_lock verrou(m_);
+          fin_.wait(verrou, [&r] { return r.fini || r.a_ecrire(); });
+          fini = r.fini;
+          erreurs.swap(r.tampon_erreurs.pret());
+          sortie.swap(r.tampon_sortie.pret());
+          journal.swap(r.tampon_journal.pret());
+        }
+        // Once the run has ended its buffers are this thread's to read.
+        if (fini) {
+          for (auto [tampon, texte] : {std::pair{&r.tampon_erreurs, &erreurs},
+                                       std::pair{&r.tampon_sortie, &sortie},
+                                       std::pair{&r.tampon_journal, &journal}}) {
+            *texte += tampon->str();
+            tampon->str(std::string());  // moved in: the old block is freed
+          }
+        }
+        ecrit_erreurs(*ctx_.err, erreurs);
+        ecrit(*ctx_.out, sortie, {});
+        if (ctx_.flux_journal != nullptr && ctx_.registre != nullptr)
+          ecrit(*ctx_.flux_journal, journal, ctx_.registre->nom_journal());
       }
-      ecrit_erreurs(*ctx_.err, r.tampon_erreurs);
-      ecrit(*ctx_.out, r.tampon_sortie, {});
-      if (ctx_.flux_journal != nullptr && ctx_.registre != nullptr)
-        ecrit(*ctx_.flux_journal, r.tampon_journal, ctx_.registre->nom_journal());
+      reserve_.sort(static_cast<int>(k));
+      ecrits_ = k + 1;
       if (r.echec) std::rethrow_exception(r.echec);  // the destructor stops the others
       resultats[k] = r.resultat;
     }
@@ -186,7 +276,8 @@ class LotParallele {
       Run& r = *runs_[k];
       lance(r, k);
       rend_memoire();
-      reserve_.sort(static_cast<int>(k));
+      // Its programs are gone; its text stays counted until it is written.
+      reserve_.tient(static_cast<int>(k), 0);
       {
         const std::lock_guard verrou(m_);
         r.fini = true;
@@ -229,23 +320,19 @@ class LotParallele {
 
   // Writes what a run wrote to one of its streams, then flushes; a stream that
   // cannot be written ends the batch at once.
-  static void ecrit(std::ostream& vers, TamponRun& tampon, std::string_view nom) {
-    const std::string texte = tampon.str();
+  static void ecrit(std::ostream& vers, const std::string& texte, std::string_view nom) {
     if (texte.empty()) return;
     vers.write(texte.data(), static_cast<std::streamsize>(texte.size()));
     Plateforme::vide(vers, nom);
-    tampon.str({});
   }
 
   // What a run wrote to standard error, as a run made alone writes it: a
   // failure there changes nothing (its messages are lost, the batch goes on).
-  static void ecrit_erreurs(std::ostream& vers, TamponRun& tampon) {
-    const std::string texte = tampon.str();
+  static void ecrit_erreurs(std::ostream& vers, const std::string& texte) {
     if (texte.empty()) return;
     vers.write(texte.data(), static_cast<std::streamsize>(texte.size()));
     vers.flush();
     vers.clear();
-    tampon.str({});
   }
 
   Contexte& ctx_;
@@ -258,6 +345,7 @@ class LotParallele {
   ReserveMemoire propre_;     // the batch's own reserve, unless ctx gives one
   ReserveMemoire& reserve_;   // the memory the runs hold together
   std::size_t prochain_ = 0;  // the next run to start
+  std::size_t ecrits_ = 0;    // the runs written, whose shares went back
   bool arret_ = false;        // start no more runs
 };
 

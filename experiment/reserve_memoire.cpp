@@ -6,14 +6,23 @@ namespace Main {
 
 void ReserveMemoire::entre(int run) {
   const std::lock_guard verrou(m_);
-  parts_.emplace(run, 0);
+  parts_.emplace(run, Part{});
 }
 
 void ReserveMemoire::tient(int run, long long octets) {
+  change(run, octets, false);
+}
+
+void ReserveMemoire::tient_texte(int run, long long octets) {
+  change(run, octets, true);
+}
+
+void ReserveMemoire::change(int run, long long octets, bool texte) {
   std::unique_lock verrou(m_);
   const auto part = parts_.find(run);
   if (part == parts_.end()) return;
-  const long long avant = part->second;
+  long long& tenu = texte ? part->second.texte : part->second.memoire;
+  const long long avant = tenu;
   if (octets > avant) {
     // The oldest is exempt; any other waits until the others' shares with its
     // new one fit under the ceiling, or until it has become the oldest.
@@ -26,7 +35,7 @@ void ReserveMemoire::tient(int run, long long octets) {
     }
     if (arret_) throw ArretReserve{};
   }
-  part->second = octets;
+  tenu = octets;
   pic_ = std::max(pic_, hors_doyen());
   verrou.unlock();
   if (octets < avant) change_.notify_all();
@@ -61,13 +70,13 @@ long long ReserveMemoire::attentes() const {
 long long ReserveMemoire::part(int run) const {
   const std::lock_guard verrou(m_);
   const auto p = parts_.find(run);
-  return p == parts_.end() ? 0 : p->second;
+  return p == parts_.end() ? 0 : p->second.memoire + p->second.texte;
 }
 
 long long ReserveMemoire::hors_doyen() const {
   long long total = 0;
   for (auto p = parts_.begin(); p != parts_.end(); ++p)
-    if (p != parts_.begin()) total += p->second;
+    if (p != parts_.begin()) total += p->second.memoire + p->second.texte;
   return total;
 }
 

@@ -13,18 +13,20 @@ namespace Main {
 // counts it: its programs, its lists of one entry a program, its grid and its
 // scoring cache. The oldest is bound only by the limits of one run
 // (max_octets_run), so a batch holds at most what one run may hold alone plus
-// this.
+// this. The text a run has printed and not yet written counts too.
 inline constexpr long long max_octets_partages = 1LL << 30;
 
 // Thrown into a run that waits for memory when the batch stops. Not a
 // std::exception: nothing on its way takes it for an error of the run.
 struct ArretReserve {};
 
-// The shares of the runs that are running. A run takes its share (in bytes) before
-// it grows its trees; it waits while the runs other than the oldest running one
-// would together pass the ceiling. The oldest never waits, so some run always
-// goes on and a waiting run goes on at the latest once it is the oldest: the
-// runs' results never depend on the waits.
+// The shares of the runs not yet written: a run enters when it starts and
+// leaves once its text has been written. A run takes its share (in bytes)
+// before it grows its trees or the text it holds back; it waits while the runs
+// other than the oldest one would together pass the ceiling. The oldest never
+// waits (and is written as it goes), so some run always goes on and a waiting
+// run goes on at the latest once it is the oldest: the runs' results never
+// depend on the waits.
 class ReserveMemoire {
  public:
   explicit ReserveMemoire(long long plafond = max_octets_partages) : plafond_(plafond) {}
@@ -35,7 +37,10 @@ class ReserveMemoire {
   // class says when it is not the oldest and its share grows. Throws
   // ArretReserve when the batch stops meanwhile.
   void tient(int run, long long octets);
-  // Run k has ended: its share goes back.
+  // Run k holds octets of printed text not yet written from now on, besides
+  // the memory tient counts; waits as tient does.
+  void tient_texte(int run, long long octets);
+  // Run k has ended and been written: its share goes back.
   void sort(int run);
   // Wakes every waiting run, which throws ArretReserve; later calls to tient
   // that would wait throw at once.
@@ -45,16 +50,21 @@ class ReserveMemoire {
   long long pic() const;
   // How many times a run has waited.
   long long attentes() const;
-  // The share of run k, 0 when it is not running.
+  // The share of run k (memory and text), 0 when it is not running.
   long long part(int run) const;
 
  private:
+  struct Part {
+    long long memoire = 0;
+    long long texte = 0;
+  };
+  void change(int run, long long octets, bool texte);
   long long hors_doyen() const;  // the shares of every run but the oldest; requires m_ held
 
   const long long plafond_;
   mutable std::mutex m_;
   std::condition_variable change_;
-  std::map<int, long long> parts_;  // running runs by number: the first is the oldest
+  std::map<int, Part> parts_;  // runs not yet written, by number: the first is the oldest
   long long pic_ = 0;
   long long attentes_ = 0;
   bool arret_ = false;

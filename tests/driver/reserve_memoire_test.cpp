@@ -102,6 +102,63 @@ TEST(ReserveMemoire, BatchUnderASmallCeilingPrintsTheSameBytesForEveryJobs) {
   }
 }
 
+// What a stream's buffer was asked to write out, and how many times.
+class Compteur : public std::stringbuf {
+ public:
+  int vidages = 0;
+
+ protected:
+  int sync() override {
+    ++vidages;
+    return std::stringbuf::sync();
+  }
+};
+
+// Long runs of few programs print far more text than they hold programs: the
+// runs that wait to be written count their text in their share and wait for
+// room, while the first one not written hands its text over as it flushes,
+// and the batch prints the same bytes as one run at a time.
+TEST(ReserveMemoire, TheTextOfTheRunsNotYetWrittenIsCountedAndTheFirstOneIsWrittenAsItComes) {
+  Essais::RepertoireTemporaire dir;
+  EssaisDriver::Entetes e;
+  e.nb_pgms = 3;
+  e.nb_immort = 1;
+  e.nb_part = 2;
+  e.haut_init_max = 2;
+  e.haut_max = 4;
+  e.max_gen = 10000;
+  e.nb_adj = 100;  // unreachable: every run prints every generation
+  const std::string chemin =
+      dir.ecrit("configuration", EssaisDriver::configuration(e, EssaisDriver::salle5)).string();
+  const auto lot = [&](int jobs, Main::ReserveMemoire* reserve, int* vidages) {
+    Compteur tampon;
+    std::ostream out(&tampon);
+    std::ostringstream err;
+    Main::Contexte ctx;
+    ctx.graines = Plateforme::source_suite(9);
+    ctx.configuration = chemin;
+    ctx.out = &out;
+    ctx.err = &err;
+    ctx.jobs = jobs;
+    ctx.reserve = reserve;
+    Main::test53(ctx);
+    if (vidages != nullptr) *vidages = tampon.vidages;
+    return tampon.str() + "\n--- standard error ---\n" + err.str();
+  };
+  const std::string un = lot(1, nullptr, nullptr);
+  ASSERT_GT(un.size(), 30u * 10000 * 50);
+  // Room for the fixed part of the four runs at a time (the oldest not written
+  // may be one that has ended), not for their text.
+  const long long plafond = 4 * Main::octets_fixes_run(3, 25) + 256 * 1024;
+  Main::ReserveMemoire reserve(plafond);
+  int vidages = 0;
+  EXPECT_EQ(lot(4, &reserve, &vidages), un);
+  EXPECT_LE(reserve.pic(), plafond);
+  EXPECT_GT(reserve.attentes(), 0) << "the text never bound";
+  // Written in more pieces than one a run: the first run not written comes as it flushes.
+  EXPECT_GT(vidages, 30);
+}
+
 // The batch of the closing note, through the executable: salle10 grown with a
 // height threshold of 8 and an unreachable optimum. Run 0 reaches the node
 // limit of one run; at --jobs 0 the other runs wait for it instead of each
