@@ -3,6 +3,7 @@
 // nothing per node, and nothing at all once the buffers have grown.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,11 +19,18 @@ struct tampons {
   std::vector<int> table;             // a depth table, then the weights of the nodes
   std::vector<const sommet*> noeuds;  // the nodes at the chosen depth
   std::vector<int> participants;      // a tournament's indices, ascending
-  std::vector<sommet> donneur;        // a mutated donor
+  std::vector<sommet> donneur;        // a mutated donor (its first nodes)
   std::vector<const sommet*> chemin;  // the inner nodes a crossover walk went through
-  std::vector<sommet> sortie;         // the program being bred
+  std::vector<sommet> sortie;         // the program being bred (its first nodes)
   bool hauteurs_exactes = false;      // Hauteurs::exactes asked for
 };
+
+// The first node of v, v grown first to hold at least n nodes. v's size only
+// grows: the buffers are written through the pointer, their size is room.
+inline sommet* place(std::vector<sommet>& v, std::size_t n) {
+  if (v.size() < n) v.resize(std::max(n, 2 * v.size()));
+  return v.data();
+}
 
 // Arrays of nodes kept for reuse, sorted by capacity into classes about 9 %
 // apart, so that a program bred gets an array at most about 9 % larger than
@@ -56,20 +64,24 @@ void table_profondeurs(int h, std::vector<int>& t);
 // select, with its table in t.
 const sommet& select(Generateur& gen, std::span<const sommet* const> nodes, std::vector<int>& t);
 
-// croisement_aux(gen, p, donneur) into out (emptied first); with copie, the
-// donor goes in as copie_prog makes it, else as it is.
-void croise(Generateur& gen, const sommet& p, std::span<const sommet> donneur, bool copie,
-            tampons& t, std::vector<sommet>& out);
-// mutation_aux(gen, p, donneur, rate) into out (emptied first); with exactes,
-// every node stores its exact height.
-void mute(Generateur& gen, const sommet& p, std::span<const sommet> donneur, int rate,
-          bool exactes, std::vector<sommet>& out);
+// croisement_aux(gen, p, donneur) into out, which has room for p.taille +
+// donneur.size() nodes; returns the nodes written. With copie, the donor goes
+// in as copie_prog makes it, else as it is. With exactes, which requires exact
+// stored heights in p and the donor, every node stores its exact height.
+std::size_t croise(Generateur& gen, const sommet& p, std::span<const sommet> donneur, bool copie,
+                   bool exactes, tampons& t, sommet* out);
+// mutation_aux(gen, p, donneur, rate) into out, which has room for
+// 2 * p.taille + donneur.size() nodes; returns the nodes written. With exactes,
+// which requires exact stored heights in p and the donor, every node stores
+// its exact height.
+std::size_t mute(Generateur& gen, const sommet& p, std::span<const sommet> donneur, int rate,
+                 bool exactes, sommet* out);
 
-// croisement and mutation into out (emptied first), the heights stored as
-// t.hauteurs_exactes says.
-void croisement(Generateur& gen, int nb_part, const population& pop, std::span<const int> scores,
-                tampons& t, std::vector<sommet>& out);
-void mutation(Generateur& gen, int nb_part, const population& pop, std::span<const int> scores,
-              int rate, tampons& t, std::vector<sommet>& out);
+// croisement and mutation into t.sortie, the heights stored as
+// t.hauteurs_exactes says; they return the program bred, in t.sortie.
+std::span<const sommet> croisement(Generateur& gen, int nb_part, const population& pop,
+                                   std::span<const int> scores, tampons& t);
+std::span<const sommet> mutation(Generateur& gen, int nb_part, const population& pop,
+                                 std::span<const int> scores, int rate, tampons& t);
 
 }  // namespace Genetique::Atelier

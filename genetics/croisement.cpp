@@ -1,5 +1,6 @@
 // Crossover: a copied random sub-program of one tournament winner put at a
 // random point of a random path through another winner.
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -17,20 +18,27 @@ constexpr int operande(int s) {
   return s == 0 ? 0 : 1;
 }
 
-void ajoute_tel_quel(std::span<const sommet> n, std::vector<sommet>& out) {
-  out.insert(out.end(), n.begin(), n.end());
+// The nodes n written from out on as a copy gives them (haut_copie), tailles
+// kept; as they are when their heights are exact (a copy keeps exact heights).
+sommet* ecrit_copie(std::span<const sommet> n, bool tels_quels, sommet* out) {
+  if (tels_quels) {
+    std::memcpy(static_cast<void*>(out), n.data(), n.size_bytes());
+    return out + n.size();
+  }
+  for (const sommet& s : n) *out++ = sommet{s.elt, Typage::haut_copie(s), s.taille};
+  return out;
 }
 
 }  // namespace
 
 namespace Atelier {
 
-void croise(Generateur& gen, const sommet& p, std::span<const sommet> donneur, bool copie,
-            tampons& t, std::vector<sommet>& out) {
+std::size_t croise(Generateur& gen, const sommet& p, std::span<const sommet> donneur, bool copie,
+                   bool exactes, tampons& t, sommet* out) {
   // The walk draws; the copies around it draw nothing. So the walk runs first,
   // then the new program is p's nodes before the replaced subtree, the donor,
   // and p's nodes after it: every node keeps its place but those of the walk,
-  // which become new nodes of their kind with height 1.
+  // which become new nodes of their kind with height 1 (or their exact one).
   t.chemin.clear();
   const sommet* q = &p;
   for (;;) {
@@ -54,45 +62,57 @@ void croise(Generateur& gen, const sommet& p, std::span<const sommet> donneur, b
   }
   const sommet* const debut = &p;
   const sommet* const apres = q + q->taille;
-  out.clear();
-  out.reserve(static_cast<std::size_t>(p.taille - q->taille) + donneur.size());
-  Typage::ajoute_copie_noeuds({debut, q}, out);
-  if (copie)
-    Typage::ajoute_copie_noeuds(donneur, out);
-  else
-    ajoute_tel_quel(donneur, out);
-  Typage::ajoute_copie_noeuds({apres, debut + p.taille}, out);
+  sommet* o = ecrit_copie({debut, q}, exactes, out);
+  o = ecrit_copie(donneur, exactes || !copie, o);
+  o = ecrit_copie({apres, debut + p.taille}, exactes, o);
   const int delta = static_cast<int>(donneur.size()) - q->taille;
   for (const sommet* c : t.chemin) {
-    sommet& n = out[static_cast<std::size_t>(c - debut)];
+    sommet& n = out[c - debut];
     n.haut = 1;
     n.taille += delta;
   }
+  // The walk's nodes from the deepest up: each from its children, all exact.
+  if (exactes)
+    for (auto c = t.chemin.rbegin(); c != t.chemin.rend(); ++c) {
+      sommet& n = out[*c - debut];
+      n.haut = Typage::haut_d_apres_fils(n);
+    }
+  return static_cast<std::size_t>(o - out);
 }
 
-void croisement(Generateur& gen, int nb_part, const population& pop, std::span<const int> scores,
-                tampons& t, std::vector<sommet>& out) {
+std::span<const sommet> croisement(Generateur& gen, int nb_part, const population& pop,
+                                   std::span<const int> scores, tampons& t) {
   Controles::exige_parents(pop, scores, "crossover");
-  const int i = tournoi(gen, nb_part, scores, t);
-  const sommet& donneur = sous_prog(gen, pop[static_cast<std::size_t>(i)], t);
-  const int j = tournoi(gen, nb_part, scores, t);
-  croise(gen, pop[static_cast<std::size_t>(j)], donneur.noeuds(), true, t, out);
-  if (t.hauteurs_exactes) Typage::mesure_noeuds(out);
+  const prog& a = pop[static_cast<std::size_t>(tournoi(gen, nb_part, scores, t))];
+  const sommet& donneur = sous_prog(gen, a, t);
+  const prog& b = pop[static_cast<std::size_t>(tournoi(gen, nb_part, scores, t))];
+  // Exact heights are taken from the parents when both have them, else
+  // measured over the whole program bred.
+  const bool exact = t.hauteurs_exactes && a.hauteurs_exactes() && b.hauteurs_exactes();
+  sommet* const out =
+      place(t.sortie, static_cast<std::size_t>(b.racine().taille) + donneur.noeuds().size());
+  const std::span<sommet> r(out, croise(gen, b, donneur.noeuds(), true, exact, t, out));
+  if (t.hauteurs_exactes && !exact) Typage::mesure_noeuds(r);
+  return r;
 }
 
 }  // namespace Atelier
 
 prog croisement_aux(Generateur& gen, const sommet& p, prog donneur) {
   Atelier::tampons t;
+  const std::span<const sommet> d = donneur.noeuds();
+  std::vector<sommet> out(static_cast<std::size_t>(p.taille) + d.size());
+  out.resize(Atelier::croise(gen, p, d, false, false, t, out.data()));
   prog q;
-  Atelier::croise(gen, p, donneur.noeuds(), false, t, q.tampon());
+  q.tampon() = std::move(out);
   return q;
 }
 
 prog croisement(Generateur& gen, int nb_part, const population& pop, std::span<const int> scores) {
   Atelier::tampons t;
+  const std::span<const sommet> r = Atelier::croisement(gen, nb_part, pop, scores, t);
   prog q;
-  Atelier::croisement(gen, nb_part, pop, scores, t, q.tampon());
+  q.tampon().assign(r.begin(), r.end());
   return q;
 }
 

@@ -1,5 +1,6 @@
 // The breeding of a whole next population: reproduction at fixed positions,
 // crossover or mutation everywhere else.
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -40,9 +41,9 @@ bool reproduction(const population& pop, int nb_immort, std::span<const int> sco
 
 // Scores every program in index order (all scoring draws before any breeding
 // draw), then breeds every position in order into nouvelle with
-// faire(scores, i, tampons, out), the old population left unchanged. Each
-// program is bred into a scratch array, then copied into an array of its size
-// taken back from nouvelle's former programs.
+// faire(scores, i, tampons), which returns the program bred in the tampons,
+// the old population left unchanged. Each program bred is copied into an array
+// of its size taken back from nouvelle's former programs.
 template <typename Faire>
 void suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
               const Eval::Scoreur& score, int nb_part, Hauteurs h, const AvantChaque& avant,
@@ -67,11 +68,13 @@ void suivante(Generateur& gen, const population& pop, population& nouvelle, int 
   try {
     for (std::size_t i = 0; i < pop.size(); ++i) {
       if (avant) avant(eleves);
-      faire(std::span<const int>(scores), static_cast<int>(i), t, t.sortie);
-      eleves += static_cast<long long>(t.sortie.size());
-      std::vector<sommet> n = reserve.prend(t.sortie.size());
-      n.assign(t.sortie.begin(), t.sortie.end());
-      nouvelle[i].tampon() = std::move(n);
+      const std::span<const sommet> r = faire(std::span<const int>(scores), static_cast<int>(i), t);
+      eleves += static_cast<long long>(r.size());
+      std::vector<sommet> n = reserve.prend(r.size());
+      n.assign(r.begin(), r.end());
+      prog& q = nouvelle[i];
+      q.tampon() = std::move(n);
+      if (t.hauteurs_exactes) q.marque_hauteurs_exactes();
     }
   } catch (...) {
     nouvelle.clear();  // some of its programs gave their arrays away
@@ -79,20 +82,27 @@ void suivante(Generateur& gen, const population& pop, population& nouvelle, int 
   }
 }
 
-// new_pgm into out (emptied first), through t.
-void nouveau(Generateur& gen, const population& pop, int nb_immort, int nb_part,
-             std::span<const int> scores, const int* rate, int i, Atelier::tampons& t,
-             std::vector<sommet>& out) {
+// new_pgm into t.sortie, through t; returns the program bred.
+std::span<const sommet> nouveau(Generateur& gen, const population& pop, int nb_immort,
+                                int nb_part, std::span<const int> scores, const int* rate, int i,
+                                Atelier::tampons& t) {
   if (reproduction(pop, nb_immort, scores, i)) {
-    out.clear();
-    Typage::ajoute_copie(pop[static_cast<std::size_t>(Atelier::tournoi(gen, nb_part, scores, t))],
-                         out);
-    if (t.hauteurs_exactes) Typage::mesure_noeuds(out);
-  } else if (rate == nullptr) {
-    Atelier::croisement(gen, nb_part, pop, scores, t, out);
-  } else {
-    Atelier::mutation(gen, nb_part, pop, scores, *rate, t, out);
+    const prog& p = pop[static_cast<std::size_t>(Atelier::tournoi(gen, nb_part, scores, t))];
+    const std::span<const sommet> n = p.noeuds();
+    sommet* const out = Atelier::place(t.sortie, n.size());
+    const std::span<sommet> r(out, n.size());
+    if (t.hauteurs_exactes && p.hauteurs_exactes()) {
+      // A copy keeps exact heights.
+      std::copy(n.begin(), n.end(), out);
+    } else {
+      for (std::size_t k = 0; k < n.size(); ++k)
+        out[k] = sommet{n[k].elt, Typage::haut_copie(n[k]), n[k].taille};
+      if (t.hauteurs_exactes) Typage::mesure_noeuds(r);
+    }
+    return r;
   }
+  if (rate == nullptr) return Atelier::croisement(gen, nb_part, pop, scores, t);
+  return Atelier::mutation(gen, nb_part, pop, scores, *rate, t);
 }
 
 }  // namespace
@@ -100,24 +110,26 @@ void nouveau(Generateur& gen, const population& pop, int nb_immort, int nb_part,
 prog new_pgm(Generateur& gen, const population& pop, int nb_immort, int nb_part,
              std::span<const int> scores, int i) {
   Atelier::tampons t;
+  const std::span<const sommet> r = nouveau(gen, pop, nb_immort, nb_part, scores, nullptr, i, t);
   prog q;
-  nouveau(gen, pop, nb_immort, nb_part, scores, nullptr, i, t, q.tampon());
+  q.tampon().assign(r.begin(), r.end());
   return q;
 }
 
 prog new_pgm(Generateur& gen, const population& pop, int nb_immort, int nb_part,
              std::span<const int> scores, int rate, int i) {
   Atelier::tampons t;
+  const std::span<const sommet> r = nouveau(gen, pop, nb_immort, nb_part, scores, &rate, i, t);
   prog q;
-  nouveau(gen, pop, nb_immort, nb_part, scores, &rate, i, t, q.tampon());
+  q.tampon().assign(r.begin(), r.end());
   return q;
 }
 
 void pop_suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
                   const Eval::Scoreur& score, int nb_part, Hauteurs h, const AvantChaque& avant) {
   suivante(gen, pop, nouvelle, nb_immort, score, nb_part, h, avant,
-           [&](std::span<const int> scores, int i, Atelier::tampons& t, std::vector<sommet>& out) {
-             nouveau(gen, pop, nb_immort, nb_part, scores, nullptr, i, t, out);
+           [&](std::span<const int> scores, int i, Atelier::tampons& t) {
+             return nouveau(gen, pop, nb_immort, nb_part, scores, nullptr, i, t);
            });
 }
 
@@ -125,8 +137,8 @@ void pop_mut_suivante(Generateur& gen, const population& pop, population& nouvel
                       const Eval::Scoreur& score, int nb_part, int rate, Hauteurs h,
                       const AvantChaque& avant) {
   suivante(gen, pop, nouvelle, nb_immort, score, nb_part, h, avant,
-           [&](std::span<const int> scores, int i, Atelier::tampons& t, std::vector<sommet>& out) {
-             nouveau(gen, pop, nb_immort, nb_part, scores, &rate, i, t, out);
+           [&](std::span<const int> scores, int i, Atelier::tampons& t) {
+             return nouveau(gen, pop, nb_immort, nb_part, scores, &rate, i, t);
            });
 }
 

@@ -1,5 +1,7 @@
 // Mutation: like crossover, but the donor and every subtree hanging off the
 // walk are mutating copies, and the operators met on the walk may change.
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "genetics/atelier.hpp"
@@ -11,83 +13,100 @@ namespace Genetique {
 
 namespace {
 
-// Appends the new program in program order, which is the draw order: a node of
-// the walk, then its children last first, each either the walk going on or a
-// mutating copy that makes its own draws at its turn. Tailles are left to the caller.
-void mute_aux(Generateur& gen, const sommet& p, std::span<const sommet> donneur, int rate,
-              std::vector<sommet>& out) {
+// Writes the new program from out on, in program order, which is the draw
+// order: a node of the walk, then its children last first, each either the
+// walk going on or a mutating copy that makes its own draws at its turn.
+// Returns the end. A node of the walk gets its taille once its children are
+// written, and with Exactes its height from theirs.
+template <bool Exactes>
+sommet* mute_aux(Generateur& gen, const sommet& p, std::span<const sommet> donneur, int rate,
+                 sommet* out) {
   if (Typage::est_feuille(p.elt) || gen.uniform(1000) < 250) {
-    out.insert(out.end(), donneur.begin(), donneur.end());
-    return;
+    std::memcpy(static_cast<void*>(out), donneur.data(), donneur.size_bytes());
+    return out + donneur.size();
   }
   int suite = 0;  // the child the walk goes on into
+  Elt e = p.elt;
   switch (p.elt) {
     case Elt::Si:
       suite = gen.uniform(3);
-      out.push_back({Elt::Si, 1, 0});
       break;
     case Elt::Ou:
     case Elt::Et: {
-      const bool echange = gen.uniform(1000) < rate;
-      const Elt autre = p.elt == Elt::Ou ? Elt::Et : Elt::Ou;
+      if (gen.uniform(1000) < rate) e = p.elt == Elt::Ou ? Elt::Et : Elt::Ou;
       // The walk goes on into the second operand for s = 1 or 2, the first for s = 0.
       suite = gen.uniform(3) == 0 ? 0 : 1;
-      out.push_back({echange ? autre : p.elt, 1, 0});
       break;
     }
     case Elt::Non:
-      if (gen.uniform(1000) >= rate) out.push_back({Elt::Non, 1, 0});
+      // Removed, the walk's result takes its place.
+      if (gen.uniform(1000) < rate) return mute_aux<Exactes>(gen, *(&p + 1), donneur, rate, out);
       break;
     default:
       throw std::logic_error("mutation: unknown inner element");
   }
+  sommet* const n = out;
+  sommet* o = out + 1;
+  int h = 0;
   const sommet* f = &p + 1;  // the last child first
   for (int i = p.nb_fils() - 1; i >= 0; --i, f += f->taille) {
-    if (i == suite)
-      mute_aux(gen, *f, donneur, rate, out);
-    else
-      Util::ajoute_cp_mut(gen, *f, rate, out);
+    sommet* const c = o;
+    o = i == suite ? mute_aux<Exactes>(gen, *f, donneur, rate, o)
+                   : Util::ecrit_cp_mut(gen, *f, rate, Exactes, o);
+    if (Exactes) h = std::max(h, static_cast<int>(c->haut));
   }
+  *n = sommet{e, Exactes ? 1 + h : 1, static_cast<int>(o - n)};
+  return o;
 }
 
 }  // namespace
 
 namespace Atelier {
 
-void mute(Generateur& gen, const sommet& p, std::span<const sommet> donneur, int rate,
-          bool exactes, std::vector<sommet>& out) {
-  out.clear();
-  out.reserve(static_cast<std::size_t>(p.taille) + donneur.size());
-  mute_aux(gen, p, donneur, rate, out);
-  if (exactes)
-    Typage::mesure_noeuds(out);
-  else
-    Typage::refait_tailles(out);
+std::size_t mute(Generateur& gen, const sommet& p, std::span<const sommet> donneur, int rate,
+                 bool exactes, sommet* out) {
+  const sommet* const fin = exactes ? mute_aux<true>(gen, p, donneur, rate, out)
+                                    : mute_aux<false>(gen, p, donneur, rate, out);
+  return static_cast<std::size_t>(fin - out);
 }
 
-void mutation(Generateur& gen, int nb_part, const population& pop, std::span<const int> scores,
-              int rate, tampons& t, std::vector<sommet>& out) {
+std::span<const sommet> mutation(Generateur& gen, int nb_part, const population& pop,
+                                 std::span<const int> scores, int rate, tampons& t) {
   Controles::exige_parents(pop, scores, "mutation");
-  const int i = tournoi(gen, nb_part, scores, t);
-  t.donneur.clear();
-  Util::ajoute_cp_mut(gen, sous_prog(gen, pop[static_cast<std::size_t>(i)], t), rate, t.donneur);
-  const int j = tournoi(gen, nb_part, scores, t);
-  mute(gen, pop[static_cast<std::size_t>(j)], t.donneur, rate, t.hauteurs_exactes, out);
+  const prog& a = pop[static_cast<std::size_t>(tournoi(gen, nb_part, scores, t))];
+  const sommet& choisi = sous_prog(gen, a, t);
+  // Exact heights are taken from the parents when both have them, else
+  // measured over the whole program bred.
+  const bool donneur_exact = t.hauteurs_exactes && a.hauteurs_exactes();
+  sommet* const d = place(t.donneur, 2 * static_cast<std::size_t>(choisi.taille));
+  const std::span<const sommet> donneur(
+      d, static_cast<std::size_t>(Util::ecrit_cp_mut(gen, choisi, rate, donneur_exact, d) - d));
+  const prog& b = pop[static_cast<std::size_t>(tournoi(gen, nb_part, scores, t))];
+  const bool exact = donneur_exact && b.hauteurs_exactes();
+  sommet* const out =
+      place(t.sortie, 2 * static_cast<std::size_t>(b.racine().taille) + donneur.size());
+  const std::span<sommet> r(out, mute(gen, b, donneur, rate, exact, out));
+  if (t.hauteurs_exactes && !exact) Typage::mesure_noeuds(r);
+  return r;
 }
 
 }  // namespace Atelier
 
 prog mutation_aux(Generateur& gen, const sommet& p, prog donneur, int rate) {
+  const std::span<const sommet> d = donneur.noeuds();
+  std::vector<sommet> out(2 * static_cast<std::size_t>(p.taille) + d.size());
+  out.resize(Atelier::mute(gen, p, d, rate, false, out.data()));
   prog q;
-  Atelier::mute(gen, p, donneur.noeuds(), rate, false, q.tampon());
+  q.tampon() = std::move(out);
   return q;
 }
 
 prog mutation(Generateur& gen, int nb_part, const population& pop, std::span<const int> scores,
               int rate) {
   Atelier::tampons t;
+  const std::span<const sommet> r = Atelier::mutation(gen, nb_part, pop, scores, rate, t);
   prog q;
-  Atelier::mutation(gen, nb_part, pop, scores, rate, t, q.tampon());
+  q.tampon().assign(r.begin(), r.end());
   return q;
 }
 

@@ -10,12 +10,6 @@
 
 namespace Plateforme {
 
-namespace {
-
-constexpr std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-
-}  // namespace
-
 std::uint64_t splitmix64(std::uint64_t& s) {
   s += 0x9E3779B97F4A7C15ULL;
   std::uint64_t z = s;
@@ -28,36 +22,13 @@ void Generateur::graine(std::uint64_t s) {
   for (auto& mot : s_) mot = splitmix64(s);
 }
 
-std::uint64_t Generateur::next() {
-  const std::uint64_t resultat = rotl(s_[1] * 5, 7) * 9;
-  const std::uint64_t t = s_[1] << 17;
-  s_[2] ^= s_[0];
-  s_[3] ^= s_[1];
-  s_[1] ^= s_[2];
-  s_[0] ^= s_[3];
-  s_[2] ^= t;
-  s_[3] = rotl(s_[3], 45);
-  return resultat;
-}
-
-int Generateur::uniform_reel(int n) {
-  if (n <= 0) throw std::invalid_argument("uniform: bound " + std::to_string(n) + " is not positive");
-  const auto borne = static_cast<std::uint64_t>(n);
-  std::uint64_t x = next() >> 32;
-  std::uint64_t m = x * borne;
-  auto l = static_cast<std::uint32_t>(m);
-  if (l < borne) {
-    const std::uint32_t t = static_cast<std::uint32_t>((0x100000000ULL - borne) % borne);
-    while (l < t) {
-      x = next() >> 32;
-      m = x * borne;
-      l = static_cast<std::uint32_t>(m);
-    }
-  }
+int Generateur::rejet(std::uint64_t m, std::uint64_t borne) {
+  const std::uint32_t t = static_cast<std::uint32_t>((0x100000000ULL - borne) % borne);
+  while (static_cast<std::uint32_t>(m) < t) m = (next() >> 32) * borne;
   return static_cast<int>(m >> 32);
 }
 
-int Generateur::tirage_scripte(int n) {
+int Generateur::tirage_lent(int n) {
   if (n <= 0) throw std::invalid_argument("uniform: bound " + std::to_string(n) + " is not positive");
   TiragesScriptes& s = *script_;
   s.bornes.push_back(n);

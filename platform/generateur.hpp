@@ -36,14 +36,30 @@ class Generateur {
   void graine(std::uint64_t s);
 
   // One xoshiro256** output.
-  std::uint64_t next();
+  std::uint64_t next() {
+    const std::uint64_t resultat = rotl(s_[1] * 5, 7) * 9;
+    const std::uint64_t t = s_[1] << 17;
+    s_[2] ^= s_[0];
+    s_[3] ^= s_[1];
+    s_[1] ^= s_[2];
+    s_[0] ^= s_[3];
+    s_[2] ^= t;
+    s_[3] = rotl(s_[3], 45);
+    return resultat;
+  }
 
   // A uniform integer in [0, n), by the 32-bit multiply-and-reject method.
-  // Requires n > 0; otherwise throws std::invalid_argument.
+  // Requires n > 0; otherwise throws std::invalid_argument. Inline: every
+  // random choice of the system goes through it, most of them once per node.
   int uniform(int n) {
-    if (script_ != nullptr) [[unlikely]]
-      return tirage_scripte(n);
-    return uniform_reel(n);
+    if (script_ != nullptr || n <= 0) [[unlikely]]
+      return tirage_lent(n);
+    const auto borne = static_cast<std::uint64_t>(n);
+    const std::uint64_t m = (next() >> 32) * borne;
+    // A low word below n may fall in the rejected zone: about n / 2^32 of the draws.
+    if (static_cast<std::uint32_t>(m) < borne) [[unlikely]]
+      return rejet(m, borne);
+    return static_cast<int>(m >> 32);
   }
 
   // Replaces every following draw by the script's values (nullptr restores
@@ -51,8 +67,14 @@ class Generateur {
   void scripter(TiragesScriptes* script) { script_ = script; }
 
  private:
-  int uniform_reel(int n);
-  int tirage_scripte(int n);
+  static constexpr std::uint64_t rotl(std::uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+  }
+  // A scripted draw, or the error of a bound n <= 0.
+  int tirage_lent(int n);
+  // The end of a draw whose first product m has its low word below n: drawn
+  // again while that word lies below (2^32 - n) mod n.
+  int rejet(std::uint64_t m, std::uint64_t borne);
 
   std::array<std::uint64_t, 4> s_{};
   TiragesScriptes* script_ = nullptr;

@@ -1,6 +1,8 @@
 // Random leaves and the mutating copy. The number and order of draws are part
 // of the behaviour: a node's own draw first, then its children, last first.
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -17,9 +19,139 @@ constexpr std::array<Elt, 14> feuilles_tirees = {
     Elt::S, Elt::Nord, Elt::Ouest, Elt::Est, Elt::Sud, Elt::Zero, Elt::Un,
 };
 
-// A change happens when a draw in [0, 1000) falls below the rate.
-bool change(Plateforme::Generateur& gen, int m) {
-  return gen.uniform(1000) < m;
+// Per element: whether the copy draws for it (all but Vide and Si).
+constexpr std::array<bool, Typage::nb_elts> tire = [] {
+  std::array<bool, Typage::nb_elts> t{};
+  for (int e = 0; e < Typage::nb_elts; ++e)
+    t[static_cast<std::size_t>(e)] = static_cast<Elt>(e) != Elt::Vide && static_cast<Elt>(e) != Elt::Si;
+  return t;
+}();
+
+// The height a copied node stores: its own (a Non kept, and every node when
+// heights are exact), or the constant of its kind (0 Vide, 1 the others).
+constexpr std::array<int, Typage::nb_elts> haut_fixe = [] {
+  std::array<int, Typage::nb_elts> t{};
+  for (int e = 0; e < Typage::nb_elts; ++e)
+    t[static_cast<std::size_t>(e)] = static_cast<Elt>(e) == Elt::Vide ? 0 : 1;
+  t[static_cast<std::size_t>(Typage::rang(Elt::Non))] = -1;  // its own
+  return t;
+}();
+
+// A change in the shape of the copy: the Non at source index src removed
+// (delta -1), or a Non put above the new leaf drawn for the leaf at src (+1).
+struct evenement {
+  int src;
+  int delta;
+};
+// Beyond these, or deeper than that, the copy is measured whole instead.
+constexpr int max_evenements = 32;
+constexpr int max_ancetres = 128;
+
+// The nodes of the source above src that the copy keeps, as indices in the
+// copy, root first, into chaine; calls ajuste on each. Returns their number,
+// or -1 when there are more than max_ancetres.
+template <typename Ajuste>
+int ancetres(const sommet* source, const evenement* ev, int nev, int src,
+             std::array<int, max_ancetres>& chaine, Ajuste ajuste) {
+  int n = 0;
+  int a = 0;      // an ancestor of src, as a source index
+  int j = 0;      // the events before a
+  int decal = 0;  // their deltas: a is at a + decal in the copy
+  while (a != src) {
+    while (j < nev && ev[j].src < a) decal += ev[j++].delta;
+    const bool retire = j < nev && ev[j].src == a && ev[j].delta < 0;
+    if (!retire) {
+      if (n == max_ancetres) return -1;
+      chaine[static_cast<std::size_t>(n++)] = a + decal;
+      ajuste(a + decal);
+    }
+    int c = a + 1;  // the last child first
+    while (c + source[c].taille <= src) c += source[c].taille;
+    a = c;
+  }
+  return n;
+}
+
+// Writes the mutated copy of the n nodes of a subtree from out on; returns the
+// end. Tailles are the source's, so every node keeps its own until a removed
+// or added Non changes the nodes above it; those events are noted, and only the
+// nodes above them fixed afterwards: their taille, and when Exactes their
+// height from the source's exact heights, going up while one changes.
+template <bool Exactes>
+sommet* ecrit(Plateforme::Generateur& gen, const sommet* source, int n, int m, sommet* out) {
+  std::array<evenement, max_evenements> ev;
+  int nev = 0;
+  bool debordement = false;
+  sommet* o = out;
+  for (int i = 0; i < n; ++i) {
+    const sommet s = source[i];
+    const auto e = static_cast<std::size_t>(Typage::rang(s.elt));
+    const int fixe = haut_fixe[e];
+    *o = sommet{s.elt, Exactes || fixe < 0 ? static_cast<int>(s.haut) : fixe, s.taille};
+    if (!tire[e] || gen.uniform(1000) >= m) {
+      ++o;
+      continue;
+    }
+    // Changed: rare at the rates of a run.
+    switch (s.elt) {
+      case Elt::Ou:
+        o->elt = Elt::Et;
+        ++o;
+        break;
+      case Elt::Et:
+        o->elt = Elt::Ou;
+        ++o;
+        break;
+      case Elt::Non:
+        // Removed: its operand's copy takes its place.
+        if (nev < max_evenements)
+          ev[static_cast<std::size_t>(nev++)] = {i, -1};
+        else
+          debordement = true;
+        break;
+      default: {
+        const bool nie = gen.uniform(1000) < 150;
+        const Elt f = tire_feuille(gen);
+        if (nie) {
+          *o++ = sommet{Elt::Non, Exactes ? 2 : 1, 2};
+          if (nev < max_evenements)
+            ev[static_cast<std::size_t>(nev++)] = {i, 1};
+          else
+            debordement = true;
+        }
+        *o++ = sommet{f, 1, 1};
+      }
+    }
+  }
+  if (nev == 0) return o;
+  const std::span<sommet> copie(out, static_cast<std::size_t>(o - out));
+  std::array<int, max_ancetres> chaine;
+  for (int k = 0; k < nev && !debordement; ++k) {
+    const int d = ev[static_cast<std::size_t>(k)].delta;
+    if (ancetres(source, ev.data(), nev, ev[static_cast<std::size_t>(k)].src, chaine,
+                 [&](int c) { out[c].taille += d; }) < 0)
+      debordement = true;
+  }
+  if (debordement) {
+    if (Exactes)
+      Typage::mesure_noeuds(copie);
+    else
+      Typage::refait_tailles(copie);
+    return o;
+  }
+  if (Exactes) {
+    for (int k = 0; k < nev; ++k) {
+      const int na = ancetres(source, ev.data(), nev, ev[static_cast<std::size_t>(k)].src, chaine,
+                              [](int) {});
+      for (int c = na - 1; c >= 0; --c) {
+        sommet& x = out[chaine[static_cast<std::size_t>(c)]];
+        const int h = Typage::haut_d_apres_fils(x);
+        if (h == x.haut) break;
+        x.haut = h;
+      }
+    }
+  }
+  return o;
 }
 
 }  // namespace
@@ -32,50 +164,23 @@ prog new_var_act_cst(Plateforme::Generateur& gen) {
   return Typage::feuille(tire_feuille(gen));
 }
 
+sommet* ecrit_cp_mut(Plateforme::Generateur& gen, const sommet& p, int m, bool exactes,
+                     sommet* out) {
+  return exactes ? ecrit<true>(gen, &p, p.taille, m, out) : ecrit<false>(gen, &p, p.taille, m, out);
+}
+
 void ajoute_cp_mut(Plateforme::Generateur& gen, const sommet& p, int m, std::vector<sommet>& out) {
-  // The program order is the draw order, so one forward scan decides every
-  // node at its turn; a node gives 0 nodes (a Non removed), 1, or 2 (a new
-  // leaf under a new Non).
-  const std::span<const sommet> source = p.noeuds();
-  for (const sommet& s : source) {
-    switch (s.elt) {
-      case Elt::Vide:
-        out.push_back({Elt::Vide, 0, 0});
-        break;
-      case Elt::Si:
-        out.push_back({Elt::Si, 1, 0});
-        break;
-      case Elt::Ou:
-        out.push_back({change(gen, m) ? Elt::Et : Elt::Ou, 1, 0});
-        break;
-      case Elt::Et:
-        out.push_back({change(gen, m) ? Elt::Ou : Elt::Et, 1, 0});
-        break;
-      case Elt::Non:
-        // Removed, its operand's copy takes its place.
-        if (!change(gen, m)) out.push_back({Elt::Non, s.haut, 0});
-        break;
-      default: {
-        if (!change(gen, m)) {
-          out.push_back({s.elt, 1, 0});
-          break;
-        }
-        const bool nie = gen.uniform(1000) < 150;
-        const Elt f = tire_feuille(gen);
-        if (nie) out.push_back({Elt::Non, 1, 0});
-        out.push_back({f, 1, 0});
-      }
-    }
-  }
+  const std::size_t debut = out.size();
+  out.resize(debut + 2 * static_cast<std::size_t>(p.taille));
+  sommet* const fin = ecrit_cp_mut(gen, p, m, false, out.data() + debut);
+  out.resize(static_cast<std::size_t>(fin - out.data()));
 }
 
 prog cp_mut_prog(Plateforme::Generateur& gen, const sommet& p, int m) {
   prog q;
   std::vector<sommet>& n = q.tampon();
   n.clear();
-  n.reserve(static_cast<std::size_t>(p.taille));
   ajoute_cp_mut(gen, p, m, n);
-  Typage::refait_tailles(n);
   return q;
 }
 

@@ -48,9 +48,14 @@ prog new_var_act_cst(Plateforme::Generateur& gen);
 // Ou and Et may swap, Non may vanish; Si and Vide never change. A node's draw
 // comes before its children's, children last first. Shares no node with p.
 prog cp_mut_prog(Plateforme::Generateur& gen, const sommet& p, int m);
-// The same mutated copy appended to out, node by node in program order, with
-// every taille left at 0: Typage::refait_tailles over whole subtrees sets them.
+// The same mutated copy appended to out as one whole subtree, every taille exact.
 void ajoute_cp_mut(Plateforme::Generateur& gen, const sommet& p, int m, std::vector<sommet>& out);
+// The same mutated copy written from out on, which must have room for
+// 2 * p.taille nodes (each leaf may gain a Non); returns the end of the copy.
+// Every taille is exact. The heights are cp_mut_prog's or, with exactes, the
+// exact ones, which requires every stored height of p to be exact.
+sommet* ecrit_cp_mut(Plateforme::Generateur& gen, const sommet& p, int m, bool exactes,
+                     sommet* out);
 // The element of new_var_act_cst (the same draw).
 Typage::Elt tire_feuille(Plateforme::Generateur& gen);
 
