@@ -87,6 +87,60 @@ void BM_ElevageMutationDansTampons(benchmark::State& state) {
 }
 BENCHMARK(BM_ElevageMutationDansTampons)->Arg(60)->Arg(120)->Arg(199)->Unit(benchmark::kMillisecond);
 
+// One generation bred by mutation as the run breeds it: into a kept
+// population, with the exact heights the run asks for, from parents whose
+// heights are exact.
+void BM_ElevageMutationExactes(benchmark::State& state) {
+  const parents& r = parents_de(static_cast<int>(state.range(0)));
+  const Eval::Scoreur score = scores_donnes(r.inst.pop, r.inst.scores);
+  Genetique::population nouvelle;
+  long bred = 0;
+  for (auto _ : state) {
+    Plateforme::Generateur gen = r.inst.gen;
+    Genetique::pop_mut_suivante(gen, r.inst.pop, nouvelle, r.p.nb_immort, score, r.p.nb_part,
+                                r.inst.taux, Genetique::Hauteurs::exactes);
+    bred += Banc::noeuds(nouvelle);
+  }
+  compte(state, r, bred);
+}
+BENCHMARK(BM_ElevageMutationExactes)->Arg(60)->Arg(120)->Arg(199)->Unit(benchmark::kMillisecond);
+
+// One generation bred by crossover, the same way.
+void BM_ElevageCroisementExactes(benchmark::State& state) {
+  const parents& r = parents_de(static_cast<int>(state.range(0)));
+  const Eval::Scoreur score = scores_donnes(r.inst.pop, r.inst.scores);
+  Genetique::population nouvelle;
+  long bred = 0;
+  for (auto _ : state) {
+    Plateforme::Generateur gen = r.inst.gen;
+    Genetique::pop_suivante(gen, r.inst.pop, nouvelle, r.p.nb_immort, score, r.p.nb_part,
+                            Genetique::Hauteurs::exactes);
+    bred += Banc::noeuds(nouvelle);
+  }
+  compte(state, r, bred);
+}
+BENCHMARK(BM_ElevageCroisementExactes)->Arg(60)->Arg(120)->Arg(199)->Unit(benchmark::kMillisecond);
+
+// One scoring of every program of the population with the run's scorer (the
+// fast one, its cache warmed by the run that bred the population), reported
+// per program scored.
+void BM_Notation(benchmark::State& state) {
+  const parents& r = parents_de(static_cast<int>(state.range(0)));
+  const Eval::Scoreur score = Eval::scoreur_rapide(r.p.grille, r.p.nb_essais);
+  Plateforme::Generateur gen = r.inst.gen;
+  for (const Typage::prog& q : r.inst.pop) benchmark::DoNotOptimize(score(gen, q));
+  long scores = 0;
+  for (auto _ : state) {
+    long somme = 0;
+    for (const Typage::prog& q : r.inst.pop) somme += score(gen, q);
+    benchmark::DoNotOptimize(somme);
+    scores += static_cast<long>(r.inst.pop.size());
+  }
+  state.counters["par_score"] = benchmark::Counter(
+      static_cast<double>(scores), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Notation)->Arg(0)->Arg(60)->Arg(120)->Arg(199)->Unit(benchmark::kMicrosecond);
+
 // One generation bred by crossover.
 void BM_ElevageCroisement(benchmark::State& state) {
   const parents& r = parents_de(static_cast<int>(state.range(0)));
@@ -118,6 +172,36 @@ void BM_CourseEntiere(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CourseEntiere)->Unit(benchmark::kSecond)->Iterations(3);
+
+// The full loop of genetic programming on the example room: 500 programs, 5
+// walks a score, 50 generations, every generation scored twice (the run's
+// scoring, then the breeding's), from seed 1. Reported in scorings a second.
+void BM_BoucleGP(benchmark::State& state) {
+  Main::parametres p =
+      Main::lire_configuration(LONGEMUR_EXAMPLES "/salle10/configuration", nullptr);
+  p.nb_pgms = 500;
+  p.nb_essais = 5;
+  p.nb_immort = 50;
+  p.max_gen = 50;
+  Banc::flux_nul nul;
+  long scorings = 0;
+  int generations = 0;
+  for (auto _ : state) {
+    Plateforme::Generateur gen;
+    gen.graine(static_cast<std::uint64_t>(state.range(0)));
+    try {
+      generations = Main::evolution(gen, p, Main::Schema::Mutation, nul);
+    } catch (const Typage::AucunPgmTrouve&) {
+      generations = p.max_gen;
+    }
+    // The initial population, then two scorings a generation.
+    scorings += static_cast<long>(p.nb_pgms) * (1 + 2 * generations);
+  }
+  state.counters["generations"] = generations;
+  state.counters["scores_par_s"] =
+      benchmark::Counter(static_cast<double>(scorings), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BoucleGP)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 
 // The whole seeded batch (30 runs and the summary) of examples/salle10, one
 // run at a time and one run per core.

@@ -22,15 +22,12 @@ void Generateur::graine(std::uint64_t s) {
   for (auto& mot : s_) mot = splitmix64(s);
 }
 
-int Generateur::rejet(std::uint64_t m, std::uint64_t borne) {
-  const std::uint32_t t = static_cast<std::uint32_t>((0x100000000ULL - borne) % borne);
-  while (static_cast<std::uint32_t>(m) < t) m = (next() >> 32) * borne;
-  return static_cast<int>(m >> 32);
+void Generateur::borne_invalide(int n) {
+  throw std::invalid_argument("uniform: bound " + std::to_string(n) + " is not positive");
 }
 
-int Generateur::tirage_lent(int n) {
-  if (n <= 0) throw std::invalid_argument("uniform: bound " + std::to_string(n) + " is not positive");
-  TiragesScriptes& s = *script_;
+int Generateur::tirage_scripte(TiragesScriptes& s, int n) {
+  if (n <= 0) borne_invalide(n);
   s.bornes.push_back(n);
   if (s.position >= s.valeurs.size())
     throw std::logic_error("scripted draws exhausted: draw " + std::to_string(s.position + 1) +

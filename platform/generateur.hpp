@@ -51,14 +51,20 @@ class Generateur {
   // A uniform integer in [0, n), by the 32-bit multiply-and-reject method.
   // Requires n > 0; otherwise throws std::invalid_argument. Inline: every
   // random choice of the system goes through it, most of them once per node.
+  // Nothing here takes the generator's address, so a loop over a local copy
+  // keeps the state in registers.
   int uniform(int n) {
-    if (script_ != nullptr || n <= 0) [[unlikely]]
-      return tirage_lent(n);
+    if (script_ != nullptr) [[unlikely]]
+      return tirage_scripte(*script_, n);
+    if (n <= 0) [[unlikely]]
+      borne_invalide(n);
     const auto borne = static_cast<std::uint64_t>(n);
-    const std::uint64_t m = (next() >> 32) * borne;
+    std::uint64_t m = (next() >> 32) * borne;
     // A low word below n may fall in the rejected zone: about n / 2^32 of the draws.
-    if (static_cast<std::uint32_t>(m) < borne) [[unlikely]]
-      return rejet(m, borne);
+    if (static_cast<std::uint32_t>(m) < borne) [[unlikely]] {
+      const auto t = static_cast<std::uint32_t>((0x100000000ULL - borne) % borne);
+      while (static_cast<std::uint32_t>(m) < t) m = (next() >> 32) * borne;
+    }
     return static_cast<int>(m >> 32);
   }
 
@@ -70,11 +76,10 @@ class Generateur {
   static constexpr std::uint64_t rotl(std::uint64_t x, int k) {
     return (x << k) | (x >> (64 - k));
   }
-  // A scripted draw, or the error of a bound n <= 0.
-  int tirage_lent(int n);
-  // The end of a draw whose first product m has its low word below n: drawn
-  // again while that word lies below (2^32 - n) mod n.
-  int rejet(std::uint64_t m, std::uint64_t borne);
+  // The next draw of s, for a bound n (n <= 0 throws as uniform does).
+  static int tirage_scripte(TiragesScriptes& s, int n);
+  // Throws the std::invalid_argument of a bound n <= 0.
+  [[noreturn]] static void borne_invalide(int n);
 
   std::array<std::uint64_t, 4> s_{};
   TiragesScriptes* script_ = nullptr;

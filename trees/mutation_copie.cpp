@@ -78,7 +78,9 @@ int ancetres(const sommet* source, const evenement* ev, int nev, int src,
 // nodes above them fixed afterwards: their taille, and when Exactes their
 // height from the source's exact heights, going up while one changes.
 template <bool Exactes>
-sommet* ecrit(Plateforme::Generateur& gen, const sommet* source, int n, int m, sommet* out) {
+sommet* ecrit(Plateforme::Generateur& appelant, const sommet* source, int n, int m, sommet* out) {
+  // A local generator, given back at the end: its state stays in registers.
+  Plateforme::Generateur gen = appelant;
   std::array<evenement, max_evenements> ev;
   int nev = 0;
   bool debordement = false;
@@ -86,8 +88,12 @@ sommet* ecrit(Plateforme::Generateur& gen, const sommet* source, int n, int m, s
   for (int i = 0; i < n; ++i) {
     const sommet s = source[i];
     const auto e = static_cast<std::size_t>(Typage::rang(s.elt));
-    const int fixe = haut_fixe[e];
-    *o = sommet{s.elt, Exactes || fixe < 0 ? static_cast<int>(s.haut) : fixe, s.taille};
+    if constexpr (Exactes) {
+      *o = s;
+    } else {
+      const int fixe = haut_fixe[e];
+      *o = sommet{s.elt, fixe < 0 ? static_cast<int>(s.haut) : fixe, s.taille};
+    }
     if (!tire[e] || gen.uniform(1000) >= m) {
       ++o;
       continue;
@@ -123,6 +129,7 @@ sommet* ecrit(Plateforme::Generateur& gen, const sommet* source, int n, int m, s
       }
     }
   }
+  appelant = gen;
   if (nev == 0) return o;
   const std::span<sommet> copie(out, static_cast<std::size_t>(o - out));
   std::array<int, max_ancetres> chaine;
