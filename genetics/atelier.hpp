@@ -32,16 +32,6 @@ inline sommet* place(std::vector<sommet>& v, std::size_t n) {
   return v.data();
 }
 
-// Asks for p's nodes to be brought into the cache (at most its first 32 KiB):
-// a tournament winner is a program of the population read soon after, whole
-// or nearly, and most likely out of the nearest caches.
-inline void precharge(const prog& p) {
-  const std::span<const sommet> n = p.noeuds();
-  const char* c = reinterpret_cast<const char*>(n.data());
-  const char* const fin = c + std::min<std::size_t>(n.size_bytes(), std::size_t{32} << 10);
-  for (; c < fin; c += 64) __builtin_prefetch(c);
-}
-
 // Arrays of nodes kept for reuse, sorted by capacity into classes about 9 %
 // apart, so that a program bred gets an array at most about 9 % larger than
 // itself (a population takes little more memory than its nodes) and, once a

@@ -84,10 +84,10 @@ std::span<const sommet> croisement(Generateur& gen, int nb_part, const populatio
                                    std::span<const int> scores, tampons& t) {
   Controles::exige_parents(pop, scores, "crossover");
   const prog& a = pop[static_cast<std::size_t>(tournoi(gen, nb_part, scores, t))];
-  precharge(a);
+  Typage::precharge(a);
   const sommet& donneur = sous_prog(gen, a, t);
   const prog& b = pop[static_cast<std::size_t>(tournoi(gen, nb_part, scores, t))];
-  precharge(b);
+  Typage::precharge(b);
   // Exact heights are taken from the parents when both have them, else
   // measured over the whole program bred.
   const bool exact = t.hauteurs_exactes && a.hauteurs_exactes() && b.hauteurs_exactes();

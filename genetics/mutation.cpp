@@ -74,7 +74,7 @@ std::span<const sommet> mutation(Generateur& gen, int nb_part, const population&
                                  std::span<const int> scores, int rate, tampons& t) {
   Controles::exige_parents(pop, scores, "mutation");
   const prog& a = pop[static_cast<std::size_t>(tournoi(gen, nb_part, scores, t))];
-  precharge(a);
+  Typage::precharge(a);
   const sommet& choisi = sous_prog(gen, a, t);
   // Exact heights are taken from the parents when both have them, else
   // measured over the whole program bred.
@@ -83,7 +83,7 @@ std::span<const sommet> mutation(Generateur& gen, int nb_part, const population&
   const std::span<const sommet> donneur(
       d, static_cast<std::size_t>(Util::ecrit_cp_mut(gen, choisi, rate, donneur_exact, d) - d));
   const prog& b = pop[static_cast<std::size_t>(tournoi(gen, nb_part, scores, t))];
-  precharge(b);
+  Typage::precharge(b);
   const bool exact = donneur_exact && b.hauteurs_exactes();
   sommet* const out =
       place(t.sortie, 2 * static_cast<std::size_t>(b.racine().taille) + donneur.size());

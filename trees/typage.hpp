@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <span>
@@ -153,6 +154,17 @@ inline int haut_d_apres_fils(const sommet& n) {
   const sommet* c = &n + 1;
   for (int i = 0; i < a; ++i, c += c->taille) h = h > c->haut ? h : static_cast<int>(c->haut);
   return 1 + h;
+}
+
+// Asks for the nodes of the subtree p (at most its first 32 KiB) to be brought
+// into the cache: the passes over a program jump from node to node, so its
+// lines asked for all at once come in together instead of one miss after
+// another. Changes nothing.
+inline void precharge(const sommet& p) {
+  const char* c = reinterpret_cast<const char*>(&p);
+  const std::size_t octets = static_cast<std::size_t>(p.taille) * sizeof(sommet);
+  const char* const fin = c + (octets < (std::size_t{32} << 10) ? octets : std::size_t{32} << 10);
+  for (; c < fin; c += 64) __builtin_prefetch(c);
 }
 
 // A deep copy: leaves get 0 (Vide) or 1, inner nodes keep the source's stored

@@ -296,6 +296,7 @@ struct ScoreurRapide::Etat {
   template <int W>
   std::uint32_t comportement_de(const sommet& p, Rapide::passe<W>& passe) {
     if (a_vider) vide();
+    Typage::precharge(p);
     Rapide::ens<W> a;
     for (int w = 0; w < W; ++w) a.m[w] = tous[static_cast<std::size_t>(w)];
     passe.aux(p, a);
