@@ -83,8 +83,8 @@ void suivante(Generateur& gen, const population& pop, population& nouvelle, int 
 }
 
 // new_pgm into t.sortie, through t; returns the program bred.
-std::span<const sommet> nouveau(Generateur& gen, const population& pop, int nb_immort,
-                                int nb_part, std::span<const int> scores, const int* rate, int i,
+std::span<const sommet> nouveau(Generateur& gen, const population& pop, int nb_immort, int nb_part,
+                                std::span<const int> scores, const int* rate, int i,
                                 Atelier::tampons& t) {
   if (reproduction(pop, nb_immort, scores, i)) {
     const prog& p = pop[static_cast<std::size_t>(Atelier::tournoi(gen, nb_part, scores, t))];

@@ -73,9 +73,7 @@ class Generateur {
   void scripter(TiragesScriptes* script) { script_ = script; }
 
  private:
-  static constexpr std::uint64_t rotl(std::uint64_t x, int k) {
-    return (x << k) | (x >> (64 - k));
-  }
+  static constexpr std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
   // The next draw of s, for a bound n (n <= 0 throws as uniform does).
   static int tirage_scripte(TiragesScriptes& s, int n);
   // Throws the std::invalid_argument of a bound n <= 0.

@@ -23,7 +23,8 @@ constexpr std::array<Elt, 14> feuilles_tirees = {
 constexpr std::array<bool, Typage::nb_elts> tire = [] {
   std::array<bool, Typage::nb_elts> t{};
   for (int e = 0; e < Typage::nb_elts; ++e)
-    t[static_cast<std::size_t>(e)] = static_cast<Elt>(e) != Elt::Vide && static_cast<Elt>(e) != Elt::Si;
+    t[static_cast<std::size_t>(e)] =
+        static_cast<Elt>(e) != Elt::Vide && static_cast<Elt>(e) != Elt::Si;
   return t;
 }();
 
@@ -148,8 +149,8 @@ sommet* ecrit(Plateforme::Generateur& appelant, const sommet* source, int n, int
   }
   if (Exactes) {
     for (int k = 0; k < nev; ++k) {
-      const int na = ancetres(source, ev.data(), nev, ev[static_cast<std::size_t>(k)].src, chaine,
-                              [](int) {});
+      const int na =
+          ancetres(source, ev.data(), nev, ev[static_cast<std::size_t>(k)].src, chaine, [](int) {});
       for (int c = na - 1; c >= 0; --c) {
         sommet& x = out[chaine[static_cast<std::size_t>(c)]];
         const int h = Typage::haut_d_apres_fils(x);

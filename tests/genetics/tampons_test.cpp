@@ -138,26 +138,38 @@ TEST(Tampons, ExactHeightsAreTheHeightsMeasuredAfter) {
   const Eval::Scoreur score = Eval::scoreur_rapide(g, 2);
   for (const bool mutation : {false, true}) {
     SCOPED_TRACE(mutation ? "mutation" : "crossover");
-    Plateforme::Generateur a;
-    a.graine(5);
-    population pop = Genetique::init_gen(a, 50, 6, 2);
-    // Inexact heights in the parents (as after the simplifier): copies keep them.
-    for (Typage::prog& p : pop) p.racine().haut = std::max(1, p.haut());
-    Plateforme::Generateur b = a;
-    population operateurs;
-    population exactes;
-    if (mutation) {
-      Genetique::pop_mut_suivante(a, pop, operateurs, 5, score, 3, 40);
-      Genetique::pop_mut_suivante(b, pop, exactes, 5, score, 3, 40, Genetique::Hauteurs::exactes);
-    } else {
-      Genetique::pop_suivante(a, pop, operateurs, 5, score, 3);
-      Genetique::pop_suivante(b, pop, exactes, 5, score, 3, Genetique::Hauteurs::exactes);
+    for (const bool parents_exacts : {false, true}) {
+      SCOPED_TRACE(parents_exacts ? "exact parents" : "inexact parents");
+      Plateforme::Generateur a;
+      a.graine(5);
+      population pop = Genetique::init_gen(a, 50, 6, 2);
+      // Inexact heights in the parents (as after the simplifier): copies keep
+      // them. Exact ones (as measured by the run): the heights bred come from them.
+      for (Typage::prog& p : pop) {
+        if (parents_exacts)
+          Typage::haut_prog(p);
+        else
+          p.racine().haut = std::max(1, p.haut());
+      }
+      Plateforme::Generateur b = a;
+      population operateurs;
+      population exactes;
+      if (mutation) {
+        Genetique::pop_mut_suivante(a, pop, operateurs, 5, score, 3, 40);
+        Genetique::pop_mut_suivante(b, pop, exactes, 5, score, 3, 40, Genetique::Hauteurs::exactes);
+      } else {
+        Genetique::pop_suivante(a, pop, operateurs, 5, score, 3);
+        Genetique::pop_suivante(b, pop, exactes, 5, score, 3, Genetique::Hauteurs::exactes);
+      }
+      EXPECT_EQ(a.uniform(1 << 30), b.uniform(1 << 30));
+      ASSERT_EQ(textes(exactes), textes(operateurs));
+      for (Typage::prog& p : operateurs) Typage::haut_prog(p);
+      EXPECT_EQ(hauteurs(exactes), hauteurs(operateurs));
+      for (const Typage::prog& p : exactes) {
+        Essais::verifie_disposition(p);
+        EXPECT_TRUE(p.hauteurs_exactes());
+      }
     }
-    EXPECT_EQ(a.uniform(1 << 30), b.uniform(1 << 30));
-    ASSERT_EQ(textes(exactes), textes(operateurs));
-    for (Typage::prog& p : operateurs) Typage::haut_prog(p);
-    EXPECT_EQ(hauteurs(exactes), hauteurs(operateurs));
-    for (const Typage::prog& p : exactes) Essais::verifie_disposition(p);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/arbres_aleatoires.hpp"
+#include "tests/support/disposition.hpp"
 #include "tests/support/prefixe.hpp"
 #include "trees/util.hpp"
 
@@ -189,6 +191,73 @@ TEST(CpMutProg, MatchesReferenceRecords) {
     ++lus;
   }
   EXPECT_EQ(lus, 24);
+}
+
+// The copy with exact heights makes the draws and the tree of cp_mut_prog,
+// every node with the height haut_prog then stores and an exact taille: on
+// random trees, and on deep chains where a removed or added Non lies more
+// than a hundred levels down or where most nodes change.
+TEST(EcritCpMut, ExactHeightsAreTheMeasuredOnesFromTheSameDraws) {
+  std::vector<prog> sources;
+  Generateur arbres(11);
+  for (int i = 0; i < 300; ++i) sources.push_back(Essais::arbre_aleatoire(arbres, 1 + i % 9));
+  for (const char* tete : {"Non ", "Si N Nord ", "Ou Zero ", "Et Un Non "}) {
+    std::string texte;
+    for (int k = 0; k < 160; ++k) texte += tete;
+    sources.push_back(lire_prefixe(texte + "E", Hauteurs::Exactes));
+  }
+  int cas = 0;
+  for (const prog& source : sources) {
+    ASSERT_TRUE(source.hauteurs_exactes());
+    for (const int m : {0, 15, 55, 300, 1000}) {
+      Generateur a(static_cast<std::uint64_t>(++cas));
+      Generateur b = a;
+      prog attendu = Util::cp_mut_prog(a, source, m);
+      Typage::haut_prog(attendu);
+      prog obtenu;
+      std::vector<Typage::sommet>& n = obtenu.tampon();
+      n.resize(2 * static_cast<std::size_t>(source.racine().taille));
+      n.resize(
+          static_cast<std::size_t>(Util::ecrit_cp_mut(b, source, m, true, n.data()) - n.data()));
+      ASSERT_EQ(b.next(), a.next()) << "draws differ, case " << cas;
+      ASSERT_EQ(Util::texte2(obtenu), Util::texte2(attendu)) << "case " << cas;
+      Essais::verifie_disposition(obtenu);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// Whether a program's stored heights are all known to be exact: the
+// operations that store them say so, any access that may change a node
+// forgets it, and nothing else claims it.
+TEST(Prog, KnowsWhenItsStoredHeightsAreExact) {
+  EXPECT_TRUE(prog().hauteurs_exactes());
+  EXPECT_TRUE(Typage::feuille(Elt::Nord).hauteurs_exactes());
+  EXPECT_TRUE(Typage::noeud(Elt::Non, 2, Typage::feuille(Elt::Un)).hauteurs_exactes());
+  EXPECT_FALSE(Typage::noeud(Elt::Non, 1, Typage::feuille(Elt::Un)).hauteurs_exactes());
+  prog p = lire_prefixe("Si N Nord Ou E Non Zero");
+  EXPECT_FALSE(p.hauteurs_exactes());
+  Typage::haut_prog(p);
+  EXPECT_TRUE(p.hauteurs_exactes());
+  const prog& lu = p;
+  EXPECT_EQ(lu.enfant(0).haut, 1);  // reading leaves it known
+  EXPECT_TRUE(p.hauteurs_exactes());
+  p.enfant(2).haut = 7;
+  EXPECT_FALSE(p.hauteurs_exactes());
+  Typage::haut_prog(p);
+  p.racine();
+  EXPECT_FALSE(p.hauteurs_exactes());
+  Typage::haut_prog(p);
+  p.noeuds();
+  EXPECT_FALSE(p.hauteurs_exactes());
+  Typage::haut_prog(p);
+  p.tampon();
+  EXPECT_FALSE(p.hauteurs_exactes());
+  Typage::haut_prog(p);
+  EXPECT_FALSE(Typage::copie_prog(p).hauteurs_exactes());
+  Generateur gen;
+  EXPECT_FALSE(Util::cp_mut_prog(gen, p, 0).hauteurs_exactes());
+  EXPECT_FALSE(Util::simpl_prog(p).hauteurs_exactes());
 }
 
 }  // namespace
