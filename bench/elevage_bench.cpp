@@ -88,8 +88,8 @@ void BM_ElevageMutationDansTampons(benchmark::State& state) {
 BENCHMARK(BM_ElevageMutationDansTampons)->Arg(60)->Arg(120)->Arg(199)->Unit(benchmark::kMillisecond);
 
 // One generation bred by mutation as the run breeds it: into a kept
-// population, with the exact heights the run asks for, from parents whose
-// heights are exact.
+// population, with exact heights taken from the parents' (the run measures
+// the parents' heights, exact).
 void BM_ElevageMutationExactes(benchmark::State& state) {
   const parents& r = parents_de(static_cast<int>(state.range(0)));
   const Eval::Scoreur score = scores_donnes(r.inst.pop, r.inst.scores);
@@ -98,7 +98,7 @@ void BM_ElevageMutationExactes(benchmark::State& state) {
   for (auto _ : state) {
     Plateforme::Generateur gen = r.inst.gen;
     Genetique::pop_mut_suivante(gen, r.inst.pop, nouvelle, r.p.nb_immort, score, r.p.nb_part,
-                                r.inst.taux, Genetique::Hauteurs::exactes);
+                                r.inst.taux, Genetique::Hauteurs::exactes_des_parents);
     bred += Banc::noeuds(nouvelle);
   }
   compte(state, r, bred);
@@ -114,7 +114,7 @@ void BM_ElevageCroisementExactes(benchmark::State& state) {
   for (auto _ : state) {
     Plateforme::Generateur gen = r.inst.gen;
     Genetique::pop_suivante(gen, r.inst.pop, nouvelle, r.p.nb_immort, score, r.p.nb_part,
-                            Genetique::Hauteurs::exactes);
+                            Genetique::Hauteurs::exactes_des_parents);
     bred += Banc::noeuds(nouvelle);
   }
   compte(state, r, bred);

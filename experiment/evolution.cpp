@@ -64,7 +64,7 @@ Taille compte(const population& pop) {
 // and a mutated copy at most doubles its source (a leaf may gain a NON).
 void elevage(Plateforme::Generateur& gen, population& pop, population& suivante,
              const parametres& p, const Eval::Scoreur& score, int taux, long long fixes,
-             PartMemoire& part) {
+             PartMemoire& part, Genetique::Hauteurs hauteurs) {
   const Taille t = compte(pop);
   const long long tenus = fixes + octets_population(pop) + octets_population(suivante);
   part.au_moins(tenus, 0);
@@ -82,11 +82,10 @@ void elevage(Plateforme::Generateur& gen, population& pop, population& suivante,
     part.au_moins(tenus + octets_eleve(eleves, nb_eleves++) + pas, marge);
   };
   if (taux >= 0)
-    Genetique::pop_mut_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, taux,
-                                Genetique::Hauteurs::exactes, avant);
+    Genetique::pop_mut_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, taux, hauteurs,
+                                avant);
   else
-    Genetique::pop_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part,
-                            Genetique::Hauteurs::exactes, avant);
+    Genetique::pop_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, hauteurs, avant);
 }
 
 // The mean truncated toward zero; an empty population (mean NaN) gives 0.
@@ -183,6 +182,11 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
       marge += p.haut_max / 4;
       bilan.reduction = true;
     }
+    // Measured heights (haut_prog's, then the breedings') are exact, and the
+    // breeding takes them from the parents; the simplifier's are not.
+    const Genetique::Hauteurs hauteurs = bilan.reduction
+                                             ? Genetique::Hauteurs::exactes
+                                             : Genetique::Hauteurs::exactes_des_parents;
 
     if (schema == Schema::Mutation) {
       const int courante = moyenne_tronquee(s.moy);
@@ -190,18 +194,17 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
       bilan.taux = taux;
       if (suivi != nullptr) suivi->generation(bilan);
       if (part != nullptr)
-        elevage(gen, pop, suivante, p, score, taux, fixes, *part);
+        elevage(gen, pop, suivante, p, score, taux, fixes, *part, hauteurs);
       else
         Genetique::pop_mut_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, taux,
-                                    Genetique::Hauteurs::exactes);
+                                    hauteurs);
       precedente = courante;
     } else {
       if (suivi != nullptr) suivi->generation(bilan);
       if (part != nullptr)
-        elevage(gen, pop, suivante, p, score, -1, fixes, *part);
+        elevage(gen, pop, suivante, p, score, -1, fixes, *part, hauteurs);
       else
-        Genetique::pop_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part,
-                                Genetique::Hauteurs::exactes);
+        Genetique::pop_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, hauteurs);
     }
     std::swap(pop, suivante);
     mesure(gen, score, pop, scores, hauts, true);

@@ -22,7 +22,8 @@ struct tampons {
   std::vector<sommet> donneur;        // a mutated donor (its first nodes)
   std::vector<const sommet*> chemin;  // the inner nodes a crossover walk went through
   std::vector<sommet> sortie;         // the program being bred (its first nodes)
-  bool hauteurs_exactes = false;      // Hauteurs::exactes asked for
+  bool hauteurs_exactes = false;      // Hauteurs::exactes or exactes_des_parents asked for
+  bool parents_exacts = false;        // Hauteurs::exactes_des_parents asked for
 };
 
 // The first node of v, v grown first to hold at least n nodes. v's size only

@@ -88,9 +88,9 @@ std::span<const sommet> croisement(Generateur& gen, int nb_part, const populatio
   const sommet& donneur = sous_prog(gen, a, t);
   const prog& b = pop[static_cast<std::size_t>(tournoi(gen, nb_part, scores, t))];
   Typage::precharge(b);
-  // Exact heights are taken from the parents when both have them, else
-  // measured over the whole program bred.
-  const bool exact = t.hauteurs_exactes && a.hauteurs_exactes() && b.hauteurs_exactes();
+  // Exact heights are taken from the parents when theirs are, else measured
+  // over the whole program bred.
+  const bool exact = t.parents_exacts;
   sommet* const out =
       place(t.sortie, static_cast<std::size_t>(b.racine().taille) + donneur.noeuds().size());
   const std::span<sommet> r(out, croise(gen, b, donneur.noeuds(), true, exact, t, out));

@@ -63,7 +63,8 @@ void suivante(Generateur& gen, const population& pop, population& nouvelle, int 
   for (prog& q : nouvelle) reserve.rend(std::move(q.tampon()));
   nouvelle.resize(pop.size());
   Atelier::tampons t;
-  t.hauteurs_exactes = h == Hauteurs::exactes;
+  t.hauteurs_exactes = h != Hauteurs::operateurs;
+  t.parents_exacts = h == Hauteurs::exactes_des_parents;
   long long eleves = 0;
   try {
     for (std::size_t i = 0; i < pop.size(); ++i) {
@@ -72,9 +73,7 @@ void suivante(Generateur& gen, const population& pop, population& nouvelle, int 
       eleves += static_cast<long long>(r.size());
       std::vector<sommet> n = reserve.prend(r.size());
       n.assign(r.begin(), r.end());
-      prog& q = nouvelle[i];
-      q.tampon() = std::move(n);
-      if (t.hauteurs_exactes) q.marque_hauteurs_exactes();
+      nouvelle[i].tampon() = std::move(n);
     }
   } catch (...) {
     nouvelle.clear();  // some of its programs gave their arrays away
@@ -91,7 +90,7 @@ std::span<const sommet> nouveau(Generateur& gen, const population& pop, int nb_i
     const std::span<const sommet> n = p.noeuds();
     sommet* const out = Atelier::place(t.sortie, n.size());
     const std::span<sommet> r(out, n.size());
-    if (t.hauteurs_exactes && p.hauteurs_exactes()) {
+    if (t.parents_exacts) {
       // A copy keeps exact heights.
       std::copy(n.begin(), n.end(), out);
     } else {

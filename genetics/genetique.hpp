@@ -107,8 +107,11 @@ population pop_mut_suivante(Generateur& gen, const population& pop, int nb_immor
                             const Eval::Scoreur& score, int nb_part, int rate);
 // The heights the programs bred store: the operators' own (as above), or the
 // exact ones, as haut_prog stores them, measured as each program is bred (in
-// place of a pass over the whole population after).
-enum class Hauteurs { operateurs, exactes };
+// place of a pass over the whole population after). With exactes_des_parents,
+// the same exact heights taken from the parents' stored heights, which must
+// all be exact (as haut_prog or a breeding with exact heights leaves them):
+// only the nodes a breeding builds or whose subtree changes are measured.
+enum class Hauteurs { operateurs, exactes, exactes_des_parents };
 // The same into nouvelle, whose former programs give their arrays to the ones
 // bred: a run that breeds back and forth between two populations allocates
 // next to nothing once they are grown. Requires nouvelle to be another

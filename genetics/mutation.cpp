@@ -76,15 +76,14 @@ std::span<const sommet> mutation(Generateur& gen, int nb_part, const population&
   const prog& a = pop[static_cast<std::size_t>(tournoi(gen, nb_part, scores, t))];
   Typage::precharge(a);
   const sommet& choisi = sous_prog(gen, a, t);
-  // Exact heights are taken from the parents when both have them, else
-  // measured over the whole program bred.
-  const bool donneur_exact = t.hauteurs_exactes && a.hauteurs_exactes();
+  // Exact heights are taken from the parents when theirs are, else measured
+  // over the whole program bred.
+  const bool exact = t.parents_exacts;
   sommet* const d = place(t.donneur, 2 * static_cast<std::size_t>(choisi.taille));
   const std::span<const sommet> donneur(
-      d, static_cast<std::size_t>(Util::ecrit_cp_mut(gen, choisi, rate, donneur_exact, d) - d));
+      d, static_cast<std::size_t>(Util::ecrit_cp_mut(gen, choisi, rate, exact, d) - d));
   const prog& b = pop[static_cast<std::size_t>(tournoi(gen, nb_part, scores, t))];
   Typage::precharge(b);
-  const bool exact = donneur_exact && b.hauteurs_exactes();
   sommet* const out =
       place(t.sortie, 2 * static_cast<std::size_t>(b.racine().taille) + donneur.size());
   const std::span<sommet> r(out, mute(gen, b, donneur, rate, exact, out));

@@ -30,16 +30,10 @@ prog assemble(Elt e, int haut, std::initializer_list<prog*> fils) {
   for (const prog* f : fils) total += static_cast<int>(f->noeuds().size());
   n.reserve(static_cast<std::size_t>(total));
   n.front() = sommet{e, haut, total};
-  bool exactes = true;
-  int plus_haut = 0;
   for (auto it = std::rbegin(fils); it != std::rend(fils); ++it) {
-    const prog& f = **it;
-    const std::span<const sommet> noeuds = f.noeuds();
-    n.insert(n.end(), noeuds.begin(), noeuds.end());
-    exactes = exactes && f.hauteurs_exactes();
-    plus_haut = std::max(plus_haut, f.haut());
+    const std::span<const sommet> f = (*it)->noeuds();
+    n.insert(n.end(), f.begin(), f.end());
   }
-  if (exactes && haut == 1 + plus_haut) p.marque_hauteurs_exactes();
   return p;
 }
 
@@ -53,7 +47,6 @@ prog feuille(Elt e) {
   exige_arite(e, 0);
   prog p;
   p.racine() = sommet{e, e == Elt::Vide ? 0 : 1, 1};
-  p.marque_hauteurs_exactes();
   return p;
 }
 
@@ -147,9 +140,7 @@ void refait_tailles(std::span<sommet> n) {
 }
 
 int haut_prog(prog& p) {
-  const int h = passe_arriere<true>(p.noeuds());
-  p.marque_hauteurs_exactes();
-  return h;
+  return passe_arriere<true>(p.noeuds());
 }
 
 int mesure_noeuds(std::span<sommet> n) {

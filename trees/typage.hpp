@@ -83,10 +83,6 @@ static_assert(sizeof(sommet) == 8, "a node takes two 32-bit words");
 // of stored height 0). Move-only: the only copies are the named operations,
 // which each say what `haut` they store. It converts to its root, so whatever
 // reads a subtree (const sommet&) reads a whole program too.
-// It also knows whether every stored height is exact, so that breeding can
-// take exact heights from its parents instead of measuring each new program
-// whole: set by the operations that store exact heights, cleared by every
-// access that could change a node.
 class prog {
  public:
   prog() : n_(1) {}
@@ -97,10 +93,7 @@ class prog {
   ~prog() = default;
 
   const sommet& racine() const { return n_.front(); }
-  sommet& racine() {
-    exactes_ = false;
-    return n_.front();
-  }
+  sommet& racine() { return n_.front(); }
   operator const sommet&() const { return racine(); }  // NOLINT: a program reads as its root
 
   Elt elt() const { return racine().elt; }
@@ -110,27 +103,15 @@ class prog {
   sommet& enfant(int i) { return racine().enfant(i); }
   // Every node, root first.
   std::span<const sommet> noeuds() const { return n_; }
-  std::span<sommet> noeuds() {
-    exactes_ = false;
-    return n_;
-  }
+  std::span<sommet> noeuds() { return n_; }
 
   // The array itself, for the operations that fill a program in place and keep
   // its capacity from one use to the next. Whoever changes it leaves a
   // well-formed program behind (at least one node, every taille exact).
-  std::vector<sommet>& tampon() {
-    exactes_ = false;
-    return n_;
-  }
-
-  // True when every stored height is known to be exact, as haut_prog stores them.
-  bool hauteurs_exactes() const { return exactes_; }
-  // For whoever has just stored exact heights in every node.
-  void marque_hauteurs_exactes() { exactes_ = true; }
+  std::vector<sommet>& tampon() { return n_; }
 
  private:
   std::vector<sommet> n_;
-  bool exactes_ = true;  // a lone Vide of height 0
 };
 
 // A leaf with `haut` 0 for Vide and 1 otherwise. Requires a leaf element.

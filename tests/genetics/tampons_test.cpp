@@ -132,21 +132,29 @@ TEST(ReserveTableaux, GivesBackAKeptArrayOfTheRightClass) {
 namespace {
 
 // Exact heights measured as each program is bred: the programs and draws of
-// the operators' heights, with the heights haut_prog then stores.
+// the operators' heights, with the heights haut_prog then stores. From parents
+// of inexact heights (as after the simplifier), which the copies keep, with
+// Hauteurs::exactes; from parents of exact heights (as the run measures them)
+// with both exact modes, the second taking the heights from the parents.
 TEST(Tampons, ExactHeightsAreTheHeightsMeasuredAfter) {
   const Eval::grille g = Exemples::grille_exemple();
   const Eval::Scoreur score = Eval::scoreur_rapide(g, 2);
+  struct Cas {
+    bool parents_exacts;
+    Genetique::Hauteurs h;
+  };
   for (const bool mutation : {false, true}) {
     SCOPED_TRACE(mutation ? "mutation" : "crossover");
-    for (const bool parents_exacts : {false, true}) {
-      SCOPED_TRACE(parents_exacts ? "exact parents" : "inexact parents");
+    for (const Cas c : {Cas{false, Genetique::Hauteurs::exactes},
+                        Cas{true, Genetique::Hauteurs::exactes},
+                        Cas{true, Genetique::Hauteurs::exactes_des_parents}}) {
+      SCOPED_TRACE(c.parents_exacts ? "exact parents" : "inexact parents");
+      SCOPED_TRACE(c.h == Genetique::Hauteurs::exactes ? "exactes" : "exactes_des_parents");
       Plateforme::Generateur a;
       a.graine(5);
       population pop = Genetique::init_gen(a, 50, 6, 2);
-      // Inexact heights in the parents (as after the simplifier): copies keep
-      // them. Exact ones (as measured by the run): the heights bred come from them.
       for (Typage::prog& p : pop) {
-        if (parents_exacts)
+        if (c.parents_exacts)
           Typage::haut_prog(p);
         else
           p.racine().haut = std::max(1, p.haut());
@@ -156,20 +164,46 @@ TEST(Tampons, ExactHeightsAreTheHeightsMeasuredAfter) {
       population exactes;
       if (mutation) {
         Genetique::pop_mut_suivante(a, pop, operateurs, 5, score, 3, 40);
-        Genetique::pop_mut_suivante(b, pop, exactes, 5, score, 3, 40, Genetique::Hauteurs::exactes);
+        Genetique::pop_mut_suivante(b, pop, exactes, 5, score, 3, 40, c.h);
       } else {
         Genetique::pop_suivante(a, pop, operateurs, 5, score, 3);
-        Genetique::pop_suivante(b, pop, exactes, 5, score, 3, Genetique::Hauteurs::exactes);
+        Genetique::pop_suivante(b, pop, exactes, 5, score, 3, c.h);
       }
       EXPECT_EQ(a.uniform(1 << 30), b.uniform(1 << 30));
       ASSERT_EQ(textes(exactes), textes(operateurs));
       for (Typage::prog& p : operateurs) Typage::haut_prog(p);
       EXPECT_EQ(hauteurs(exactes), hauteurs(operateurs));
-      for (const Typage::prog& p : exactes) {
-        Essais::verifie_disposition(p);
-        EXPECT_TRUE(p.hauteurs_exactes());
-      }
+      for (const Typage::prog& p : exactes) Essais::verifie_disposition(p);
     }
+  }
+}
+
+// A run breeds generation after generation with heights from the parents: the
+// same programs and heights as measuring every program bred.
+TEST(Tampons, HeightsFromTheParentsAlongARun) {
+  const Eval::grille g = Exemples::grille_exemple();
+  const Eval::Scoreur score = Eval::scoreur_rapide(g, 2);
+  Plateforme::Generateur a;
+  a.graine(8);
+  population mesurees = Genetique::init_gen(a, 80, 6, 2);
+  for (Typage::prog& p : mesurees) Typage::haut_prog(p);
+  population des_parents;
+  for (const Typage::prog& p : mesurees) {
+    des_parents.push_back(Typage::copie_prog(p));
+    Typage::haut_prog(des_parents.back());
+  }
+  Plateforme::Generateur b = a;
+  population x, y;
+  for (int gen = 0; gen < 15; ++gen) {
+    SCOPED_TRACE("generation " + std::to_string(gen));
+    const int taux = gen % 2 == 0 ? 55 : 1000;  // at 1000 most nodes change
+    Genetique::pop_mut_suivante(a, mesurees, x, 8, score, 4, taux, Genetique::Hauteurs::exactes);
+    Genetique::pop_mut_suivante(b, des_parents, y, 8, score, 4, taux,
+                                Genetique::Hauteurs::exactes_des_parents);
+    std::swap(mesurees, x);
+    std::swap(des_parents, y);
+    ASSERT_EQ(textes(des_parents), textes(mesurees));
+    ASSERT_EQ(hauteurs(des_parents), hauteurs(mesurees));
   }
 }
 

@@ -208,7 +208,6 @@ TEST(EcritCpMut, ExactHeightsAreTheMeasuredOnesFromTheSameDraws) {
   }
   int cas = 0;
   for (const prog& source : sources) {
-    ASSERT_TRUE(source.hauteurs_exactes());
     for (const int m : {0, 15, 55, 300, 1000}) {
       Generateur a(static_cast<std::uint64_t>(++cas));
       Generateur b = a;
@@ -225,39 +224,6 @@ TEST(EcritCpMut, ExactHeightsAreTheMeasuredOnesFromTheSameDraws) {
       if (HasFailure()) return;
     }
   }
-}
-
-// Whether a program's stored heights are all known to be exact: the
-// operations that store them say so, any access that may change a node
-// forgets it, and nothing else claims it.
-TEST(Prog, KnowsWhenItsStoredHeightsAreExact) {
-  EXPECT_TRUE(prog().hauteurs_exactes());
-  EXPECT_TRUE(Typage::feuille(Elt::Nord).hauteurs_exactes());
-  EXPECT_TRUE(Typage::noeud(Elt::Non, 2, Typage::feuille(Elt::Un)).hauteurs_exactes());
-  EXPECT_FALSE(Typage::noeud(Elt::Non, 1, Typage::feuille(Elt::Un)).hauteurs_exactes());
-  prog p = lire_prefixe("Si N Nord Ou E Non Zero");
-  EXPECT_FALSE(p.hauteurs_exactes());
-  Typage::haut_prog(p);
-  EXPECT_TRUE(p.hauteurs_exactes());
-  const prog& lu = p;
-  EXPECT_EQ(lu.enfant(0).haut, 1);  // reading leaves it known
-  EXPECT_TRUE(p.hauteurs_exactes());
-  p.enfant(2).haut = 7;
-  EXPECT_FALSE(p.hauteurs_exactes());
-  Typage::haut_prog(p);
-  p.racine();
-  EXPECT_FALSE(p.hauteurs_exactes());
-  Typage::haut_prog(p);
-  p.noeuds();
-  EXPECT_FALSE(p.hauteurs_exactes());
-  Typage::haut_prog(p);
-  p.tampon();
-  EXPECT_FALSE(p.hauteurs_exactes());
-  Typage::haut_prog(p);
-  EXPECT_FALSE(Typage::copie_prog(p).hauteurs_exactes());
-  Generateur gen;
-  EXPECT_FALSE(Util::cp_mut_prog(gen, p, 0).hauteurs_exactes());
-  EXPECT_FALSE(Util::simpl_prog(p).hauteurs_exactes());
 }
 
 }  // namespace
