@@ -226,6 +226,14 @@ issue_trace dessine(const trace_config& config, const std::string& donnees,
   return issue_trace::Echec;
 }
 
+std::optional<std::pair<std::string, int>> dossier_interdit(const std::string& fichier) {
+  const std::filesystem::path parent = std::filesystem::path(fichier).parent_path();
+  const std::string dossier = parent.empty() ? std::string(".") : parent.string();
+  struct stat vu {};
+  if (::lstat(fichier.c_str(), &vu) == 0 || ::access(dossier.c_str(), W_OK) == 0) return {};
+  return std::pair{dossier, errno};
+}
+
 issue_trace trace(const trace_config& config, const std::string& donnees,
                   const std::string& fichier, std::ostream& err, const Plateforme::Entrees& entrees,
                   const Plateforme::Garde& garde, std::string* figure) {
@@ -233,12 +241,10 @@ issue_trace trace(const trace_config& config, const std::string& donnees,
   // A new figure in a folder that cannot be written is refused before Python
   // is started.
   const std::filesystem::path cible(fichier);
-  const std::filesystem::path parent = cible.parent_path();
-  const std::string dossier = parent.empty() ? std::string(".") : parent.string();
-  struct stat vu {};
-  if (::lstat(fichier.c_str(), &vu) != 0 && ::access(dossier.c_str(), W_OK) != 0) {
+  if (const auto dossier = dossier_interdit(fichier)) {
     err << "longemur-report: no figure drawn to " << nom << ": cannot write in "
-        << Plateforme::nom_affichable(dossier) << ": " << std::strerror(errno) << "\n";
+        << Plateforme::nom_affichable(dossier->first) << ": " << std::strerror(dossier->second)
+        << "\n";
     return issue_trace::Echec;
   }
   std::string texte;
