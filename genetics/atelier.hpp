@@ -18,7 +18,8 @@ namespace Genetique::Atelier {
 struct tampons {
   std::vector<int> table;             // a depth table, then the weights of the nodes
   std::vector<const sommet*> noeuds;  // the nodes at the chosen depth
-  std::vector<int> participants;      // a tournament's indices, ascending
+  std::vector<std::uint32_t> vus;     // per index, the last tournament that drew it
+  std::uint32_t tournois = 0;         // the tournaments drawn with vus
   std::vector<sommet> donneur;        // a mutated donor (its first nodes)
   std::vector<const sommet*> chemin;  // the inner nodes a crossover walk went through
   std::vector<sommet> sortie;         // the program being bred (its first nodes)

@@ -60,16 +60,26 @@ int tournoi(Generateur& gen, int nb_part, std::span<const int> scores, tampons& 
   if (nb_part < 0 || nb_part > n)
     throw std::invalid_argument("tournament: " + std::to_string(nb_part) +
                                 " participants for a population of " + std::to_string(n));
-  // The buffer goes through select_participants and back, its capacity kept.
-  t.participants.clear();
-  t.participants =
-      select_participants(gen, static_cast<int>(n), nb_part, std::move(t.participants));
-  // meilleur over the participants in ascending order, from score -1 and index 0.
+  // The draws of select_participants: a duplicate is lost and drawn again; a
+  // mark per index tells a duplicate, with no list to search or keep sorted.
+  if (t.vus.size() < scores.size()) t.vus.resize(scores.size(), 0);
+  if (++t.tournois == 0) {  // the marks have run out: clear them
+    std::fill(t.vus.begin(), t.vus.end(), 0);
+    t.tournois = 1;
+  }
+  // meilleur over the participants in ascending order, from score -1 and index
+  // 0: the best score above -1, the lowest index among equals, whatever the
+  // order the participants come in.
   int best_score = -1;
   int best_index = 0;
-  for (const int i : t.participants) {
+  for (int k = nb_part; k > 0;) {
+    const int i = gen.uniform(static_cast<int>(n));
+    std::uint32_t& vu = t.vus[static_cast<std::size_t>(i)];
+    if (vu == t.tournois) continue;
+    vu = t.tournois;
+    --k;
     const int s = scores[static_cast<std::size_t>(i)];
-    if (s > best_score) {
+    if (s > best_score || (s == best_score && i < best_index)) {
       best_score = s;
       best_index = i;
     }
