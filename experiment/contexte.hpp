@@ -16,6 +16,7 @@
 namespace Main {
 
 struct EmpreinteConfiguration;
+struct Reprise;
 class Registre;
 class Suivi;
 
@@ -49,6 +50,8 @@ struct Contexte {
   Registre* registre = nullptr;             // the record keeper of the batch being made
   std::ostream* flux_journal = nullptr;     // where the run being made writes its log records
   Suivi* suivi = nullptr;                   // what hears of the run being made
+  // Set for a batch continued from its log (--resume): where it goes on.
+  std::shared_ptr<const Reprise> reprise;
   // Set for the runs of a batch made side by side: the nodes they hold
   // together, and this run's number in the batch.
   ReserveMemoire* reserve = nullptr;

@@ -154,7 +154,7 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
   for (int g = 0; g < p.max_gen; ++g) {
     const stat s = stat_tab(scores);
     const stat h = stat_tab(hauts);
-    Plateforme::imprime(out, "Generation %2d : score max=%3d moy=%3.1f / haut max=%2d moy=%2.1f\n",
+    Plateforme::imprime(out, format_ligne_generation,
                         g, s.max, s.moy, h.max, h.moy);
     Plateforme::vide(out);
     Plateforme::verifie_interruption();  // SIGINT or SIGTERM: stop on this whole line

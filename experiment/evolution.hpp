@@ -17,6 +17,11 @@
 
 namespace Main {
 
+// The statistics line of a generation, a printf format taking the generation,
+// the best and mean scores, the tallest and mean heights.
+inline constexpr const char* format_ligne_generation =
+    "Generation %2d : score max=%3d moy=%3.1f / haut max=%2d moy=%2.1f\n";
+
 // Maximum (searched from 0) and mean of an array of integers.
 struct stat {
   int max = 0;

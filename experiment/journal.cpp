@@ -16,6 +16,7 @@
 #include "experiment/configuration.hpp"
 #include "experiment/lot.hpp"
 #include "experiment/registre.hpp"
+#include "experiment/reprise.hpp"
 #include "platform/nom_affichable.hpp"
 #include "platform/sortie.hpp"
 #include "platform/terminal.hpp"
@@ -153,6 +154,7 @@ Registre::Registre(const Contexte& ctx, const char* lot, Schema schema, int nb_r
       ctx.commande.empty() ? std::string("longemur")
                            : std::filesystem::path(ctx.commande.front()).filename().string();
   progression_.emplace(*ctx.err, programme, nb_runs);
+  if (ctx.reprise) progression_->reprend(ctx.reprise->premier, ctx.reprise->succes);
   tampon_erreurs_ = progression_->partage(ctx.err->rdbuf());
   erreurs_.emplace(tampon_erreurs_.get());
   // Standard output needs the line erased only when it shares the terminal.
@@ -173,9 +175,19 @@ void Registre::ouvre_journal(const Contexte& ctx, const char* lot, Schema schema
   // same file would write over it.
   if (ctx.out == &std::cout) entrees.ajoute_sortie(1, "standard output");
   try {
-    journal_.emplace(*ctx.journal, entrees);
+    journal_.emplace(*ctx.journal, entrees,
+                     ctx.reprise ? Plateforme::Sortie::Debut::Conserve
+                                 : Plateforme::Sortie::Debut::Vide);
   } catch (const Plateforme::ErreurFichier& e) {
     throw Plateforme::ErreurSortie("cannot open " + nom_journal_ + ": " + e.raison());
+  }
+  if (ctx.reprise) {
+    // Continued: its opening record and the runs done stay as they are.
+    if (!journal_->reguliere())
+      throw Plateforme::ErreurSortie("cannot continue " + nom_journal_ + ": not a regular file");
+    reprend_sortie(*journal_, ctx.reprise->journal, ctx.reprise->octets_journal, nom_journal_);
+    succes_.store(ctx.reprise->succes, std::memory_order_relaxed);
+    return;
   }
 
   json j;

@@ -385,11 +385,16 @@ class Lecteur {
       erreur(attendu, std::string("an object without a \"record\" field"));
     if (*sorte == "error") {
       const auto m = r.find("message");
-      erreur(attendu, "the error record of a batch that ended on a fatal error: \"" +
-                          (m != r.end() && m->is_string()
-                               ? Plateforme::echappe(m->get_ref<const std::string&>(), 200)
-                               : std::string()) +
-                          "\"");
+      const std::string message = m != r.end() && m->is_string()
+                                      ? Plateforme::echappe(m->get_ref<const std::string&>(), 200)
+                                      : std::string();
+      if (o_.inacheve && j_.nb_lignes > 0) {
+        // A batch that failed is unfinished: what it finished before is kept.
+        j_.erreur = message;
+        return std::nullopt;
+      }
+      erreur(attendu,
+             "the error record of a batch that ended on a fatal error: \"" + message + "\"");
     }
     cellules_ = a.prend_cellules();
     nb_rangees_ = a.nb_rangees();
@@ -526,6 +531,7 @@ class Lecteur {
       manque(r, "grid", "a null \"grid\" with null \"parameters\"");
     }
     consomme();
+    j_.octets_ouverture = j_.octets;
   }
 
   // The recorded configuration, checked as the configuration reader checks a

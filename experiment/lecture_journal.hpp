@@ -98,7 +98,9 @@ struct journal_lu {
   std::vector<prog_du_lot> progs;        // the optimal programs, each then its simplified form
   std::size_t nb_lignes = 0;             // whole lines read
   std::uint64_t octets = 0;              // bytes of those lines
-  bool ligne_coupee = false;  // unfinished: a last line without its line feed was left out
+  bool ligne_coupee = false;           // unfinished: a last line without its line feed was left out
+  std::optional<std::string> erreur;   // unfinished: the message of the error record it ends on
+  std::uint64_t octets_ouverture = 0;  // bytes of the opening record's line
 };
 
 // What a reader needs of a log; the less it keeps, the less memory it takes.
@@ -107,8 +109,9 @@ struct options_journal {
   bool details = false;      // the rest of every generation record in runs[k].details
   bool programmes = true;    // the optimal programs read (compact notation) and kept in progs
   // Accepts a log that stops after any whole record, as a stopped batch leaves
-  // it (without a summary, a last line cut short left out): the runs finished
-  // are returned. Otherwise such a log is refused.
+  // it (without a summary, a last line cut short left out), or that ends on the
+  // error record of a batch that failed (the record and what follows it left
+  // out): the runs finished are returned. Otherwise such a log is refused.
   bool inacheve = false;
 };
 

@@ -13,6 +13,7 @@
 #include "experiment/empreinte_configuration.hpp"
 #include "experiment/evolution.hpp"
 #include "experiment/registre.hpp"
+#include "experiment/reprise.hpp"
 #include "platform/fichier.hpp"
 #include "platform/nom_affichable.hpp"
 #include "platform/sortie.hpp"
@@ -45,7 +46,8 @@ struct Enregistre {
 
 // For the length of a batch, its text output: the file ctx.sortie when given
 // (--output FILE), opened by the rules of every output and never over the
-// configuration or the log, else *ctx.out as it was.
+// configuration or the log, else *ctx.out as it was. A batch continued from
+// its log continues it from the start of its first run to make.
 struct SortieTexte {
   explicit SortieTexte(Contexte& c) : ctx(c), avant(c.out) {
     if (!ctx.sortie) return;
@@ -56,11 +58,15 @@ struct SortieTexte {
     if (ctx.journal)
       entrees.ajoute(*ctx.journal, "the log " + Plateforme::nom_affichable(*ctx.journal));
     try {
-      fichier.emplace(*ctx.sortie, entrees);
+      fichier.emplace(*ctx.sortie, entrees,
+                      ctx.reprise ? Plateforme::Sortie::Debut::Conserve
+                                  : Plateforme::Sortie::Debut::Vide);
     } catch (const Plateforme::ErreurFichier& e) {
       throw Plateforme::ErreurSortie("cannot open " + nom + ": " + e.raison());
     }
     fichier->nomme(nom);
+    if (ctx.reprise)
+      reprend_sortie(*fichier, ctx.reprise->sortie, ctx.reprise->octets_sortie.value_or(0), nom);
     ctx.out = &fichier->flux();
   }
   ~SortieTexte() { ctx.out = avant; }
@@ -130,14 +136,20 @@ void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Sche
       ctx.empreinte = &empreinte;
     }
   }
+  // A batch continued from its log makes its runs from the first that is not done.
+  int premier = 0;
+  if (ctx.reprise) {
+    premier = ctx.reprise->premier;
+    std::copy(ctx.reprise->resultats.begin(), ctx.reprise->resultats.end(), resultats.begin());
+  }
   SortieTexte texte(ctx);
   Registre registre(ctx, nom, schema, nb_runs_lot);
   const Enregistre enregistre(ctx, registre);
   try {
     if (const int taches = nb_taches(ctx.jobs); taches > 1) {
-      runs_en_parallele(ctx, course, entete, taches, resultats);
+      runs_en_parallele(ctx, course, entete, taches, resultats, premier);
     } else {
-      for (int i = 0; i < nb_runs_lot; ++i)
+      for (int i = premier; i < nb_runs_lot; ++i)
         resultats[static_cast<std::size_t>(i)] = run_du_lot(ctx, course, entete, i);
     }
     resume_lot(resultats, *ctx.out);
@@ -157,7 +169,8 @@ void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Sche
 int run_du_lot(Contexte& ctx, Course course, const char* entete, int i) {
   Plateforme::verifie_interruption();
   Plateforme::imprime(*ctx.out, entete, i);
-  // Every run reads the same file: its warnings are shown once, by run 0.
+  // Every run reads the same file: its warnings are shown once, by the first
+  // run made (run 0, or the first of a batch continued).
   struct Silence {
     Contexte& ctx;
     std::ostream* const err;
@@ -165,7 +178,7 @@ int run_du_lot(Contexte& ctx, Course course, const char* entete, int i) {
   } silence{ctx, ctx.err};
   if (ctx.empreinte != nullptr && ctx.contenu_configuration == nullptr)
     verifie_empreinte(*ctx.empreinte, ctx.configuration, i, ctx.err);
-  if (i > 0) ctx.err = nullptr;
+  if (i > (ctx.reprise ? ctx.reprise->premier : 0)) ctx.err = nullptr;
   // The run's record, when the batch keeps one.
   std::optional<SuiviRun> suivi;
   if (ctx.registre != nullptr) suivi.emplace(*ctx.registre, i, ctx.flux_journal);

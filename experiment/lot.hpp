@@ -42,7 +42,9 @@ int nb_taches(int jobs);
 // written, and those still running are stopped. ctx.gen must not be scripted:
 // the runs would share the script. The runs take the memory they hold from
 // *ctx.reserve when it is given, else from a reserve of max_octets_partages.
+// Runs before premier are not made (a batch continued from its log): their
+// results stay as they are and the first seed taken is run premier's.
 void runs_en_parallele(Contexte& ctx, Course course, const char* entete, int nb_taches,
-                       std::span<int> resultats);
+                       std::span<int> resultats, int premier = 0);
 
 }  // namespace Main

@@ -172,11 +172,15 @@ struct Run {
 
 class LotParallele {
  public:
-  LotParallele(Contexte& ctx, Course course, const char* entete, std::size_t nb_runs)
+  LotParallele(Contexte& ctx, Course course, const char* entete, std::size_t nb_runs,
+               std::size_t premier)
       : ctx_(ctx),
         course_(course),
         entete_(entete),
-        reserve_(ctx.reserve != nullptr ? *ctx.reserve : propre_) {
+        reserve_(ctx.reserve != nullptr ? *ctx.reserve : propre_),
+        premier_(premier),
+        prochain_(premier),
+        ecrits_(premier) {
     runs_.reserve(nb_runs);
     for (std::size_t i = 0; i < nb_runs; ++i) {
       runs_.push_back(std::make_unique<Run>());
@@ -217,7 +221,7 @@ class LotParallele {
     // Without any thread the runs are made here, before anything is written.
     if (equipe_.empty()) travaille();
 
-    for (std::size_t k = 0; k < runs_.size(); ++k) {
+    for (std::size_t k = premier_; k < runs_.size(); ++k) {
       Run& r = *runs_[k];
       // The first run not written: what it flushes is written as it comes.
       r.devient_tete();
@@ -251,7 +255,7 @@ class LotParallele {
       resultats[k] = r.resultat;
     }
     // As after the runs made one after the other: the generator of the last run.
-    if (!runs_.empty()) ctx_.gen = runs_.back()->gen;
+    if (runs_.size() > premier_) ctx_.gen = runs_.back()->gen;
   }
 
  private:
@@ -342,10 +346,11 @@ class LotParallele {
   std::vector<std::thread> equipe_;
   std::mutex m_;
   std::condition_variable fin_;
-  ReserveMemoire propre_;     // the batch's own reserve, unless ctx gives one
-  ReserveMemoire& reserve_;   // the memory the runs hold together
-  std::size_t prochain_ = 0;  // the next run to start
-  std::size_t ecrits_ = 0;    // the runs written, whose shares went back
+  ReserveMemoire propre_;      // the batch's own reserve, unless ctx gives one
+  ReserveMemoire& reserve_;    // the memory the runs hold together
+  const std::size_t premier_;  // the first run to make
+  std::size_t prochain_;       // the next run to start
+  std::size_t ecrits_;         // the runs written, whose shares went back
   bool arret_ = false;        // start no more runs
 };
 
@@ -361,10 +366,11 @@ int nb_taches(int jobs) {
 }
 
 void runs_en_parallele(Contexte& ctx, Course course, const char* entete, int nb_taches,
-                       std::span<int> resultats) {
+                       std::span<int> resultats, int premier) {
   if (nb_taches < 1) throw std::invalid_argument("runs at a time: expected at least 1");
-  const auto taches = std::min(static_cast<std::size_t>(nb_taches), resultats.size());
-  LotParallele lot(ctx, course, entete, resultats.size());
+  const auto debut = static_cast<std::size_t>(std::clamp(premier, 0, static_cast<int>(resultats.size())));
+  const auto taches = std::min(static_cast<std::size_t>(nb_taches), resultats.size() - debut);
+  LotParallele lot(ctx, course, entete, resultats.size(), debut);
   lot.execute(static_cast<int>(taches), resultats);
 }
 

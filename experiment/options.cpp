@@ -1,6 +1,6 @@
 // The command-line options of longemur and longemur-diag: --seed S,
 // --config PATH, --jobs N, --set KEY=VALUE, --log FILE, --output FILE,
-// --progress,
+// --resume LOG (longemur's), --progress,
 // --no-progress, -h/--help and --version. They change where seeds and the
 // configuration come from, how many runs are made at a time, which header
 // fields are overridden and what is recorded beside the output, never what a
@@ -17,6 +17,7 @@
 #include "experiment/configuration.hpp"
 #include "experiment/contexte.hpp"
 #include "experiment/lot.hpp"
+#include "experiment/reprise.hpp"
 #include "platform/sortie.hpp"
 
 namespace Main {
@@ -25,7 +26,7 @@ namespace {
 
 constexpr const char* usage_longemur =
     "usage: longemur [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... [--log FILE] "
-    "[--output FILE] [--[no-]progress] [--help]\n";
+    "[--output FILE] [--resume LOG] [--[no-]progress] [--help]\n";
 
 constexpr const char* aide_longemur =
     "Runs a batch of 30 evolution runs on a configuration file and prints each\n"
@@ -47,6 +48,14 @@ constexpr const char* aide_longemur_fin =
     "                 configuration and seed, every generation, every run, the summary\n"
     "  --output FILE  write the text output to FILE instead of standard output (the\n"
     "                 same bytes)\n"
+    "  --resume LOG   continue the stopped batch that the log LOG records: the runs it\n"
+    "                 records as finished are not made again, the others are made with\n"
+    "                 their own seeds, LOG and the --output FILE are continued (cut\n"
+    "                 back to the last run both hold whole); the configuration, its\n"
+    "                 overrides and the first seed are LOG's (--config, --set, --seed,\n"
+    "                 when given, must be the same); the result is the uninterrupted\n"
+    "                 batch's, at any --jobs; status 0 and nothing done when LOG's\n"
+    "                 batch is complete, 2 when it cannot be continued\n"
     "  --progress     show a progress line on standard error (default: when it is a\n"
     "                 terminal); --no-progress: never\n"
     "  -h, --help     print this help and exit\n"
@@ -109,6 +118,11 @@ options_commande lire_options(std::span<const std::string> arguments) {
        [&](const std::string& v) {
          if (v.empty()) throw ErreurOptions("--output expects a file path, got an empty one");
          o.sortie = v;
+       }},
+      {"--resume", true,
+       [&](const std::string& v) {
+         if (v.empty()) throw ErreurOptions("--resume expects the path of a log, got an empty one");
+         o.reprise = v;
        }},
       {"--progress", false, [&](const std::string&) { o.progression = true; }},
       {"--no-progress", false, [&](const std::string&) { o.progression = false; }},
@@ -188,10 +202,15 @@ std::optional<int> prepare_longemur(int argc, const char* const* argv, Contexte&
     ctx.err = &err;
     ctx.err_terminal = err_terminal;
     ctx.commande.assign(argv, argv + argc);
+    if (o.reprise) return prepare_reprise(o, ctx, err);
     prepare_lot(o, ctx, "longemur", err);
     return std::nullopt;
   } catch (const ErreurOptions& e) {
     return refuse("longemur", usage_longemur, e, err);
+  } catch (const ErreurReprise& e) {
+    err << "longemur: cannot resume: " << e.what() << '\n';
+    err.flush();
+    return 2;
   }
 }
 

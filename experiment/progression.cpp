@@ -71,6 +71,12 @@ Progression::~Progression() {
   efface();
 }
 
+void Progression::reprend(int faits, int succes) {
+  const std::lock_guard verrou(verrou_);
+  commences_ = faits_ = faits;
+  succes_ = succes;
+}
+
 void Progression::run_commence() {
   const std::lock_guard verrou(verrou_);
   ++commences_;

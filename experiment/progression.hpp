@@ -28,6 +28,9 @@ class Progression {
   Progression(const Progression&) = delete;
   Progression& operator=(const Progression&) = delete;
 
+  // A batch continued from its log: faits runs are done already, succes of
+  // them successful.
+  void reprend(int faits, int succes);
   void run_commence();
   void generation();  // redraws at most a few times a second
   void run_fini(bool succes);

@@ -131,7 +131,7 @@ TEST_F(Executable, BadOptionsAreRefusedWithAUsageLine) {
     EXPECT_EQ(r.sortie, "");
     EXPECT_TRUE(r.erreur.ends_with(
         "usage: longemur [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... [--log FILE] "
-        "[--output FILE] [--[no-]progress] [--help]\n"))
+        "[--output FILE] [--resume LOG] [--[no-]progress] [--help]\n"))
         << r.erreur;
   }
   const auto aide = longemur({"--help"});

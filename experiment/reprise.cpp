@@ -1,0 +1,348 @@
+// Continuing a batch from its log: what the log and the text output hold is
+// checked against each other and against the batch as it would run now, then
+// the batch is set to start again at the first run that one of them lacks.
+#include "experiment/reprise.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string_view>
+
+#include "experiment/configuration.hpp"
+#include "experiment/evolution.hpp"
+#include "experiment/lecture_journal.hpp"
+#include "experiment/lot.hpp"
+#include "experiment/registre.hpp"
+#include "platform/nom_affichable.hpp"
+#include "platform/sortie.hpp"
+
+#ifndef LONGEMUR_VERSION
+#define LONGEMUR_VERSION "unknown"
+#endif
+
+namespace Main {
+
+namespace {
+
+// What the text output holds, found line by line without keeping more than
+// the start of one line.
+struct texte_lu {
+  std::vector<std::uint64_t> debuts;  // the offset of run j's header, in run order
+  std::vector<int> generations;       // the statistics lines under run j's header
+  std::uint64_t taille = 0;
+  identite_fichier id;
+};
+
+// Reads the text output at chemin (a regular file) as far as run headers and
+// statistics lines go. Throws ErreurReprise when it is not a batch's output:
+// its first bytes are not run 0's header, or a header is out of order.
+// The statistics lines of the runs the log holds must be the log's, as the
+// runs print them.
+texte_lu lit_texte(const std::string& chemin, const std::string& nom, const journal_lu& j,
+                   const std::string& nom_journal) {
+  const int fd = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw ErreurReprise("cannot read " + nom + ": " + std::strerror(errno));
+  struct Ferme {
+    int fd;
+    ~Ferme() { ::close(fd); }
+  } ferme{fd};
+  texte_lu t;
+  struct ::stat s {};
+  if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode))
+    throw ErreurReprise(nom + " is not a regular file; it cannot be read back");
+  t.id = {s.st_dev, s.st_ino};
+  const std::string entete0 = Plateforme::formate(entete_run_test53, 0);
+  // A line is kept as far as a header goes: longer lines are neither headers
+  // nor statistics lines worth more than their start.
+  constexpr std::size_t garde = 256;
+  std::string ligne;
+  bool longue = false, vide_avant = false;
+  std::uint64_t debut_ligne = 0, debut_vide = 0, position = 0;
+  std::size_t numero = 1;
+  const auto fin_de_ligne = [&] {
+    const std::string_view l = ligne;
+    int run = -1;
+    if (!longue && l.starts_with("----------====test ") && l.ends_with("====---------")) {
+      const std::string_view n = l.substr(19, l.size() - 19 - 13);
+      run = 0;
+      for (const char c : n) run = c >= '0' && c <= '9' && run < 1000 ? run * 10 + (c - '0') : -1;
+      if (n.empty()) run = -1;
+    }
+    if (run >= 0 && vide_avant) {
+      if (run != static_cast<int>(t.debuts.size()))
+        throw ErreurReprise(Plateforme::formate(
+            "%s:%zu: run %d's header where run %zu's was expected: it is not the text output of "
+            "this log's batch (it is left as it was)",
+            nom.c_str(), numero, run, t.debuts.size()));
+      t.debuts.push_back(debut_vide);
+      t.generations.push_back(0);
+    } else if (!longue && l.starts_with("Generation ") && !l.starts_with("Generation moy") &&
+               !t.generations.empty()) {
+      const std::size_t r = t.generations.size() - 1;
+      const auto g = static_cast<std::size_t>(t.generations.back()++);
+      if (r < j.lot.essais.size() && g < j.lot.essais[r].generations.size()) {
+        const ligne_stat& x = j.lot.essais[r].generations[g];
+        std::string attendue =
+            Plateforme::formate(format_ligne_generation, x.generation, x.score_max, x.score_moy,
+                                x.haut_max, x.haut_moy);
+        attendue.pop_back();
+        if (l != attendue)
+          throw ErreurReprise(Plateforme::formate(
+              "%s:%zu: \"%s\" where %s records \"%s\": it is not the text output of this log's "
+              "batch (it is left as it was)",
+              nom.c_str(), numero, Plateforme::echappe(l, 80).c_str(), nom_journal.c_str(),
+              attendue.c_str()));
+      }
+    }
+    vide_avant = l.empty();
+    if (vide_avant) debut_vide = debut_ligne;
+    ligne.clear();
+    longue = false;
+    ++numero;
+  };
+  char tampon[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, tampon, sizeof tampon);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw ErreurReprise("cannot read " + nom + ": " + std::strerror(errno));
+    if (n == 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      const char c = tampon[i];
+      if (position < entete0.size() && c != entete0[position])
+        throw ErreurReprise(nom +
+                            " does not begin with run 0's header: it is not a batch's text "
+                            "output (it is left as it was)");
+      ++position;
+      if (c == '\n') {
+        fin_de_ligne();
+        debut_ligne = position;
+      } else if (ligne.size() < garde) {
+        ligne += c;
+      } else {
+        longue = true;
+      }
+    }
+  }
+  t.taille = position;
+  return t;
+}
+
+std::string liste(const std::vector<std::string>& v) {
+  std::string s;
+  for (const std::string& x : v) s += (s.empty() ? "--set " : " --set ") + x;
+  return s.empty() ? "none" : s;
+}
+
+// The first difference between the overrides given and the log's.
+std::string difference_surcharges(const std::vector<surcharge>& donnees,
+                                  const std::vector<std::string>& journal) {
+  for (std::size_t i = 0; i < std::max(donnees.size(), journal.size()); ++i) {
+    if (i >= donnees.size())
+      return "the log's override --set " + journal[i] +
+             " is not given (the log's: " + liste(journal) + ")";
+    if (i >= journal.size())
+      return "--set " + donnees[i].texte + " is not among the log's overrides (" + liste(journal) +
+             ")";
+    if (donnees[i].texte != journal[i])
+      return "--set " + donnees[i].texte + " differs from the log's override --set " + journal[i];
+  }
+  return {};
+}
+
+}  // namespace
+
+void reprend_sortie(Plateforme::Sortie& sortie, const std::optional<identite_fichier>& id,
+                    std::uint64_t taille, const std::string& nom) {
+  if (!sortie.reguliere()) return;
+  struct ::stat s {};
+  if (::fstat(sortie.fd(), &s) != 0 || (id && (s.st_dev != id->dev || s.st_ino != id->ino)) ||
+      (!id && s.st_size != 0) || static_cast<std::uint64_t>(s.st_size) < taille)
+    throw Plateforme::ErreurSortie("cannot continue " + nom +
+                                   ": it was replaced or cut while the resume read it");
+  sortie.tronque(taille);
+}
+
+std::optional<int> prepare_reprise(const options_commande& o, Contexte& ctx, std::ostream& err) {
+  if (o.journal)
+    throw ErreurOptions(
+        "--log is not given with --resume: the log that --resume names is continued");
+  const std::string chemin = *o.reprise;
+  const std::string nom = Plateforme::nom_affichable(chemin);
+  struct ::stat sj {};
+  if (::stat(chemin.c_str(), &sj) != 0)
+    throw ErreurReprise("cannot read the log " + nom + ": " + std::strerror(errno));
+  journal_lu j;
+  try {
+    options_journal lecture;
+    lecture.statistiques = true;  // the text's statistics lines are checked against them
+    lecture.programmes = false;
+    lecture.inacheve = true;
+    j = lire_journal(std::filesystem::path(chemin), lecture);
+  } catch (const ErreurLot& e) {
+    throw ErreurReprise(e.what());
+  }
+  const entete_journal& e = j.entete;
+  if (e.lot != "test53" || e.nb_runs != nb_runs_lot)
+    throw ErreurReprise(nom + " records the batch " + Plateforme::echappe(e.lot, 40) +
+                        " of longemur-diag, which --resume does not continue");
+  if (e.version != LONGEMUR_VERSION)
+    throw ErreurReprise(nom + " was written by longemur " + Plateforme::echappe(e.version, 40) +
+                        ", this is longemur " LONGEMUR_VERSION
+                        ": its runs might print otherwise here");
+  if (o.configuration && *o.configuration != e.chemin_configuration)
+    throw ErreurReprise("--config " + Plateforme::nom_affichable(*o.configuration) +
+                        " differs from the log's configuration " +
+                        Plateforme::nom_affichable(e.chemin_configuration));
+  if (!e.graine) throw ErreurReprise(nom + " records no first seed: its runs cannot be made again");
+  if (o.graine && *o.graine != *e.graine)
+    throw ErreurReprise(Plateforme::formate("--seed %llu differs from the log's first seed %llu",
+                                            static_cast<unsigned long long>(*o.graine),
+                                            static_cast<unsigned long long>(*e.graine)));
+  if (!o.surcharges.empty())
+    if (const std::string d = difference_surcharges(o.surcharges, e.surcharges); !d.empty())
+      throw ErreurReprise(d);
+  std::vector<surcharge> surcharges;
+  for (const std::string& s : e.surcharges) {
+    try {
+      surcharges.push_back(lire_surcharge(s));
+    } catch (const ErreurOptions& x) {
+      throw ErreurReprise(nom + ": its override " + Plateforme::echappe(s, 80) + ": " + x.what());
+    }
+  }
+
+  // The configuration must read as it did.
+  const std::string config = e.chemin_configuration;
+  const std::string nom_config = "the configuration " + Plateforme::nom_affichable(config);
+  if (!e.sha256 || !e.configuration)
+    throw ErreurReprise(nom + " records no SHA-256 or no parameters of " + nom_config +
+                        " (it was not a regular file, or could not be read): its content cannot "
+                        "be checked again");
+  const std::optional<std::string> sha = sha256_fichier(config);
+  if (!sha) throw ErreurReprise("cannot read " + nom_config + ", which " + nom + " records");
+  if (*sha != *e.sha256)
+    throw ErreurReprise(nom_config + " has changed since the log was written (SHA-256 " + *sha +
+                        " against " + *e.sha256 + ")");
+  configuration_lot maintenant;
+  try {
+    maintenant.p = lire_configuration(config, nullptr, surcharges);
+  } catch (const std::exception& x) {
+    throw ErreurReprise(std::string(x.what()) + " (the configuration of " + nom + ")");
+  }
+  maintenant.schema = e.configuration->schema;
+  if (const std::string d =
+          difference_configurations(maintenant, nom_config + " as read now", *e.configuration, nom);
+      !d.empty())
+    throw ErreurReprise(d);
+
+  // The runs the log holds whole.
+  const int k_journal = static_cast<int>(j.runs.size());
+  if (j.ligne_coupee)
+    err << "longemur: " << nom
+        << ": its last line is cut short (the batch was killed while writing it); it is "
+           "dropped\n";
+  if (j.erreur)
+    err << "longemur: " << nom << ": the batch ended on an error (\"" << *j.erreur
+        << "\"); it is dropped\n";
+  const bool complet = j.resume.has_value();
+
+  auto r = std::make_shared<Reprise>();
+  r->journal = {sj.st_dev, sj.st_ino};
+  int k = k_journal;
+  bool texte_coupe = false;
+  if (o.sortie) {
+    const std::string nom_sortie = "the output " + Plateforme::nom_affichable(*o.sortie);
+    struct ::stat ss {};
+    if (::stat(o.sortie->c_str(), &ss) != 0) {
+      if (errno != ENOENT)
+        throw ErreurReprise("cannot examine " + nom_sortie + ": " + std::strerror(errno));
+      k = 0;  // nothing is there: the whole text is written anew
+      r->octets_sortie = 0;
+    } else if (S_ISREG(ss.st_mode)) {
+      struct ::stat sc {};
+      const bool est_config =
+          ::stat(config.c_str(), &sc) == 0 && sc.st_dev == ss.st_dev && sc.st_ino == ss.st_ino;
+      if (est_config || (ss.st_dev == sj.st_dev && ss.st_ino == sj.st_ino))
+        throw ErreurReprise("cannot write " + nom_sortie + ": it is " +
+                            (est_config ? nom_config : "the log " + nom) +
+                            ", which this run reads; it is left as it was");
+      const texte_lu t = lit_texte(*o.sortie, nom_sortie, j, nom);
+      r->sortie = t.id;
+      // Run j is whole once run j + 1's header follows it; the last one once
+      // the summary the log records ends the text.
+      int k_texte = std::max(0, static_cast<int>(t.debuts.size()) - 1);
+      if (complet && static_cast<int>(t.debuts.size()) == nb_runs_lot) {
+        std::ostringstream resume;
+        resume_lot(j.resume->resultats, resume);
+        const std::string attendu = resume.str();
+        std::string fin(attendu.size(), '\0');
+        const int fd = ::open(o.sortie->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const bool lue =
+            fd >= 0 && t.taille >= attendu.size() &&
+            ::pread(fd, fin.data(), fin.size(), static_cast<off_t>(t.taille - attendu.size())) ==
+                static_cast<ssize_t>(fin.size());
+        if (fd >= 0) ::close(fd);
+        if (lue && fin == attendu) k_texte = nb_runs_lot;
+      }
+      for (int run = 0; run < std::min(k_texte, k_journal); ++run) {
+        const std::size_t i = static_cast<std::size_t>(run);
+        if (t.generations[i] != j.runs[i].generations)
+          throw ErreurReprise(Plateforme::formate(
+              "%s has %d statistics lines under run %d's header where %s records %d generations: "
+              "it is not the text output of this log's batch (it is left as it was)",
+              nom_sortie.c_str(), t.generations[i], run, nom.c_str(), j.runs[i].generations));
+      }
+      k = std::min(k, k_texte);
+      r->octets_sortie = t.debuts.empty() ? 0 : t.debuts[static_cast<std::size_t>(k)];
+      texte_coupe = true;
+    }
+    // A FIFO or a device cannot be read back: the rest of the batch is written there.
+  }
+  if (complet && k == nb_runs_lot) {
+    err << "longemur: " << nom << ": the batch is complete"
+        << (o.sortie
+                ? std::string(" and so is ") + "the output " + Plateforme::nom_affichable(*o.sortie)
+                : std::string())
+        << "; nothing to do\n";
+    err.flush();
+    return 0;
+  }
+  r->premier = k;
+  for (int run = 0; run < k; ++run) {
+    const run_journal& x = j.runs[static_cast<std::size_t>(run)];
+    r->resultats.push_back(x.resultat);
+    if (x.succes) ++r->succes;
+  }
+  r->octets_journal =
+      k > 0 ? j.runs[static_cast<std::size_t>(k - 1)].octets_fin : j.octets_ouverture;
+  const std::string ou =
+      texte_coupe ? "the output " + Plateforme::nom_affichable(*o.sortie) + " and the log"
+                  : std::string("the log");
+  if (k == nb_runs_lot)
+    err << "longemur: " << nom << ": the 30 runs are done; the summary follows\n";
+  else
+    err << "longemur: " << nom << ": "
+        << (k > 0 ? "runs 0 to " + std::to_string(k - 1) + " are done"
+                  : std::string("no run is done"))
+        << "; " << ou << " on from run " << k << (texte_coupe ? "" : "'s header") << '\n';
+  err.flush();
+
+  ctx.configuration = config;
+  ctx.surcharges = std::move(surcharges);
+  const std::uint64_t s = *e.graine;
+  ctx.gen.graine(s);
+  ctx.graines = Plateforme::source_suite(s + static_cast<std::uint64_t>(k));
+  ctx.graine_lot = s;
+  ctx.journal = chemin;
+  ctx.sortie = o.sortie;
+  ctx.progression = o.progression;
+  ctx.reprise = std::move(r);
+  return std::nullopt;
+}
+
+}  // namespace Main

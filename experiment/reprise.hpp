@@ -1,0 +1,71 @@
+// A stopped batch continued from its log (longemur --resume LOG): the runs the
+// log records as finished are taken from it, the others are made with their
+// own seeds, and the log and the text output are continued from the last run
+// both hold whole, so that both end byte for byte as the batch run through at
+// once would have left them (the log's timing fields and how it was started
+// aside).
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "experiment/contexte.hpp"
+#include "experiment/options.hpp"
+#include "platform/fichier.hpp"
+
+namespace Main {
+
+// A resume refused: the first difference between the log and what the batch
+// would be now, or why the log or the text output cannot be continued.
+class ErreurReprise : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A file as the resume read it: the output written must be that file.
+struct identite_fichier {
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+
+// Where a resumed batch goes on.
+struct Reprise {
+  int premier = 0;                   // the first run to make; runs 0 to premier - 1 are done
+  std::vector<int> resultats;        // the results of runs 0 to premier - 1, from their run records
+  int succes = 0;                    // of those, the runs whose optimal programs appeared
+  std::uint64_t octets_journal = 0;  // the log is cut to this size, the end of run premier - 1
+  identite_fichier journal;
+  // The regular text output (--output FILE) is cut to this size, the start of
+  // run premier's header; empty when there is none to cut (standard output, a
+  // FIFO, a device).
+  std::optional<std::uint64_t> octets_sortie;
+  std::optional<identite_fichier> sortie;  // empty while FILE does not exist
+};
+
+// For the output nom opened at fd to continue it: throws
+// Plateforme::ErreurSortie unless it is the file id that was read, then cuts
+// it to taille.
+void reprend_sortie(Plateforme::Sortie& sortie, const std::optional<identite_fichier>& id,
+                    std::uint64_t taille, const std::string& nom);
+
+// The header of run i of a longemur batch, a printf format taking i.
+inline constexpr const char* entete_run_test53 = "\n----------====test %d====---------\n";
+
+// Reads the log *o.reprise with the checked log reader and the text output
+// *o.sortie when given, checks them against the configuration as it reads now
+// and the command line (--config, --set and --seed, when given, must be the
+// log's; --log is refused), says on err what is dropped and from which run the
+// batch goes on, and sets ctx to continue it (configuration, overrides, seeds
+// from the first seed plus the first run to make, the log, ctx.reprise).
+// Returns 0 when the batch is complete already (nothing to do), else empty.
+// Throws ErreurReprise naming the first difference, ErreurOptions for a bad
+// command line.
+std::optional<int> prepare_reprise(const options_commande& o, Contexte& ctx, std::ostream& err);
+
+}  // namespace Main
