@@ -263,9 +263,12 @@ void verifie_segment(const std::vector<std::string>& m, const fs::path& depot) {
                                   arguments[i - 1] == "--html");
     journaux = journaux && (sortie || a.starts_with("-") || a.ends_with(".jsonl"));
   }
+  // longemur --resume LOG takes the configuration the log names.
+  const bool reprise = executable == "build/longemur" &&
+                       std::find(arguments.begin(), arguments.end(), "--resume") != arguments.end();
   // longemur-sweep reads its sweep file, which names its configurations.
   const bool lit =
-      !journaux && executable != "build/longemur-sweep" &&
+      !journaux && !reprise && executable != "build/longemur-sweep" &&
       (executable != "build/longemur-diag" ||
        (!arguments.empty() && std::find(sans_configuration.begin(), sans_configuration.end(),
                                         arguments.front()) == sans_configuration.end()));
