@@ -340,7 +340,7 @@ std::optional<rassemblement> rassemble(const std::vector<std::string>& chemins,
   try {
     for (const std::string& chemin : chemins) entrees.push_back(lit_entree(chemin, in));
   } catch (const ErreurLot& e) {
-    err << "longemur-report: " << e.what() << "\n";
+    err << "longemur-report: " << Plateforme::nom_affichable(e.what()) << "\n";
     return std::nullopt;
   }
 
@@ -356,7 +356,8 @@ std::optional<rassemblement> rassemble(const std::vector<std::string>& chemins,
       fichier = configuration_lot{lire_configuration(chemin_configuration, &err), std::nullopt};
       return true;
     } catch (const std::exception& e) {
-      err << "longemur-report: cannot read the configuration of the batch: " << e.what() << "\n";
+      err << "longemur-report: cannot read the configuration of the batch: "
+          << Plateforme::nom_affichable(e.what()) << "\n";
       return false;
     }
   };
@@ -493,7 +494,7 @@ int commande_comparaison(const options_rapport& o, std::istream& in, std::ostrea
     try {
       chemins = chemins_cote(cote);
     } catch (const ErreurLot& x) {
-      err << "longemur-report: " << x.what() << "\n";
+      err << "longemur-report: " << Plateforme::nom_affichable(x.what()) << "\n";
       return 2;
     }
     std::optional<rassemblement> r = rassemble(chemins, o, in, err);
