@@ -591,9 +591,10 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
     lues.ajoute(chemin_configuration,
                 "the configuration " + Plateforme::nom_affichable(chemin_configuration));
   if (&out == &std::cout) lues.ajoute_sortie(1, "standard output");
+  // (A figure that cannot be written is a failed figure, status 1, after the
+  // table: --plot is checked when it is drawn.)
   for (const auto& [sortie, quoi] :
-       {std::pair{&o.csv, "no table written to "}, std::pair{&o.page, "no page written to "},
-        std::pair{&o.trace, "no figure drawn to "}}) {
+       {std::pair{&o.csv, "no table written to "}, std::pair{&o.page, "no page written to "}}) {
     if (sortie->empty()) continue;
     // A figure whose folder cannot be written is a figure that could not be
     // drawn: said after the table, with status 1.

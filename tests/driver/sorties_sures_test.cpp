@@ -375,7 +375,7 @@ TEST_F(SortiesSures, TheReportsFigureFollowsTheSameRules) {
   EXPECT_TRUE(fs::is_symlink(dir_.chemin() / "null.svg"));
   const std::string log = dir_.lit("l.jsonl");
   fs::create_hard_link(journal, dir_.chemin() / "l.svg");
-  EXPECT_EQ(rapport((dir_.chemin() / "l.svg").string(), err), 2);
+  EXPECT_EQ(rapport((dir_.chemin() / "l.svg").string(), err), 1);  // a failed figure
   EXPECT_NE(err.find("which this run reads"), std::string::npos) << err;
   EXPECT_EQ(dir_.lit("l.jsonl"), log);
   EXPECT_EQ(rapport((dir_.chemin() / "f.svg").string(), err), 0) << err;
