@@ -596,9 +596,6 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
   for (const auto& [sortie, quoi] :
        {std::pair{&o.csv, "no table written to "}, std::pair{&o.page, "no page written to "}}) {
     if (sortie->empty()) continue;
-    // A figure whose folder cannot be written is a figure that could not be
-    // drawn: said after the table, with status 1.
-    if (sortie == &o.trace && dossier_interdit(*sortie)) continue;
     try {
       Plateforme::verifie_sortie(*sortie, lues, garde_rapport);
     } catch (const Plateforme::ErreurFichier& x) {
