@@ -53,8 +53,17 @@ namespace {
 // allocates from its own arena, which keeps what is freed for its own later
 // use: without this, the runs made one after another by different threads
 // would each leave their largest size behind, uncounted by the reserve.
+// Not under a sanitizer, whose allocator replaces the C library's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LONGEMUR_ALLOCATEUR_REMPLACE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define LONGEMUR_ALLOCATEUR_REMPLACE 1
+#endif
+#endif
 void rend_memoire() {
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(LONGEMUR_ALLOCATEUR_REMPLACE)
   ::malloc_trim(0);
 #endif
 }
