@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/driver/effort_fabrique.hpp"
-#include "tests/driver/essais_driver.hpp"
+#include "tests/support/effort_fabrique.hpp"
+#include "tests/support/essais_driver.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "commun/lecture_lot.hpp"
-#include "tests/driver/effort_fabrique.hpp"
+#include "tests/support/effort_fabrique.hpp"
 
 namespace {
 

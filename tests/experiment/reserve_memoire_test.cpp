@@ -17,7 +17,7 @@
 #include "experiment/limites.hpp"
 #include "experiment/lot.hpp"
 #include "platform/generateur.hpp"
-#include "tests/driver/essais_driver.hpp"
+#include "tests/support/essais_driver.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {

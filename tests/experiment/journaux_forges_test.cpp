@@ -13,7 +13,7 @@
 
 #include "platform/sortie.hpp"
 #include "sweep/balayage.hpp"
-#include "tests/driver/essais_driver.hpp"
+#include "tests/support/essais_driver.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-// Helpers of the driver tests: configuration files written into a temporary
+// Helpers of the programs' tests: configuration files written into a temporary
 // directory, and whole runs executed in-process with a fixed first seed.
 #pragma once
 

@@ -8,7 +8,7 @@
 
 #include "commun/lecture_lot.hpp"
 #include "report/effort.hpp"
-#include "tests/driver/effort_fabrique.hpp"
+#include "tests/support/effort_fabrique.hpp"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "experiment/lot.hpp"
 #include "experiment/options.hpp"
 #include "platform/sortie.hpp"
-#include "tests/driver/essais_driver.hpp"
+#include "tests/support/essais_driver.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/sortie.hpp"
-#include "tests/driver/essais_driver.hpp"
+#include "tests/support/essais_driver.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {

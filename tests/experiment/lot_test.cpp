@@ -16,7 +16,7 @@
 #include "experiment/contexte.hpp"
 #include "experiment/evolution.hpp"
 #include "platform/sortie.hpp"
-#include "tests/driver/essais_driver.hpp"
+#include "tests/support/essais_driver.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "experiment/contexte.hpp"
 #include "platform/sortie.hpp"
-#include "tests/driver/essais_driver.hpp"
+#include "tests/support/essais_driver.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "experiment/configuration.hpp"
 #include "experiment/evolution.hpp"
-#include "tests/driver/essais_driver.hpp"
+#include "tests/support/essais_driver.hpp"
 #include "tests/support/processus.hpp"
 #include "world/exemples.hpp"
 

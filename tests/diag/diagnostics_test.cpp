@@ -15,7 +15,7 @@
 #include "experiment/lot.hpp"
 #include "genetics/genetique.hpp"
 #include "platform/sortie.hpp"
-#include "tests/driver/essais_driver.hpp"
+#include "tests/support/essais_driver.hpp"
 #include "trees/util.hpp"
 #include "world/exemples.hpp"
 

@@ -16,7 +16,7 @@
 #include "experiment/evolution.hpp"
 #include "experiment/reserve_memoire.hpp"
 #include "genetics/genetique.hpp"
-#include "tests/driver/essais_driver.hpp"
+#include "tests/support/essais_driver.hpp"
 #include "tests/support/processus.hpp"
 #include "trees/typage.hpp"
 #include "trees/util.hpp"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/driver/essais_driver.hpp"
+#include "tests/support/essais_driver.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "experiment/evolution.hpp"
 #include "experiment/lot.hpp"
 #include "platform/sortie.hpp"
-#include "tests/driver/essais_driver.hpp"
+#include "tests/support/essais_driver.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {

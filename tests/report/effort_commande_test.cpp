@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "report/effort.hpp"
-#include "tests/driver/effort_fabrique.hpp"
+#include "tests/support/effort_fabrique.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {

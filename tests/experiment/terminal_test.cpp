@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "experiment/progression.hpp"
-#include "tests/driver/essais_driver.hpp"
+#include "tests/support/essais_driver.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {

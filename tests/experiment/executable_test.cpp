@@ -7,7 +7,7 @@
 
 #include "genetics/genetique.hpp"
 #include "platform/sortie.hpp"
-#include "tests/driver/essais_driver.hpp"
+#include "tests/support/essais_driver.hpp"
 #include "tests/support/processus.hpp"
 #include "trees/util.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/driver/essais_driver.hpp"
+#include "tests/support/essais_driver.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "diag/diagnostics.hpp"
 #include "experiment/configuration.hpp"
 #include "experiment/lot.hpp"
-#include "tests/driver/essais_driver.hpp"
+#include "tests/support/essais_driver.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "experiment/evolution.hpp"
 #include "experiment/registre.hpp"
 #include "platform/sortie.hpp"
-#include "tests/driver/essais_driver.hpp"
+#include "tests/support/essais_driver.hpp"
 #include "tests/support/processus.hpp"
 #include "trees/util.hpp"
 

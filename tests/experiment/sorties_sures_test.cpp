@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "report/effort.hpp"
-#include "tests/driver/essais_driver.hpp"
+#include "tests/support/essais_driver.hpp"
 #include "tests/support/fifo.hpp"
 #include "tests/support/processus.hpp"
 
