@@ -15,9 +15,12 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string_view>
 #include <thread>
 
+#include "experiment/lecture_journal.hpp"
+#include "experiment/registre.hpp"
 #include "sweep/dossier.hpp"
 
 extern char** environ;
@@ -40,7 +43,7 @@ void transmet_signal(int s) {
 }
 
 bool fichier_regulier(int fd) {
-  struct stat s {};
+  struct ::stat s {};
   return ::fstat(fd, &s) == 0 && S_ISREG(s.st_mode);
 }
 
@@ -55,7 +58,45 @@ int ouvre_si_regulier(const std::filesystem::path& chemin, int mode) {
   return fd;
 }
 
+// The value that follows option in the job's command, empty when it has none.
+std::optional<std::string> valeur(const tache& t, std::string_view option) {
+  for (std::size_t i = 1; i + 1 < t.arguments.size(); ++i)
+    if (t.arguments[i] == option) return t.arguments[i + 1];
+  return std::nullopt;
+}
+
 }  // namespace
+
+bool reprenable(const tache& t) {
+  if (struct ::stat s{}; ::lstat(t.journal.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return false;
+  entete_journal e;
+  try {
+    e = lire_entete_journal(t.journal);
+  } catch (const std::exception&) {
+    return false;  // no whole opening record of a batch: made anew
+  }
+  std::vector<std::string> surcharges;
+  for (std::size_t i = 1; i + 1 < t.arguments.size(); ++i)
+    if (t.arguments[i] == "--set") surcharges.push_back(t.arguments[i + 1]);
+  const std::optional<std::string> config = valeur(t, "--config");
+  if (!config || e.chemin_configuration != *config || e.surcharges != surcharges ||
+      e.graine != t.graine || !e.sha256)
+    return false;
+  return sha256_fichier(*config) == e.sha256;
+}
+
+std::vector<std::string> commande_reprise(const tache& t) {
+  std::vector<std::string> c;
+  for (std::size_t i = 0; i < t.arguments.size(); ++i) {
+    if (t.arguments[i] == "--log" && i + 1 < t.arguments.size()) {
+      ++i;
+      continue;
+    }
+    c.push_back(t.arguments[i]);
+  }
+  c.insert(c.end(), {"--resume", t.journal.string(), "--output", t.sortie.string()});
+  return c;
+}
 
 Verrou::Verrou(const std::filesystem::path& dossier) {
   const std::string chemin = montre((dossier / ".lock").string());
@@ -105,9 +146,11 @@ bool libere(const tache& t) {
     ::close(fd);
     return false;
   }
-  // Only the sweep's own regular files: anything else is left for the job to refuse.
-  for (const std::filesystem::path& f : {t.journal, t.sortie})
-    if (struct stat s{}; ::lstat(f.c_str(), &s) == 0 && S_ISREG(s.st_mode)) ::unlink(f.c_str());
+  // Only the sweep's own regular files: anything else is left for the job to
+  // refuse. A batch that can be continued is left for the job to continue.
+  if (!reprenable(t))
+    for (const std::filesystem::path& f : {t.journal, t.sortie})
+      if (struct ::stat s{}; ::lstat(f.c_str(), &s) == 0 && S_ISREG(s.st_mode)) ::unlink(f.c_str());
   if (fd >= 0) ::close(fd);
   return true;
 }
@@ -149,7 +192,7 @@ int lance_tache(const tache& t, std::ostream& err) {
           << (errno == ELOOP ? "a symbolic link" : std::strerror(errno)) << '\n';
       return 2;
     }
-    struct stat s {};
+    struct ::stat s {};
     if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode) || s.st_uid != ::geteuid()) {
       ::close(fd);
       err << nom << ": its output " << sortie << " is not a regular file of this user\n";
@@ -157,7 +200,7 @@ int lance_tache(const tache& t, std::ostream& err) {
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       // Still the file at that path, not one removed meanwhile by a sweep clearing old attempts.
-      struct stat l {};
+      struct ::stat l {};
       if (::lstat(t.sortie.c_str(), &l) == 0 && l.st_dev == s.st_dev && l.st_ino == s.st_ino) break;
     } else if (errno != EWOULDBLOCK) {
       err << nom << ": cannot lock its output " << sortie << ": " << std::strerror(errno) << '\n';
@@ -176,19 +219,25 @@ int lance_tache(const tache& t, std::ostream& err) {
     ::close(fd);
     return 0;
   }
-  if (struct stat s{}; ::lstat(t.journal.c_str(), &s) == 0 && !S_ISREG(s.st_mode)) {
+  if (struct ::stat s{}; ::lstat(t.journal.c_str(), &s) == 0 && !S_ISREG(s.st_mode)) {
     err << nom << ": its log " << montre(t.journal.string())
         << " is not a regular file (a link?): it is neither followed nor replaced\n";
     ::close(fd);
     return 2;
   }
-  if (::ftruncate(fd, 0) != 0 || (::unlink(t.journal.c_str()) != 0 && errno != ENOENT)) {
+  // A batch stopped half-way (a signal, a kill, a time limit) is continued
+  // from its log and output; any other is made anew.
+  const bool reprise = reprenable(t);
+  if (!reprise &&
+      (::ftruncate(fd, 0) != 0 || (::unlink(t.journal.c_str()) != 0 && errno != ENOENT))) {
     err << nom << ": cannot clear its old output and log: " << std::strerror(errno) << '\n';
     ::close(fd);
     return 2;
   }
+  const std::vector<std::string> arguments = reprise ? commande_reprise(t) : t.arguments;
+  if (reprise) err << nom << ": continuing its batch from " << montre(t.journal.string()) << '\n';
   std::vector<char*> argv;
-  for (const std::string& a : t.arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   struct sigaction action {};
   action.sa_handler = transmet_signal;
@@ -205,7 +254,15 @@ int lance_tache(const tache& t, std::ostream& err) {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent) ::_exit(127);
     for (int i = 0; i < 3; ++i) ::sigaction(signaux[i], &anciens[i], nullptr);
-    if (::dup2(fd, 1) < 0) ::_exit(127);
+    if (!reprise) {
+      if (::dup2(fd, 1) < 0) ::_exit(127);
+    } else {
+      // The batch writes its output itself (--output), which must not be its
+      // standard output too; it holds the output's lock on a descriptor of
+      // its own until it ends.
+      const int nul = ::open("/dev/null", O_WRONLY);
+      if (nul < 0 || ::dup2(nul, 1) < 0 || ::fcntl(fd, F_DUPFD, 3) < 0) ::_exit(127);
+    }
     ::execve(argv[0], argv.data(), environ);
     constexpr std::string_view m = "longemur-sweep: cannot run the experiment\n";
     [[maybe_unused]] const ssize_t n = ::write(2, m.data(), m.size());

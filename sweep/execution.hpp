@@ -36,12 +36,21 @@ bool en_marche(const std::filesystem::path& dossier);
 // parallel, a Slurm task, by hand): so two processes never write one log.
 bool en_cours(const tache& t);
 
+// Whether job t's log is the opening of this job's batch (its configuration,
+// unchanged since, its overrides and its seed), left by an attempt that
+// stopped: then the job continues it (longemur --resume) rather than start
+// again.
+bool reprenable(const tache& t);
+// The command that continues job t's batch from its log and its output.
+std::vector<std::string> commande_reprise(const tache& t);
+
 // Removes the log and the output left by an earlier attempt at job t, unless
-// it is running (then returns false and leaves them).
+// it is running (then returns false and leaves them) or can be continued.
 bool libere(const tache& t);
 
 // Runs job t: takes the lock of its output file (refused when it is held),
-// leaves a finished job as it is, removes its old log, then runs
+// leaves a finished job as it is, continues a stopped one that can be
+// continued (see reprenable), else removes its old log, then runs
 // t.arguments (the experiment first) with no shell, its standard output sent
 // to t.sortie. SIGINT, SIGTERM and SIGHUP are passed on to the batch, which
 // also ends if this process dies. Returns the batch's exit status (128 plus

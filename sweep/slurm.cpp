@@ -60,7 +60,11 @@ std::string script_slurm(const plan& p, std::span<const int> a_faire,
     << "#SBATCH --array=" << (taches.size() == 1 ? "0" : "0-" + std::to_string(taches.size() - 1))
     << "\n"
     << "#SBATCH --ntasks=1\n"
-    << "#SBATCH --cpus-per-task=1\n";
+    << "#SBATCH --cpus-per-task=1\n"
+    // A minute before the time limit the script gets SIGTERM and passes it on:
+    // the batch ends its output on whole lines, and the next submission
+    // continues it from its log.
+    << "#SBATCH --signal=B:TERM@60\n";
   if (!fixe_memoire(o.sbatch)) s << "#SBATCH --mem=" << memoire_tache_mio() << "M\n";
   // A directive is not read as a shell reads a line, and Slurm expands "%" in
   // it: a folder with any other character leaves Slurm's own output where the
@@ -86,10 +90,22 @@ std::string script_slurm(const plan& p, std::span<const int> a_faire,
     << taches.size() - 1 << ")\" >&2; exit 2 ;;\n"
     << "esac\n"
     << "status=0\n"
+    << "arret=\n"
+    << "enfant=\n"
+    << "trap 'arret=1; if [ -n \"$enfant\" ]; then kill -TERM \"$enfant\" 2>/dev/null || :; fi' "
+       "TERM\n"
     << "for job in $jobs; do\n"
+    << "  [ -z \"$arret\" ] || break\n"
     << "  " << mot_bash(balayage, "longemur-sweep's path") << " job "
-    << mot_bash(dossier.string(), "the sweep folder") << " \"$job\" --record " << identite
-    << " || status=1\n"
+    << mot_bash(dossier.string(), "the sweep folder") << " \"$job\" --record " << identite << " &\n"
+    << "  enfant=$!\n"
+    // wait returns early when the trap runs: wait again until the job has ended.
+    << "  while :; do\n"
+    << "    wait \"$enfant\" && code=0 || code=$?\n"
+    << "    kill -0 \"$enfant\" 2>/dev/null || break\n"
+    << "  done\n"
+    << "  enfant=\n"
+    << "  [ \"$code\" -eq 0 ] || status=1\n"
     << "done\n"
     << "exit \"$status\"\n";
   return s.str();

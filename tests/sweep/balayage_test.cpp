@@ -231,6 +231,8 @@ TEST(Slurm, ArrayRangesAndTheSweepsOwnCommand) {
   EXPECT_TRUE(s.starts_with("#!/bin/bash\n")) << s;
   // The jobs left, 0 and 2, are tasks 0 and 1 of the array.
   EXPECT_NE(s.find("\n#SBATCH --array=0-1\n"), std::string::npos) << s;
+  // A minute before the time limit the script is sent SIGTERM, which it passes on.
+  EXPECT_NE(s.find("\n#SBATCH --signal=B:TERM@60\n"), std::string::npos) << s;
   EXPECT_NE(s.find("\n#SBATCH --output=/d/slurm/%A_%a.txt\n"), std::string::npos) << s;
   // Only job numbers reach the jobs: no path of the jobs is in the script.
   EXPECT_TRUE(
@@ -242,10 +244,22 @@ TEST(Slurm, ArrayRangesAndTheSweepsOwnCommand) {
                   "1)\" >&2; exit 2 ;;\n"
                   "esac\n"
                   "status=0\n"
+                  "arret=\n"
+                  "enfant=\n"
+                  "trap 'arret=1; if [ -n \"$enfant\" ]; then kill -TERM \"$enfant\" 2>/dev/null "
+                  "|| :; fi' TERM\n"
                   "for job in $jobs; do\n"
+                  "  [ -z \"$arret\" ] || break\n"
                   "  /b/longemur-sweep job /d \"$job\" --record " +
                   id +
-                  " || status=1\n"
+                  " &\n"
+                  "  enfant=$!\n"
+                  "  while :; do\n"
+                  "    wait \"$enfant\" && code=0 || code=$?\n"
+                  "    kill -0 \"$enfant\" 2>/dev/null || break\n"
+                  "  done\n"
+                  "  enfant=\n"
+                  "  [ \"$code\" -eq 0 ] || status=1\n"
                   "done\n"
                   "exit \"$status\"\n"))
       << s;

@@ -399,6 +399,58 @@ TEST_F(Remise, AStoppedJobLeavesNoBatchRunning) {
   }
 }
 
+// A job stopped half-way by a signal, or killed, is continued by the next
+// run rather than made again, and the sweep's table is the table of the
+// sweep run through at once.
+TEST_F(Remise, AStoppedJobIsContinuedAndTheTableIsTheUninterruptedOnes) {
+  dir.ecrit("salle/configuration", lit(std::string(LONGEMUR_EXAMPLES) + "/salle10/configuration"));
+  const std::string etude_lente =
+      "config: salle/configuration\nbatches: 2\nseed: 9\npgms: 300\ngenerations: 30\n";
+  dir.ecrit("a.sweep", etude_lente);
+  ASSERT_EQ(lance({"run", "a.sweep"}).statut, 0);
+  ASSERT_EQ(lance({"table", "a.sweep", "--csv", "a.csv"}).statut, 0);
+  for (const int s : {SIGTERM, SIGKILL}) {
+    const std::string nom = s == SIGTERM ? "b" : "c";
+    dir.ecrit(nom + ".sweep", etude_lente);
+    ASSERT_EQ(lance({"slurm", nom + ".sweep"}).statut, 0);
+    const std::filesystem::path d = dir.chemin() / (nom + ".runs");
+    const Main::plan p =
+        Main::planifie(Main::lire_balayage(dir.chemin() / (nom + ".sweep")), bin + "/longemur", d);
+    const Main::tache& t = p.taches[0];
+    const pid_t pid = demarre_job(d, "0");
+    ASSERT_GT(pid, 0);
+    // Stopped once a few of its runs are done.
+    ASSERT_TRUE(attend([&] {
+      const std::string j = lit(t.journal);
+      return j.find("\"run\":3,\"seed\"") != std::string::npos &&
+             j.find("\"record\":\"run\",\"run\":2") != std::string::npos;
+    })) << s;
+    ::kill(pid, s);
+    int statut = 0;
+    ASSERT_TRUE(attend([&] { return ::waitpid(pid, &statut, WNOHANG) == pid; })) << s;
+    ASSERT_TRUE(attend([&] { return !Main::en_cours(t); })) << s;
+    ASSERT_NE(Main::etat(t), Main::etat_tache::Finie) << s;
+    // Its first runs, to the microseconds of their timings.
+    const std::string j = lit(t.journal);
+    const std::string debut = j.substr(0, j.find('\n', j.find("\"record\":\"run\",\"run\":2")));
+    EXPECT_TRUE(Main::reprenable(t)) << s;
+    const Essais::Issue r = lance({"run", nom + ".sweep"});
+    EXPECT_EQ(r.statut, 0) << r.erreur;
+    // Continued: the log still holds the first attempt's runs.
+    EXPECT_TRUE(lit(t.journal).starts_with(debut)) << s;
+    EXPECT_EQ(Main::etat(t), Main::etat_tache::Finie) << s;
+    ASSERT_EQ(lance({"table", nom + ".sweep", "--csv", nom + ".csv"}).statut, 0);
+    EXPECT_EQ(sans_temps(lit(dir.chemin() / (nom + ".csv"))),
+              sans_temps(lit(dir.chemin() / "a.csv")))
+        << s;
+    // Each job's text output is the uninterrupted batch's.
+    const Main::plan pa = Main::planifie(Main::lire_balayage(dir.chemin() / "a.sweep"),
+                                         bin + "/longemur", dir.chemin() / "a.runs");
+    for (std::size_t k = 0; k < p.taches.size(); ++k)
+      EXPECT_TRUE(lit(p.taches[k].sortie) == lit(pa.taches[k].sortie)) << s << ", job " << k;
+  }
+}
+
 std::string hexa_fnv(const std::string& s) {
   std::uint64_t h = 0xcbf29ce484222325ULL;
   for (const char c : s) {
