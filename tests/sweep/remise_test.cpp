@@ -451,6 +451,71 @@ TEST_F(Remise, AStoppedJobIsContinuedAndTheTableIsTheUninterruptedOnes) {
   }
 }
 
+// The Slurm script sent SIGTERM (as Slurm does a minute before the time limit)
+// passes it on to the job it runs: the batch stops on whole lines, and the
+// next submission of the same task continues it.
+TEST_F(Remise, ASlurmTaskSentTermStopsItsJobAndTheNextOneContinuesIt) {
+  dir.ecrit("salle/configuration", lit(std::string(LONGEMUR_EXAMPLES) + "/salle10/configuration"));
+  const std::string etude_lente =
+      "config: salle/configuration\nbatches: 1\nseed: 9\npgms: 300\ngenerations: 30\n";
+  dir.ecrit("a.sweep", etude_lente);
+  ASSERT_EQ(lance({"run", "a.sweep"}).statut, 0);
+  dir.ecrit("s.sweep", etude_lente);
+  ASSERT_EQ(lance({"slurm", "s.sweep"}).statut, 0);
+  const std::filesystem::path d = dir.chemin() / "s.runs";
+  const Main::plan p =
+      Main::planifie(Main::lire_balayage(dir.chemin() / "s.sweep"), bin + "/longemur", d);
+  const Main::plan pa = Main::planifie(Main::lire_balayage(dir.chemin() / "a.sweep"),
+                                       bin + "/longemur", dir.chemin() / "a.runs");
+  const Main::tache& t = p.taches[0];
+  const auto tache_slurm = [&] {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int nul = ::open("/dev/null", O_RDWR);
+      ::dup2(nul, 0);
+      ::dup2(nul, 1);
+      ::dup2(nul, 2);
+      ::setenv("SLURM_ARRAY_TASK_ID", "0", 1);
+      const std::string script = (d / "sweep.sbatch").string();
+      ::execl("/bin/bash", "bash", script.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return pid;
+  };
+  const pid_t pid = tache_slurm();
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(attend(
+      [&] { return lit(t.journal).find("\"record\":\"run\",\"run\":2") != std::string::npos; }));
+  const std::string j = lit(t.journal);
+  const std::string debut = j.substr(0, j.find('\n', j.find("\"record\":\"run\",\"run\":2")));
+  ::kill(pid, SIGTERM);
+  int statut = 0;
+  ASSERT_TRUE(attend([&] { return ::waitpid(pid, &statut, WNOHANG) == pid; }));
+  ASSERT_TRUE(WIFEXITED(statut));
+  EXPECT_EQ(WEXITSTATUS(statut), 1);
+  // The batch got the signal: its lock is free, its output ends on a whole
+  // line, and it is not done.
+  EXPECT_TRUE(attend([&] { return !Main::en_cours(t); }));
+  EXPECT_NE(Main::etat(t), Main::etat_tache::Finie);
+  const std::string texte = lit(t.sortie);
+  ASSERT_FALSE(texte.empty());
+  EXPECT_EQ(texte.back(), '\n');
+  EXPECT_TRUE(lit(pa.taches[0].sortie).starts_with(texte));
+  // The next submission continues it.
+  const pid_t suite = tache_slurm();
+  ASSERT_GT(suite, 0);
+  // At most a minute: the rest of the batch.
+  bool fini = false;
+  for (int i = 0; i < 6 && !fini; ++i)
+    fini = attend([&] { return ::waitpid(suite, &statut, WNOHANG) == suite; });
+  ASSERT_TRUE(fini);
+  ASSERT_TRUE(WIFEXITED(statut));
+  EXPECT_EQ(WEXITSTATUS(statut), 0);
+  EXPECT_EQ(Main::etat(t), Main::etat_tache::Finie);
+  EXPECT_TRUE(lit(t.journal).starts_with(debut));
+  EXPECT_TRUE(lit(t.sortie) == lit(pa.taches[0].sortie));
+}
+
 std::string hexa_fnv(const std::string& s) {
   std::uint64_t h = 0xcbf29ce484222325ULL;
   for (const char c : s) {
