@@ -7,6 +7,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -14,25 +17,48 @@
 
 namespace Genetique::Atelier {
 
+// A scratch array of nodes, written through the pointer place gives. Its room
+// is sized for the worst case of an operator (often twice what it writes) but
+// never written as it grows: only the nodes an operator writes are touched,
+// so the process's memory holds what breeding uses, not what it might.
+class zone {
+ public:
+  // The first node of room for at least n nodes; what it held is lost when it grows.
+  sommet* place(std::size_t n) {
+    if (n > capacite_) agrandit(n);
+    return p_.get();
+  }
+
+ private:
+  struct libere {
+    void operator()(sommet* p) const { std::free(p); }
+  };
+  void agrandit(std::size_t n) {
+    const std::size_t c = std::max(n, 2 * capacite_);
+    p_.reset();
+    capacite_ = 0;
+    // Nodes are trivially copyable aggregates: they live in the bytes as written.
+    auto* p = static_cast<sommet*>(std::malloc(c * sizeof(sommet)));
+    if (p == nullptr) throw std::bad_alloc();
+    p_.reset(p);
+    capacite_ = c;
+  }
+  std::unique_ptr<sommet, libere> p_;
+  std::size_t capacite_ = 0;
+};
+
 // Scratch buffers of the operators, kept from one program bred to the next.
 struct tampons {
   std::vector<int> table;             // a depth table, then the weights of the nodes
   std::vector<const sommet*> noeuds;  // the nodes at the chosen depth
   std::vector<std::uint32_t> vus;     // per index, the last tournament that drew it
   std::uint32_t tournois = 0;         // the tournaments drawn with vus
-  std::vector<sommet> donneur;        // a mutated donor (its first nodes)
+  zone donneur;                       // a mutated donor
   std::vector<const sommet*> chemin;  // the inner nodes a crossover walk went through
-  std::vector<sommet> sortie;         // the program being bred (its first nodes)
+  zone sortie;                        // the program being bred
   bool hauteurs_exactes = false;      // Hauteurs::exactes or exactes_des_parents asked for
   bool parents_exacts = false;        // Hauteurs::exactes_des_parents asked for
 };
-
-// The first node of v, v grown first to hold at least n nodes. v's size only
-// grows: the buffers are written through the pointer, their size is room.
-inline sommet* place(std::vector<sommet>& v, std::size_t n) {
-  if (v.size() < n) v.resize(std::max(n, 2 * v.size()));
-  return v.data();
-}
 
 // Arrays of nodes kept for reuse, sorted by capacity into classes about 9 %
 // apart, so that a program bred gets an array at most about 9 % larger than

@@ -92,7 +92,7 @@ std::span<const sommet> croisement(Generateur& gen, int nb_part, const populatio
   // over the whole program bred.
   const bool exact = t.parents_exacts;
   sommet* const out =
-      place(t.sortie, static_cast<std::size_t>(b.racine().taille) + donneur.noeuds().size());
+      t.sortie.place(static_cast<std::size_t>(b.racine().taille) + donneur.noeuds().size());
   const std::span<sommet> r(out, croise(gen, b, donneur.noeuds(), true, exact, t, out));
   if (t.hauteurs_exactes && !exact) Typage::mesure_noeuds(r);
   return r;

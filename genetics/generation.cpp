@@ -88,7 +88,7 @@ std::span<const sommet> nouveau(Generateur& gen, const population& pop, int nb_i
   if (reproduction(pop, nb_immort, scores, i)) {
     const prog& p = pop[static_cast<std::size_t>(Atelier::tournoi(gen, nb_part, scores, t))];
     const std::span<const sommet> n = p.noeuds();
-    sommet* const out = Atelier::place(t.sortie, n.size());
+    sommet* const out = t.sortie.place(n.size());
     const std::span<sommet> r(out, n.size());
     if (t.parents_exacts) {
       // A copy keeps exact heights.

@@ -79,13 +79,13 @@ std::span<const sommet> mutation(Generateur& gen, int nb_part, const population&
   // Exact heights are taken from the parents when theirs are, else measured
   // over the whole program bred.
   const bool exact = t.parents_exacts;
-  sommet* const d = place(t.donneur, 2 * static_cast<std::size_t>(choisi.taille));
+  sommet* const d = t.donneur.place(2 * static_cast<std::size_t>(choisi.taille));
   const std::span<const sommet> donneur(
       d, static_cast<std::size_t>(Util::ecrit_cp_mut(gen, choisi, rate, exact, d) - d));
   const prog& b = pop[static_cast<std::size_t>(tournoi(gen, nb_part, scores, t))];
   Typage::precharge(b);
   sommet* const out =
-      place(t.sortie, 2 * static_cast<std::size_t>(b.racine().taille) + donneur.size());
+      t.sortie.place(2 * static_cast<std::size_t>(b.racine().taille) + donneur.size());
   const std::span<sommet> r(out, mute(gen, b, donneur, rate, exact, out));
   if (t.hauteurs_exactes && !exact) Typage::mesure_noeuds(r);
   return r;
