@@ -290,4 +290,30 @@ TEST(Reprise, AnyDifferenceIsRefusedAndNamedWithNothingWritten) {
   EXPECT_EQ(ref.dir.lit("c.out"), autre.sortie);
 }
 
+// A batch that ended on an error (a full disk, say) left an error record
+// after its last whole run: it is dropped and said, and the batch goes on.
+TEST(Reprise, TheErrorRecordOfAFailedBatchIsDroppedAndSaid) {
+  const Reference ref;
+  Essais::SortieEnfant s;
+  s.signal_apres_lignes = 200;
+  s.signal_envoye = SIGTERM;
+  const Essais::Issue arret = Essais::lance_avec(
+      bin + "/longemur", avec(ref.base, {"--log", "b.jsonl"}), ref.dir.chemin(), s);
+  ASSERT_EQ(arret.signal, SIGTERM);
+  ref.dir.ecrit("b.out", arret.sortie);
+  ref.dir.ecrit("b.jsonl", ref.dir.lit("b.jsonl") +
+                               "{\"record\":\"error\",\"message\":\"cannot write standard output: "
+                               "No space left on device\",\"elapsed\":0.5}\n");
+  const Essais::Issue r =
+      Essais::lance(bin + "/longemur", {"--resume", "b.jsonl", "--output", "b.out", "--jobs", "3"},
+                    ref.dir.chemin());
+  ASSERT_EQ(r.statut, 0) << r.erreur;
+  EXPECT_NE(r.erreur.find("the batch ended on an error (\"cannot write standard output: No space "
+                          "left on device\"); it is dropped"),
+            std::string::npos)
+      << r.erreur;
+  EXPECT_TRUE(ref.dir.lit("b.out") == ref.sortie);
+  EXPECT_EQ(masque(ref.dir.lit("b.jsonl")), masque(ref.journal));
+}
+
 }  // namespace
