@@ -26,6 +26,13 @@ echantillon echantillon_du_lot(std::string nom, const lot_lu& lot, int nb_pgms, 
   return e;
 }
 
+std::string champ_csv(const std::string& s) {
+  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string q = "\"";
+  for (const char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return q + "\"";
+}
+
 std::vector<std::optional<ligne_comparaison>> compare(std::span<const echantillon> e,
                                                       std::size_t reference) {
   if (reference >= e.size()) throw std::invalid_argument("compare: no such baseline");
@@ -170,14 +177,7 @@ void imprime_comparaison_csv(std::ostream& out, std::span<const echantillon> e,
     const auto c = cellules(e[i], i == reference ? std::nullopt : lignes[i], true);
     for (std::size_t k = 0; k < c.size(); ++k) {
       if (k > 0) out << ',';
-      // A name holds no comma or quote of ours, but a file's may: quote it.
-      if (c[k].find_first_of(",\"\n") != std::string::npos) {
-        out << '"';
-        for (char ch : c[k]) out << (ch == '"' ? "\"\"" : std::string(1, ch));
-        out << '"';
-      } else {
-        out << c[k];
-      }
+      out << champ_csv(c[k]);
     }
     out << '\n';
   }

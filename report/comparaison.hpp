@@ -47,6 +47,10 @@ struct ligne_comparaison {
 std::vector<std::optional<ligne_comparaison>> compare(std::span<const echantillon> e,
                                                       std::size_t reference);
 
+// A CSV field: quoted when it holds a comma, a quote or a line end (a
+// setting's or a file's name may).
+std::string champ_csv(const std::string& s);
+
 // The comparison as a table: comment lines saying what each test answers,
 // then one line per sample. titre names what is compared.
 void imprime_comparaison(std::ostream& out, const std::string& titre,

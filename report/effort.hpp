@@ -11,7 +11,6 @@
 #include <ostream>
 #include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "commun/lecture_lot.hpp"
@@ -75,10 +74,6 @@ struct trace_config {
   std::string script;
   std::vector<std::vector<std::string>> interpretes;
 };
-
-// For a figure file that does not exist yet, its folder and the cause when
-// that folder cannot be written (missing, say): the figure cannot be drawn.
-std::optional<std::pair<std::string, int>> dossier_interdit(const std::string& fichier);
 
 // What became of a figure.
 enum class issue_trace {

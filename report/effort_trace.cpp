@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <utility>
 
 #include "platform/dossier_temporaire.hpp"
 #include "platform/nom_affichable.hpp"
@@ -226,6 +228,10 @@ issue_trace dessine(const trace_config& config, const std::string& donnees,
   return issue_trace::Echec;
 }
 
+namespace {
+
+// For a figure file that does not exist yet, its folder and the cause when
+// that folder cannot be written (missing, say): the figure cannot be drawn.
 std::optional<std::pair<std::string, int>> dossier_interdit(const std::string& fichier) {
   const std::filesystem::path parent = std::filesystem::path(fichier).parent_path();
   const std::string dossier = parent.empty() ? std::string(".") : parent.string();
@@ -233,6 +239,8 @@ std::optional<std::pair<std::string, int>> dossier_interdit(const std::string& f
   if (::lstat(fichier.c_str(), &vu) == 0 || ::access(dossier.c_str(), W_OK) == 0) return {};
   return std::pair{dossier, errno};
 }
+
+}  // namespace
 
 issue_trace trace(const trace_config& config, const std::string& donnees,
                   const std::string& fichier, std::ostream& err, const Plateforme::Entrees& entrees,

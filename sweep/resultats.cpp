@@ -131,14 +131,6 @@ std::vector<std::vector<std::string>> rangees(const plan& p, const balayage& b,
   return t;
 }
 
-// A CSV field: quoted when it holds a comma, a quote or a line end.
-std::string champ_csv(const std::string& s) {
-  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-  std::string q = "\"";
-  for (const char c : s) q += c == '"' ? std::string("\"\"") : std::string(1, c);
-  return q + "\"";
-}
-
 }  // namespace
 
 void imprime_table(std::ostream& out, const plan& p, const balayage& b,
