@@ -67,7 +67,7 @@ void exige_avertissement(const P& p, const std::string& chemin, const std::strin
     exige(l.rfind(chemin + ":", 0) == 0, "a warning that does not name the file");
     exige(l.find(": warning: ") != std::string::npos, "a warning line without \"warning\"");
     ++lignes;
-    if (l.find("cells to visit") != std::string::npos) ++sur_nb_adj;
+    if (l.find(" to visit") != std::string::npos) ++sur_nb_adj;  // "1 cell", "N cells"
   }
   exige(lignes <= 2, "more than two warning lines");
   exige(sur_nb_adj == (p.nb_adj == Eval::nb_cases_a_visiter(p.grille) ? 0 : 1),
