@@ -251,6 +251,7 @@ TEST(CheckImage, OnePicturePerProgramInADirectoryAndClearRefusals) {
        "longemur-check: --svg: the 501 x 501 grid of "},
   };
   for (const Refus& cas : refus) {
+    SCOPED_TRACE(cas.message);
     const Essais::Issue e = Essais::lance(check, {"--config", cas.configuration, "--svg", cas.svg},
                                           dossier.chemin(), cas.entree);
     EXPECT_EQ(e.statut, 2) << cas.svg;

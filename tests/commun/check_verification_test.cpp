@@ -14,6 +14,7 @@
 #include "commun/verification.hpp"
 #include "platform/generateur.hpp"
 #include "tests/support/arbres_aleatoires.hpp"
+#include "tests/support/exceptions.hpp"
 #include "tests/support/prefixe.hpp"
 #include "trees/util.hpp"
 #include "world/exemples.hpp"
@@ -328,12 +329,7 @@ TEST(ProgsDuLot, RefusesAReportOfAnotherLayout) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.texte);
-    try {
-      Main::progs_du_lot(c.texte);
-      ADD_FAILURE() << "no error";
-    } catch (const Util::ErreurLecture& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    EXPECT_THROW_MSG(Main::progs_du_lot(c.texte), Util::ErreurLecture, c.message);
   }
 }
 

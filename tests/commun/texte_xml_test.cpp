@@ -35,6 +35,7 @@ TEST(TexteXml, KeepsUtf8AndReplacesWhatXmlCannotHold) {
       {"U+FFFD itself", fffd, fffd},
   };
   for (const Cas& c : cas) {
+    SCOPED_TRACE(c.quoi);
     EXPECT_EQ(Main::texte_xml(c.entree), c.sortie) << c.quoi;
     EXPECT_EQ(Main::texte_xml(c.sortie), c.sortie) << c.quoi;
   }

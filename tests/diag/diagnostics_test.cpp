@@ -16,6 +16,7 @@
 #include "genetics/genetique.hpp"
 #include "platform/sortie.hpp"
 #include "tests/support/essais_driver.hpp"
+#include "tests/support/exceptions.hpp"
 #include "trees/util.hpp"
 #include "world/exemples.hpp"
 
@@ -105,12 +106,7 @@ TEST(Test3, ScoresBothExamplesWithOneSeeding) {
 
 TEST(Test4, PrintsBothTablesAndStopsAtTheLookupOfTheTotal) {
   Banc b;
-  try {
-    Main::test4(b.ctx);
-    ADD_FAILURE() << "the lookup of 1000 must raise";
-  } catch (const Typage::ValeurHorsTab& e) {
-    EXPECT_STREQ(e.what(), "Typage.ValeurHorsTab(1000, 1000)");
-  }
+  EXPECT_THROW_MSG(Main::test4(b.ctx), Typage::ValeurHorsTab, "Typage.ValeurHorsTab(1000, 1000)");
   const auto l = lignes(b.out.str());
   ASSERT_EQ(l.size(), 19u);
   for (int k = 0; k < 10; ++k) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "experiment/lecture_configuration.hpp"
+#include "tests/support/exceptions.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {
@@ -360,19 +361,11 @@ TEST_F(Configuration, RejectsWhatARunCouldNotUseSafely) {
 
 TEST_F(Configuration, MissingFileOrDirectory) {
   const std::string absent = (dossier.chemin() / "absent").string();
-  try {
-    Main::lire_configuration(absent);
-    ADD_FAILURE() << "accepted";
-  } catch (const Main::ErreurConfiguration& e) {
-    EXPECT_EQ(std::string(e.what()), absent + ": cannot open the file: No such file or directory");
-  }
+  EXPECT_THROW_MSG(Main::lire_configuration(absent), Main::ErreurConfiguration,
+                   absent + ": cannot open the file: No such file or directory");
   const std::string repertoire = dossier.chemin().string();
-  try {
-    Main::lire_configuration(repertoire);
-    ADD_FAILURE() << "accepted";
-  } catch (const Main::ErreurConfiguration& e) {
-    EXPECT_EQ(std::string(e.what()), repertoire + ": cannot open the file: it is a directory");
-  }
+  EXPECT_THROW_MSG(Main::lire_configuration(repertoire), Main::ErreurConfiguration,
+                   repertoire + ": cannot open the file: it is a directory");
 }
 
 TEST_F(Configuration, WarnsOnceWhenNbAdjDiffersFromTheGrid) {

@@ -134,6 +134,7 @@ std::vector<Cas> cas() {
 
 TEST(EntreesHostiles, EachReaderStopsAtItsBoundWithOneLine) {
   for (const Cas& k : cas()) {
+    SCOPED_TRACE(k.nom);
     Essais::RepertoireTemporaire dir;
     dir.ecrit("c", EssaisDriver::configuration({}, EssaisDriver::salle5));
     const std::string chemin =

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "experiment/contexte.hpp"
@@ -29,6 +30,7 @@ TEST(StatTab, MaximumFromZeroAndMeanOfTheSum) {
   const std::vector<Cas> cas = {
       {{1, 5, 3}, 5, 3.0}, {{-3, -1}, 0, -2.0}, {{7}, 7, 7.0}, {{0, 0, 1}, 1, 1.0 / 3}};
   for (const Cas& c : cas) {
+    SCOPED_TRACE(testing::PrintToString(c.t));
     const Main::stat s = Main::stat_tab(c.t);
     EXPECT_EQ(s.max, c.max);
     EXPECT_DOUBLE_EQ(s.moy, c.moy);
@@ -68,7 +70,11 @@ TEST_P(RunDeReference, WholeOutputMatchesTheReference) {
   const Reference& r = GetParam();
   const std::string chemin = std::string(LONGEMUR_TEST_DATA) + "/run_vecteurs.configuration";
   // The program's scorer and the literal one must both give the reference.
-  for (const Main::FabriqueScoreur scoreur : {Main::Contexte{}.scoreur, &Eval::scoreur_litteral}) {
+  const std::pair<const char*, Main::FabriqueScoreur> scoreurs[] = {
+      {"the program's scorer (the fast one)", Main::Contexte{}.scoreur},
+      {"the literal scorer", &Eval::scoreur_litteral}};
+  for (const auto& [nom, scoreur] : scoreurs) {
+    SCOPED_TRACE(nom);
     const auto c = lance_course(Main::test52, chemin, r.graine, scoreur);
     EXPECT_EQ(c.sortie, EssaisDriver::donnee(r.fichier));
     EXPECT_EQ(c.generation, r.generation);

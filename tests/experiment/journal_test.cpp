@@ -321,6 +321,7 @@ TEST(Sha256, KnownDigests) {
        "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
   };
   for (const auto& [texte, empreinte] : cas) {
+    SCOPED_TRACE(testing::Message() << texte.size() << " bytes");
     const auto chemin = dir.ecrit("f", texte);
     EXPECT_EQ(Main::sha256_fichier(chemin.string()), empreinte) << texte.size();
   }

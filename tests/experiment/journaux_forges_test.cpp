@@ -297,6 +297,7 @@ const std::vector<Forge> forges = {
 TEST_F(JournauxForges, EveryForgedLogIsRefusedByEveryReaderNamingTheLine) {
   const std::string nom_sweep = journal->string();
   for (const Forge& f : forges) {
+    SCOPED_TRACE(f.nom);
     Lignes l{lignes_de(*original)};
     std::string brut;
     const std::size_t ligne = f.forge(l, brut);
@@ -315,6 +316,7 @@ TEST_F(JournauxForges, EveryForgedLogIsRefusedByEveryReaderNamingTheLine) {
         {"longemur-sweep", {"table", "etude.sweep"}, nom_sweep},
     };
     for (const Lecteur& x : lecteurs) {
+      SCOPED_TRACE(x.exe);
       const Essais::Issue r = lance(x.exe, x.args);
       if (f.inacheve && x.exe == "longemur-sweep") {
         EXPECT_EQ(r.statut, 0) << f.nom << "\n" << r.erreur;

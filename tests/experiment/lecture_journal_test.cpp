@@ -113,6 +113,7 @@ TEST_F(LectureJournal, AStoppedBatchsLogReadAsUnfinished) {
     bool coupee;
   };
   for (const Cas c : {Cas{fin10, false}, Cas{fin10 + 20, true}, Cas{ligne_suivante, false}}) {
+    SCOPED_TRACE(testing::Message() << "cut after " << c.taille << " bytes");
     const std::string t = texte->substr(0, c.taille);
     Main::options_journal o;
     o.inacheve = true;

@@ -17,6 +17,7 @@
 #include "experiment/reserve_memoire.hpp"
 #include "genetics/genetique.hpp"
 #include "tests/support/essais_driver.hpp"
+#include "tests/support/exceptions.hpp"
 #include "tests/support/processus.hpp"
 #include "trees/typage.hpp"
 #include "trees/util.hpp"
@@ -144,42 +145,28 @@ TEST(ExigeLimites, RefusesAProgramTallerThanTheBound) {
 
   pop.push_back(chaine_non(Main::max_haut_prog + 1));
   hauts.push_back(Typage::haut_prog(pop.back()));
-  try {
-    Main::exige_limites(pop, hauts, 7);
-    FAIL() << "a program of 1001 levels passed";
-  } catch (const Main::ErreurLimite& e) {
-    EXPECT_STREQ(e.what(),
-                 "run limit reached in generation 7: program 2 is 1001 levels tall, above the "
-                 "1000 levels a run keeps (every operation on a program recurses once per level)");
-  }
+  EXPECT_THROW_MSG(
+      Main::exige_limites(pop, hauts, 7), Main::ErreurLimite,
+      "run limit reached in generation 7: program 2 is 1001 levels tall, above the "
+      "1000 levels a run keeps (every operation on a program recurses once per level)");
 }
 
 TEST(ExigeLimites, NamesOneProgramInTheSingular) {
   std::vector<prog> pop;
   pop.push_back(chaine_non(3));
   const std::vector<int> hauts = {3};
-  try {
-    Main::exige_limites(pop, hauts, 2, 1000, 2);
-    FAIL() << "3 nodes passed a bound of 2";
-  } catch (const Main::ErreurLimite& e) {
-    EXPECT_STREQ(e.what(),
-                 "run limit reached in generation 2: the 1 program holds more than 2 nodes, the "
-                 "most a population may hold in memory");
-  }
+  EXPECT_THROW_MSG(Main::exige_limites(pop, hauts, 2, 1000, 2), Main::ErreurLimite,
+                   "run limit reached in generation 2: the 1 program holds more than 2 nodes, the "
+                   "most a population may hold in memory");
 }
 
 TEST(ExigeLimites, RefusesAPopulationOverTheNodeBound) {
   const std::vector<prog> pop = trois_programmes();
   const std::vector<int> hauts = {1, 3, 1000};
   EXPECT_NO_THROW(Main::exige_limites(pop, hauts, 0, 1000, 1007));
-  try {
-    Main::exige_limites(pop, hauts, 12, 1000, 1006);
-    FAIL() << "1007 nodes passed a bound of 1006";
-  } catch (const Main::ErreurLimite& e) {
-    EXPECT_STREQ(e.what(),
-                 "run limit reached in generation 12: the 3 programs hold more than 1006 nodes, "
-                 "the most a population may hold in memory");
-  }
+  EXPECT_THROW_MSG(Main::exige_limites(pop, hauts, 12, 1000, 1006), Main::ErreurLimite,
+                   "run limit reached in generation 12: the 3 programs hold more than 1006 nodes, "
+                   "the most a population may hold in memory");
 }
 
 TEST(OctetsRun, BlocksAndProgramsAsTheAllocatorHandsThemOut) {
@@ -204,15 +191,10 @@ TEST(OctetsRun, BlocksAndProgramsAsTheAllocatorHandsThemOut) {
 
 TEST(OctetsRun, ARunPastItsBoundStopsNamingIt) {
   EXPECT_NO_THROW(Main::exige_octets(Main::max_octets_run, 4));
-  try {
-    Main::exige_octets(Main::max_octets_run + 1, 4);
-    FAIL() << "a run over its bound went on";
-  } catch (const Main::ErreurLimite& e) {
-    EXPECT_STREQ(e.what(),
-                 "run limit reached in generation 4: the run holds 3221225473 bytes (its "
-                 "programs, their lists, its grid and its scoring cache), above the 3221225472 "
-                 "bytes a run may hold");
-  }
+  EXPECT_THROW_MSG(Main::exige_octets(Main::max_octets_run + 1, 4), Main::ErreurLimite,
+                   "run limit reached in generation 4: the run holds 3221225473 bytes (its "
+                   "programs, their lists, its grid and its scoring cache), above the 3221225472 "
+                   "bytes a run may hold");
   // The largest configurations the reader accepts stay under the bound of one run.
   EXPECT_LT(Main::octets_run_minimum(Main::max_noeuds_initiaux, 10'000'000, 1),
             Main::max_octets_run);

@@ -23,6 +23,7 @@
 #include "experiment/options.hpp"
 #include "platform/sortie.hpp"
 #include "tests/support/essais_driver.hpp"
+#include "tests/support/exceptions.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {
@@ -325,15 +326,11 @@ TEST(OptionJobs, ReadsANumberOfRunsAtATime) {
 
 TEST(OptionJobs, RefusesWhatIsNotACountFrom0To1024) {
   for (const char* v : {"-1", "x", "", "1025", "99999999999999999999", "3x", "+3", " 3", "0x10"}) {
-    try {
-      Main::lire_options(args({"--jobs", v}));
-      ADD_FAILURE() << "accepted '" << v << "'";
-    } catch (const Main::ErreurOptions& e) {
-      EXPECT_EQ(std::string(e.what()),
-                std::string("--jobs expects a number of runs at a time from 0 (one per core) to "
-                            "1024, got '") +
-                    v + "'");
-    }
+    SCOPED_TRACE(v);
+    EXPECT_THROW_MSG(Main::lire_options(args({"--jobs", v})), Main::ErreurOptions,
+                     std::string("--jobs expects a number of runs at a time from 0 (one per core) "
+                                 "to 1024, got '") +
+                         v + "'");
   }
   EXPECT_THROW(Main::lire_options(args({"--jobs"})), Main::ErreurOptions);
 }

@@ -250,6 +250,7 @@ class TableOptions : public testing::Test {
 
 TEST_F(TableOptions, EveryOptionOfEveryExecutable) {
   for (const Cas& c : cas) {
+    SCOPED_TRACE(ligne(c));
     const Essais::Issue r = Essais::lance(bin + "/" + c.exe, c.arguments, dir.chemin());
     EXPECT_EQ(r.statut, c.statut) << ligne(c) << "\n" << r.erreur;
     if (c.erreur.empty()) {

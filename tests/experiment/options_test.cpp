@@ -11,6 +11,7 @@
 #include "experiment/contexte.hpp"
 #include "experiment/evolution.hpp"
 #include "experiment/options.hpp"
+#include "tests/support/exceptions.hpp"
 
 namespace {
 
@@ -81,12 +82,8 @@ TEST(LireOptions, BadCommandLinesSayWhatIsWrong) {
       {{"--help=yes"}, "unknown option '--help=yes'"},
   };
   for (const Cas& c : cas) {
-    try {
-      Main::lire_options(c.arguments);
-      ADD_FAILURE() << "accepted: " << c.arguments.front();
-    } catch (const Main::ErreurOptions& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    EXPECT_THROW_MSG(Main::lire_options(c.arguments), Main::ErreurOptions, c.message)
+        << "arguments from " << c.arguments.front();
   }
 }
 

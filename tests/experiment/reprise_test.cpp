@@ -73,6 +73,7 @@ TEST(Sortie, NeverOverTheConfigurationOrTheLog) {
       {{"--output", "c.out", "--log", "c.out"}, "it is the output c.out"},
   };
   for (const auto& c : cas) {
+    SCOPED_TRACE(c.nomme);
     const Essais::Issue r =
         Essais::lance(bin + "/longemur", avec({"--seed", "1"}, c.arguments), dir.chemin());
     EXPECT_EQ(r.statut, 2) << c.nomme;
@@ -268,6 +269,7 @@ TEST(Reprise, AnyDifferenceIsRefusedAndNamedWithNothingWritten) {
       {{"--output", "b.jsonl"}, "it is the log b.jsonl", ""},
   };
   for (const auto& c : cas) {
+    SCOPED_TRACE(c.message);
     if (!c.configuration.empty()) ref.dir.ecrit("configuration", c.configuration);
     const Essais::Issue r = Essais::lance(
         bin + "/longemur", avec({"--resume", "b.jsonl"}, c.arguments), ref.dir.chemin());

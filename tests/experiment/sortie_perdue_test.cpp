@@ -105,6 +105,7 @@ const std::vector<Commande> commandes = {
 TEST_F(Executables, FullOutputEndsWithTheMessageAndStatusTwo) {
   if (!std::filesystem::exists(plein)) GTEST_SKIP() << "no " << plein;
   for (const Commande& c : commandes) {
+    SCOPED_TRACE(c.exe);
     const Essais::Issue r = vers(c.exe, c.arguments, sortie_vers(plein));
     std::string ligne = c.exe;
     for (const std::string& a : c.arguments) ligne += " " + a;

@@ -10,6 +10,7 @@
 #include "experiment/configuration.hpp"
 #include "experiment/lot.hpp"
 #include "tests/support/essais_driver.hpp"
+#include "tests/support/exceptions.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {
@@ -73,6 +74,7 @@ TEST(Surcharges, EachKeySetsItsFieldOnly) {
             "pgms essais immortels participants haut-init haut-max type generations largeur "
             "hauteur adj");
   for (const CleChamp& c : cles_champs) {
+    SCOPED_TRACE("--set " + c.cle);
     const std::vector<Main::surcharge> s = {
         Main::lire_surcharge(c.cle + "=" + std::to_string(c.valeur))};
     const Main::parametres p = Main::lire_configuration(chemin.string(), nullptr, s);
@@ -102,14 +104,10 @@ TEST(Surcharges, TheLastOfAKeyCountsAndTheTenLineLayoutHasNoHautMax) {
   const std::vector<Main::surcharge> prof = {Main::lire_surcharge("haut-init=4")};
   EXPECT_EQ(Main::lire_configuration_ancienne(ancien.string(), {}, nullptr, prof).prof, 4);
   const std::vector<Main::surcharge> haut_max = {Main::lire_surcharge("haut-max=4")};
-  try {
-    Main::lire_configuration_ancienne(ancien.string(), {}, nullptr, haut_max);
-    ADD_FAILURE() << "haut-max accepted on the ten-line layout";
-  } catch (const Main::ErreurConfiguration& e) {
-    EXPECT_EQ(
-        std::string(e.what()),
-        ancien.string() + ": --set haut-max=4: the 10-line layout has no \"hauteur max\" line");
-  }
+  EXPECT_THROW_MSG(
+      Main::lire_configuration_ancienne(ancien.string(), {}, nullptr, haut_max),
+      Main::ErreurConfiguration,
+      ancien.string() + ": --set haut-max=4: the 10-line layout has no \"hauteur max\" line");
 }
 
 struct Cas {
@@ -224,6 +222,7 @@ TEST_F(TableSurcharges, ThroughTheExecutables) {
   for (const Cas& c : cas) {
     std::string ligne = c.exe;
     for (const std::string& a : c.arguments) ligne += " '" + a + "'";
+    SCOPED_TRACE(ligne);
     const Essais::Issue r = Essais::lance(bin + "/" + c.exe, c.arguments, dir.chemin());
     EXPECT_EQ(r.statut, c.statut) << ligne << "\n" << r.erreur;
     if (c.erreur.empty()) {
@@ -253,6 +252,7 @@ TEST_F(TableSurcharges, ABatchUnderSetEqualsTheEditedCopy) {
     std::vector<std::string> debut;
   };
   for (const Paire& p : {Paire{"longemur", {}}, Paire{"longemur-diag", {"test51"}}}) {
+    SCOPED_TRACE(p.exe);
     std::vector<std::string> surcharge = p.debut;
     surcharge.insert(surcharge.end(),
                      {"--seed", "5", "--jobs", "0", "--set", "pgms=60", "--set", "participants=2",

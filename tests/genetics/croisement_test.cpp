@@ -78,6 +78,7 @@ TEST(CroisementAux, CasLimites) {
       {"Non Si N Nord Sud", {250, 249}, "Non Ou E E"},
   };
   for (const Cas& c : cas) {
+    SCOPED_TRACE(c.receveur);
     const prog receveur = exact(c.receveur);
     Generateur gen;
     Scripte s(gen, c.tirages);

@@ -6,6 +6,7 @@
 
 #include "genetics/genetique.hpp"
 #include "tests/genetics/outils.hpp"
+#include "tests/support/exceptions.hpp"
 #include "trees/util.hpp"
 #include "world/eval.hpp"
 #include "world/exemples.hpp"
@@ -211,6 +212,7 @@ TEST(PopMutSuivante, ParametresImpossiblesRefusesAvantToutTirage) {
     int nb_part;
   };
   for (const Cas& c : std::vector<Cas>{{0, 1}, {4, 1}, {-2, 1}, {1, 4}, {1, -1}}) {
+    SCOPED_TRACE(testing::Message() << "nb_immort " << c.nb_immort << ", nb_part " << c.nb_part);
     ScoreurTemoin temoin;
     Generateur gen;
     Scripte s(gen, {});
@@ -222,13 +224,13 @@ TEST(PopMutSuivante, ParametresImpossiblesRefusesAvantToutTirage) {
     EXPECT_TRUE(s.bornes().empty());
     EXPECT_TRUE(temoin.vus.empty());
   }
-  try {
-    ScoreurTemoin temoin;
-    Generateur gen;
-    Genetique::pop_mut_suivante(gen, pop, 0, temoin.scoreur(), 1, 55);
-  } catch (const std::invalid_argument& e) {
-    EXPECT_STREQ(e.what(), "next generation: 0 reproduced programs asked for, not in 1..3");
-  }
+  EXPECT_THROW_MSG(
+      {
+        ScoreurTemoin temoin;
+        Generateur gen;
+        Genetique::pop_mut_suivante(gen, pop, 0, temoin.scoreur(), 1, 55);
+      },
+      std::invalid_argument, "next generation: 0 reproduced programs asked for, not in 1..3");
 }
 
 TEST(PopMutSuivante, PopulationVideSansTirage) {

@@ -72,6 +72,7 @@ TEST(MutationAux, CasLimites) {
       {"Si N Nord Sud", 1000, {250, 1, 500, 200, 11, 500, 200, 7}, "Si S Ou E E Sud"},
   };
   for (const Cas& c : cas) {
+    SCOPED_TRACE(testing::Message() << c.receveur << " at " << c.rate);
     const prog receveur = exact(c.receveur);
     Generateur gen;
     Scripte s(gen, c.tirages);

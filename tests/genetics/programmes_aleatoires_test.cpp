@@ -5,6 +5,7 @@
 
 #include "genetics/genetique.hpp"
 #include "tests/genetics/outils.hpp"
+#include "tests/support/exceptions.hpp"
 #include "trees/util.hpp"
 
 namespace {
@@ -183,11 +184,8 @@ TEST(InitGen, RefuseUneHauteurInitialeSansProgrammeFini) {
   EXPECT_THROW(Genetique::init_gen(gen, 3, -2, 0), std::invalid_argument);
   EXPECT_THROW(Genetique::init_gen(gen, -1, 3, 1), std::invalid_argument);
   EXPECT_TRUE(s.bornes().empty());
-  try {
-    Genetique::init_gen(gen, 3, 1, 2);
-  } catch (const std::invalid_argument& e) {
-    EXPECT_STREQ(e.what(), "init_gen: initial height 1 is below 2 for variant 2");
-  }
+  EXPECT_THROW_MSG(Genetique::init_gen(gen, 3, 1, 2), std::invalid_argument,
+                   "init_gen: initial height 1 is below 2 for variant 2");
 }
 
 }  // namespace

@@ -158,6 +158,7 @@ TEST(Select, PoidsDesHauteursStockees) {
   const std::vector<std::pair<int, const Typage::sommet*>> cas = {
       {0, &a.racine()}, {2, &a.racine()}, {3, &b.racine()}, {4, &c.racine()}, {5, &c.racine()}};
   for (const auto& [x, attendu] : cas) {
+    SCOPED_TRACE(testing::Message() << "draw " << x);
     Generateur gen;
     Scripte s(gen, {x});
     EXPECT_EQ(&Genetique::select(gen, nodes), attendu) << "draw " << x;

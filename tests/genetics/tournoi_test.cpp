@@ -6,6 +6,7 @@
 
 #include "genetics/genetique.hpp"
 #include "tests/genetics/outils.hpp"
+#include "tests/support/exceptions.hpp"
 #include "trees/util.hpp"
 
 namespace {
@@ -44,6 +45,8 @@ TEST(Tournoi, CasLimites) {
       {{8, 1, 2}, 1, {1}, 1},
   };
   for (const Cas& c : cas) {
+    SCOPED_TRACE(testing::Message()
+                 << "nb_part " << c.nb_part << ", scores " << testing::PrintToString(c.scores));
     Generateur gen;
     Scripte s(gen, c.tirages);
     EXPECT_EQ(Genetique::tournoi(gen, c.nb_part, c.scores), c.gagnant);
@@ -60,11 +63,8 @@ TEST(Tournoi, RefuseUnNombreDeParticipantsImpossible) {
   EXPECT_THROW(Genetique::tournoi(gen, 1, std::vector<int>{}), std::invalid_argument);
   EXPECT_THROW(Genetique::select_participants(gen, 3, 2, {0, 2}), std::invalid_argument);
   EXPECT_TRUE(s.bornes().empty());
-  try {
-    Genetique::tournoi(gen, 4, scores);
-  } catch (const std::invalid_argument& e) {
-    EXPECT_STREQ(e.what(), "tournament: 4 participants for a population of 3");
-  }
+  EXPECT_THROW_MSG(Genetique::tournoi(gen, 4, scores), std::invalid_argument,
+                   "tournament: 4 participants for a population of 3");
 }
 
 TEST(Tournoi, SelectParticipantsCompleteLaListe) {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "sweep/grappe.hpp"
+#include "tests/support/exceptions.hpp"
 #include "tests/support/processus.hpp"
 #include "tests/sweep/essais_balayage.hpp"
 
@@ -178,12 +179,9 @@ TEST_F(Fichier, WithoutVariedFieldOneSettingNamedBase) {
 }
 
 TEST_F(Fichier, RefusesMoreJobsThanTheBound) {
-  try {
-    Main::planifie(lit("config: autre.cfg\nbatches: 11\npgms: 1..1000\n"), "l", "/d");
-    ADD_FAILURE() << "11000 jobs planned";
-  } catch (const Main::ErreurBalayage& e) {
-    EXPECT_NE(std::string(e.what()).find("more than 10000 jobs"), std::string::npos);
-  }
+  EXPECT_THROW_MSG_HAS(
+      Main::planifie(lit("config: autre.cfg\nbatches: 11\npgms: 1..1000\n"), "l", "/d"),
+      Main::ErreurBalayage, "more than 10000 jobs");
 }
 
 // Every argument comes back from the shell exactly as it was.
@@ -274,13 +272,9 @@ TEST(Slurm, ArrayRangesAndTheSweepsOwnCommand) {
   // A control character would end the comment or the #SBATCH block: refused.
   for (const auto& [dossier, source] : std::vector<std::pair<std::string, std::string>>{
            {"/d", "x\ntouch X\n.sweep"}, {"/d\nexec id", "e.sweep"}, {"/d\r", "e.sweep"}}) {
-    try {
-      Main::script_slurm(p, std::vector<int>{0}, dossier, source, "/b/s", id);
-      ADD_FAILURE() << dossier << " " << source;
-    } catch (const Main::ErreurBalayage& e) {
-      EXPECT_NE(std::string(e.what()).find("holds a control character"), std::string::npos)
-          << e.what();
-    }
+    SCOPED_TRACE(dossier + " " + source);
+    EXPECT_THROW_MSG_HAS(Main::script_slurm(p, std::vector<int>{0}, dossier, source, "/b/s", id),
+                         Main::ErreurBalayage, "holds a control character");
   }
 }
 
@@ -468,15 +462,12 @@ TEST_F(JournalTache, ALogOfAnotherBatchIsNotPooled) {
                                "SHA-256 "),
             std::string::npos)
       << erreur(t);
-  try {
-    Main::Attentes a(p, b);
-    Main::refuse_journaux_etrangers(p, a);
-    ADD_FAILURE() << "an edited configuration let through";
-  } catch (const Main::ErreurBalayage& e) {
-    EXPECT_NE(std::string(e.what()).find("1 finished job (0) does not hold the batch"),
-              std::string::npos)
-        << e.what();
-  }
+  EXPECT_THROW_MSG_HAS(
+      {
+        Main::Attentes a(p, b);
+        Main::refuse_journaux_etrangers(p, a);
+      },
+      Main::ErreurBalayage, "1 finished job (0) does not hold the batch");
   dir.ecrit("configuration", avant);
   EXPECT_EQ(erreur(t), "");
 }

@@ -78,6 +78,7 @@ TEST_F(Commande, RefusalsGetOneMessageAndTheUsage) {
       {{"run", "etude.sweep", "--record", "0123456789abcdef"}, "--record applies to job only"},
   };
   for (const Cas& c : cas) {
+    SCOPED_TRACE(c.message);
     const Essais::Issue r = lance(c.arguments);
     EXPECT_EQ(r.statut, 2) << c.message;
     EXPECT_EQ(r.sortie, "") << c.message;
@@ -136,6 +137,7 @@ TEST_F(Commande, JobsStatusAndTableBeforeAnyRun) {
 TEST_F(Commande, ASettingTheConfigurationRefusesStartsNoJob) {
   dir.ecrit("echec.sweep", "config: configuration\nimmortels: 2 25\npgms: 20\n");
   for (const std::string commande : {"run", "slurm"}) {
+    SCOPED_TRACE(commande);
     const Essais::Issue r = lance({commande, "echec.sweep", "--dir", "d"});
     EXPECT_EQ(r.statut, 2) << r.erreur;
     // pgms: 20 on line 3 is the value after which the setting fails.

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "commun/options.hpp"
+#include "tests/support/exceptions.hpp"
 
 namespace {
 
@@ -48,6 +49,7 @@ TEST(DirectiveSbatch, ReadBackAsSbatchReadsItEveryValueIsUnchanged) {
       {"--job-name=été", "#SBATCH \"--job-name=été\""},
   };
   for (const auto& c : cas) {
+    SCOPED_TRACE(c.option);
     const std::string l = Main::directive_sbatch(c.option);
     EXPECT_EQ(l, c.ligne) << c.option;
     ASSERT_TRUE(l.starts_with("#SBATCH "));
@@ -74,14 +76,9 @@ TEST(DirectiveSbatch, RefusesWhatWouldBreakTheScriptOrItsArray) {
                                              "-a0-3"};
   for (const std::string& o : refusees)
     EXPECT_THROW(Main::exige_option_sbatch(o), Main::ErreurOptions) << o;
-  try {
-    Main::exige_option_sbatch("--comment=a\nb");
-    ADD_FAILURE();
-  } catch (const Main::ErreurOptions& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "--sbatch '--comment=a\\x0ab': a control character (a line feed, say) would break "
-              "the script");
-  }
+  EXPECT_THROW_MSG(Main::exige_option_sbatch("--comment=a\nb"), Main::ErreurOptions,
+                   "--sbatch '--comment=a\\x0ab': a control character (a line feed, say) would "
+                   "break the script");
   for (const char* o : {"--partition=short", "-pshort", "--comment=a b \"c\" $d", "--account=x",
                         "--mem=4G", "--comment=tab\there"})
     EXPECT_NO_THROW(Main::exige_option_sbatch(o)) << o;

@@ -111,6 +111,7 @@ TEST_F(Remise, ALineFeedInAPathRunsNothing) {
   };
   for (const Cas& c : cas)
     for (const std::string commande : {"run", "slurm", "jobs"}) {
+      SCOPED_TRACE(commande);
       std::vector<std::string> a = {commande};
       a.insert(a.end(), c.arguments.begin(), c.arguments.end());
       const Essais::Issue r = lance(a);
@@ -184,6 +185,7 @@ TEST_F(Remise, OnlyAFolderOfTheUsersOwn) {
                        Cas{"groupe", "a folder its group or others may write"},
                        Cas{"lien", "a symbolic link, not a folder"}})
     for (const std::string commande : {"run", "slurm"}) {
+      SCOPED_TRACE(commande + " --dir " + c.dossier);
       const Essais::Issue r = lance({commande, "etude.sweep", "--dir", c.dossier});
       EXPECT_EQ(r.statut, 2) << c.dossier;
       EXPECT_NE(r.erreur.find((dir.chemin() / c.dossier).string() + ": " + c.message),
@@ -209,6 +211,7 @@ TEST_F(Remise, AFolderPlantedByAnotherUserIsRefused) {
   ASSERT_EQ(::chown((d / "logs").c_str(), 65534, 65534), 0);
   std::filesystem::permissions(d, std::filesystem::perms::all);
   for (const std::string commande : {"run", "slurm"}) {
+    SCOPED_TRACE(commande);
     const Essais::Issue r = lance({commande, "etude.sweep"});
     EXPECT_EQ(r.statut, 2);
     EXPECT_NE(r.erreur.find(d.string() + ": a folder of another user (uid 65534)"),
@@ -576,6 +579,7 @@ TEST_F(Remise, AJobListReadBackIsChecked) {
       {std::string(70000, 'x') + "\n", {"0"}, "jobs.txt:1: a line longer than 65536 bytes"},
   };
   for (const Cas& c : cas) {
+    SCOPED_TRACE(c.message);
     std::filesystem::remove(d / "jobs.txt");
     { std::ofstream(d / "jobs.txt", std::ios::binary) << c.texte; }
     std::vector<std::string> a = {"job", d.string()};

@@ -6,6 +6,7 @@
 #include "genetics/genetique.hpp"
 #include "platform/generateur.hpp"
 #include "tests/support/arbres_aleatoires.hpp"
+#include "tests/support/exceptions.hpp"
 #include "tests/support/exemples_affichage.hpp"
 #include "tests/support/prefixe.hpp"
 #include "trees/util.hpp"
@@ -201,24 +202,14 @@ TEST(LireProg, RefusesMalformedTextNamingPlaceAndExpectation) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.texte);
-    try {
-      Util::lire_prog(c.texte);
-      ADD_FAILURE() << "no error";
-    } catch (const Util::ErreurLecture& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    EXPECT_THROW_MSG(Util::lire_prog(c.texte), Util::ErreurLecture, c.message);
   }
 }
 
 TEST(LireProgs, NamesAStrayParenthesisBetweenPrograms) {
-  try {
-    Util::lire_progs("Nord\n) Sud");
-    ADD_FAILURE() << "no error";
-  } catch (const Util::ErreurLecture& e) {
-    EXPECT_STREQ(e.what(),
-                 "line 2, column 1: expected a program or the end of text, found ')' that closes "
-                 "nothing");
-  }
+  EXPECT_THROW_MSG(Util::lire_progs("Nord\n) Sud"), Util::ErreurLecture,
+                   "line 2, column 1: expected a program or the end of text, found ')' that "
+                   "closes nothing");
 }
 
 // Programs nested deeper than the readers accept are refused before any

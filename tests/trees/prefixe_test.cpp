@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/arbres_aleatoires.hpp"
+#include "tests/support/exceptions.hpp"
 
 namespace {
 
@@ -51,13 +52,8 @@ TEST(LirePrefixe, RejectsMalformedTextWithItsReason) {
   for (const Cas& c : {Cas{"", "no element"}, Cas{"Ou N", "1 subtree(s) missing"},
                        Cas{"Si N", "2 subtree(s) missing"}, Cas{"N E", "token 2 (\"E\")"},
                        Cas{"Ou N Nrd", "token 3 is \"Nrd\""}, Cas{"si N E S", "\"si\""}}) {
-    try {
-      lire_prefixe(c.texte);
-      ADD_FAILURE() << "accepted \"" << c.texte << "\"";
-    } catch (const std::invalid_argument& e) {
-      EXPECT_NE(std::string(e.what()).find(c.motif), std::string::npos)
-          << c.texte << " -> " << e.what();
-    }
+    SCOPED_TRACE(c.texte);
+    EXPECT_THROW_MSG_HAS(lire_prefixe(c.texte), std::invalid_argument, c.motif);
   }
 }
 

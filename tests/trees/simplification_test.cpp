@@ -101,6 +101,7 @@ const Cas exemples[] = {
 
 TEST(SimplProg, WorkedExamples) {
   for (const Cas& c : exemples) {
+    SCOPED_TRACE(c.entree);
     prog entree = lire_prefixe(c.entree, Hauteurs::Exactes);
     const std::vector<int> avant = hauteurs(entree);
     const prog r = Util::simpl_prog(entree);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/exceptions.hpp"
 #include "tests/world/outils.hpp"
 #include "tests/world/rapide_outils.hpp"
 #include "world/eval.hpp"
@@ -89,12 +90,7 @@ TEST(Terrain, RejectsGridsWithoutAStart) {
        "column 1 holds 4 cells, column 0 holds 3"},
   };
   for (const auto& [g, message] : cas) {
-    try {
-      (void)fait_terrain(g);
-      ADD_FAILURE() << "accepted a grid expected to fail with: " << message;
-    } catch (const std::invalid_argument& e) {
-      EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
-    }
+    EXPECT_THROW_MSG_HAS((void)fait_terrain(g), std::invalid_argument, message);
   }
 }
 

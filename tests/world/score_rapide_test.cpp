@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/generateur.hpp"
+#include "tests/support/exceptions.hpp"
 #include "tests/support/prefixe.hpp"
 #include "tests/world/outils.hpp"
 #include "tests/world/rapide_outils.hpp"
@@ -85,6 +86,7 @@ TEST(ScoreRapide, SameWalksOnLargerGrids) {
       {EssaisRapides::grille_encombree(13, 62, 62, 250), R::table, &quelques},
   };
   for (const auto& [g, mode, pgms] : cas) {
+    SCOPED_TRACE(testing::Message() << "grid of " << largeur(g) << " x " << hauteur(g));
     EXPECT_EQ(mode_de(g), mode);
     compare_marches(g, *pgms);
   }
@@ -107,6 +109,7 @@ TEST(ScoreRapide, EmptiedCacheGivesTheSameWalks) {
   };
   const auto programmes = EssaisRapides::programmes_varies(24, Exemples::grille_exemple(), 20);
   for (const auto& [g, pas] : cas) {
+    SCOPED_TRACE(testing::Message() << "grid of " << largeur(g) << " x " << hauteur(g));
     ScoreurRapide rapide(g, 1, 64 << 10);
     for (std::size_t i = 0; i < programmes.size(); i += pas) {
       const auto& p = programmes[i];
@@ -200,12 +203,7 @@ TEST(ScoreRapide, RejectsTheGridsTheLiteralScorerRejects) {
       attendu = e.what();
     }
     ASSERT_FALSE(attendu.empty());
-    try {
-      ScoreurRapide rapide(g, 5);
-      ADD_FAILURE() << "accepted a grid the literal scorer rejects: " << attendu;
-    } catch (const std::invalid_argument& e) {
-      EXPECT_EQ(std::string(e.what()), attendu);
-    }
+    EXPECT_THROW_MSG(ScoreurRapide rapide(g, 5), std::invalid_argument, attendu);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/generateur.hpp"
+#include "tests/support/exceptions.hpp"
 #include "tests/support/prefixe.hpp"
 #include "tests/world/outils.hpp"
 #include "world/eval.hpp"
@@ -87,20 +88,12 @@ TEST(Score, NoStartPossibleIsAnError) {
   EXPECT_THROW(Eval::scoreur_litteral(plein, 1), std::invalid_argument);
   EXPECT_THROW(Eval::scoreur_litteral(etroit, 1), std::invalid_argument);
   EXPECT_THROW(Eval::scoreur_litteral(Eval::grille{}, 1), std::invalid_argument);
-  try {
-    score_prog(gen, plein, 5, 5, 1, p);
-  } catch (const std::invalid_argument& e) {
-    EXPECT_STREQ(
-        e.what(),
-        "score_prog: the grid of 5 x 5 cells has no free interior cell to start a walk from");
-  }
-  try {
-    score_prog(gen, etroit, 2, 3, 1, p);
-  } catch (const std::invalid_argument& e) {
-    EXPECT_STREQ(e.what(),
-                 "score_prog: a grid of 2 x 3 cells has no interior cell (largeur and hauteur must "
-                 "be at least 3)");
-  }
+  EXPECT_THROW_MSG(
+      score_prog(gen, plein, 5, 5, 1, p), std::invalid_argument,
+      "score_prog: the grid of 5 x 5 cells has no free interior cell to start a walk from");
+  EXPECT_THROW_MSG(score_prog(gen, etroit, 2, 3, 1, p), std::invalid_argument,
+                   "score_prog: a grid of 2 x 3 cells has no interior cell (largeur and hauteur "
+                   "must be at least 3)");
 }
 
 // A single free cell among many walls is found however long the redraws run.
