@@ -59,10 +59,9 @@ void imprime_effort(std::ostream& out, const effort& e, const lot_lu& lot,
 std::string donnees_trace(const effort& e, const lot_lu& lot, int optimum,
                           const std::string& titre);
 
-// The plot script longemur_plot.py, compiled into the program.
+// The plot script report/longemur_plot.py, compiled into the program; the
+// python3 that runs it is commun/python.hpp's.
 std::string_view script_trace();
-// The absolute path of the python3 that runs it, fixed when the program was built.
-std::string_view interprete_python();
 
 // How the figure is drawn: the text of the Python script (run with "-c") and
 // the interpreters to try in order (each a command line without the script,

@@ -20,6 +20,7 @@
 #include <optional>
 #include <utility>
 
+#include "commun/python.hpp"
 #include "platform/dossier_temporaire.hpp"
 #include "platform/nom_affichable.hpp"
 #include "platform/sortie.hpp"

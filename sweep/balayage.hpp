@@ -238,6 +238,14 @@ struct environnement {
   std::string script;    // the figure script's text, run with python -I -c
 };
 
+// The environment of the running longemur-sweep: the experiment and the sweep
+// installed beside it (in the folder the kernel gives for the running
+// executable), else longemur and balayage, where the build made them; GNU
+// parallel as given, the build's Python (commun/python.hpp) and the
+// compiled-in figure script.
+environnement environnement_installe(const std::string& longemur, const std::string& balayage,
+                                     const std::string& parallel);
+
 // What the table's outputs (table --csv, --plot) must never replace: the
 // sweep file, its configurations, and every job's log and output.
 Plateforme::Entrees entrees_table(const plan& p, const balayage& b);
@@ -247,7 +255,7 @@ Plateforme::Entrees entrees_table(const plan& p, const balayage& b);
 void ecrit_table(const std::string& fichier, const std::string& csv,
                  const Plateforme::Entrees& entrees);
 
-// The figure script, compiled in (sweep/longemur_sweep_plot.py).
+// The figure script sweep/longemur_sweep_plot.py, compiled into the program.
 std::string_view script_figure();
 
 // Draws the figure of donnees (donnees_figure) with env.python -I -c env.script,

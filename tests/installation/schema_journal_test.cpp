@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "commun/python.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {
@@ -46,14 +47,14 @@ sys.exit(1 if refus else 0)
 class SchemaJournal : public testing::Test {
  protected:
   void SetUp() override {
-    const Essais::Issue i =
-        Essais::lance(LONGEMUR_PYTHON3, {"-I", "-c", "import jsonschema"}, dir.chemin());
+    const Essais::Issue i = Essais::lance(std::string(Main::interprete_python()),
+                                          {"-I", "-c", "import jsonschema"}, dir.chemin());
     if (i.statut != 0) GTEST_SKIP() << "python3-jsonschema is not installed";
   }
   Essais::Issue valide(const std::vector<std::string>& journaux) {
     std::vector<std::string> a = {"-I", "-c", validation, schema};
     a.insert(a.end(), journaux.begin(), journaux.end());
-    return Essais::lance(LONGEMUR_PYTHON3, a, dir.chemin());
+    return Essais::lance(std::string(Main::interprete_python()), a, dir.chemin());
   }
   // The log of one command, run in the temporary folder (entree on its
   // standard input).

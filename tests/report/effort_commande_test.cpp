@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "commun/python.hpp"
 #include "report/effort.hpp"
 #include "tests/support/effort_fabrique.hpp"
 #include "tests/support/processus.hpp"

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "commun/python.hpp"
 #include "report/effort.hpp"
 #include "tests/support/effort_fabrique.hpp"
 #include "tests/support/processus.hpp"
@@ -52,8 +53,9 @@ TEST(TraceSure, PlantedScriptsModulesAndInterpretersNeverRun) {
   const fs::path marque = partage.chemin() / "marque";
   const std::string python_piege = "open('" + marque.string() + "', 'a').write('ran\\n')\n";
   for (const char* chemin :
-       {"build/longemur_plot.py", "scripts/longemur_plot.py", "share/longemur/longemur_plot.py",
-        "travail/matplotlib.py", "travail/json.py", "travail/sitecustomize.py"})
+       {"build/longemur_plot.py", "scripts/longemur_plot.py", "report/longemur_plot.py",
+        "share/longemur/longemur_plot.py", "travail/matplotlib.py", "travail/json.py",
+        "travail/sitecustomize.py"})
     partage.ecrit(chemin, python_piege);
   const fs::path faux =
       partage.ecrit("piege/python3", "#!/bin/sh\necho ran >> " + marque.string() + "\nexit 0\n");

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "commun/python.hpp"
 #include "sweep/balayage.hpp"
 #include "tests/support/processus.hpp"
 #include "tests/sweep/essais_balayage.hpp"
@@ -213,8 +214,8 @@ TEST_F(Commande, TheFigureIsDrawnByAnIsolatedPython) {
                      "etude.sweep", "--plot", "figure.png", "--csv", "t.csv"},
                     dir.chemin());
   EXPECT_FALSE(std::filesystem::exists(dir.chemin() / "piege"));
-  const Essais::Issue sonde =
-      Essais::lance(LONGEMUR_SWEEP_PYTHON, {"-I", "-c", "import matplotlib"}, dir.chemin());
+  const Essais::Issue sonde = Essais::lance(std::string(Main::interprete_python()),
+                                            {"-I", "-c", "import matplotlib"}, dir.chemin());
   if (sonde.statut == 0) {
     EXPECT_EQ(r.statut, 0) << r.erreur;
     EXPECT_GT(std::filesystem::file_size(dir.chemin() / "figure.png"), 1000u);

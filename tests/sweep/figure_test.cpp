@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commun/python.hpp"
 #include "tests/support/processus.hpp"
 #include "tests/support/xml.hpp"
 
@@ -36,7 +37,8 @@ long long nombre(const std::string& etiquette) {
 
 TEST(SweepFigure, TheEffortAxisHasRoundTicksBetweenNeighbouringEfforts) {
   Essais::RepertoireTemporaire dossier;
-  if (Essais::lance(LONGEMUR_SWEEP_PYTHON, {"-I", "-c", "import matplotlib"}, dossier.chemin())
+  if (Essais::lance(std::string(Main::interprete_python()), {"-I", "-c", "import matplotlib"},
+                    dossier.chemin())
           .statut != 0)
     GTEST_SKIP() << "python3-matplotlib is not installed: the figure cannot be drawn here";
   struct Cas {
@@ -51,8 +53,9 @@ TEST(SweepFigure, TheEffortAxisHasRoundTicksBetweenNeighbouringEfforts) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
-    const Essais::Issue r = Essais::lance(LONGEMUR_SWEEP_PYTHON, {"-I", script, "figure.svg"},
-                                          dossier.chemin(), donnees(c.efforts));
+    const Essais::Issue r =
+        Essais::lance(std::string(Main::interprete_python()), {"-I", script, "figure.svg"},
+                      dossier.chemin(), donnees(c.efforts));
     ASSERT_EQ(r.statut, 0) << r.erreur;
     const Essais::Document d = Essais::lit_xml(dossier.lit("figure.svg"));
     ASSERT_TRUE(d) << d.erreurs;
