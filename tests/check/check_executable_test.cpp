@@ -8,18 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {
 
 const std::string check = std::string(LONGEMUR_BIN_DIR) + "/longemur-check";
-
-std::string lit_donnee(const std::string& nom) {
-  std::ifstream f(std::string(LONGEMUR_TEST_DATA) + "/" + nom, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 // The example room: walled 10 x 10 with a 2 x 2 block at x = 4..5, y = 7..8.
 const std::string salle =
@@ -108,7 +102,7 @@ TEST(CheckExecutable, DrawsTheWalkOfAFixedCase) {
 // A run whose optimal program fails from some starts: longemur-check finds the
 // failing starts that the run's own verification listed, in the same order.
 TEST(CheckExecutable, FindsTheFailingStartsThatTheBatchListed) {
-  const std::string lot = lit_donnee("check_lot_non_optimal.txt");
+  const std::string lot = Essais::donnee("check_lot_non_optimal.txt");
   std::string incompletes = "incomplete:";
   const std::string debut = "Parcours non complet a la position ";
   for (std::size_t i = lot.find(debut); i != std::string::npos; i = lot.find(debut, i + 1)) {
@@ -119,7 +113,7 @@ TEST(CheckExecutable, FindsTheFailingStartsThatTheBatchListed) {
   ASSERT_GT(incompletes.size(), std::string("incomplete:").size());
 
   Essais::RepertoireTemporaire dossier;
-  dossier.ecrit("configuration", lit_donnee("check_salle.configuration"));
+  dossier.ecrit("configuration", Essais::donnee("check_salle.configuration"));
   const Essais::Issue r = Essais::lance(check, {"--from-batch"}, dossier.chemin(), lot);
   EXPECT_EQ(r.erreur, "");
   EXPECT_EQ(r.statut, 1);
@@ -186,8 +180,8 @@ TEST(CheckExecutable, StatusOneWhenOneIsNot) {
 // the run's own grid, not in the example room.
 TEST(CheckExecutable, ChecksTheProgramsOfABatchOutput) {
   Essais::RepertoireTemporaire dossier;
-  const auto sortie = dossier.ecrit("sortie.txt", lit_donnee("check_run_seed107.txt"));
-  const auto config = dossier.ecrit("petite", lit_donnee("check_run.configuration"));
+  const auto sortie = dossier.ecrit("sortie.txt", Essais::donnee("check_run_seed107.txt"));
+  const auto config = dossier.ecrit("petite", Essais::donnee("check_run.configuration"));
   const Essais::Issue r = lance_salle(
       {"--from-batch", "--config", config.string(), sortie.string()}, std::nullopt, dossier);
   EXPECT_EQ(r.erreur, "");

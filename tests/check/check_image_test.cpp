@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 #include "tests/support/xml.hpp"
 
@@ -270,10 +271,7 @@ TEST(CheckImage, OnePicturePerProgramInADirectoryAndClearRefusals) {
 TEST(CheckImage, EscapesTheNamesItWrites) {
   Essais::RepertoireTemporaire dossier;
   const std::string nom = "salle & <10> \"'.cfg";
-  std::ifstream f(exemple("salle10"), std::ios::binary);
-  std::ostringstream texte;
-  texte << f.rdbuf();
-  dossier.ecrit(nom, texte.str());
+  dossier.ecrit(nom, Essais::lit_fichier(exemple("salle10")));
   const Essais::Issue r =
       Essais::lance(check, {"--config", nom, "--svg", "image.svg"}, dossier.chemin(), suiveur);
   ASSERT_EQ(r.statut, 0) << r.erreur;
@@ -288,10 +286,7 @@ namespace {
 
 // The text of a configuration shipped with the examples.
 std::string texte_exemple(const std::string& nom) {
-  std::ifstream f(exemple(nom), std::ios::binary);
-  std::ostringstream texte;
-  texte << f.rdbuf();
-  return texte.str();
+  return Essais::lit_fichier(exemple(nom));
 }
 
 // t without its blanks: the lines a title wraps on lose the blanks they are cut at.

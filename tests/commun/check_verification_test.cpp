@@ -15,6 +15,7 @@
 #include "platform/generateur.hpp"
 #include "tests/support/arbres_aleatoires.hpp"
 #include "tests/support/exceptions.hpp"
+#include "tests/support/fichiers.hpp"
 #include "tests/support/prefixe.hpp"
 #include "trees/util.hpp"
 #include "world/exemples.hpp"
@@ -25,13 +26,6 @@ using Essais::lire_prefixe;
 using Main::case_xy;
 using Main::fin_parcours;
 using Typage::prog;
-
-std::string lit_donnee(const std::string& nom) {
-  std::ifstream f(std::string(LONGEMUR_TEST_DATA) + "/" + nom, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 // The walk scores of the second example program on the example grid, rows
 // y = 1 to 8, columns x = 1 to 8; the wall block holds 0.
@@ -231,7 +225,7 @@ TEST(TraceParcours, RaggedGridRejected) {
 }
 
 TEST(ProgsDuLot, ReadsTheReportOfARun) {
-  const std::string texte = lit_donnee("check_run_seed107.txt");
+  const std::string texte = Essais::donnee("check_run_seed107.txt");
   const std::vector<Main::prog_du_lot> r = Main::progs_du_lot(texte);
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(Util::compact(r[0].pgm), "Si(E, Ouest, Non(Si(Est, Si(Nord, Est, Ouest), S)))");

@@ -6,22 +6,16 @@
 
 #include "commun/lecture_lot.hpp"
 #include "tests/support/effort_fabrique.hpp"
+#include "tests/support/fichiers.hpp"
 
 namespace {
 
-std::string erreur(const std::string& texte) {
-  try {
-    Main::lire_lot(std::string_view(texte), "t");
-  } catch (const Main::ErreurLot& e) {
-    return e.what();
-  }
-  return "(accepted)";
-}
+using EssaisEffort::erreur;
 
 // A statistics line cut by a run of NUL bytes: quoted raw, the line cut the
 // message short at its first NUL (what() is a C string), losing what was read.
 TEST(LireLotFuzz, NulBytesInAQuotedLineAreWrittenAsEscapes) {
-  const std::string m = erreur(EssaisEffort::donnee("fuzz_lot_octets_nuls.txt"));
+  const std::string m = erreur(Essais::donnee("fuzz_lot_octets_nuls.txt"));
   EXPECT_TRUE(m.starts_with("t:5: expected the statistics line of generation 2")) << m;
   EXPECT_NE(m.find("found \"Generation  2 : score max=  2 moy=0\\x00\\x00"), std::string::npos)
       << m;

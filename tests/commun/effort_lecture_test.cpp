@@ -6,10 +6,12 @@
 
 #include "commun/lecture_lot.hpp"
 #include "tests/support/effort_fabrique.hpp"
+#include "tests/support/fichiers.hpp"
 
 namespace {
 
-using EssaisEffort::donnee;
+using Essais::donnee;
+using EssaisEffort::erreur;
 
 // The text up to and including the line that starts with debut (its n-th occurrence).
 std::string jusqua(const std::string& texte, const std::string& debut, int n = 1) {
@@ -22,15 +24,6 @@ std::string remplace(std::string texte, const std::string& de, const std::string
   const std::size_t p = texte.find(de);
   EXPECT_NE(p, std::string::npos) << de;
   return texte.replace(p, de.size(), par);
-}
-
-std::string erreur(const std::string& texte) {
-  try {
-    Main::lire_lot(std::string_view(texte), "t");
-  } catch (const Main::ErreurLot& e) {
-    return e.what();
-  }
-  return "(accepted)";
 }
 
 TEST(LireLot, RecordsOfTwoRealRuns) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/essais_driver.hpp"
+#include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {
@@ -207,8 +208,8 @@ TEST(ConfigurationExecutable, ARowThatTakesTheNextLineIsReportedOnce) {
 // character after the last cell, read without a word and run as the
 // reference run prints it.
 TEST(ConfigurationExecutable, ValidRowEndsGiveNoWarningAndTheReferenceBytes) {
-  const std::string reference = EssaisDriver::donnee("golden_test52_seed107.txt");
-  const std::string lignes = EssaisDriver::donnee("run_vecteurs.configuration");
+  const std::string reference = Essais::donnee("golden_test52_seed107.txt");
+  const std::string lignes = Essais::donnee("run_vecteurs.configuration");
   const auto crlf = [](std::string s, bool blanc) {
     std::string r;
     for (const char ch : s) {

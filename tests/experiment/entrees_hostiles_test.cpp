@@ -8,6 +8,7 @@
 
 #include "tests/support/effort_fabrique.hpp"
 #include "tests/support/essais_driver.hpp"
+#include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {
@@ -167,8 +168,7 @@ TEST(EntreesHostiles, ReportAsksForNanNotMinusNan) {
   dir.ecrit("lot.txt", lot);
   const Essais::Issue r = Essais::lance(
       bin + "/longemur-report",
-      {"lot.txt", "--config", EssaisEffort::chemin_donnee("effort_m100.configuration")},
-      dir.chemin());
+      {"lot.txt", "--config", Essais::chemin_donnee("effort_m100.configuration")}, dir.chemin());
   EXPECT_EQ(r.statut, 2);
   EXPECT_NE(r.erreur.find("expected the mean generation \"Generation moy : nan\", found"),
             std::string::npos)

@@ -14,6 +14,7 @@
 #include "experiment/contexte.hpp"
 #include "platform/sortie.hpp"
 #include "tests/support/essais_driver.hpp"
+#include "tests/support/fichiers.hpp"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST_P(RunDeReference, WholeOutputMatchesTheReference) {
   for (const auto& [nom, scoreur] : scoreurs) {
     SCOPED_TRACE(nom);
     const auto c = lance_course(Main::test52, chemin, r.graine, scoreur);
-    EXPECT_EQ(c.sortie, EssaisDriver::donnee(r.fichier));
+    EXPECT_EQ(c.sortie, Essais::donnee(r.fichier));
     EXPECT_EQ(c.generation, r.generation);
   }
 }

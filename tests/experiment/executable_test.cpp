@@ -8,6 +8,7 @@
 #include "genetics/genetique.hpp"
 #include "platform/sortie.hpp"
 #include "tests/support/essais_driver.hpp"
+#include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 #include "trees/util.hpp"
 
@@ -20,7 +21,7 @@ const std::string diag = std::string(LONGEMUR_BIN_DIR) + "/longemur-diag";
 // A working directory holding the tiny reference configuration as "configuration".
 class Executable : public testing::Test {
  protected:
-  Executable() { dir.ecrit("configuration", EssaisDriver::donnee("run_vecteurs.configuration")); }
+  Executable() { dir.ecrit("configuration", Essais::donnee("run_vecteurs.configuration")); }
   Essais::Issue longemur(const std::vector<std::string>& arguments) {
     return Essais::lance(LONGEMUR_EXE, arguments, dir.chemin());
   }
@@ -87,17 +88,17 @@ TEST_F(Executable, SameSeedGivesSameBytesAndOtherSeedsOtherRuns) {
 TEST_F(Executable, OneRunOfTheDiagnosticToolMatchesTheReference) {
   const auto r = Essais::lance(diag, {"test52", "--seed", "107"}, dir.chemin());
   EXPECT_EQ(r.statut, 0);
-  EXPECT_EQ(r.sortie, EssaisDriver::donnee("golden_test52_seed107.txt"));
+  EXPECT_EQ(r.sortie, Essais::donnee("golden_test52_seed107.txt"));
   // A run that spends its budget ends as an uncaught error when called alone.
   const auto echec = Essais::lance(diag, {"--seed=101", "test52"}, dir.chemin());
   EXPECT_EQ(echec.statut, 2);
-  EXPECT_EQ(echec.sortie, EssaisDriver::donnee("golden_test52_seed101.txt"));
+  EXPECT_EQ(echec.sortie, Essais::donnee("golden_test52_seed101.txt"));
   EXPECT_EQ(echec.erreur, "Fatal error: exception Typage.AucunPgmTrouve\n");
 }
 
 TEST_F(Executable, ConfigOptionReadsTheNamedFile) {
   // The named file asks for negative budgets: every run returns 0 at once.
-  std::string c = EssaisDriver::donnee("run_vecteurs.configuration");
+  std::string c = Essais::donnee("run_vecteurs.configuration");
   c.replace(c.find("nb generations max: 15"), 22, "nb generations max: -1");
   dir.ecrit("sous/autre", c);
   const auto r = longemur({"--config", "sous/autre", "--seed", "1"});

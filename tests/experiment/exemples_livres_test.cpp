@@ -11,6 +11,7 @@
 #include "experiment/configuration.hpp"
 #include "experiment/evolution.hpp"
 #include "tests/support/essais_driver.hpp"
+#include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 #include "world/exemples.hpp"
 
@@ -25,13 +26,6 @@ std::vector<fs::path> exemples() {
       v.push_back(e.path() / "configuration");
   std::sort(v.begin(), v.end());
   return v;
-}
-
-std::string contenu(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
 }
 
 TEST(ExemplesLivres, AtLeastThreeFoldersAndTheBuiltInRoomAmongThem) {
@@ -69,7 +63,7 @@ TEST(ExemplesLivres, EachRunsThroughTwoGenerations) {
   Essais::RepertoireTemporaire dir;
   for (const auto& chemin : exemples()) {
     SCOPED_TRACE(chemin.string());
-    std::string c = contenu(chemin);
+    std::string c = Essais::lit_fichier(chemin);
     const std::size_t k = c.find("nb generations max: ");
     ASSERT_NE(k, std::string::npos);
     c.replace(k, c.find('\n', k) - k, "nb generations max: 2");

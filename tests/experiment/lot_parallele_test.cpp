@@ -24,6 +24,7 @@
 #include "platform/sortie.hpp"
 #include "tests/support/essais_driver.hpp"
 #include "tests/support/exceptions.hpp"
+#include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {
@@ -338,9 +339,7 @@ TEST(OptionJobs, RefusesWhatIsNotACountFrom0To1024) {
 // The executables themselves.
 class ExecutableJobs : public testing::Test {
  protected:
-  ExecutableJobs() {
-    dir.ecrit("configuration", EssaisDriver::donnee("run_vecteurs.configuration"));
-  }
+  ExecutableJobs() { dir.ecrit("configuration", Essais::donnee("run_vecteurs.configuration")); }
   Bilan lance(const std::string& exe, const std::vector<std::string>& arguments) {
     const Essais::Issue i = Essais::lance(exe, arguments, dir.chemin());
     EXPECT_EQ(i.signal, 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/essais_driver.hpp"
+#include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {
@@ -238,7 +239,7 @@ const std::vector<Cas> cas = {
 class TableOptions : public testing::Test {
  protected:
   TableOptions() {
-    dir.ecrit("configuration", EssaisDriver::donnee("run_vecteurs.configuration"));
+    dir.ecrit("configuration", Essais::donnee("run_vecteurs.configuration"));
     dir.ecrit("dossier/f", "");
     dir.ecrit("p.txt", "Si(E, Ouest, Est)\n");
     const Essais::Issue lot = Essais::lance(bin + "/longemur", {"--seed", "1"}, dir.chemin());

@@ -15,18 +15,12 @@
 #include <vector>
 
 #include "tests/support/depot.hpp"
+#include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contenu(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 // The README and the pages of docs/, as paths from the repository's root.
 std::vector<std::string> pages(const fs::path& depot) {
@@ -287,7 +281,7 @@ TEST_F(Readme, EveryCommandNamesWhatExistsAndOptionsThatAreAccepted) {
   ASSERT_GT(toutes.size(), 8u);
   int des_notres = 0;
   for (const std::string& page : toutes) {
-    const auto liste = commandes(contenu(depot / page));
+    const auto liste = commandes(Essais::lit_fichier(depot / page));
     for (const Commande& c : liste) {
       SCOPED_TRACE(page + ":" + std::to_string(c.ligne) + ": " + c.texte);
       for (const std::string& s : segments(c.texte)) {
@@ -304,13 +298,13 @@ TEST_F(Readme, EveryCommandNamesWhatExistsAndOptionsThatAreAccepted) {
 // The README lists every page of docs/, and every relative link of a page
 // ("[text](target)", its "#anchor" aside) names a file of the copy.
 TEST_F(Readme, EveryPageIsListedAndEveryLinkLeadsToAFile) {
-  const std::string readme = contenu(depot / "README.md");
+  const std::string readme = Essais::lit_fichier(depot / "README.md");
   for (const std::string& page : pages(depot)) {
     SCOPED_TRACE(page);
     if (page != "README.md") {
       EXPECT_NE(readme.find("](" + page + ")"), std::string::npos);
     }
-    const std::string texte = contenu(depot / page);
+    const std::string texte = Essais::lit_fichier(depot / page);
     for (std::size_t d = texte.find("]("); d != std::string::npos; d = texte.find("](", d + 2)) {
       const std::size_t f = texte.find(')', d);
       if (f == std::string::npos) break;
@@ -363,7 +357,8 @@ const Rapide rapides[] = {
 TEST_F(Readme, QuickCommandsEndAsTheReadmeSays) {
   std::map<std::string, int> montrees;
   for (const std::string& page : pages(depot))
-    for (const Commande& c : commandes(contenu(depot / page))) montrees[c.texte] = c.ligne;
+    for (const Commande& c : commandes(Essais::lit_fichier(depot / page)))
+      montrees[c.texte] = c.ligne;
   for (const Rapide& r : rapides) {
     SCOPED_TRACE(r.commande);
     ASSERT_TRUE(montrees.contains(r.commande)) << "no page shows this command any more";

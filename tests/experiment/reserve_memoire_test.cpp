@@ -18,6 +18,7 @@
 #include "experiment/lot.hpp"
 #include "platform/generateur.hpp"
 #include "tests/support/essais_driver.hpp"
+#include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {
@@ -166,7 +167,7 @@ TEST(ReserveMemoire, TheTextOfTheRunsNotYetWrittenIsCountedAndTheFirstOneIsWritt
 // at each setting: run it with --gtest_also_run_disabled_tests.
 TEST(ReserveMemoire, DISABLED_Salle10HeightEightAtJobsZeroStaysUnderTheProcessBound) {
   Essais::RepertoireTemporaire dir;
-  std::string c = EssaisDriver::donnee("../../examples/salle10/configuration");
+  std::string c = Essais::donnee("../../examples/salle10/configuration");
   c.replace(c.find("hauteur max: 16"), 15, "hauteur max: 8");
   c.replace(c.find("nb cases adj: 32"), 16, "nb cases adj: 99");
   dir.ecrit("configuration", c);

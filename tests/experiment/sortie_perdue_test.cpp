@@ -16,6 +16,7 @@
 #include "experiment/lot.hpp"
 #include "platform/sortie.hpp"
 #include "tests/support/essais_driver.hpp"
+#include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {
@@ -39,7 +40,7 @@ TEST(SortiePerdue, BatchStopsAtItsFirstFlush) {
   std::ostream out(&tampon);
   Main::Contexte ctx;
   ctx.graines = Plateforme::source_suite(1);
-  ctx.configuration = dir.ecrit("c", EssaisDriver::donnee("run_vecteurs.configuration")).string();
+  ctx.configuration = dir.ecrit("c", Essais::donnee("run_vecteurs.configuration")).string();
   ctx.out = &out;
   EXPECT_THROW(Main::test53(ctx), Plateforme::ErreurSortie);
   // Nothing after the statistics line of generation 0 of run 0 was computed.
@@ -54,7 +55,7 @@ TEST(SortiePerdue, BatchStopsAtItsFirstFlush) {
 class Executables : public testing::Test {
  protected:
   Executables() {
-    dir.ecrit("configuration", EssaisDriver::donnee("run_vecteurs.configuration"));
+    dir.ecrit("configuration", Essais::donnee("run_vecteurs.configuration"));
     const Essais::Issue lot = Essais::lance(bin + "/longemur", {"--seed", "1"}, dir.chemin());
     EXPECT_EQ(lot.statut, 0) << lot.erreur;
     dir.ecrit("lot.txt", lot.sortie);

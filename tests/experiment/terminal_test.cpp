@@ -12,6 +12,7 @@
 
 #include "experiment/progression.hpp"
 #include "tests/support/essais_driver.hpp"
+#include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {
@@ -45,7 +46,7 @@ class Terminal : public testing::Test {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists(python)) GTEST_SKIP() << "no " << python << " to open a terminal";
-    dir.ecrit("configuration", EssaisDriver::donnee("run_vecteurs.configuration"));
+    dir.ecrit("configuration", Essais::donnee("run_vecteurs.configuration"));
   }
   // The command run with standard error on a terminal: its status, what the
   // terminal showed (erreur) and the standard output (sortie).

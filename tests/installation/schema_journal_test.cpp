@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commun/python.hpp"
+#include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {
@@ -19,13 +20,6 @@ namespace fs = std::filesystem;
 
 const std::string schema = std::string(LONGEMUR_SOURCE_DIR) + "/docs/log.schema.json";
 const std::string salle10 = std::string(LONGEMUR_EXAMPLES) + "/salle10/configuration";
-
-std::string contenu(const std::string& chemin) {
-  std::ifstream f(chemin, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 // Validates every line of each log against the schema: prints "FILE:LINE:
 // message" for each refused record and ends with 1 when one is, 0 otherwise.
@@ -84,7 +78,7 @@ TEST_F(SchemaJournal, RealLogsOfEveryKindValidate) {
       journal("tube.jsonl", LONGEMUR_EXE,
               {"--config", "/dev/stdin", "--set", "generations=2", "--set", "pgms=200", "--set",
                "immortels=20"},
-              0, contenu(salle10)),
+              0, Essais::lit_fichier(salle10)),
   };
   const Essais::Issue r = valide(journaux);
   EXPECT_EQ(r.statut, 0) << r.sortie << r.erreur;

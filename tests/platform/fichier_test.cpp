@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/nom_affichable.hpp"
+#include "tests/support/fichiers.hpp"
 #include "tests/support/fifo.hpp"
 #include "tests/support/processus.hpp"
 
@@ -27,13 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Plateforme::ErreurFichier;
-
-std::string lit(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> noms(const fs::path& dossier) {
   std::vector<std::string> v;
@@ -64,10 +58,10 @@ TEST(EcritFichier, RegularFileReplacedWholeAndNothingLeftBeside) {
   const fs::path f = d.ecrit("t.csv", "old content\n");
   const ino_t avant = etat(f).st_ino;
   Plateforme::ecrit_fichier(f, "new\n");
-  EXPECT_EQ(lit(f), "new\n");
+  EXPECT_EQ(Essais::lit_fichier(f), "new\n");
   EXPECT_NE(etat(f).st_ino, avant) << "written in place, not renamed";
   Plateforme::ecrit_fichier(d.chemin() / "nouveau.csv", "n\n");
-  EXPECT_EQ(lit(d.chemin() / "nouveau.csv"), "n\n");
+  EXPECT_EQ(Essais::lit_fichier(d.chemin() / "nouveau.csv"), "n\n");
   EXPECT_EQ(noms(d.chemin()), (std::vector<std::string>{"nouveau.csv", "t.csv"}));
 }
 
@@ -124,7 +118,7 @@ TEST(EcritFichier, AnInputOfTheRunIsRefusedAndLeftIntact) {
                 Plateforme::Sortie s(p, entrees);
               }).find(": it is the log l.jsonl, which this run reads"),
               std::string::npos);
-    EXPECT_EQ(lit(entree), "{\"record\":\"batch\"}\n");
+    EXPECT_EQ(Essais::lit_fichier(entree), "{\"record\":\"batch\"}\n");
   }
   EXPECT_TRUE(fs::is_symlink(d.chemin() / "lien"));
   EXPECT_EQ(noms(d.chemin()), (std::vector<std::string>{"autre_nom", "l.jsonl", "lien"}));
@@ -173,8 +167,8 @@ TEST(EcritFichier, TheUsersLinkIsFollowedAndStaysALink) {
   Plateforme::ecrit_fichier(d.chemin() / "lien", "new\n");
   Plateforme::ecrit_fichier(d.chemin() / "pendant", "made\n");
   EXPECT_TRUE(fs::is_symlink(d.chemin() / "lien"));
-  EXPECT_EQ(lit(cible), "new\n");
-  EXPECT_EQ(lit(d.chemin() / "ailleurs/nouveau.csv"), "made\n");
+  EXPECT_EQ(Essais::lit_fichier(cible), "new\n");
+  EXPECT_EQ(Essais::lit_fichier(d.chemin() / "ailleurs/nouveau.csv"), "made\n");
   EXPECT_EQ(noms(d.chemin() / "ailleurs"), (std::vector<std::string>{"nouveau.csv", "t.csv"}));
 }
 
@@ -186,10 +180,10 @@ TEST(EcritFichier, AGuardKeepsTheFileItRefuses) {
   };
   EXPECT_EQ(refus([&] { Plateforme::ecrit_fichier(f, "csv\n", {}, garde); }),
             "cannot write " + f.string() + ": it holds a log; it is left as it was");
-  EXPECT_EQ(lit(f), "{\"record\":\"batch\"}\n");
+  EXPECT_EQ(Essais::lit_fichier(f), "{\"record\":\"batch\"}\n");
   const fs::path g = d.ecrit("t.csv", "generation\n");
   Plateforme::ecrit_fichier(g, "csv\n", {}, garde);
-  EXPECT_EQ(lit(g), "csv\n");
+  EXPECT_EQ(Essais::lit_fichier(g), "csv\n");
 }
 
 TEST(Sortie, ARegularFileIsWrittenInPlaceEmptiedOrKeptThenCut) {
@@ -202,7 +196,7 @@ TEST(Sortie, ARegularFileIsWrittenInPlaceEmptiedOrKeptThenCut) {
     s.flux() << "line 1\n";
     s.ferme();
   }
-  EXPECT_EQ(lit(f), "line 1\n");
+  EXPECT_EQ(Essais::lit_fichier(f), "line 1\n");
   EXPECT_EQ(etat(f).st_ino, avant);
   {
     Plateforme::Sortie s(f, {}, Plateforme::Sortie::Debut::Conserve);
@@ -211,12 +205,12 @@ TEST(Sortie, ARegularFileIsWrittenInPlaceEmptiedOrKeptThenCut) {
     s.flux() << "line 3\n";
     s.ferme();
   }
-  EXPECT_EQ(lit(f), "line 1\nline 3\n");
+  EXPECT_EQ(Essais::lit_fichier(f), "line 1\nline 3\n");
   {
     Plateforme::Sortie s(d.chemin() / "nouveau.jsonl");
     s.flux() << "x\n";
   }
-  EXPECT_EQ(lit(d.chemin() / "nouveau.jsonl"), "x\n");
+  EXPECT_EQ(Essais::lit_fichier(d.chemin() / "nouveau.jsonl"), "x\n");
 }
 
 TEST(Sortie, AFifoIsStreamedToItsReader) {
@@ -268,10 +262,10 @@ TEST(EcritFichier, InAFolderOthersMayWriteNothingOfAnotherUserIsUsed) {
     EXPECT_EQ(refus([&] { Plateforme::Sortie s(sien); }), fichier);
     Plateforme::ecrit_fichier(partage / "mon_lien", "mine\n");
 
-    EXPECT_EQ(lit(victime), "precious\n");
-    EXPECT_EQ(lit(sien), "theirs\n");
+    EXPECT_EQ(Essais::lit_fichier(victime), "precious\n");
+    EXPECT_EQ(Essais::lit_fichier(sien), "theirs\n");
     EXPECT_TRUE(fs::is_symlink(partage / "lien"));
-    EXPECT_EQ(lit(d.chemin() / "mien.csv"), "mine\n");
+    EXPECT_EQ(Essais::lit_fichier(d.chemin() / "mien.csv"), "mine\n");
     EXPECT_EQ(noms(partage), (std::vector<std::string>{"lien", "mon_lien", "sien.csv"}));
   }
 }

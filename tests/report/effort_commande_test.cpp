@@ -12,11 +12,12 @@
 #include "commun/python.hpp"
 #include "report/effort.hpp"
 #include "tests/support/effort_fabrique.hpp"
+#include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {
 
-using EssaisEffort::chemin_donnee;
+using Essais::chemin_donnee;
 
 const std::string rapport = std::string(LONGEMUR_BIN_DIR) + "/longemur-report";
 
@@ -53,7 +54,7 @@ TEST(LongemurReport, TableFromStandardInputAndFromAFile) {
 
   // The same batch from a file, the configuration found in the working
   // directory, z = 0.9: P = 0.2 needs R = ceil(ln 0.1 / ln 0.8) = ceil(10.32) = 11.
-  dossier.ecrit("configuration", EssaisEffort::donnee("effort_m100.configuration"));
+  dossier.ecrit("configuration", Essais::donnee("effort_m100.configuration"));
   const auto fichier = dossier.ecrit("lot.txt", lot_fait_main());
   const Essais::Issue f = Essais::lance(rapport, {fichier.string(), "--z=0.9"}, dossier.chemin());
   EXPECT_EQ(f.statut, 0) << f.erreur;
@@ -82,7 +83,7 @@ TEST(LongemurReport, RefusesATruncatedFileAndAForeignOne) {
 
   const Essais::Issue e =
       Essais::lance(rapport, {"--config", chemin_donnee("effort_m100.configuration")},
-                    dossier.chemin(), EssaisEffort::donnee("effort_m100.configuration"));
+                    dossier.chemin(), Essais::donnee("effort_m100.configuration"));
   EXPECT_EQ(e.statut, 2);
   EXPECT_TRUE(contient(e.erreur, "standard input:1: not the output of a batch")) << e.erreur;
 }
@@ -115,7 +116,7 @@ TEST(LongemurReport, BadCommandLinesGiveTheUsageAndStatusTwo) {
 TEST(LongemurReport, RefusesABatchThatDidNotRunOnTheConfiguration) {
   // The batch spent budgets of 15 generations; this configuration says 20.
   Essais::RepertoireTemporaire dossier;
-  std::string texte = EssaisEffort::donnee("effort_m100.configuration");
+  std::string texte = Essais::donnee("effort_m100.configuration");
   texte.replace(texte.find("max: 15"), 7, "max: 20");
   dossier.ecrit("configuration", texte);
   const Essais::Issue i = Essais::lance(rapport, {}, dossier.chemin(), lot_fait_main());
@@ -204,7 +205,7 @@ TEST(LongemurReport, DrawsBothPanelsWithLabelledAxes) {
   if (!matplotlib_installe())
     GTEST_SKIP() << "python3-matplotlib is not installed: the figure cannot be drawn here";
   Essais::RepertoireTemporaire dossier;
-  dossier.ecrit("configuration", EssaisEffort::donnee("effort_m100.configuration"));
+  dossier.ecrit("configuration", Essais::donnee("effort_m100.configuration"));
   dossier.ecrit("lot.txt", lot_fait_main());
   const Essais::Issue svg =
       Essais::lance(rapport, {"lot.txt", "--plot", "effort.svg"}, dossier.chemin());

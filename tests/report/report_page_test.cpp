@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "report/page_lot.hpp"
+#include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 #include "tests/support/xml.hpp"
 
@@ -25,19 +26,12 @@ const std::string check = std::string(LONGEMUR_BIN_DIR) + "/longemur-check";
 const std::string longemur = LONGEMUR_EXE;
 const std::filesystem::path chromium = "/usr/bin/chromium";
 
-std::string donnee(const std::string& nom) {
-  std::ifstream f(std::filesystem::path(LONGEMUR_TEST_DATA) / nom, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // A batch of 30 runs on a 6 x 5 room, 10 of them successful, 12 optimal programs.
 struct Lot {
   Essais::RepertoireTemporaire dossier;
   Lot() {
-    dossier.ecrit("configuration", donnee("page_lot.configuration"));
-    dossier.ecrit("lot.txt", donnee("page_lot.txt"));
+    dossier.ecrit("configuration", Essais::donnee("page_lot.configuration"));
+    dossier.ecrit("lot.txt", Essais::donnee("page_lot.txt"));
   }
   std::filesystem::path page() const { return dossier.chemin() / "lot.html"; }
 };
@@ -128,7 +122,7 @@ TEST(ReportPage, IsSelfContainedAndHoldsTheRunsAndTheProgramsOfTheBatch) {
 // be written is an error.
 TEST(ReportPage, PageWithoutProgramsAndPageThatCannotBeWritten) {
   Lot lot;
-  std::string config = donnee("page_lot.configuration");
+  std::string config = Essais::donnee("page_lot.configuration");
   config.replace(config.find("nb generations max: 30"), 22, "nb generations max: 1");
   lot.dossier.ecrit("court", config);
   const Essais::Issue lot_court =
@@ -161,7 +155,7 @@ TEST(ReportPage, PageWithoutProgramsAndPageThatCannotBeWritten) {
 TEST(ReportPage, EscapesTheNamesItShows) {
   Lot lot;
   const std::string nom = "lot & <1> \"'.txt";
-  lot.dossier.ecrit(nom, donnee("page_lot.txt"));
+  lot.dossier.ecrit(nom, Essais::donnee("page_lot.txt"));
   const Essais::Issue r = Essais::lance(
       rapport, {nom, "--config", "configuration", "--html", "lot.html"}, lot.dossier.chemin());
   ASSERT_EQ(r.statut, 0) << r.erreur;
@@ -338,7 +332,7 @@ TEST(ReportPage, FromTheLogAsFromTheTextOutput) {
       longemur, {"--config", "configuration", "--seed", "1", "--jobs", "2", "--log", "lot.jsonl"},
       lot.dossier.chemin());
   ASSERT_EQ(b.statut, 0) << b.erreur;
-  ASSERT_EQ(b.sortie, donnee("page_lot.txt"));  // the fixture is this batch's output
+  ASSERT_EQ(b.sortie, Essais::donnee("page_lot.txt"));  // the fixture is this batch's output
   ASSERT_EQ(fait_page(lot).statut, 0);
   const Essais::Issue r =
       Essais::lance(rapport, {"lot.jsonl", "--html", "journal.html"}, lot.dossier.chemin());

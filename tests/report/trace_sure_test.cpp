@@ -19,6 +19,7 @@
 #include "commun/python.hpp"
 #include "report/effort.hpp"
 #include "tests/support/effort_fabrique.hpp"
+#include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {
@@ -60,7 +61,7 @@ TEST(TraceSure, PlantedScriptsModulesAndInterpretersNeverRun) {
   const fs::path faux =
       partage.ecrit("piege/python3", "#!/bin/sh\necho ran >> " + marque.string() + "\nexit 0\n");
   fs::permissions(faux, fs::perms::owner_all);
-  partage.ecrit("travail/configuration", EssaisEffort::donnee("effort_m100.configuration"));
+  partage.ecrit("travail/configuration", Essais::donnee("effort_m100.configuration"));
   partage.ecrit("travail/lot.txt", EssaisEffort::lot(std::vector<std::optional<int>>(30)));
 
   const Essais::Issue r =
@@ -79,7 +80,7 @@ TEST(TraceSure, PlantedScriptsModulesAndInterpretersNeverRun) {
 TEST(TraceSure, FigureGoesThroughTheUsersLinkAndLeavesNoTemporaryFile) {
   if (!matplotlib_installe()) GTEST_SKIP() << "python3-matplotlib is not installed";
   Essais::RepertoireTemporaire dir;
-  dir.ecrit("configuration", EssaisEffort::donnee("effort_m100.configuration"));
+  dir.ecrit("configuration", Essais::donnee("effort_m100.configuration"));
   // A title with "$", "\" and mathtext commands, as a file name may hold.
   const std::string nom = "lot$\\frac{$ cost $x^2$.txt";
   dir.ecrit(nom, EssaisEffort::lot(std::vector<std::optional<int>>(30)));
@@ -114,7 +115,7 @@ TEST(TraceSure, InterruptedFigureLeavesNoTemporaryFile) {
                                marque.string() + "\nexec sleep 30\n");
   fs::permissions(dormeur, fs::perms::owner_all);
   const std::string lot = EssaisEffort::lot(std::vector<std::optional<int>>(30));
-  const std::string config = EssaisEffort::chemin_donnee("effort_m100.configuration");
+  const std::string config = Essais::chemin_donnee("effort_m100.configuration");
   const std::string figure = (sortie / "f.png").string();
 
   const pid_t pid = ::fork();

@@ -10,32 +10,35 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "commun/lecture_lot.hpp"
 #include "platform/sortie.hpp"
+#include "tests/support/fichiers.hpp"
 
 namespace EssaisEffort {
 
-inline std::string donnee(const std::string& nom) {
-  std::ifstream f(std::filesystem::path(LONGEMUR_TEST_DATA) / nom, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-inline std::string chemin_donnee(const std::string& nom) {
-  return (std::filesystem::path(LONGEMUR_TEST_DATA) / nom).string();
+// The message with which the reader of a batch's output refuses texte (read
+// as the file "t"), or "(accepted)".
+inline std::string erreur(const std::string& texte) {
+  try {
+    Main::lire_lot(std::string_view(texte), "t");
+  } catch (const Main::ErreurLot& e) {
+    return e.what();
+  }
+  return "(accepted)";
 }
 
 // The section of a run (without its header): the failed run when succes is
 // empty, else the failed run's lines before generation g, an optimal line for
 // generation g and the report of effort_succes.txt.
 inline std::string section(std::optional<int> succes) {
-  const std::string echec = donnee("effort_echec.txt");
+  const std::string echec = Essais::donnee("effort_echec.txt");
   if (!succes) return echec;
   const std::string marque = Plateforme::formate("Generation %2d :", *succes);
   const std::string avant = echec.substr(0, echec.find(marque));
-  const std::string reussi = donnee("effort_succes.txt");
+  const std::string reussi = Essais::donnee("effort_succes.txt");
   const std::string rapport = reussi.substr(reussi.find("Programme(s) optimal(s)"));
   return avant +
          Plateforme::formate("Generation %2d : score max=  4 moy=1.0 / haut max= 8 moy=4.4\n",

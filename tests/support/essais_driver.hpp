@@ -16,14 +16,6 @@
 
 namespace EssaisDriver {
 
-// The whole content of a file of the test data directory.
-inline std::string donnee(const std::string& nom) {
-  std::ifstream f(std::filesystem::path(LONGEMUR_TEST_DATA) / nom, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // The header values of an eleven-line configuration.
 struct Entetes {
   int nb_pgms = 30;

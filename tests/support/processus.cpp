@@ -18,6 +18,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/fichiers.hpp"
+
 namespace Essais {
 
 namespace {
@@ -243,12 +245,7 @@ std::filesystem::path RepertoireTemporaire::ecrit(const std::string& nom,
 }
 
 std::string RepertoireTemporaire::lit(const std::string& nom) const {
-  const std::filesystem::path p = chemin_ / nom;
-  std::ifstream f(p, std::ios::binary);
-  if (!f) throw std::runtime_error("cannot read " + p.string());
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
+  return lit_fichier(chemin_ / nom);
 }
 
 }  // namespace Essais

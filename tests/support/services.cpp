@@ -24,6 +24,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/fichiers.hpp"
+
 extern char** environ;
 
 namespace Essais {
@@ -31,13 +33,6 @@ namespace Essais {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string lit_fichier(const std::filesystem::path& f) {
-  std::ifstream in(f, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Writes texte to a new file f of mode mode (never through what stands there).
 void ecrit_nouveau(const std::filesystem::path& f, const std::string& texte, mode_t mode) {
@@ -80,7 +75,7 @@ std::vector<pid_t> enfants() {
   for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
     const std::string nom = e.path().filename().string();
     if (nom.empty() || nom.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = lit_fichier(e.path() / "stat");
+    const std::string stat = lit_si_present(e.path() / "stat");
     const std::size_t p = stat.rfind(')');
     if (p == std::string::npos) continue;
     std::istringstream in(stat.substr(p + 1));
@@ -151,7 +146,7 @@ std::vector<std::string> adresses_ecoutees(pid_t pid) {
   }
   std::vector<std::string> v;
   for (const bool ipv6 : {false, true}) {
-    std::istringstream table(lit_fichier(ipv6 ? "/proc/net/tcp6" : "/proc/net/tcp"));
+    std::istringstream table(lit_si_present(ipv6 ? "/proc/net/tcp6" : "/proc/net/tcp"));
     std::string ligne;
     std::getline(table, ligne);  // the header
     while (std::getline(table, ligne)) {
@@ -267,7 +262,7 @@ void Demon::arrete() {
 }
 
 std::string Demon::bilan() const {
-  std::string t = lit_fichier(journal_);
+  std::string t = lit_si_present(journal_);
   if (t.size() > 6000) t = "..." + t.substr(t.size() - 6000);
   return "--- " + nom_ + " (" + journal_.string() + "):\n" + t;
 }

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "sweep/balayage.hpp"
+#include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 #include "tests/sweep/essais_balayage.hpp"
 
@@ -32,21 +33,6 @@ const std::string etude =
     "seed: 3\n"
     "pgms: 20 80\n"
     "participants: 2 5\n";
-
-std::string lit(const std::filesystem::path& f) {
-  std::ifstream in(f, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The CSV table without its CPU time column, which no two runs share.
-std::string sans_temps(const std::string& csv) {
-  std::string s;
-  std::istringstream in(csv);
-  for (std::string l; std::getline(in, l);) s += l.substr(0, l.rfind(',')) + "\n";
-  return s;
-}
 
 // A log without the fields that hold times, nor the command line, which names
 // the sweep's folder.
@@ -82,7 +68,7 @@ void memes_journaux(const std::map<std::string, std::string>& a,
 std::map<std::string, std::string> fichiers(const std::filesystem::path& dossier) {
   std::map<std::string, std::string> m;
   for (const auto& e : std::filesystem::directory_iterator(dossier / "logs"))
-    m[e.path().filename().string()] = lit(e.path());
+    m[e.path().filename().string()] = Essais::lit_fichier(e.path());
   return m;
 }
 
@@ -111,9 +97,10 @@ TEST_F(Balayage, OneAndFourSlotsGiveTheSameLogsAndTable) {
       << un.erreur;
   EXPECT_TRUE(un.erreur.ends_with("longemur-sweep: 8 done, 0 running, 0 left\n")) << un.erreur;
   // The table goes to standard output and to the folder.
-  EXPECT_EQ(un.sortie, lit(dir.chemin() / "un/table.txt"));
-  const std::string csv = lit(dir.chemin() / "un/table.csv");
-  EXPECT_EQ(sans_temps(csv), sans_temps(lit(dir.chemin() / "quatre/table.csv")));
+  EXPECT_EQ(un.sortie, Essais::lit_fichier(dir.chemin() / "un/table.txt"));
+  const std::string csv = Essais::lit_fichier(dir.chemin() / "un/table.csv");
+  EXPECT_EQ(EssaisBalayage::sans_temps(csv),
+            EssaisBalayage::sans_temps(Essais::lit_fichier(dir.chemin() / "quatre/table.csv")));
   std::istringstream lignes(csv);
   std::string l;
   std::getline(lignes, l);
@@ -150,7 +137,7 @@ TEST_F(Balayage, OneAndFourSlotsGiveTheSameLogsAndTable) {
   const Essais::Issue seul = Essais::lance(
       t.arguments[0], std::vector<std::string>(t.arguments.begin() + 1, t.arguments.end() - 2),
       dir.chemin());
-  EXPECT_TRUE(seul.sortie == lit(t.sortie));
+  EXPECT_TRUE(seul.sortie == Essais::lit_fichier(t.sortie));
   // Run again, nothing is left to do.
   const Essais::Issue encore = lance({"run", "etude.sweep", "--dir", "un"});
   EXPECT_EQ(encore.statut, 0);
@@ -237,15 +224,15 @@ TEST_F(Balayage, KilledAndRunAgainItRunsOnlyTheMissingJobs) {
   // The jobs done before the kill were left as they were; GNU parallel ran the others.
   for (const auto& [journal, heure] : faites)
     EXPECT_EQ(std::filesystem::last_write_time(journal), heure) << journal;
-  std::istringstream journal_parallel(lit(dir.chemin() / "coupe/joblog.txt"));
+  std::istringstream journal_parallel(Essais::lit_fichier(dir.chemin() / "coupe/joblog.txt"));
   int lancees = -1;  // the header line
   for (std::string l; std::getline(journal_parallel, l);) ++lancees;
   EXPECT_EQ(lancees, static_cast<int>(8 - faites.size()));
 
   const Essais::Issue entier = lance({"run", "etude.sweep", "--slots", "4", "--dir", "entier"});
   ASSERT_EQ(entier.statut, 0) << entier.erreur;
-  EXPECT_EQ(sans_temps(lit(dir.chemin() / "coupe/table.csv")),
-            sans_temps(lit(dir.chemin() / "entier/table.csv")));
+  EXPECT_EQ(EssaisBalayage::sans_temps(Essais::lit_fichier(dir.chemin() / "coupe/table.csv")),
+            EssaisBalayage::sans_temps(Essais::lit_fichier(dir.chemin() / "entier/table.csv")));
   memes_journaux(fichiers(dir.chemin() / "coupe"), fichiers(dir.chemin() / "entier"));
 }
 
@@ -259,7 +246,7 @@ TEST_F(Balayage, TheSlurmScriptRunByHandWritesTheSameLogs) {
   ASSERT_EQ(slurm.statut, 0) << slurm.erreur;
   const std::filesystem::path script = dossier / "sweep.sbatch";
   EXPECT_EQ(slurm.sortie, script.string() + "\n");
-  const std::string texte = lit(script);
+  const std::string texte = Essais::lit_fichier(script);
   EXPECT_NE(texte.find("\n#SBATCH --array=0-7\n"), std::string::npos) << texte;
   // Each task runs the sweep's own command with its number: bash reads the script back.
   EXPECT_NE(texte.find("\n  " + sweep + " job " + dossier.string() + " \"$job\" --record "),
@@ -281,7 +268,8 @@ TEST_F(Balayage, TheSlurmScriptRunByHandWritesTheSameLogs) {
   memes_journaux(avant, fichiers(dossier));
   const Essais::Issue table = lance({"table", "etude.sweep", "--csv", "t.csv"});
   EXPECT_EQ(table.statut, 0);
-  EXPECT_EQ(sans_temps(lit(dir.chemin() / "t.csv")), sans_temps(lit(dossier / "table.csv")));
+  EXPECT_EQ(EssaisBalayage::sans_temps(Essais::lit_fichier(dir.chemin() / "t.csv")),
+            EssaisBalayage::sans_temps(Essais::lit_fichier(dossier / "table.csv")));
   // With every job done, the array would be empty: no script.
   const Essais::Issue rien = lance({"slurm", "etude.sweep"});
   EXPECT_EQ(rien.statut, 0);

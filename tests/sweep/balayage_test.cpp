@@ -13,6 +13,7 @@
 
 #include "sweep/grappe.hpp"
 #include "tests/support/exceptions.hpp"
+#include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 #include "tests/sweep/essais_balayage.hpp"
 
@@ -367,13 +368,7 @@ class JournalTache : public testing::Test {
     const std::vector<std::string> args(t.arguments.begin() + 1, t.arguments.end());
     const Essais::Issue i = Essais::lance(t.arguments[0], args, dir.chemin());
     EXPECT_EQ(i.statut, 0) << i.erreur;
-    texte = lit_fichier(t.journal);
-  }
-  static std::string lit_fichier(const std::filesystem::path& f) {
-    std::ifstream in(f, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    texte = Essais::lit_fichier(t.journal);
   }
   // The message lire_lot_tache throws for job t, empty when it reads the log.
   std::string erreur(const Main::tache& t) {
@@ -456,7 +451,7 @@ TEST_F(JournalTache, ALogOfAnotherBatchIsNotPooled) {
       << erreur(p.taches[1]);
   std::filesystem::remove(p.taches[1].journal);
   // The configuration edited after the job ran.
-  const std::string avant = lit_fichier(dir.chemin() / "configuration");
+  const std::string avant = Essais::lit_fichier(dir.chemin() / "configuration");
   dir.ecrit("configuration", avant + "\n");
   EXPECT_NE(erreur(t).find(j + ":1: not the batch of job 0: it ran on a configuration of "
                                "SHA-256 "),

@@ -1,5 +1,6 @@
 // What the sweep's tests share: a configuration whose batches are quick and
-// often succeed, and the array of a Slurm script read back.
+// often succeed, the table without its time column, and the array of a Slurm
+// script read back.
 #pragma once
 
 #include <map>
@@ -20,6 +21,15 @@ inline std::string configuration(int max_gen) {
   e.nb_immort = 2;
   e.max_gen = max_gen;
   return EssaisDriver::configuration(e, EssaisDriver::deux_cases);
+}
+
+// The CSV table (table.csv) without its last column, cpu_seconds, which no two
+// runs share: each line loses its last field.
+inline std::string sans_temps(const std::string& csv) {
+  std::string s;
+  std::istringstream in(csv);
+  for (std::string l; std::getline(in, l);) s += l.substr(0, l.rfind(',')) + "\n";
+  return s;
 }
 
 // The array a Slurm script of longemur-sweep describes: the indices of its

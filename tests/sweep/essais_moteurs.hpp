@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 #include "tests/sweep/essais_balayage.hpp"
 
@@ -25,13 +26,6 @@ inline const std::string etude =
     "seed: 3\n"
     "generations: 10\n"
     "pgms: 60 80\n";
-
-inline std::string lit(const std::filesystem::path& f) {
-  std::ifstream in(f, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The text table without its last column, cpu_s, which no two runs share:
 // each row loses its last field and the blanks before it.

@@ -12,13 +12,13 @@
 
 #include "sweep/balayage.hpp"
 #include "sweep/grappe.hpp"
+#include "tests/support/fichiers.hpp"
 #include "tests/support/services.hpp"
 #include "tests/sweep/essais_moteurs.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
-using EssaisMoteurs::lit;
 using EssaisMoteurs::sweep;
 
 class MoteurSlurm : public testing::Test {
@@ -99,7 +99,7 @@ TEST_F(MoteurSlurm, ALostTaskIsAllThatTheNextScriptRunsAndTheTableIsUnchanged) {
 
   ASSERT_EQ(longemur_sweep({"slurm", "perte.sweep", "--dir", "perdu", "--tasks", "2"}).statut, 0);
   const EssaisBalayage::tableau_slurm deux =
-      EssaisBalayage::lit_tableau(lit(dir.chemin() / "perdu/sweep.sbatch"));
+      EssaisBalayage::lit_tableau(Essais::lit_fichier(dir.chemin() / "perdu/sweep.sbatch"));
   ASSERT_EQ(deux.taches, (std::map<int, std::vector<int>>{{0, {0, 2}}, {1, {1, 3}}}));
   const Essais::Issue soumis = sbatch("perdu", {"--parsable"});
   ASSERT_EQ(soumis.statut, 0) << soumis.erreur << bilan();
@@ -146,7 +146,7 @@ TEST_F(MoteurSlurm, ALostTaskIsAllThatTheNextScriptRunsAndTheTableIsUnchanged) {
   const Essais::Issue script = longemur_sweep({"slurm", "perte.sweep", "--dir", "perdu"});
   ASSERT_EQ(script.statut, 0) << script.erreur;
   const EssaisBalayage::tableau_slurm reste =
-      EssaisBalayage::lit_tableau(lit(dir.chemin() / "perdu/sweep.sbatch"));
+      EssaisBalayage::lit_tableau(Essais::lit_fichier(dir.chemin() / "perdu/sweep.sbatch"));
   EXPECT_EQ(reste.indices, std::set<int>{0});
   EXPECT_EQ(reste.taches, (std::map<int, std::vector<int>>{{0, {*perdue + 2}}}));
   const Essais::Issue reprise = sbatch("perdu", {"--wait"});

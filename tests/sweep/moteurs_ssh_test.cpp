@@ -5,12 +5,12 @@
 // openssh-server is not installed.
 #include <optional>
 
+#include "tests/support/fichiers.hpp"
 #include "tests/support/services.hpp"
 #include "tests/sweep/essais_moteurs.hpp"
 
 namespace {
 
-using EssaisMoteurs::lit;
 using EssaisMoteurs::sweep;
 
 TEST(MoteurSsh, ASweepRunOverSshAndHereGivesTheLocalTable) {
@@ -40,7 +40,7 @@ TEST(MoteurSsh, ASweepRunOverSshAndHereGivesTheLocalTable) {
   ASSERT_EQ(r.statut, 0) << r.erreur << serveur->bilan();
   EXPECT_TRUE(EssaisMoteurs::memes_tables(dir.chemin(), locale, r.sortie));
   // Some jobs ran over ssh: GNU parallel's job log names the login as their host.
-  const std::string journal = lit(dir.chemin() / "distant/joblog.txt");
+  const std::string journal = Essais::lit_fichier(dir.chemin() / "distant/joblog.txt");
   std::string hote = "\t";
   hote.append(serveur->login()).append("\t");
   EXPECT_NE(journal.find(hote), std::string::npos) << journal;

@@ -19,6 +19,7 @@
 #include "sweep/balayage.hpp"
 #include "sweep/execution.hpp"
 #include "sweep/liste_taches.hpp"
+#include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 #include "tests/sweep/essais_balayage.hpp"
 
@@ -28,21 +29,6 @@ const std::string bin = LONGEMUR_BIN_DIR;
 const std::string sweep = bin + "/longemur-sweep";
 
 const std::string etude = "config: configuration\nbatches: 2\nseed: 4\npgms: 20\n";
-
-std::string lit(const std::filesystem::path& f) {
-  std::ifstream in(f, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The CSV table without its CPU time column.
-std::string sans_temps(const std::string& csv) {
-  std::string s;
-  std::istringstream in(csv);
-  for (std::string l; std::getline(in, l);) s += l.substr(0, l.rfind(',')) + "\n";
-  return s;
-}
 
 // A descriptor that holds an exclusive lock on a file until it is destroyed,
 // as a process running a job (or a sweep) does.
@@ -139,7 +125,7 @@ TEST_F(Remise, AnyOtherCharacterIsHandedOutUnchanged) {
   // bash reads it back; Slurm's own output is left where it is submitted.
   const Essais::Issue syntaxe = Essais::lance("/bin/bash", {"-n", script.string()}, dir.chemin());
   EXPECT_EQ(syntaxe.statut, 0) << syntaxe.erreur;
-  const std::string texte = lit(script);
+  const std::string texte = Essais::lit_fichier(script);
   EXPECT_EQ(texte.find("#SBATCH --output"), std::string::npos) << texte;
   for (int i = 0; i < 2; ++i) {
     const Essais::Issue r = Essais::lance(
@@ -153,7 +139,8 @@ TEST_F(Remise, AnyOtherCharacterIsHandedOutUnchanged) {
   ASSERT_EQ(s.statut, 0);
   EXPECT_EQ(lance({"status", "etude.sweep", "--dir", nom + "s"}).sortie,
             "2 done, 0 running, 0 left (2 jobs)\n");
-  EXPECT_EQ(sans_temps(dir.lit("p.csv")), sans_temps(dir.lit("s.csv")));
+  EXPECT_EQ(EssaisBalayage::sans_temps(dir.lit("p.csv")),
+            EssaisBalayage::sans_temps(dir.lit("s.csv")));
   EXPECT_FALSE(marque());
 }
 
@@ -318,7 +305,8 @@ TEST_F(Remise, AJobRunningElsewhereIsLeftToIt) {
     EXPECT_NE(slurm.erreur.find("1 of 2 jobs in the array (1 running elsewhere left out)"),
               std::string::npos)
         << slurm.erreur;
-    EXPECT_NE(lit(d / "sweep.sbatch").find("\n#SBATCH --array=0\n"), std::string::npos);
+    EXPECT_NE(Essais::lit_fichier(d / "sweep.sbatch").find("\n#SBATCH --array=0\n"),
+              std::string::npos);
     const Essais::Issue run = lance({"run", "etude.sweep"});
     EXPECT_EQ(run.statut, 0) << run.erreur;
     EXPECT_NE(run.erreur.find("2 jobs, 0 already done, 1 to run, 1 running in another process"),
@@ -372,7 +360,8 @@ bool attend(F voulu) {
 // Stopped or killed, job leaves no batch behind: the batch gets the signal,
 // or dies with it, and the job's lock is free at once.
 TEST_F(Remise, AStoppedJobLeavesNoBatchRunning) {
-  dir.ecrit("salle/configuration", lit(std::string(LONGEMUR_EXAMPLES) + "/salle10/configuration"));
+  dir.ecrit("salle/configuration",
+            Essais::lit_fichier(std::string(LONGEMUR_EXAMPLES) + "/salle10/configuration"));
   dir.ecrit("lent.sweep", "config: salle/configuration\nbatches: 3\ngenerations: 10000\n");
   ASSERT_EQ(lance({"slurm", "lent.sweep"}).statut, 0);
   const std::filesystem::path d = dir.chemin() / "lent.runs";
@@ -385,8 +374,9 @@ TEST_F(Remise, AStoppedJobLeavesNoBatchRunning) {
     const pid_t pid = demarre_job(d, std::to_string(t.numero));
     ASSERT_GT(pid, 0);
     // The batch has started once its log holds a generation.
-    ASSERT_TRUE(attend([&] { return lit(t.journal).find("\"generation\"") != std::string::npos; }))
-        << s;
+    ASSERT_TRUE(attend([&] {
+      return Essais::lit_si_present(t.journal).find("\"generation\"") != std::string::npos;
+    })) << s;
     EXPECT_TRUE(Main::en_cours(t));
     ::kill(pid, s);
     int statut = 0;
@@ -406,7 +396,8 @@ TEST_F(Remise, AStoppedJobLeavesNoBatchRunning) {
 // run rather than made again, and the sweep's table is the table of the
 // sweep run through at once.
 TEST_F(Remise, AStoppedJobIsContinuedAndTheTableIsTheUninterruptedOnes) {
-  dir.ecrit("salle/configuration", lit(std::string(LONGEMUR_EXAMPLES) + "/salle10/configuration"));
+  dir.ecrit("salle/configuration",
+            Essais::lit_fichier(std::string(LONGEMUR_EXAMPLES) + "/salle10/configuration"));
   const std::string etude_lente =
       "config: salle/configuration\nbatches: 2\nseed: 9\npgms: 300\ngenerations: 30\n";
   dir.ecrit("a.sweep", etude_lente);
@@ -424,7 +415,7 @@ TEST_F(Remise, AStoppedJobIsContinuedAndTheTableIsTheUninterruptedOnes) {
     ASSERT_GT(pid, 0);
     // Stopped once a few of its runs are done.
     ASSERT_TRUE(attend([&] {
-      const std::string j = lit(t.journal);
+      const std::string j = Essais::lit_si_present(t.journal);
       return j.find("\"run\":3,\"seed\"") != std::string::npos &&
              j.find("\"record\":\"run\",\"run\":2") != std::string::npos;
     })) << s;
@@ -434,23 +425,25 @@ TEST_F(Remise, AStoppedJobIsContinuedAndTheTableIsTheUninterruptedOnes) {
     ASSERT_TRUE(attend([&] { return !Main::en_cours(t); })) << s;
     ASSERT_NE(Main::etat(t), Main::etat_tache::Finie) << s;
     // Its first runs, to the microseconds of their timings.
-    const std::string j = lit(t.journal);
+    const std::string j = Essais::lit_fichier(t.journal);
     const std::string debut = j.substr(0, j.find('\n', j.find("\"record\":\"run\",\"run\":2")));
     EXPECT_TRUE(Main::reprenable(t)) << s;
     const Essais::Issue r = lance({"run", nom + ".sweep"});
     EXPECT_EQ(r.statut, 0) << r.erreur;
     // Continued: the log still holds the first attempt's runs.
-    EXPECT_TRUE(lit(t.journal).starts_with(debut)) << s;
+    EXPECT_TRUE(Essais::lit_fichier(t.journal).starts_with(debut)) << s;
     EXPECT_EQ(Main::etat(t), Main::etat_tache::Finie) << s;
     ASSERT_EQ(lance({"table", nom + ".sweep", "--csv", nom + ".csv"}).statut, 0);
-    EXPECT_EQ(sans_temps(lit(dir.chemin() / (nom + ".csv"))),
-              sans_temps(lit(dir.chemin() / "a.csv")))
+    EXPECT_EQ(EssaisBalayage::sans_temps(Essais::lit_fichier(dir.chemin() / (nom + ".csv"))),
+              EssaisBalayage::sans_temps(Essais::lit_fichier(dir.chemin() / "a.csv")))
         << s;
     // Each job's text output is the uninterrupted batch's.
     const Main::plan pa = Main::planifie(Main::lire_balayage(dir.chemin() / "a.sweep"),
                                          bin + "/longemur", dir.chemin() / "a.runs");
     for (std::size_t k = 0; k < p.taches.size(); ++k)
-      EXPECT_TRUE(lit(p.taches[k].sortie) == lit(pa.taches[k].sortie)) << s << ", job " << k;
+      EXPECT_TRUE(Essais::lit_fichier(p.taches[k].sortie) ==
+                  Essais::lit_fichier(pa.taches[k].sortie))
+          << s << ", job " << k;
   }
 }
 
@@ -458,7 +451,8 @@ TEST_F(Remise, AStoppedJobIsContinuedAndTheTableIsTheUninterruptedOnes) {
 // passes it on to the job it runs: the batch stops on whole lines, and the
 // next submission of the same task continues it.
 TEST_F(Remise, ASlurmTaskSentTermStopsItsJobAndTheNextOneContinuesIt) {
-  dir.ecrit("salle/configuration", lit(std::string(LONGEMUR_EXAMPLES) + "/salle10/configuration"));
+  dir.ecrit("salle/configuration",
+            Essais::lit_fichier(std::string(LONGEMUR_EXAMPLES) + "/salle10/configuration"));
   const std::string etude_lente =
       "config: salle/configuration\nbatches: 1\nseed: 9\npgms: 300\ngenerations: 30\n";
   dir.ecrit("a.sweep", etude_lente);
@@ -487,9 +481,11 @@ TEST_F(Remise, ASlurmTaskSentTermStopsItsJobAndTheNextOneContinuesIt) {
   };
   const pid_t pid = tache_slurm();
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(attend(
-      [&] { return lit(t.journal).find("\"record\":\"run\",\"run\":2") != std::string::npos; }));
-  const std::string j = lit(t.journal);
+  ASSERT_TRUE(attend([&] {
+    return Essais::lit_si_present(t.journal).find("\"record\":\"run\",\"run\":2") !=
+           std::string::npos;
+  }));
+  const std::string j = Essais::lit_fichier(t.journal);
   const std::string debut = j.substr(0, j.find('\n', j.find("\"record\":\"run\",\"run\":2")));
   ::kill(pid, SIGTERM);
   int statut = 0;
@@ -500,10 +496,10 @@ TEST_F(Remise, ASlurmTaskSentTermStopsItsJobAndTheNextOneContinuesIt) {
   // line, and it is not done.
   EXPECT_TRUE(attend([&] { return !Main::en_cours(t); }));
   EXPECT_NE(Main::etat(t), Main::etat_tache::Finie);
-  const std::string texte = lit(t.sortie);
+  const std::string texte = Essais::lit_fichier(t.sortie);
   ASSERT_FALSE(texte.empty());
   EXPECT_EQ(texte.back(), '\n');
-  EXPECT_TRUE(lit(pa.taches[0].sortie).starts_with(texte));
+  EXPECT_TRUE(Essais::lit_fichier(pa.taches[0].sortie).starts_with(texte));
   // The next submission continues it.
   const pid_t suite = tache_slurm();
   ASSERT_GT(suite, 0);
@@ -515,8 +511,8 @@ TEST_F(Remise, ASlurmTaskSentTermStopsItsJobAndTheNextOneContinuesIt) {
   ASSERT_TRUE(WIFEXITED(statut));
   EXPECT_EQ(WEXITSTATUS(statut), 0);
   EXPECT_EQ(Main::etat(t), Main::etat_tache::Finie);
-  EXPECT_TRUE(lit(t.journal).starts_with(debut));
-  EXPECT_TRUE(lit(t.sortie) == lit(pa.taches[0].sortie));
+  EXPECT_TRUE(Essais::lit_fichier(t.journal).starts_with(debut));
+  EXPECT_TRUE(Essais::lit_fichier(t.sortie) == Essais::lit_fichier(pa.taches[0].sortie));
 }
 
 std::string hexa_fnv(const std::string& s) {
@@ -535,7 +531,7 @@ std::string hexa_fnv(const std::string& s) {
 TEST_F(Remise, AJobListReadBackIsChecked) {
   const std::filesystem::path d = dir.chemin() / "etude.runs";
   ASSERT_EQ(lance({"slurm", "etude.sweep"}).statut, 0);
-  const std::string liste = lit(d / "jobs.txt");
+  const std::string liste = Essais::lit_fichier(d / "jobs.txt");
   const auto saut = liste.find('\n');
   const std::string entete = liste.substr(0, saut + 1), taches = liste.substr(saut + 1);
   std::vector<std::string> mots;

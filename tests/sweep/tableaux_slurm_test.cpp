@@ -11,19 +11,13 @@
 #include <sstream>
 
 #include "sweep/grappe.hpp"
+#include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 #include "tests/sweep/essais_balayage.hpp"
 
 namespace {
 
 const std::string sweep = std::string(LONGEMUR_BIN_DIR) + "/longemur-sweep";
-
-std::string lit(const std::filesystem::path& f) {
-  std::ifstream in(f, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class TableauSlurm : public testing::Test {
  protected:
@@ -32,7 +26,7 @@ class TableauSlurm : public testing::Test {
     return Essais::lance(sweep, arguments, dir.chemin());
   }
   std::string script(const std::string& dossier) {
-    return lit(dir.chemin() / dossier / "sweep.sbatch");
+    return Essais::lit_fichier(dir.chemin() / dossier / "sweep.sbatch");
   }
   Essais::RepertoireTemporaire dir;
 };
@@ -115,7 +109,7 @@ TEST_F(TableauSlurm, SbatchOptionsAreDirectivesAndALineFeedIsRefused) {
   EXPECT_NE(options, std::string::npos) << texte;
   EXPECT_LT(texte.find(memoire), options) << texte;
   // The documentation gives the same figure.
-  EXPECT_NE(lit(std::filesystem::path(LONGEMUR_SOURCE_DIR) / "docs/sweep.md")
+  EXPECT_NE(Essais::lit_fichier(std::filesystem::path(LONGEMUR_SOURCE_DIR) / "docs/sweep.md")
                 .find("`--mem=" + std::to_string(Main::memoire_tache_mio()) + "M`"),
             std::string::npos);
   // An option that sets the memory replaces the default.

@@ -1,10 +1,8 @@
 // Whole seeded runs and a whole batch print the same bytes with the fast and
 // the literal scorer.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -12,24 +10,25 @@
 #include "experiment/evolution.hpp"
 #include "experiment/lot.hpp"
 #include "platform/generateur.hpp"
+#include "tests/support/fichiers.hpp"
+#include "tests/support/processus.hpp"
 #include "trees/typage.hpp"
 #include "world/eval.hpp"
 
 namespace {
 
 // The shipped configuration at examples/nom with the header lines 1 to 8
-// replaced, written to a file of the temporary directory.
-std::string configuration(const std::string& nom, const std::string& entetes) {
-  std::ifstream f(std::filesystem::path(LONGEMUR_EXAMPLES) / nom / "configuration");
+// replaced, written to a file of dossier.
+std::string configuration(const Essais::RepertoireTemporaire& dossier, const std::string& nom,
+                          const std::string& entetes) {
+  std::istringstream f(
+      Essais::lit_fichier(std::filesystem::path(LONGEMUR_EXAMPLES) / nom / "configuration"));
   std::string ligne;
   for (int i = 0; i < 8 && std::getline(f, ligne); ++i) {
   }
   std::ostringstream s;
   s << entetes << f.rdbuf();
-  const auto chemin = std::filesystem::temp_directory_path() /
-                      ("longemur_rapide_" + nom + "_" + std::to_string(::getpid()));
-  std::ofstream(chemin) << s.str();
-  return chemin.string();
+  return dossier.ecrit(nom, s.str()).string();
 }
 
 std::string entetes(int nb_pgms, int nb_immort, int max_gen) {
@@ -55,38 +54,36 @@ std::string sortie(const std::string& chemin, std::uint64_t graine, Main::Fabriq
 }
 
 // A small room where some runs of the batch find optimal programs, so that
-// the reports and their verification are compared too.
-std::string petite_salle() {
+// the reports and their verification are compared too; written to a file of dossier.
+std::string petite_salle(const Essais::RepertoireTemporaire& dossier) {
   const std::string texte =
       "nb de pgms: 100\nnb d essais: 5\nnb d immortels: 10\nnb de participants: 7\n"
       "hauteur init max: 5\nhauteur max: 12\ntype pgm init: 2\nnb generations max: 10\n"
       "largeur(x): 6\nhauteur(y): 5\nnb cases adj: 10\n"
       "1 1 1 1 1 1 \n1 0 0 0 0 1 \n1 0 0 0 0 1 \n1 0 0 0 0 1 \n1 1 1 1 1 1 \n";
-  const auto chemin = std::filesystem::temp_directory_path() /
-                      ("longemur_rapide_petite_salle_" + std::to_string(::getpid()));
-  std::ofstream(chemin) << texte;
-  return chemin.string();
+  return dossier.ecrit("petite_salle", texte).string();
 }
 
 TEST(CourseRapide, SeededBatchesPrintTheSameBytes) {
   auto lot = [](Main::Contexte& ctx) { Main::test53(ctx); };
-  const std::string salle10 = configuration("salle10", entetes(100, 10, 10));
+  const Essais::RepertoireTemporaire dossier;
+  const std::string salle10 = configuration(dossier, "salle10", entetes(100, 10, 10));
   EXPECT_EQ(sortie(salle10, 53, Eval::scoreur_rapide, lot),
             sortie(salle10, 53, Eval::scoreur_litteral, lot));
-  std::filesystem::remove(salle10);
 
-  const std::string petite = petite_salle();
+  const std::string petite = petite_salle(dossier);
   const std::string litterale = sortie(petite, 5, Eval::scoreur_litteral, lot);
   EXPECT_EQ(sortie(petite, 5, Eval::scoreur_rapide, lot), litterale);
-  std::filesystem::remove(petite);
   EXPECT_NE(litterale.find("Programme(s) optimal(s) trouve(s)"), std::string::npos);
   EXPECT_NE(litterale.find("pgm trouves sur 30 essais"), std::string::npos);
 }
 
 TEST(CourseRapide, SeededRunsOnTheShippedGridsPrintTheSameBytes) {
+  const Essais::RepertoireTemporaire dossier;
   for (const char* nom : {"salle10", "couloir", "grande_salle"}) {
-    const std::string chemin = configuration(nom, entetes(200, 20, 15));
+    const std::string chemin = configuration(dossier, nom, entetes(200, 20, 15));
     for (const std::uint64_t graine : {1u, 2u}) {
+      SCOPED_TRACE(testing::Message() << nom << " seed " << graine);
       auto course = [](Main::Contexte& ctx) {
         try {
           Main::test52(ctx);
@@ -95,10 +92,8 @@ TEST(CourseRapide, SeededRunsOnTheShippedGridsPrintTheSameBytes) {
         }
       };
       EXPECT_EQ(sortie(chemin, graine, Eval::scoreur_rapide, course),
-                sortie(chemin, graine, Eval::scoreur_litteral, course))
-          << nom << " seed " << graine;
+                sortie(chemin, graine, Eval::scoreur_litteral, course));
     }
-    std::filesystem::remove(chemin);
   }
 }
 
