@@ -65,9 +65,9 @@ struct Reference {
   int generation;  // -1: the run ends with AucunPgmTrouve
 };
 
-class RunDeReference : public testing::TestWithParam<Reference> {};
+class ReferenceRun : public testing::TestWithParam<Reference> {};
 
-TEST_P(RunDeReference, WholeOutputMatchesTheReference) {
+TEST_P(ReferenceRun, WholeOutputMatchesTheReference) {
   const Reference& r = GetParam();
   const std::string chemin = std::string(LONGEMUR_TEST_DATA) + "/run_vecteurs.configuration";
   // The program's scorer and the literal one must both give the reference.
@@ -82,7 +82,7 @@ TEST_P(RunDeReference, WholeOutputMatchesTheReference) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Graines, RunDeReference,
+INSTANTIATE_TEST_SUITE_P(Seeds, ReferenceRun,
                          testing::Values(Reference{101, "golden_test52_seed101.txt", -1},
                                          Reference{107, "golden_test52_seed107.txt", 14}));
 

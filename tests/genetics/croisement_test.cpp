@@ -17,7 +17,7 @@ using Genetique::population;
 using Typage::Elt;
 using Typage::prog;
 
-TEST(Croisement, OrdreDesTiragesParUnSiUnOuEtUnNon) {
+TEST(Croisement, DrawOrderThroughASiAnOuAndANon) {
   const population pop = parents();
   const std::vector<int> scores = {3, 8, 1};
   Generateur gen;
@@ -42,7 +42,7 @@ TEST(Croisement, OrdreDesTiragesParUnSiUnOuEtUnNon) {
   EXPECT_EQ(Util::texte2(pop[1]), Util::texte2(parents()[1]));
 }
 
-TEST(Croisement, LeDonneurEstUneCopie) {
+TEST(Croisement, TheDonorIsACopy) {
   const population pop = parents();
   const std::vector<int> scores = {3, 8, 1};
   Generateur gen;
@@ -58,7 +58,7 @@ TEST(Croisement, LeDonneurEstUneCopie) {
   EXPECT_EQ(Util::texte2(pop[1]), Util::texte2(parents()[1]));
 }
 
-TEST(CroisementAux, CasLimites) {
+TEST(CroisementAux, EdgeCases) {
   struct Cas {
     const char* receveur;
     std::vector<int> tirages;
@@ -88,7 +88,7 @@ TEST(CroisementAux, CasLimites) {
   }
 }
 
-TEST(CroisementAux, LOperandeSecondEstChoisieDeuxFoisPlusSouvent) {
+TEST(CroisementAux, TheSecondOperandIsChosenTwiceAsOften) {
   // Enumerating the operand draw: s = 0 the first, s = 1 and 2 the second.
   int premier = 0, second = 0;
   for (int x = 0; x < 3; ++x) {
@@ -102,7 +102,7 @@ TEST(CroisementAux, LOperandeSecondEstChoisieDeuxFoisPlusSouvent) {
   EXPECT_EQ(second, 2);
 }
 
-TEST(Croisement, LesParentsRestentIntactsEtNePartagentRien) {
+TEST(Croisement, TheParentsStayIntactAndShareNothing) {
   Generateur gen(99);
   population pop = Genetique::init_gen(gen, 30, 5, 2);
   for (prog& p : pop) Typage::haut_prog(p);
@@ -118,7 +118,7 @@ TEST(Croisement, LesParentsRestentIntactsEtNePartagentRien) {
   for (std::size_t i = 0; i < pop.size(); ++i) EXPECT_EQ(Util::texte2(pop[i]), avant[i]);
 }
 
-TEST(Croisement, RefuseUnePopulationVideOuSansScoreParProgramme) {
+TEST(Croisement, RefusesAnEmptyPopulationOrOneWithoutAScorePerProgram) {
   Generateur gen;
   Scripte s(gen, {});
   EXPECT_THROW(Genetique::croisement(gen, 0, {}, {}), std::invalid_argument);
@@ -127,7 +127,7 @@ TEST(Croisement, RefuseUnePopulationVideOuSansScoreParProgramme) {
   EXPECT_TRUE(s.bornes().empty());
 }
 
-TEST(Croisement, UnGagnantVideEstRefuse) {
+TEST(Croisement, AnEmptyWinnerIsRefused) {
   population pop;
   pop.push_back(Typage::feuille(Elt::Vide));
   Generateur gen;

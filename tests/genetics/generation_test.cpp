@@ -53,7 +53,7 @@ std::vector<int> multiples(int q, int n) {
   return v;
 }
 
-TEST(NewPgm, PositionsDesReproductions) {
+TEST(NewPgm, PositionsOfTheReproductions) {
   struct Cas {
     int nb_immort;
     std::vector<int> positions;
@@ -74,7 +74,7 @@ TEST(NewPgm, PositionsDesReproductions) {
   EXPECT_EQ(multiples(14, 100).size(), 8u);
 }
 
-TEST(NewPgm, UneReproductionEstLaCopieDuGagnant) {
+TEST(NewPgm, AReproductionIsACopyOfTheWinner) {
   population pop;
   pop.push_back(EssaisGenetique::exact("Ou N S"));
   pop.push_back(EssaisGenetique::exact("Non Un"));
@@ -87,7 +87,7 @@ TEST(NewPgm, UneReproductionEstLaCopieDuGagnant) {
   EXPECT_EQ(Essais::ecrire_prefixe(r), "Est");
 }
 
-TEST(NewPgm, RefuseUnNombreDImmortelsHorsDeLaPopulation) {
+TEST(NewPgm, RefusesANumberOfImmortalsOutsideThePopulation) {
   const population pop = feuilles(5);
   const std::vector<int> scores(5, 0);
   Generateur gen;
@@ -122,7 +122,7 @@ population trois_feuilles() {
   return pop;
 }
 
-TEST(PopSuivante, ToutLeScoreAvantToutLElevageEnOrdreDIndice) {
+TEST(PopSuivante, ScoresEveryProgramBeforeBreedingAnyInIndexOrder) {
   for (bool mutation : {true, false}) {
     const population pop = trois_feuilles();
     ScoreurTemoin temoin;
@@ -144,7 +144,7 @@ TEST(PopSuivante, ToutLeScoreAvantToutLElevageEnOrdreDIndice) {
   }
 }
 
-TEST(PopMutSuivante, ReproductionPuisMutationsParPosition) {
+TEST(PopMutSuivante, ReproductionThenMutationsByPosition) {
   const population pop = trois_feuilles();
   ScoreurTemoin temoin;
   Generateur gen;
@@ -164,7 +164,7 @@ TEST(PopMutSuivante, ReproductionPuisMutationsParPosition) {
   EXPECT_EQ(s.bornes(), (std::vector<int>{7, 7, 7, 3, 3, 1000, 1, 1000, 3, 3, 1000, 1, 1000, 3}));
 }
 
-TEST(PopMutSuivante, LaGrilleDonneLeScoreurLitteral) {
+TEST(PopMutSuivante, TheGridGivesTheLiteralScorer) {
   const Eval::grille g = Exemples::grille_exemple();
   Generateur source(11);
   population pop = Genetique::init_gen(source, 20, 4, 2);
@@ -186,7 +186,7 @@ TEST(PopMutSuivante, LaGrilleDonneLeScoreurLitteral) {
   EXPECT_EQ(c.uniform(1000), d.uniform(1000));
 }
 
-TEST(PopMutSuivante, LAnciennePopulationResteIntacteEtNePartageRien) {
+TEST(PopMutSuivante, TheOldPopulationStaysIntactAndSharesNothing) {
   const Eval::grille g = Exemples::grille_exemple();
   Generateur gen(17);
   population pop = Genetique::init_gen(gen, 40, 5, 2);
@@ -205,7 +205,7 @@ TEST(PopMutSuivante, LAnciennePopulationResteIntacteEtNePartageRien) {
   for (std::size_t i = 0; i < pop.size(); ++i) EXPECT_EQ(Util::texte2(pop[i]), avant[i]);
 }
 
-TEST(PopMutSuivante, ParametresImpossiblesRefusesAvantToutTirage) {
+TEST(PopMutSuivante, ImpossibleParametersAreRefusedBeforeAnyDraw) {
   const population pop = trois_feuilles();
   struct Cas {
     int nb_immort;
@@ -233,7 +233,7 @@ TEST(PopMutSuivante, ParametresImpossiblesRefusesAvantToutTirage) {
       std::invalid_argument, "next generation: 0 reproduced programs asked for, not in 1..3");
 }
 
-TEST(PopMutSuivante, PopulationVideSansTirage) {
+TEST(PopMutSuivante, AnEmptyPopulationTakesNoDraw) {
   ScoreurTemoin temoin;
   Generateur gen;
   Scripte s(gen, {});

@@ -17,7 +17,7 @@ using Genetique::population;
 using Typage::Elt;
 using Typage::prog;
 
-TEST(Mutation, OrdreDesTiragesParUnSiUnOuEtUnNon) {
+TEST(Mutation, DrawOrderThroughASiAnOuAndANon) {
   const population pop = parents();
   const std::vector<int> scores = {3, 8, 1};
   Generateur gen;
@@ -47,7 +47,7 @@ TEST(Mutation, OrdreDesTiragesParUnSiUnOuEtUnNon) {
   EXPECT_EQ(Util::texte2(pop[1]), Util::texte2(parents()[1]));
 }
 
-TEST(MutationAux, CasLimites) {
+TEST(MutationAux, EdgeCases) {
   struct Cas {
     const char* receveur;
     int rate;
@@ -82,7 +82,7 @@ TEST(MutationAux, CasLimites) {
   }
 }
 
-TEST(MutationAux, UnNonGardeStockeUn) {
+TEST(MutationAux, ANonOnTheWalkIsRebuiltStoringOne) {
   // The receiver's Non stores 2; the walk rebuilds it with 1, the donor keeps its heights.
   Generateur gen;
   Scripte s(gen, {250, 999});
@@ -93,7 +93,7 @@ TEST(MutationAux, UnNonGardeStockeUn) {
   EXPECT_TRUE(s.tout_consomme());
 }
 
-TEST(MutationAux, UnSiResteUnSiOuDevientLeDonneur) {
+TEST(MutationAux, ASiStaysASiOrBecomesTheDonor) {
   const prog receveur = exact("Si N Nord Sud");
   const prog donneur = exact("Ou E E");
   for (std::uint64_t graine = 0; graine < 500; ++graine) {
@@ -104,7 +104,7 @@ TEST(MutationAux, UnSiResteUnSiOuDevientLeDonneur) {
   }
 }
 
-TEST(Mutation, LesParentsRestentIntactsEtNePartagentRien) {
+TEST(Mutation, TheParentsStayIntactAndShareNothing) {
   Generateur gen(123);
   population pop = Genetique::init_gen(gen, 30, 5, 2);
   for (prog& p : pop) Typage::haut_prog(p);
@@ -122,7 +122,7 @@ TEST(Mutation, LesParentsRestentIntactsEtNePartagentRien) {
   for (std::size_t i = 0; i < pop.size(); ++i) EXPECT_EQ(Util::texte2(pop[i]), avant[i]);
 }
 
-TEST(Mutation, RefuseUnePopulationVide) {
+TEST(Mutation, RefusesAnEmptyPopulation) {
   Generateur gen;
   Scripte s(gen, {});
   EXPECT_THROW(Genetique::mutation(gen, 0, {}, {}, 55), std::invalid_argument);

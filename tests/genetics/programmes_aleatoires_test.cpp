@@ -17,7 +17,7 @@ using Genetique::Generateur;
 using Typage::Elt;
 using Typage::prog;
 
-TEST(ProgAleat, SuiteFixeDeTirages) {
+TEST(ProgAleat, FixedSequenceOfDraws) {
   // n = 3, variant 2: level 0 the root table, level 1 the a = c table, level 2 calcul1.
   const Genetique::tables t = Genetique::make_proba_2(3);
   Generateur gen;
@@ -31,7 +31,7 @@ TEST(ProgAleat, SuiteFixeDeTirages) {
   EXPECT_EQ(s.bornes(), std::vector<int>(7, 1000));
 }
 
-TEST(ProgAleat, AuxPartDuNiveauDonne) {
+TEST(ProgAleat, AuxStartsFromTheGivenLevel) {
   const Genetique::tables t = Genetique::make_proba_1(4);
   Generateur gen;
   // At the last level only leaves: 0 is the first slot of width 73, a sensor.
@@ -40,7 +40,7 @@ TEST(ProgAleat, AuxPartDuNiveauDonne) {
   EXPECT_TRUE(s.tout_consomme());
 }
 
-TEST(ProgAleat, ZeroAuDernierNiveauDeLaVariante2DonneOu) {
+TEST(ProgAleat, ZeroAtTheLastLevelOfVariant2GivesOu) {
   const Genetique::tables t = Genetique::make_proba_2(5);
   Generateur gen;
   Scripte s(gen, {0, 500, 100});
@@ -50,7 +50,7 @@ TEST(ProgAleat, ZeroAuDernierNiveauDeLaVariante2DonneOu) {
   EXPECT_TRUE(s.tout_consomme());
 }
 
-TEST(ProgAleat, DernierNiveauDeLaVariante2SurTousLesTirages) {
+TEST(ProgAleat, LastLevelOfVariant2OverEveryDraw) {
   const Genetique::tables t = Genetique::make_proba_2(5);
   std::map<Elt, int> racines;
   for (int r = 0; r < 1000; ++r) {
@@ -70,7 +70,7 @@ TEST(ProgAleat, DernierNiveauDeLaVariante2SurTousLesTirages) {
   EXPECT_EQ(racines[Elt::Un], 50);
 }
 
-TEST(ProgAleat, NiveauUnPourDixNiveauxNeDonneNiZeroNiUn) {
+TEST(ProgAleat, LevelOneOfTenLevelsGivesNeitherZeroNorUn) {
   const Genetique::tables t = Genetique::make_proba_2(10);
   for (int r = 0; r < 1000; ++r) {
     Generateur gen;
@@ -85,7 +85,7 @@ TEST(ProgAleat, NiveauUnPourDixNiveauxNeDonneNiZeroNiUn) {
   }
 }
 
-TEST(ProgAleat, RefuseDesTablesSansFin) {
+TEST(ProgAleat, RefusesTablesThatNeverEnd) {
   Generateur gen;
   Scripte s(gen, {});
   EXPECT_THROW(Genetique::prog_aleat(gen, {}), std::invalid_argument);
@@ -98,7 +98,7 @@ TEST(ProgAleat, RefuseDesTablesSansFin) {
   EXPECT_TRUE(s.bornes().empty());
 }
 
-TEST(InitGen, Variante1HauteurUneDonneDesFeuillesAuxPoidsDeLaTable) {
+TEST(InitGen, Variant1HeightOneGivesLeavesAtTheWeightsOfTheTable) {
   Generateur gen;
   std::vector<int> tous(1000);
   for (int r = 0; r < 1000; ++r) tous[static_cast<std::size_t>(r)] = r;
@@ -117,7 +117,7 @@ TEST(InitGen, Variante1HauteurUneDonneDesFeuillesAuxPoidsDeLaTable) {
   EXPECT_EQ(compte[Elt::Un], 62);
 }
 
-TEST(InitGen, Variante1BorneLaHauteurEtTireToutesLesRacines) {
+TEST(InitGen, Variant1BoundsTheHeightAndDrawsEveryRoot) {
   Generateur gen(2024);
   Genetique::population pop = Genetique::init_gen(gen, 2000, 5, 1);
   ASSERT_EQ(pop.size(), 2000u);
@@ -135,7 +135,7 @@ TEST(InitGen, Variante1BorneLaHauteurEtTireToutesLesRacines) {
   EXPECT_EQ(racines.count(Elt::Vide), 0u);
 }
 
-TEST(InitGen, Variante2RacinesInternesEtHauteursNonBornees) {
+TEST(InitGen, Variant2InternalRootsAndUnboundedHeights) {
   for (int type : {2, 0, 7, -3}) {
     Generateur gen(77);
     Genetique::population pop = Genetique::init_gen(gen, 500, 5, type);
@@ -156,7 +156,7 @@ TEST(InitGen, Variante2RacinesInternesEtHauteursNonBornees) {
   }
 }
 
-TEST(InitGen, LesVariantes2SontLaMemePourTousLesTypesSaufUn) {
+TEST(InitGen, Variant2IsTheSameForEveryTypeButOne) {
   auto textes = [](int type) {
     Generateur gen(31);
     std::vector<std::string> t;
@@ -169,14 +169,14 @@ TEST(InitGen, LesVariantes2SontLaMemePourTousLesTypesSaufUn) {
   EXPECT_NE(textes(2), textes(1));
 }
 
-TEST(InitGen, AucunTiragePourUnePopulationVide) {
+TEST(InitGen, NoDrawForAnEmptyPopulation) {
   Generateur gen;
   Scripte s(gen, {});
   EXPECT_TRUE(Genetique::init_gen(gen, 0, 5, 1).empty());
   EXPECT_TRUE(s.bornes().empty());
 }
 
-TEST(InitGen, RefuseUneHauteurInitialeSansProgrammeFini) {
+TEST(InitGen, RefusesAnInitialHeightWithoutAFiniteProgram) {
   Generateur gen;
   Scripte s(gen, {});
   EXPECT_THROW(Genetique::init_gen(gen, 3, 0, 1), std::invalid_argument);

@@ -15,7 +15,7 @@ using Genetique::Generateur;
 using Typage::Elt;
 using Typage::prog;
 
-TEST(SousProg, TablesDeProfondeur) {
+TEST(SousProg, DepthTables) {
   const std::map<int, std::vector<int>> attendu = {
       {1, {0, 1000}},
       {2, {0, 500, 1000}},
@@ -34,7 +34,7 @@ TEST(SousProg, TablesDeProfondeur) {
 }
 
 // Si(N, Nord, Ou(E, Sud)) with exact heights: root 3, Ou 2, leaves 1.
-TEST(SousProg, PoidsDeLExempleParEnumerationDesTirages) {
+TEST(SousProg, WeightsOfTheExampleByEnumeratingTheDraws) {
   const prog p = exact("Si N Nord Ou E Sud");
   ASSERT_EQ(p.haut(), 3);
   // Every (depth draw, node draw) pair has probability 1 / (1000 s), where s
@@ -74,7 +74,7 @@ TEST(SousProg, PoidsDeLExempleParEnumerationDesTirages) {
   EXPECT_EQ(unites.size(), 6u);
 }
 
-TEST(SousProg, DeuxTiragesProfondeurPuisNoeud) {
+TEST(SousProg, TwoDrawsDepthThenNode) {
   const prog p = exact("Si N Nord Ou E Sud");
   Generateur gen;
   // Depth 2 (500..749), then the third slot of N 1, Nord 1, Ou 2 (values 2 and 3).
@@ -85,7 +85,7 @@ TEST(SousProg, DeuxTiragesProfondeurPuisNoeud) {
   EXPECT_EQ(s.bornes(), (std::vector<int>{1000, 4}));
 }
 
-TEST(SousProg, UneFeuilleSeDonneElleMeme) {
+TEST(SousProg, ALeafGivesItself) {
   const prog p = exact("Est");
   Generateur gen;
   Scripte s(gen, {999, 0});
@@ -94,7 +94,7 @@ TEST(SousProg, UneFeuilleSeDonneElleMeme) {
   EXPECT_TRUE(s.tout_consomme());
 }
 
-TEST(SousProg, HauteursStockeesUnDonnentLaRacine) {
+TEST(SousProg, StoredHeightsOfOneGiveTheRoot) {
   // Fresh random programs store 1 everywhere: the root is the only candidate.
   const prog p = Essais::lire_prefixe("Si Ou N S Non Et E E Si Nord Sud Un");
   ASSERT_EQ(p.haut(), 1);
@@ -106,7 +106,7 @@ TEST(SousProg, HauteursStockeesUnDonnentLaRacine) {
   }
 }
 
-TEST(SousProg, LeProgrammeVideEstRefuseSansTirage) {
+TEST(SousProg, TheEmptyProgramIsRefusedWithoutADraw) {
   const prog p = Typage::feuille(Elt::Vide);
   Generateur gen;
   Scripte s(gen, {});
@@ -114,7 +114,7 @@ TEST(SousProg, LeProgrammeVideEstRefuseSansTirage) {
   EXPECT_TRUE(s.bornes().empty());
 }
 
-TEST(SousProg, HauteursInexactesSansNoeudALaProfondeur) {
+TEST(SousProg, InexactHeightsWithoutANodeAtTheDepth) {
   // The root claims height 3 but its children claim 1: depth 3 holds no node.
   prog p = Essais::lire_prefixe("Si N Nord Sud");
   p.racine().haut = 3;
@@ -124,7 +124,7 @@ TEST(SousProg, HauteursInexactesSansNoeudALaProfondeur) {
   EXPECT_TRUE(s.tout_consomme());
 }
 
-TEST(SousProg, UneBrancheDontLaHauteurStockeeEstTropCourteEstSautee) {
+TEST(SousProg, ABranchWhoseStoredHeightIsTooShortIsSkipped) {
   // The second Ou stores 1 although it has children: depth 3 is sought only
   // under the first Ou, so the node draw is in [0, 2), not [0, 4).
   prog p = exact("Si Ou N S Nord Ou E Sud");
@@ -136,7 +136,7 @@ TEST(SousProg, UneBrancheDontLaHauteurStockeeEstTropCourteEstSautee) {
   EXPECT_TRUE(s.tout_consomme());
 }
 
-TEST(Select, RefuseUneListeVideOuDeSommeNulle) {
+TEST(Select, RefusesAnEmptyListOrOneSummingToZero) {
   Generateur gen;
   Scripte s(gen, {});
   EXPECT_THROW(Genetique::select(gen, {}), std::logic_error);
@@ -146,7 +146,7 @@ TEST(Select, RefuseUneListeVideOuDeSommeNulle) {
   EXPECT_TRUE(s.bornes().empty());
 }
 
-TEST(Select, PoidsDesHauteursStockees) {
+TEST(Select, WeightsOfTheStoredHeights) {
   const prog a = exact("Ou N Non S");  // 3
   const prog b = exact("E");           // 1
   const prog c = exact("Non E");       // 2
@@ -166,7 +166,7 @@ TEST(Select, PoidsDesHauteursStockees) {
   }
 }
 
-TEST(Extract, NoeudsDeGaucheADroiteEnSautantLesBranchesTropCourtes) {
+TEST(Extract, NodesFromLeftToRightSkippingBranchesTooShort) {
   const prog p = exact("Si Ou N S Nord Et Non E Sud");
   auto elements = [](const std::vector<const Typage::sommet*>& v) {
     std::vector<Elt> e;

@@ -23,11 +23,11 @@ const table bas2 = {0,   0,   0,   0,   44,  88,  132, 176, 220, 264,
 const table milieu2 = {0,   200, 300, 400, 427, 454, 481, 508, 535, 562,
                        589, 616, 643, 693, 743, 793, 843, 918, 1000};
 
-TEST(TablesProfondeur, Variante1PourCinqNiveaux) {
+TEST(TablesProfondeur, Variant1ForFiveLevels) {
   EXPECT_EQ(Genetique::make_proba_1(5), (tables{haut1, haut1, haut1, haut1, bas1}));
 }
 
-TEST(TablesProfondeur, Variante2PourCinqNiveaux) {
+TEST(TablesProfondeur, Variant2ForFiveLevels) {
   const tables attendu = {
       racine2,
       {0, 300, 425, 550, 577, 604, 631, 658, 685, 712, 739, 766, 793, 830, 867, 904, 941, 966,
@@ -40,7 +40,7 @@ TEST(TablesProfondeur, Variante2PourCinqNiveaux) {
   EXPECT_EQ(Genetique::make_proba_2(5), attendu);
 }
 
-TEST(TablesProfondeur, Variante2PourDixNiveauxDepasseMilleAuNiveauUn) {
+TEST(TablesProfondeur, Variant2ForTenLevelsPassesAThousandAtLevelOne) {
   const tables t = Genetique::make_proba_2(10);
   ASSERT_EQ(t.size(), 10u);
   EXPECT_EQ(t[1], (table{0, 360, 500, 640, 667, 694, 721, 748, 775, 802, 829, 856, 883, 913, 943,
@@ -49,7 +49,7 @@ TEST(TablesProfondeur, Variante2PourDixNiveauxDepasseMilleAuNiveauUn) {
   EXPECT_EQ(t[9], bas2);
 }
 
-TEST(TablesProfondeur, PetitsNombresDeNiveaux) {
+TEST(TablesProfondeur, SmallNumbersOfLevels) {
   EXPECT_EQ(Genetique::make_proba_1(1), tables{bas1});
   // The root level is tested before the last level.
   EXPECT_EQ(Genetique::make_proba_2(1), tables{racine2});
@@ -59,7 +59,7 @@ TEST(TablesProfondeur, PetitsNombresDeNiveaux) {
   EXPECT_TRUE(Genetique::make_proba_2(0).empty());
 }
 
-TEST(TablesProfondeur, NiveauEgalALaMoitie) {
+TEST(TablesProfondeur, LevelEqualToHalf) {
   // a = c: level 2 for n = 5 (b = 4), level 3 for n = 6 (b = 5) and n = 7 (b = 6).
   EXPECT_EQ(Genetique::make_proba_2(5)[2], milieu2);
   EXPECT_EQ(Genetique::make_proba_2(6)[3], milieu2);
@@ -67,7 +67,7 @@ TEST(TablesProfondeur, NiveauEgalALaMoitie) {
   EXPECT_EQ(Genetique::proba_prof_2(6, 3), milieu2);
 }
 
-TEST(TablesProfondeur, Calcul2TronqueVersZeroUnPasNegatif) {
+TEST(TablesProfondeur, Calcul2TruncatesANegativeStepTowardZero) {
   // n = 20: b = 19, c = 10, level 1 gives p = 20, q = 10; the Zero step (20 - 50) / 2 is -15.
   table t{};
   Genetique::calcul2(t, 1, 19);
@@ -87,7 +87,7 @@ TEST(TablesProfondeur, Calcul2TronqueVersZeroUnPasNegatif) {
   EXPECT_EQ(u[17] - u[16], (66 - 50) / 2);
 }
 
-TEST(TablesProfondeur, Calcul2RefuseUnNiveauHorsDeSesBornes) {
+TEST(TablesProfondeur, Calcul2RefusesALevelOutsideItsBounds) {
   table t{};
   EXPECT_THROW(Genetique::calcul2(t, 0, 4), std::invalid_argument);
   EXPECT_THROW(Genetique::calcul2(t, 4, 4), std::invalid_argument);
@@ -100,7 +100,7 @@ TEST(TablesProfondeur, ProbaProf1) {
   EXPECT_EQ(Genetique::proba_prof_1(3, 1), haut1);
 }
 
-TEST(TablesProfondeur, IndicesDesElements) {
+TEST(TablesProfondeur, IndicesOfTheElements) {
   const auto& e = Genetique::elt_de_indice;
   EXPECT_EQ(e[1], Elt::Si);
   EXPECT_EQ(e[2], Elt::Et);
@@ -114,7 +114,7 @@ TEST(TablesProfondeur, IndicesDesElements) {
   EXPECT_EQ(e[18], Elt::Un);
 }
 
-TEST(TablesProfondeur, ChaqueTableSelectionneSesPoids) {
+TEST(TablesProfondeur, EachTableSelectsItsWeights) {
   // Through the lookup, every strictly rising slot of the n = 5 tables takes
   // exactly its weight in draws.
   for (const tables& ts : {Genetique::make_proba_1(5), Genetique::make_proba_2(5)}) {

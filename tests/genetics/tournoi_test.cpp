@@ -14,7 +14,7 @@ namespace {
 using EssaisGenetique::Scripte;
 using Genetique::Generateur;
 
-TEST(Tournoi, UnTirageEnDoubleEstPerduEtRetire) {
+TEST(Tournoi, ADuplicateDrawIsLostAndDrawnAgain) {
   const std::vector<int> scores = {5, 1, 7, 7, 0, 3};
   Generateur gen;
   // Participants 3, 3 (lost), 1, 3 (lost), 2: the list is {1, 2, 3}.
@@ -25,7 +25,7 @@ TEST(Tournoi, UnTirageEnDoubleEstPerduEtRetire) {
   EXPECT_EQ(s.bornes(), std::vector<int>(5, 6));
 }
 
-TEST(Tournoi, CasLimites) {
+TEST(Tournoi, EdgeCases) {
   struct Cas {
     std::vector<int> scores;
     int nb_part;
@@ -54,7 +54,7 @@ TEST(Tournoi, CasLimites) {
   }
 }
 
-TEST(Tournoi, RefuseUnNombreDeParticipantsImpossible) {
+TEST(Tournoi, RefusesAnImpossibleNumberOfParticipants) {
   const std::vector<int> scores = {1, 2, 3};
   Generateur gen;
   Scripte s(gen, {});
@@ -67,7 +67,7 @@ TEST(Tournoi, RefuseUnNombreDeParticipantsImpossible) {
                    "tournament: 4 participants for a population of 3");
 }
 
-TEST(Tournoi, SelectParticipantsCompleteLaListe) {
+TEST(Tournoi, SelectParticipantsCompletesTheList) {
   Generateur gen;
   Scripte s(gen, {4, 0, 2, 5});
   // 4 and 2 are already there.
@@ -75,7 +75,7 @@ TEST(Tournoi, SelectParticipantsCompleteLaListe) {
   EXPECT_TRUE(s.tout_consomme());
 }
 
-TEST(Tournoi, AjouterInsereALaPlaceTriee) {
+TEST(Tournoi, AjouterInsertsInSortedOrder) {
   EXPECT_EQ(Genetique::ajouter(3, {}), std::vector<int>{3});
   EXPECT_EQ(Genetique::ajouter(0, {1, 4}), (std::vector<int>{0, 1, 4}));
   EXPECT_EQ(Genetique::ajouter(2, {1, 4}), (std::vector<int>{1, 2, 4}));
@@ -83,14 +83,14 @@ TEST(Tournoi, AjouterInsereALaPlaceTriee) {
   EXPECT_THROW(Genetique::ajouter(4, {1, 4}), Typage::ExisteDejaDansListe);
 }
 
-TEST(Tournoi, MeilleurEstStrict) {
+TEST(Tournoi, MeilleurIsStrict) {
   const std::vector<std::pair<int, int>> pairs = {{1, 9}, {2, 9}, {5, 3}};
   EXPECT_EQ(Genetique::meilleur(pairs, -1, 0), 1);
   EXPECT_EQ(Genetique::meilleur(pairs, 9, 7), 7);
   EXPECT_EQ(Genetique::meilleur({}, -1, 0), 0);
 }
 
-TEST(Selection, RendUneCopieDuGagnant) {
+TEST(Selection, ReturnsACopyOfTheWinner) {
   Genetique::population pop;
   pop.push_back(EssaisGenetique::exact("Ou N S"));
   pop.push_back(EssaisGenetique::exact("Non Un"));

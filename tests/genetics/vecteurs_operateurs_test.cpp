@@ -92,7 +92,7 @@ Generateur graine(const Enregistrement& e) {
   return Generateur(e["seed"].get<std::uint64_t>());
 }
 
-TEST(VecteursOperateurs, ToutesLesOperationsSontCouvertes) {
+TEST(OperatorVectors, EveryOperationIsCovered) {
   std::map<std::string, int> compte;
   for (std::size_t i = 0; i < tous().size(); ++i)
     ++compte[Enregistrement{tous()[i], i}.texte("op")];
@@ -102,7 +102,7 @@ TEST(VecteursOperateurs, ToutesLesOperationsSontCouvertes) {
   EXPECT_EQ(compte, attendu);
 }
 
-TEST(VecteursOperateurs, ProgAleat) {
+TEST(OperatorVectors, ProgAleat) {
   for (const Enregistrement& e : enregistrements("prog_aleat")) {
     SCOPED_TRACE(trace(e));
     const int n = e.entier("n");
@@ -117,7 +117,7 @@ TEST(VecteursOperateurs, ProgAleat) {
   }
 }
 
-TEST(VecteursOperateurs, InitGen) {
+TEST(OperatorVectors, InitGen) {
   for (const Enregistrement& e : enregistrements("init_gen")) {
     SCOPED_TRACE(trace(e));
     Generateur gen = graine(e);
@@ -131,7 +131,7 @@ TEST(VecteursOperateurs, InitGen) {
   }
 }
 
-TEST(VecteursOperateurs, CpMutProg) {
+TEST(OperatorVectors, CpMutProg) {
   for (const Enregistrement& e : enregistrements("cp_mut_prog")) {
     SCOPED_TRACE(trace(e));
     const prog source = exact(e.texte("tree"));
@@ -142,7 +142,7 @@ TEST(VecteursOperateurs, CpMutProg) {
   }
 }
 
-TEST(VecteursOperateurs, SousProg) {
+TEST(OperatorVectors, SousProg) {
   for (const Enregistrement& e : enregistrements("sous_prog")) {
     SCOPED_TRACE(trace(e));
     const prog p = exact(e.texte("tree"));
@@ -157,7 +157,7 @@ TEST(VecteursOperateurs, SousProg) {
   }
 }
 
-TEST(VecteursOperateurs, CroisementAux) {
+TEST(OperatorVectors, CroisementAux) {
   for (const Enregistrement& e : enregistrements("croisement_aux")) {
     SCOPED_TRACE(trace(e));
     const prog receveur = exact(e.texte("receiver"));
@@ -168,7 +168,7 @@ TEST(VecteursOperateurs, CroisementAux) {
   }
 }
 
-TEST(VecteursOperateurs, MutationAux) {
+TEST(OperatorVectors, MutationAux) {
   for (const Enregistrement& e : enregistrements("mutation_aux")) {
     SCOPED_TRACE(trace(e));
     const prog receveur = exact(e.texte("receiver"));
@@ -180,7 +180,7 @@ TEST(VecteursOperateurs, MutationAux) {
   }
 }
 
-TEST(VecteursOperateurs, Tournoi) {
+TEST(OperatorVectors, Tournoi) {
   for (const Enregistrement& e : enregistrements("tournoi")) {
     SCOPED_TRACE(trace(e));
     std::vector<int> scores;
