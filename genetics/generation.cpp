@@ -56,9 +56,14 @@ void suivante(Generateur& gen, const population& pop, population& nouvelle, int 
   }
   exige_immortels(pop.size(), nb_immort);
   exige_participants(pop.size(), nb_part);
-  std::vector<int> scores;
-  scores.reserve(pop.size());
-  for (const prog& p : pop) scores.push_back(score(gen, p));
+  std::vector<int> scores(pop.size());
+  for (std::size_t i = 0; i < pop.size(); ++i) {
+    // The programs' arrays lie anywhere in memory: the next one is asked for
+    // while this one is scored, its first line one program further ahead.
+    if (i + 2 < pop.size()) __builtin_prefetch(pop[i + 2].noeuds().data());
+    if (i + 1 < pop.size()) Typage::precharge(pop[i + 1]);
+    scores[i] = score(gen, pop[i]);
+  }
   Atelier::reserve_tableaux reserve;
   for (prog& q : nouvelle) reserve.rend(std::move(q.tampon()));
   nouvelle.resize(pop.size());

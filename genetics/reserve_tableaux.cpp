@@ -27,6 +27,36 @@ const std::array<std::size_t, nb_classes>& bornes() {
   return b;
 }
 
+// Per power of two 2^k, the first class whose least capacity reaches it (or
+// nb_classes): a capacity between 2^k and 2^(k+1) has its class between
+// debut_octave[k] - 1 and debut_octave[k + 1], so a lookup searches a few
+// classes instead of all of them.
+const std::array<std::size_t, 65>& debut_octave() {
+  static const std::array<std::size_t, 65> d = [] {
+    std::array<std::size_t, 65> t{};
+    const auto& b = bornes();
+    for (std::size_t k = 0; k < 64; ++k)
+      t[k] = static_cast<std::size_t>(
+          std::lower_bound(b.begin(), b.end(), std::size_t{1} << k) - b.begin());
+    t[64] = nb_classes;
+    return t;
+  }();
+  return d;
+}
+
+// What std::upper_bound (after) or std::lower_bound gives over bornes() for
+// x >= 1, found within x's octave.
+std::size_t borne_de(std::size_t x, bool after) {
+  const auto& b = bornes();
+  const auto& d = debut_octave();
+  const auto k = static_cast<std::size_t>(std::bit_width(x) - 1);
+  // The classes of the octave below x (or, for after, not above it) are
+  // counted without a branch: the octave holds about 8 classes.
+  std::size_t c = d[k];
+  for (std::size_t j = d[k]; j < d[k + 1]; ++j) c += static_cast<std::size_t>(after ? b[j] <= x : b[j] < x);
+  return c;
+}
+
 // A larger array is handed out as it is only this many classes up (twice the
 // size); further up, a new array is better than the waste.
 constexpr std::size_t classes_au_dessus = 8;
@@ -36,11 +66,10 @@ constexpr std::size_t classes_au_dessus = 8;
 reserve_tableaux::reserve_tableaux() : classes_(nb_classes) {}
 
 void reserve_tableaux::rend(std::vector<sommet>&& v) {
-  const auto& b = bornes();
   // The class whose least capacity v reaches, the highest one.
-  const auto it = std::upper_bound(b.begin(), b.end(), v.capacity());
-  if (it == b.begin()) return;  // too small to keep
-  const auto c = static_cast<std::size_t>(it - b.begin() - 1);
+  const std::size_t au_dela = v.capacity() == 0 ? 0 : borne_de(v.capacity(), true);
+  if (au_dela == 0) return;  // too small to keep
+  const std::size_t c = au_dela - 1;
   v.clear();
   classes_[c].push_back(std::move(v));
   occupees_[c / 64] |= std::uint64_t{1} << (c % 64);
@@ -76,7 +105,7 @@ std::size_t reserve_tableaux::au_dessus(std::size_t c) const {
 std::vector<sommet> reserve_tableaux::prend(std::size_t n) {
   const auto& b = bornes();
   // The lowest class whose least capacity holds n.
-  const auto c = static_cast<std::size_t>(std::lower_bound(b.begin(), b.end(), n) - b.begin());
+  const std::size_t c = n == 0 ? 0 : borne_de(n, false);
   if (c >= nb_classes) {
     std::vector<sommet> v;
     v.reserve(n);

@@ -79,8 +79,14 @@ const sommet& select(Generateur& gen, std::span<const sommet* const> nodes, std:
 
 const sommet& sous_prog(Generateur& gen, const sommet& p, tampons& t) {
   if (p.haut == 0) throw Typage::PgmVide();
-  table_profondeurs(p.haut, t.table);
-  const int d = Util::quick_find(gen.uniform(1000), t.table);
+  std::vector<int>* profondeurs = &t.table;
+  if (p.haut >= 1 && p.haut <= tampons::profondeurs_gardees) {
+    profondeurs = &t.profondeurs[static_cast<std::size_t>(p.haut)];
+    if (profondeurs->empty()) table_profondeurs(p.haut, *profondeurs);
+  } else {
+    table_profondeurs(p.haut, t.table);
+  }
+  const int d = Util::quick_find(gen.uniform(1000), *profondeurs);
   extract_dans(p, d, 1, t.noeuds);
   return select(gen, t.noeuds, t.table);
 }

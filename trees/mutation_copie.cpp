@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -73,18 +75,23 @@ int ancetres(const sommet* source, const evenement* ev, int nev, int src,
   return n;
 }
 
-// Writes the mutated copy of the n nodes of a subtree from out on; returns the
-// end. Tailles are the source's, so every node keeps its own until a removed
-// or added Non changes the nodes above it; those events are noted, and only the
-// nodes above them fixed afterwards: their taille, and when Exactes their
-// height from the source's exact heights, going up while one changes.
-template <bool Exactes>
-sommet* ecrit(Plateforme::Generateur& appelant, const sommet* source, int n, int m, sommet* out) {
-  // A local generator, given back at the end: its state stays in registers.
-  Plateforme::Generateur gen = appelant;
+// The shape changes of one copy, in source order, as far as max_evenements.
+struct evenements {
   std::array<evenement, max_evenements> ev;
   int nev = 0;
-  bool debordement = false;
+  bool debordement = false;  // more than max_evenements
+  void note(int src, int delta) {
+    if (nev < max_evenements)
+      ev[static_cast<std::size_t>(nev++)] = {src, delta};
+    else
+      debordement = true;
+  }
+};
+
+// The copy node by node, heights as ecrit says.
+template <bool Exactes>
+sommet* noeud_par_noeud(Plateforme::Generateur& gen, const sommet* source, int n, int m,
+                        sommet* out, evenements& evs) {
   sommet* o = out;
   for (int i = 0; i < n; ++i) {
     const sommet s = source[i];
@@ -111,26 +118,95 @@ sommet* ecrit(Plateforme::Generateur& appelant, const sommet* source, int n, int
         break;
       case Elt::Non:
         // Removed: its operand's copy takes its place.
-        if (nev < max_evenements)
-          ev[static_cast<std::size_t>(nev++)] = {i, -1};
-        else
-          debordement = true;
+        evs.note(i, -1);
         break;
       default: {
         const bool nie = gen.uniform(1000) < 150;
         const Elt f = tire_feuille(gen);
         if (nie) {
           *o++ = sommet{Elt::Non, Exactes ? 2 : 1, 2};
-          if (nev < max_evenements)
-            ev[static_cast<std::size_t>(nev++)] = {i, 1};
-          else
-            debordement = true;
+          evs.note(i, 1);
         }
         *o++ = sommet{f, 1, 1};
       }
     }
   }
+  return o;
+}
+
+// Below this many nodes a copy goes node by node.
+constexpr int min_par_blocs = 16;
+
+// The copy with exact heights, the same draws and nodes as node by node, but
+// with no branch on each node's kind (a poorly predicted one): the nodes that
+// draw are found 64 at a time as bits, their draws made in order, and the
+// nodes between two changes copied as one block, as they are.
+sommet* par_blocs(Plateforme::Generateur& gen, const sommet* source, int n, int m, sommet* out,
+                  evenements& evs) {
+  sommet* o = out;
+  int ecrits = 0;  // the source nodes before it are written
+  const auto jusqua = [&](int i) {  // writes the source nodes [ecrits, i) as they are
+    const auto k = static_cast<std::size_t>(i - ecrits);
+    std::memcpy(static_cast<void*>(o), source + ecrits, k * sizeof(sommet));
+    o += k;
+  };
+  for (int c = 0; c < n; c += 64) {
+    const int fin = std::min(n - c, 64);
+    std::uint64_t tirent = 0;
+    for (int j = 0; j < fin; ++j)
+      tirent |= static_cast<std::uint64_t>(
+                    tire[static_cast<std::size_t>(Typage::rang(source[c + j].elt))])
+                << j;
+    for (; tirent != 0; tirent &= tirent - 1) {
+      if (gen.uniform(1000) >= m) continue;
+      // Changed: the nodes before it go in as they are, then its own.
+      const int i = c + __builtin_ctzll(tirent);
+      const sommet s = source[i];
+      jusqua(i);
+      ecrits = i + 1;
+      switch (s.elt) {
+        case Elt::Ou:
+          *o++ = sommet{Elt::Et, s.haut, s.taille};
+          break;
+        case Elt::Et:
+          *o++ = sommet{Elt::Ou, s.haut, s.taille};
+          break;
+        case Elt::Non:
+          evs.note(i, -1);  // removed
+          break;
+        default: {
+          const bool nie = gen.uniform(1000) < 150;
+          const Elt f = tire_feuille(gen);
+          if (nie) {
+            *o++ = sommet{Elt::Non, 2, 2};
+            evs.note(i, 1);
+          }
+          *o++ = sommet{f, 1, 1};
+        }
+      }
+    }
+  }
+  jusqua(n);
+  return o;
+}
+
+// Writes the mutated copy of the n nodes of a subtree from out on; returns the
+// end. Tailles are the source's, so every node keeps its own until a removed
+// or added Non changes the nodes above it; those events are noted, and only the
+// nodes above them fixed afterwards: their taille, and when Exactes their
+// height from the source's exact heights, going up while one changes.
+template <bool Exactes>
+sommet* ecrit(Plateforme::Generateur& appelant, const sommet* source, int n, int m, sommet* out) {
+  // A local generator, given back at the end: its state stays in registers.
+  Plateforme::Generateur gen = appelant;
+  evenements evs;
+  sommet* const o = Exactes && n >= min_par_blocs
+                        ? par_blocs(gen, source, n, m, out, evs)
+                        : noeud_par_noeud<Exactes>(gen, source, n, m, out, evs);
   appelant = gen;
+  std::array<evenement, max_evenements>& ev = evs.ev;
+  const int nev = evs.nev;
+  bool debordement = evs.debordement;
   if (nev == 0) return o;
   const std::span<sommet> copie(out, static_cast<std::size_t>(o - out));
   std::array<int, max_ancetres> chaine;

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -61,10 +62,13 @@ std::string_view nom(Elt e);
 // Eight bytes: the element and the stored height share one word, so a stored
 // height lies within +-(2^23 - 1) (a tree that tall would hold millions of
 // nodes in one chain; a run keeps programs of at most 1000 levels).
+// A trivial type (no member initialisers): arrays of nodes are copied as bytes.
+// So a node is always built with its three fields given, as in
+// sommet{Elt::Vide, 0, 1}, the lone node of a default program.
 struct sommet {
-  Elt elt : 8 = Elt::Vide;
-  int haut : 24 = 0;  // stored height; exact only right after haut_prog
-  int taille = 1;     // the nodes of the subtree rooted here, this one included
+  Elt elt : 8;
+  int haut : 24;  // stored height; exact only right after haut_prog
+  int taille;     // the nodes of the subtree rooted here, this one included
 
   int nb_fils() const { return arite(elt); }
   // Child i in stored order (0 the condition or the first operand). Requires i < nb_fils().
@@ -78,6 +82,7 @@ struct sommet {
   std::span<const sommet> noeuds() const { return {this, static_cast<std::size_t>(taille)}; }
 };
 static_assert(sizeof(sommet) == 8, "a node takes two 32-bit words");
+static_assert(std::is_trivial_v<sommet>, "arrays of nodes are copied as bytes");
 
 // A program: it owns its array of nodes, never empty (a default program is Vide,
 // of stored height 0). Move-only: the only copies are the named operations,
@@ -85,7 +90,7 @@ static_assert(sizeof(sommet) == 8, "a node takes two 32-bit words");
 // reads a subtree (const sommet&) reads a whole program too.
 class prog {
  public:
-  prog() : n_(1) {}
+  prog() : n_(1, sommet{Elt::Vide, 0, 1}) {}
   prog(prog&&) noexcept = default;
   prog& operator=(prog&&) noexcept = default;
   prog(const prog&) = delete;

@@ -316,17 +316,32 @@ struct ScoreurRapide::Etat {
     const int cote_x = t.largeur - 2;
     const int cote_y = t.hauteur - 2;
     const std::int32_t* const rang_depart = t.rang_depart.data();
+    // The starts of a few walks are drawn first (walks draw nothing, so the
+    // draws keep their order), and their cached scores asked for meanwhile.
+    const std::int16_t* const ligne =
+        mode == memoire::lignes ? lignes.data() + static_cast<std::size_t>(numero) * nb_departs
+                                : nullptr;
+    constexpr int par_lot = 16;
+    std::array<std::int32_t, par_lot> rangs;
     int somme = 0;
-    for (int restants = nb_essais; restants > 0; --restants) {
-      // x before y, redrawn on a wall: the draws of score_prog. The grid has a
-      // free interior cell (checked once), so the redraws end.
-      std::int32_t rang;
-      do {
-        const int x = gen.uniform(cote_x);
-        const int y = gen.uniform(cote_y);
-        rang = rang_depart[x * cote_y + y];
-      } while (rang < 0);
-      somme += score_marche<W>(numero, rang, passe.arret, directions_pretes);
+    for (int restants = nb_essais; restants > 0;) {
+      const int lot = std::min(restants, par_lot);
+      for (int j = 0; j < lot; ++j) {
+        // x before y, redrawn on a wall: the draws of score_prog. The grid has a
+        // free interior cell (checked once), so the redraws end.
+        std::int32_t rang;
+        do {
+          const int x = gen.uniform(cote_x);
+          const int y = gen.uniform(cote_y);
+          rang = rang_depart[x * cote_y + y];
+        } while (rang < 0);
+        rangs[static_cast<std::size_t>(j)] = rang;
+        if (ligne != nullptr) __builtin_prefetch(ligne + rang);
+      }
+      for (int j = 0; j < lot; ++j)
+        somme += score_marche<W>(numero, rangs[static_cast<std::size_t>(j)], passe.arret,
+                                 directions_pretes);
+      restants -= lot;
     }
     return somme;
   }
