@@ -1,5 +1,6 @@
 // Tournament selection: nb_part distinct programs drawn at random, the best score wins.
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -69,22 +70,24 @@ int tournoi(Generateur& gen, int nb_part, std::span<const int> scores, tampons& 
   }
   // meilleur over the participants in ascending order, from score -1 and index
   // 0: the best score above -1, the lowest index among equals, whatever the
-  // order the participants come in.
-  int best_score = -1;
-  int best_index = 0;
+  // order the participants come in. A participant is one key, its score in
+  // the high word and its index reversed in the low one, so the winner is the
+  // largest key, kept without a branch.
+  const auto cle = [](int score, int indice) {
+    return static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(static_cast<std::int64_t>(score)) << 32) |
+        (0xFFFFFFFFu - static_cast<std::uint32_t>(indice)));
+  };
+  std::int64_t meilleure = cle(-1, 0);
   for (int k = nb_part; k > 0;) {
     const int i = gen.uniform(static_cast<int>(n));
     std::uint32_t& vu = t.vus[static_cast<std::size_t>(i)];
     if (vu == t.tournois) continue;
     vu = t.tournois;
     --k;
-    const int s = scores[static_cast<std::size_t>(i)];
-    if (s > best_score || (s == best_score && i < best_index)) {
-      best_score = s;
-      best_index = i;
-    }
+    meilleure = std::max(meilleure, cle(scores[static_cast<std::size_t>(i)], i));
   }
-  return best_index;
+  return static_cast<int>(0xFFFFFFFFu - static_cast<std::uint32_t>(meilleure & 0xFFFFFFFF));
 }
 
 }  // namespace Atelier

@@ -73,42 +73,7 @@ class passe {
 
   // Runs p on the readings a (not empty) and returns the booleans.
   booleens<W> aux(const sommet& p, const ens<W>& a) {
-    if (Typage::est_feuille(p.elt)) return feuille(p.elt, a);
-    using Typage::Elt;
-    switch (p.elt) {
-      case Elt::Si: {
-        const booleens<W> c = aux(p.enfant(0), a);
-        // A branch's booleans become Rien; its moves and Rien are already recorded.
-        if (c.vrai.non_vide()) {
-          const booleens<W> t = aux(p.enfant(1), c.vrai);
-          arret[4] |= t.vrai | t.faux;
-        }
-        if (c.faux.non_vide()) {
-          const booleens<W> t = aux(p.enfant(2), c.faux);
-          arret[4] |= t.vrai | t.faux;
-        }
-        return {};
-      }
-      case Elt::Ou: {
-        const booleens<W> r = aux(p.enfant(0), a);
-        if (!r.faux.non_vide()) return r;
-        const booleens<W> s = aux(p.enfant(1), r.faux);
-        return {r.vrai | s.vrai, s.faux};
-      }
-      case Elt::Et: {
-        const booleens<W> r = aux(p.enfant(0), a);
-        if (!r.vrai.non_vide()) return r;
-        const booleens<W> s = aux(p.enfant(1), r.vrai);
-        return {s.vrai, r.faux | s.faux};
-      }
-      case Elt::Non: {
-        const booleens<W> r = aux(p.enfant(0), a);
-        return {r.faux, r.vrai};
-      }
-      default:  // every element is handled above; an unknown one gives Rien as in exec_prog
-        arret[4] |= a;
-        return {};
-    }
+    return Typage::est_feuille(p.elt) ? feuille(p.elt, a) : interieur(p, a);
   }
 
   // The readings on which the tree gave each move, then Rien; the last slot
@@ -122,6 +87,49 @@ class passe {
     const auto i = static_cast<std::size_t>(Typage::rang(e));
     arret[f_.arret[i]] |= a;
     return {a & f_.vrai[i], a & f_.faux[i]};
+  }
+
+  // An inner node: its children's addresses found once (stored last child
+  // first), a leaf child run in place rather than by a call.
+  booleens<W> interieur(const sommet& p, const ens<W>& a) {
+    using Typage::Elt;
+    const sommet* const dernier = &p + 1;
+    switch (p.elt) {
+      case Elt::Si: {
+        const sommet* const alors = dernier + dernier->taille;
+        const sommet* const condition = alors + alors->taille;
+        const booleens<W> c = aux(*condition, a);
+        // A branch's booleans become Rien; its moves and Rien are already recorded.
+        if (c.vrai.non_vide()) {
+          const booleens<W> t = aux(*alors, c.vrai);
+          arret[4] |= t.vrai | t.faux;
+        }
+        if (c.faux.non_vide()) {
+          const booleens<W> t = aux(*dernier, c.faux);
+          arret[4] |= t.vrai | t.faux;
+        }
+        return {};
+      }
+      case Elt::Ou: {
+        const booleens<W> r = aux(*(dernier + dernier->taille), a);
+        if (!r.faux.non_vide()) return r;
+        const booleens<W> s = aux(*dernier, r.faux);
+        return {r.vrai | s.vrai, s.faux};
+      }
+      case Elt::Et: {
+        const booleens<W> r = aux(*(dernier + dernier->taille), a);
+        if (!r.vrai.non_vide()) return r;
+        const booleens<W> s = aux(*dernier, r.vrai);
+        return {s.vrai, r.faux | s.faux};
+      }
+      case Elt::Non: {
+        const booleens<W> r = aux(*dernier, a);
+        return {r.faux, r.vrai};
+      }
+      default:  // every element is handled above; an unknown one gives Rien as in exec_prog
+        arret[4] |= a;
+        return {};
+    }
   }
 
   const feuilles<W>& f_;
