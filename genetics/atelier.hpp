@@ -83,7 +83,14 @@ class reserve_tableaux {
   std::size_t au_dessous(std::size_t c) const;
   std::size_t au_dessus(std::size_t c) const;
 
-  std::vector<std::vector<std::vector<sommet>>> classes_;
+  // Every array kept lies in stock_; each class is a stack of them, linked
+  // through suivant_ from its top, premier_ (aucun for an empty class). A slot
+  // taken from a class joins the stack of free slots, libre_.
+  static constexpr std::int32_t aucun = -1;
+  std::vector<std::vector<sommet>> stock_;
+  std::vector<std::int32_t> suivant_;
+  std::array<std::int32_t, 256> premier_;
+  std::int32_t libre_ = aucun;
   std::array<std::uint64_t, 4> occupees_{};  // bit c: class c holds an array
 };
 

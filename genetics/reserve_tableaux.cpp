@@ -63,7 +63,11 @@ constexpr std::size_t classes_au_dessus = 8;
 
 }  // namespace
 
-reserve_tableaux::reserve_tableaux() : classes_(nb_classes) {}
+static_assert(nb_classes == 256, "one stack head per class");
+
+reserve_tableaux::reserve_tableaux() {
+  premier_.fill(aucun);
+}
 
 void reserve_tableaux::rend(std::vector<sommet>&& v) {
   // The class whose least capacity v reaches, the highest one.
@@ -71,14 +75,28 @@ void reserve_tableaux::rend(std::vector<sommet>&& v) {
   if (au_dela == 0) return;  // too small to keep
   const std::size_t c = au_dela - 1;
   v.clear();
-  classes_[c].push_back(std::move(v));
+  std::int32_t i = libre_;
+  if (i != aucun) {
+    libre_ = suivant_[static_cast<std::size_t>(i)];
+    stock_[static_cast<std::size_t>(i)] = std::move(v);
+  } else {
+    i = static_cast<std::int32_t>(stock_.size());
+    stock_.push_back(std::move(v));
+    suivant_.push_back(aucun);
+  }
+  suivant_[static_cast<std::size_t>(i)] = premier_[c];
+  premier_[c] = i;
   occupees_[c / 64] |= std::uint64_t{1} << (c % 64);
 }
 
 std::vector<sommet> reserve_tableaux::retire(std::size_t c) {
-  std::vector<sommet> v = std::move(classes_[c].back());
-  classes_[c].pop_back();
-  if (classes_[c].empty()) occupees_[c / 64] &= ~(std::uint64_t{1} << (c % 64));
+  const std::int32_t i = premier_[c];
+  const auto k = static_cast<std::size_t>(i);
+  std::vector<sommet> v = std::move(stock_[k]);
+  premier_[c] = suivant_[k];
+  suivant_[k] = libre_;
+  libre_ = i;
+  if (premier_[c] == aucun) occupees_[c / 64] &= ~(std::uint64_t{1} << (c % 64));
   return v;
 }
 
@@ -111,7 +129,7 @@ std::vector<sommet> reserve_tableaux::prend(std::size_t n) {
     v.reserve(n);
     return v;
   }
-  if (!classes_[c].empty()) return retire(c);
+  if (premier_[c] != aucun) return retire(c);
   // None of the right class: a smaller one is grown (its old block freed at
   // once, so the arrays alive never outnumber the programs), else a larger one
   // not too large, else a new one.

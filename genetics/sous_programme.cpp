@@ -67,12 +67,17 @@ void table_profondeurs(int h, std::vector<int>& t) {
 const sommet& select(Generateur& gen, std::span<const sommet* const> nodes, std::vector<int>& t) {
   // Only inexact stored heights can bring either case about.
   if (nodes.empty()) throw std::logic_error("sub-program choice: no node at the chosen depth");
-  const int s = somme(nodes);
+  // The running sums of calcul_proba after a 0, in one pass: the last is somme's.
+  t.resize(nodes.size() + 1);
+  int s = 0;
+  t[0] = 0;
+  for (std::size_t j = 0; j < nodes.size(); ++j) {
+    s += nodes[j]->haut;
+    t[j + 1] = s;
+  }
   if (s <= 0)
     throw std::logic_error("sub-program choice: the stored heights at the chosen depth sum to " +
                            std::to_string(s));
-  t.assign(nodes.size() + 1, 0);
-  calcul_proba(t, 1, nodes);
   const int k = Util::quick_find(gen.uniform(s), t);
   return *nodes[static_cast<std::size_t>(k - 1)];
 }
