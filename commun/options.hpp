@@ -12,12 +12,15 @@
 #include <string>
 #include <string_view>
 
+#include "commun/refus.hpp"
+
 namespace Main {
 
-// A command line that cannot be followed; what() says what was wrong.
-class ErreurOptions : public std::runtime_error {
+// A command line that cannot be followed, a refusal said with the usage line
+// after it; what() says what was wrong.
+class ErreurOptions : public Refus {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ErreurOptions(const std::string& message) : Refus(message) {}
 };
 
 // An unsigned 64-bit integer written in decimal or in hexadecimal after "0x";

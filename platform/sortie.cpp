@@ -94,6 +94,14 @@ int execute(const std::function<void()>& corps, std::ostream& out, std::ostream&
     corps();
     vide(out);
     return 0;
+  } catch (...) {
+    return fin_fatale(out, err);
+  }
+}
+
+int fin_fatale(std::ostream& out, std::ostream& err) {
+  try {
+    throw;
   } catch (const Interruption& i) {
     out.flush();
     err.flush();

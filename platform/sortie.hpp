@@ -110,6 +110,11 @@ void vide(std::ostream& out, std::string_view nom = {});
 // An Interruption flushes out and ends the process by its signal.
 int execute(const std::function<void()>& corps, std::ostream& out, std::ostream& err);
 
+// What execute does with the exception being handled, for an entry that runs
+// its own body: called in a catch block, it ends as execute does when an
+// exception escapes and returns 2.
+int fin_fatale(std::ostream& out, std::ostream& err);
+
 // The text that stands for an escaping exception in the fatal line.
 std::string description(const std::exception& e);
 

@@ -11,12 +11,16 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commun/lecture_lot.hpp"
 #include "platform/fichier.hpp"
 
 namespace Main {
+
+// The report's name, which opens each of its messages on standard error.
+inline constexpr std::string_view nom_rapport = "longemur-report";
 
 // The smallest number of independent runs R with 1 - (1 - P)^R >= z, where
 // P = succes / essais, i.e. ceil(log(1 - z) / log(1 - P)); 1 when P = 1, empty
@@ -103,8 +107,9 @@ issue_trace trace(const trace_config& config, const std::string& donnees,
 // The whole command longemur-report: arguments (after the program name),
 // standard input, output and error; returns the exit status (0, or 1 when a
 // figure failed for another reason than a missing package, 2 on a bad option,
-// an unreadable configuration, a batch output that cannot be read or a page
-// (--html) that cannot be written).
+// an unreadable configuration, a batch output that cannot be read, a table
+// or page that cannot be written, or a standard output that cannot be
+// written: "longemur-report: MESSAGE" on err, see execute_outil).
 int commande_rapport(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
                      std::ostream& err, const trace_config& config);
 

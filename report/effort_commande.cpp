@@ -16,6 +16,7 @@
 
 #include "commun/lecture_lot.hpp"
 #include "commun/options.hpp"
+#include "commun/refus.hpp"
 #include "experiment/configuration.hpp"
 #include "experiment/lecture_journal.hpp"
 #include "platform/fichier.hpp"
@@ -192,11 +193,11 @@ bool figure_de_page(const trace_config& config, const std::string& donnees,
   c.figure.clear();
   if (t == issue_trace::Dependance) {
     c.sans_figure = "python3 with matplotlib is missing; " + paquet + ".";
-    err << "longemur-report: the page has no effort figure: " << paquet << "\n";
+    err << nom_rapport << ": the page has no effort figure: " << paquet << "\n";
     return false;
   }
   c.sans_figure = "the plot script failed (see the messages of longemur-report).";
-  err << messages.str() << "longemur-report: the page has no effort figure\n";
+  err << messages.str() << nom_rapport << ": the page has no effort figure\n";
   return true;
 }
 
@@ -296,7 +297,7 @@ void avertit_copies(const std::vector<entree_lue>& entrees, std::ostream& err) {
     if (entrees[i].journal || empreintes[i].empty()) continue;
     for (std::size_t k = 0; k < entrees.size(); ++k) {
       if (k == i || empreintes[k] != empreintes[i] || (!entrees[k].journal && k < i)) continue;
-      err << "longemur-report: warning: " << entrees[i].nom << " and " << entrees[k].nom
+      err << nom_rapport << ": warning: " << entrees[i].nom << " and " << entrees[k].nom
           << " hold the same " << empreintes[i].size()
           << " runs, generation by generation: the same batch given twice"
           << (entrees[k].journal ? " (a text output and its own log?)" : "") << ", counted twice\n";
@@ -331,17 +332,15 @@ struct rassemblement {
 };
 
 // Reads the inputs chemins (paths, "-" for in), checks that they ran on one
-// configuration (--config for the text outputs) and pools their runs; says why
-// not on err and returns nothing (status 2).
-std::optional<rassemblement> rassemble(const std::vector<std::string>& chemins,
-                                       const options_rapport& o, std::istream& in,
-                                       std::ostream& err) {
+// configuration (--config for the text outputs) and pools their runs; throws
+// Refus saying why not. Warnings go to err.
+rassemblement rassemble(const std::vector<std::string>& chemins, const options_rapport& o,
+                        std::istream& in, std::ostream& err) {
   std::vector<entree_lue> entrees;
   try {
     for (const std::string& chemin : chemins) entrees.push_back(lit_entree(chemin, in));
   } catch (const ErreurLot& e) {
-    err << "longemur-report: " << Plateforme::nom_affichable(e.what()) << "\n";
-    return std::nullopt;
+    throw Refus(e.what());
   }
 
   // The configuration file, for the text outputs (which do not say which one
@@ -350,39 +349,31 @@ std::optional<rassemblement> rassemble(const std::vector<std::string>& chemins,
   const std::string chemin_configuration = o.configuration.value_or("configuration");
   const std::string nom_configuration = Plateforme::nom_affichable(chemin_configuration);
   std::optional<configuration_lot> fichier;
-  const auto lit_fichier = [&]() -> bool {
-    if (fichier) return true;
+  const auto lit_fichier = [&] {
+    if (fichier) return;
     try {
       fichier = configuration_lot{lire_configuration(chemin_configuration, &err), std::nullopt};
-      return true;
     } catch (const std::exception& e) {
-      err << "longemur-report: cannot read the configuration of the batch: "
-          << Plateforme::nom_affichable(e.what()) << "\n";
-      return false;
+      throw Refus(std::string("cannot read the configuration of the batch: ") + e.what());
     }
   };
   for (entree_lue& l : entrees) {
     if (l.configuration && !o.configuration) continue;
-    if (!lit_fichier()) return std::nullopt;
+    lit_fichier();
     if (l.configuration) {
       // A log and the configuration given with it must agree.
       if (const std::string d =
               difference_configurations(*l.configuration, l.nom, *fichier, nom_configuration);
-          !d.empty()) {
-        err << "longemur-report: " << l.nom << " did not run on " << nom_configuration << ": " << d
-            << "\n";
-        return std::nullopt;
-      }
+          !d.empty())
+        throw Refus(l.nom + " did not run on " + nom_configuration + ": " + d);
       continue;
     }
     // Only the runs themselves can tell a text output from another
     // configuration: refused rather than counted with the wrong M.
-    if (const std::string d = desaccord(l.lu.lot, fichier->p); !d.empty()) {
-      err << "longemur-report: " << l.nom << " did not run on " << nom_configuration << ": " << d
-          << "; a batch's text output does not say which configuration it ran on: give it "
-          << "with --config PATH, or read the batch's log (longemur --log FILE)\n";
-      return std::nullopt;
-    }
+    if (const std::string d = desaccord(l.lu.lot, fichier->p); !d.empty())
+      throw Refus(l.nom + " did not run on " + nom_configuration + ": " + d +
+                  "; a batch's text output does not say which configuration it ran on: give it "
+                  "with --config PATH, or read the batch's log (longemur --log FILE)");
     l.configuration = fichier;
     l.nom_configuration = nom_configuration;
   }
@@ -390,19 +381,15 @@ std::optional<rassemblement> rassemble(const std::vector<std::string>& chemins,
     if (const std::string d =
             difference_configurations(*entrees[0].configuration, entrees[0].nom_configuration,
                                       *entrees[k].configuration, entrees[k].nom_configuration);
-        !d.empty()) {
-      err << "longemur-report: " << entrees[0].nom << " and " << entrees[k].nom
-          << " are batches of different configurations: " << d
-          << "; only batches of one configuration can be pooled\n";
-      return std::nullopt;
-    }
+        !d.empty())
+      throw Refus(entrees[0].nom + " and " + entrees[k].nom +
+                  " are batches of different configurations: " + d +
+                  "; only batches of one configuration can be pooled");
   }
   const parametres& p = entrees[0].configuration->p;
-  if (p.nb_pgms <= 0) {
-    err << "longemur-report: " << entrees[0].nom_configuration
-        << " gives the population size M = " << p.nb_pgms << "; the effort needs M > 0\n";
-    return std::nullopt;
-  }
+  if (p.nb_pgms <= 0)
+    throw Refus(entrees[0].nom_configuration + " gives the population size M = " +
+                std::to_string(p.nb_pgms) + "; the effort needs M > 0");
 
   avertit_copies(entrees, err);
   // The runs of every input together, numbered on.
@@ -435,9 +422,9 @@ std::optional<rassemblement> rassemble(const std::vector<std::string>& chemins,
         } catch (const Util::ErreurLecture& x) {
           // lire_lot has read the same reports; a program it let through but
           // that cannot be read back is named here.
-          err << "longemur-report: no page written: " << l.nom << ":" << x.ou.ligne << ":"
-              << x.ou.colonne << ": expected " << x.attendu << ", found " << x.trouve << "\n";
-          return std::nullopt;
+          throw Refus(Plateforme::formate("no page written: %s:%lld:%lld: expected %s, found %s",
+                                          l.nom.c_str(), x.ou.ligne, x.ou.colonne,
+                                          x.attendu.c_str(), x.trouve.c_str()));
         }
       }
       for (prog_du_lot& pr : l.lu.progs) {
@@ -448,7 +435,7 @@ std::optional<rassemblement> rassemble(const std::vector<std::string>& chemins,
   }
 
   if (repetes > 0)
-    err << "longemur-report: warning: " << repetes << (repetes == 1 ? " run has" : " runs have")
+    err << nom_rapport << ": warning: " << repetes << (repetes == 1 ? " run has" : " runs have")
         << " the seed of another run (" << premier_repete << (repetes > 1 ? ", ..." : "")
         << "): the same runs, counted twice\n";
 
@@ -467,7 +454,7 @@ std::optional<rassemblement> rassemble(const std::vector<std::string>& chemins,
 }
 
 // The inputs one side of --compare names: a folder gives its logs (*.jsonl,
-// in the order of their names), anything else is itself.
+// in the order of their names), anything else is itself. Throws Refus.
 std::vector<std::string> chemins_cote(const std::string& cote) {
   std::error_code ec;
   if (cote == "-" || !std::filesystem::is_directory(cote, ec)) return {cote};
@@ -475,10 +462,9 @@ std::vector<std::string> chemins_cote(const std::string& cote) {
   for (const auto& f : std::filesystem::directory_iterator(cote, ec))
     if (f.path().extension() == ".jsonl" && f.is_regular_file(ec)) chemins.push_back(f.path());
   if (ec)
-    throw ErreurLot("cannot list the folder " + Plateforme::nom_affichable(cote) + ": " +
-                    ec.message());
+    throw Refus("cannot list the folder " + Plateforme::nom_affichable(cote) + ": " + ec.message());
   if (chemins.empty())
-    throw ErreurLot("the folder " + Plateforme::nom_affichable(cote) + " holds no log (*.jsonl)");
+    throw Refus("the folder " + Plateforme::nom_affichable(cote) + " holds no log (*.jsonl)");
   std::sort(chemins.begin(), chemins.end());
   return chemins;
 }
@@ -490,19 +476,9 @@ int commande_comparaison(const options_rapport& o, std::istream& in, std::ostrea
   Plateforme::Entrees lues;
   if (&out == &std::cout) lues.ajoute_sortie(1, "standard output");
   for (const std::string& cote : o.entrees) {
-    std::vector<std::string> chemins;
-    try {
-      chemins = chemins_cote(cote);
-    } catch (const ErreurLot& x) {
-      err << "longemur-report: " << Plateforme::nom_affichable(x.what()) << "\n";
-      return 2;
-    }
-    std::optional<rassemblement> r = rassemble(chemins, o, in, err);
-    if (!r) return 2;
-    if (r->lot.essais.empty()) {
-      err << "longemur-report: " << Plateforme::nom_affichable(cote) << " holds no run\n";
-      return 2;
-    }
+    const std::vector<std::string> chemins = chemins_cote(cote);
+    const rassemblement r = rassemble(chemins, o, in, err);
+    if (r.lot.essais.empty()) throw Refus(Plateforme::nom_affichable(cote) + " holds no run");
     for (const std::string& c : chemins) {
       if (c == "-")
         lues.ajoute(0, "standard input");
@@ -510,16 +486,14 @@ int commande_comparaison(const options_rapport& o, std::istream& in, std::ostrea
         lues.ajoute(c, "the input " + Plateforme::nom_affichable(c));
     }
     e.push_back(
-        echantillon_du_lot(cote == "-" ? "standard input" : Plateforme::nom_affichable(cote),
-                           r->lot, r->p().nb_pgms, o.z));
+        echantillon_du_lot(cote == "-" ? "standard input" : Plateforme::nom_affichable(cote), r.lot,
+                           r.p().nb_pgms, o.z));
   }
   if (!o.csv.empty()) {
     try {
       Plateforme::verifie_sortie(o.csv, lues, garde_rapport);
     } catch (const Plateforme::ErreurFichier& x) {
-      err << "longemur-report: no table written to " << Plateforme::nom_affichable(o.csv) << ": "
-          << x.what() << "\n";
-      return 2;
+      throw Refus("no table written to " + Plateforme::nom_affichable(o.csv) + ": " + x.what());
     }
   }
   const auto lignes = compare(e, 0);
@@ -531,28 +505,20 @@ int commande_comparaison(const options_rapport& o, std::istream& in, std::ostrea
     try {
       Plateforme::ecrit_fichier(o.csv, csv.str(), lues, garde_rapport);
     } catch (const std::exception& x) {
-      err << "longemur-report: no table written to " << Plateforme::nom_affichable(o.csv) << ": "
-          << x.what() << "\n";
-      return 2;
+      throw Refus("no table written to " + Plateforme::nom_affichable(o.csv) + ": " + x.what());
     }
   }
   return 0;
 }
 
-}  // namespace
-
-int commande_rapport(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
-                     std::ostream& err, const trace_config& config) {
-  options_rapport o;
-  try {
-    Standard standard;
-    o = lit_options(arguments, standard);
-    if (demande_standard(standard)) {
-      ecrit_standard(standard, "longemur-report", std::string(usage) + aide, out);
-      return 0;
-    }
-  } catch (const ErreurOptions& e) {
-    return refuse("longemur-report", usage, e, err);
+// The command; throws Refus where it refuses.
+int rapport(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
+            std::ostream& err, const trace_config& config) {
+  Standard standard;
+  const options_rapport o = lit_options(arguments, standard);
+  if (demande_standard(standard)) {
+    ecrit_standard(standard, nom_rapport, std::string(usage) + aide, out);
+    return 0;
   }
 
   if (o.comparer) return commande_comparaison(o, in, out, err);
@@ -560,23 +526,20 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
   // A command line that names no input reads standard input; on a terminal
   // that is almost always a mistake (a file meant to be read given after an
   // output option), so it is said rather than waited on.
-  if (o.entree_implicite && &in == &std::cin && Plateforme::est_terminal(0)) {
-    err << "longemur-report: no batch output or log named, and standard input is a terminal: "
-           "name the files to read (longemur-report FILE... [--csv OUT]), or give \"-\" to "
-           "read standard input\n";
-    return 2;
-  }
+  if (o.entree_implicite && &in == &std::cin && Plateforme::est_terminal(0))
+    throw Refus(
+        "no batch output or log named, and standard input is a terminal: name the files to read "
+        "(longemur-report FILE... [--csv OUT]), or give \"-\" to read standard input");
 
-  std::optional<rassemblement> r = rassemble(o.entrees, o, in, err);
-  if (!r) return 2;
-  std::vector<entree_lue>& entrees = r->entrees;
-  const std::string& chemin_configuration = r->chemin_configuration;
-  const std::optional<configuration_lot>& fichier = r->fichier;
-  lot_lu& lot = r->lot;
-  const std::string& source = r->source;
-  const std::string& titre = r->titre;
-  std::vector<prog_du_lot>& progs = r->progs;
-  const parametres& p = r->p();
+  rassemblement r = rassemble(o.entrees, o, in, err);
+  std::vector<entree_lue>& entrees = r.entrees;
+  const std::string& chemin_configuration = r.chemin_configuration;
+  const std::optional<configuration_lot>& fichier = r.fichier;
+  lot_lu& lot = r.lot;
+  const std::string& source = r.source;
+  const std::string& titre = r.titre;
+  std::vector<prog_du_lot>& progs = r.progs;
+  const parametres& p = r.p();
 
   // What the outputs must never replace: every input read. An output refused
   // as things stand is said before the table is printed.
@@ -599,9 +562,7 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
     try {
       Plateforme::verifie_sortie(*sortie, lues, garde_rapport);
     } catch (const Plateforme::ErreurFichier& x) {
-      err << "longemur-report: " << quoi << Plateforme::nom_affichable(*sortie) << ": " << x.what()
-          << "\n";
-      return 2;
+      throw Refus(quoi + Plateforme::nom_affichable(*sortie) + ": " + x.what());
     }
   }
 
@@ -612,9 +573,7 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
     try {
       Plateforme::ecrit_fichier(o.csv, csv_effort(e), lues, garde_rapport);
     } catch (const std::exception& x) {
-      err << "longemur-report: no table written to " << Plateforme::nom_affichable(o.csv) << ": "
-          << x.what() << "\n";
-      return 2;
+      throw Refus("no table written to " + Plateforme::nom_affichable(o.csv) + ": " + x.what());
     }
   }
   const long long produit = static_cast<long long>(p.nb_essais) * p.nb_adj;
@@ -647,12 +606,18 @@ int commande_rapport(std::span<const std::string> arguments, std::istream& in, s
       ecrit_page(c, page);
       Plateforme::ecrit_fichier(o.page, page.str(), lues, garde_rapport);
     } catch (const std::exception& x) {
-      err << "longemur-report: no page written to " << Plateforme::nom_affichable(o.page) << ": "
-          << x.what() << "\n";
-      return 2;
+      throw Refus("no page written to " + Plateforme::nom_affichable(o.page) + ": " + x.what());
     }
   }
   return statut;
+}
+
+}  // namespace
+
+int commande_rapport(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
+                     std::ostream& err, const trace_config& config) {
+  return execute_outil(
+      {nom_rapport, usage}, [&] { return rapport(arguments, in, out, err, config); }, out, err);
 }
 
 }  // namespace Main

@@ -158,7 +158,7 @@ trace_config::trace_config()
 issue_trace dessine(const trace_config& config, const std::string& donnees,
                     const std::string& extension, const std::string& nom, std::string& figure,
                     std::ostream& err) {
-  const std::string non = "longemur-report: no figure drawn to " + nom + ": ";
+  const std::string non = std::string(nom_rapport) + ": no figure drawn to " + nom + ": ";
   const std::string paquet =
       "install the package python3-matplotlib (apt-get install python3-matplotlib)";
   SignauxNotes signaux;
@@ -251,7 +251,7 @@ issue_trace trace(const trace_config& config, const std::string& donnees,
   // is started.
   const std::filesystem::path cible(fichier);
   if (const auto dossier = dossier_interdit(fichier)) {
-    err << "longemur-report: no figure drawn to " << nom << ": cannot write in "
+    err << nom_rapport << ": no figure drawn to " << nom << ": cannot write in "
         << Plateforme::nom_affichable(dossier->first) << ": " << std::strerror(dossier->second)
         << "\n";
     return issue_trace::Echec;
@@ -267,7 +267,7 @@ issue_trace trace(const trace_config& config, const std::string& donnees,
       Plateforme::ecrit_fichier(cible, texte, entrees, garde);
     } catch (const Plateforme::ErreurSortie& e) {
       if (signal_recu != 0) signaux.termine();
-      err << "longemur-report: no figure drawn to " << nom << ": " << e.what() << "\n";
+      err << nom_rapport << ": no figure drawn to " << nom << ": " << e.what() << "\n";
       return issue_trace::Echec;
     }
   }

@@ -9,11 +9,12 @@
 
 int main(int argc, char** argv) {
   Plateforme::sorties_standard();
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const Main::trace_config config;
-  int statut = 0;
-  const int fatal = Plateforme::execute(
-      [&] { statut = Main::commande_rapport(arguments, std::cin, std::cout, std::cerr, config); },
-      std::cout, std::cerr);
-  return fatal != 0 ? fatal : statut;
+  try {
+    return Main::commande_rapport(arguments, std::cin, std::cout, std::cerr, config);
+  } catch (...) {
+    // A fault, not a refusal (those the command says itself).
+    return Plateforme::fin_fatale(std::cout, std::cerr);
+  }
 }

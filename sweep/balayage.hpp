@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commun/refus.hpp"
 #include "experiment/lecture_journal.hpp"
 #include "platform/fichier.hpp"
 #include "report/comparaison.hpp"
@@ -23,11 +24,15 @@
 
 namespace Main {
 
-// A sweep file or a log that cannot be used; the message names the file, the
-// line when there is one, and what was expected.
-class ErreurBalayage : public std::runtime_error {
+// The sweep's name, which opens each of its messages on standard error.
+inline constexpr std::string_view nom_balayage = "longemur-sweep";
+
+// A sweep file, a folder, a log or a job that cannot be used, a refusal of
+// the sweep (status 2); the message names the file, the line when there is
+// one, and what was expected.
+class ErreurBalayage : public Refus {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ErreurBalayage(const std::string& message) : Refus(message) {}
 };
 
 // The most jobs one sweep makes, batches per setting and values per field.
@@ -267,7 +272,8 @@ bool dessine(const environnement& env, const std::string& donnees, const std::st
              const Plateforme::Entrees& entrees, std::ostream& err);
 
 // The whole command longemur-sweep (arguments after the program name): its
-// exit status.
+// exit status; a refusal is said "longemur-sweep: MESSAGE" on err (see
+// execute_outil).
 int commande_balayage(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                       const environnement& env);
 

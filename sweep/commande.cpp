@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "commun/options.hpp"
+#include "commun/refus.hpp"
 #include "experiment/lot.hpp"
 #include "platform/nom_affichable.hpp"
 #include "platform/sortie.hpp"
@@ -233,7 +234,7 @@ class Progression {
  public:
   Progression(std::ostream& err, bool terminal) : err_(err), terminal_(terminal) {}
   void montre(const compte& c) {
-    const std::string t = "longemur-sweep: " + texte_compte(c);
+    const std::string t = std::string(nom_balayage) + ": " + texte_compte(c);
     if (t == dernier_) return;
     dernier_ = t;
     if (terminal_)
@@ -281,7 +282,7 @@ int execute_comparaison(const options_balayage& o, const balayage& b, const plan
         Plateforme::formate("%zu of the %zu settings %s a finished batch: a comparison needs two",
                             e.size(), p.reglages.size(), e.size() == 1 ? "has" : "have"));
   for (const std::string& a : absents)
-    err << "longemur-sweep: " << a << " has no finished batch yet: left out of the comparison\n";
+    err << nom_balayage << ": " << a << " has no finished batch yet: left out of the comparison\n";
   const auto l = compare(e, *reference);
   std::ostringstream table, csv;
   imprime_comparaison(table,
@@ -308,7 +309,7 @@ int execute_run(const options_balayage& o, const balayage& b, const plan& p,
     else
       ++ailleurs;
   }
-  err << "longemur-sweep: " << p.taches.size() << " jobs, "
+  err << nom_balayage << ": " << p.taches.size() << " jobs, "
       << p.taches.size() - a_faire.size() - static_cast<std::size_t>(ailleurs) << " already done, "
       << a_faire.size() << " to run";
   if (ailleurs > 0) err << ", " << ailleurs << " running in another process";
@@ -333,11 +334,11 @@ int execute_run(const options_balayage& o, const balayage& b, const plan& p,
   for (const tache* t : a_faire) {
     if (etat(*t) == etat_tache::Finie) continue;
     if (echecs++ < 5)
-      err << "longemur-sweep: job " << t->numero
+      err << nom_balayage << ": job " << t->numero
           << " failed; its log: " << montre(t->journal.string()) << "\n";
   }
   if (echecs > 0) {
-    err << "longemur-sweep: " << echecs << " of " << a_faire.size() << " jobs failed (see "
+    err << nom_balayage << ": " << echecs << " of " << a_faire.size() << " jobs failed (see "
         << montre(joblog.string()) << ")\n";
     return 1;
   }
@@ -394,9 +395,9 @@ int execute(const options_balayage& o, std::ostream& out, std::ostream& err,
     }
     if (a_faire.empty()) {
       if (ailleurs == 0)
-        err << "longemur-sweep: all " << p.taches.size() << " jobs are done; no script written\n";
+        err << nom_balayage << ": all " << p.taches.size() << " jobs are done; no script written\n";
       else
-        err << "longemur-sweep: " << ailleurs << " of " << p.taches.size()
+        err << nom_balayage << ": " << ailleurs << " of " << p.taches.size()
             << " jobs are running and the others are done; no script written\n";
       return 0;
     }
@@ -409,7 +410,7 @@ int execute(const options_balayage& o, std::ostream& out, std::ostream& err,
         script, script_slurm(p, a_faire, dossier, b.fichier.string(), env.balayage, identite, os));
     out << script.string() << '\n';
     const std::size_t taches = std::min(a_faire.size(), static_cast<std::size_t>(os.taches));
-    err << "longemur-sweep: " << a_faire.size() << " of " << p.taches.size()
+    err << nom_balayage << ": " << a_faire.size() << " of " << p.taches.size()
         << " jobs in the array";
     if (taches < a_faire.size())
       err << ", " << taches << " tasks of up to " << (a_faire.size() + taches - 1) / taches
@@ -448,28 +449,22 @@ int execute(const options_balayage& o, std::ostream& out, std::ostream& err,
 
 int commande_balayage(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
                       const environnement& env) {
-  options_balayage o;
-  try {
-    o = lire(arguments);
-  } catch (const ErreurOptions& e) {
-    return refuse("longemur-sweep", usage, e, err);
-  }
-  if (demande_standard(o.standard)) {
-    ecrit_standard(o.standard, "longemur-sweep", std::string(usage) + aide, out);
-    return 0;
-  }
-  try {
-    return execute(o, out, err, env);
-  } catch (const ErreurBalayage& e) {
-    err << "longemur-sweep: " << e.what() << '\n';
-    return 2;
-  } catch (const std::filesystem::filesystem_error& e) {
-    err << "longemur-sweep: " << e.what() << '\n';
-    return 2;
-  } catch (const Plateforme::ErreurSortie& e) {
-    err << "longemur-sweep: " << e.what() << '\n';
-    return 2;
-  }
+  return execute_outil(
+      {nom_balayage, usage},
+      [&] {
+        const options_balayage o = lire(arguments);
+        if (demande_standard(o.standard)) {
+          ecrit_standard(o.standard, nom_balayage, std::string(usage) + aide, out);
+          return 0;
+        }
+        try {
+          return execute(o, out, err, env);
+        } catch (const std::filesystem::filesystem_error& e) {
+          // A folder or file the system refused, named by the library's message.
+          throw Refus(e.what());
+        }
+      },
+      out, err);
 }
 
 }  // namespace Main

@@ -177,65 +177,78 @@ std::string texte_compte(const compte& c) {
   return s + std::to_string(c.en_cours) + " running, " + std::to_string(c.restantes) + " left";
 }
 
+// A descriptor closed when it goes out of scope.
+class Descripteur {
+ public:
+  Descripteur() = default;
+  Descripteur(const Descripteur&) = delete;
+  Descripteur& operator=(const Descripteur&) = delete;
+  ~Descripteur() { ferme(); }
+  int fd() const { return fd_; }
+  void prend(int fd) {
+    ferme();
+    fd_ = fd;
+  }
+  void ferme() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 int lance_tache(const tache& t, std::ostream& err) {
-  const std::string nom = "longemur-sweep: job " + std::to_string(t.numero);
+  const std::string nom = "job " + std::to_string(t.numero);
   const std::string sortie = montre(t.sortie.string());
   // The lock of the output file: a process that only looks at it (status,
   // run listing its jobs) holds it for an instant, one running the job for
   // the whole batch.
-  int fd = -1;
+  Descripteur verrou;
   for (int essai = 0;; ++essai) {
     // Read and write, so that a FIFO opens at once and is refused as not a file.
-    fd = ::open(t.sortie.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      err << nom << ": cannot open its output " << sortie << ": "
-          << (errno == ELOOP ? "a symbolic link" : std::strerror(errno)) << '\n';
-      return 2;
-    }
+    verrou.prend(
+        ::open(t.sortie.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    const int fd = verrou.fd();
+    if (fd < 0)
+      throw ErreurBalayage(nom + ": cannot open its output " + sortie + ": " +
+                           (errno == ELOOP ? "a symbolic link" : std::strerror(errno)));
     struct ::stat s {};
-    if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode) || s.st_uid != ::geteuid()) {
-      ::close(fd);
-      err << nom << ": its output " << sortie << " is not a regular file of this user\n";
-      return 2;
-    }
+    if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode) || s.st_uid != ::geteuid())
+      throw ErreurBalayage(nom + ": its output " + sortie + " is not a regular file of this user");
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       // Still the file at that path, not one removed meanwhile by a sweep clearing old attempts.
       struct ::stat l {};
       if (::lstat(t.sortie.c_str(), &l) == 0 && l.st_dev == s.st_dev && l.st_ino == s.st_ino) break;
     } else if (errno != EWOULDBLOCK) {
-      err << nom << ": cannot lock its output " << sortie << ": " << std::strerror(errno) << '\n';
-      ::close(fd);
-      return 2;
+      throw ErreurBalayage(nom + ": cannot lock its output " + sortie + ": " +
+                           std::strerror(errno));
     } else if (essai >= 40) {
-      err << nom << ": running in another process (its output " << sortie << " is locked)\n";
-      ::close(fd);
-      return 2;
+      throw ErreurBalayage(nom + ": running in another process (its output " + sortie +
+                           " is locked)");
     }
-    ::close(fd);
+    verrou.ferme();
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
+  const int fd = verrou.fd();
   if (etat(t) == etat_tache::Finie) {
-    err << nom << ": done already; its log: " << montre(t.journal.string()) << '\n';
-    ::close(fd);
+    err << nom_balayage << ": " << nom << ": done already; its log: " << montre(t.journal.string())
+        << '\n';
     return 0;
   }
-  if (struct ::stat s{}; ::lstat(t.journal.c_str(), &s) == 0 && !S_ISREG(s.st_mode)) {
-    err << nom << ": its log " << montre(t.journal.string())
-        << " is not a regular file (a link?): it is neither followed nor replaced\n";
-    ::close(fd);
-    return 2;
-  }
+  if (struct ::stat s{}; ::lstat(t.journal.c_str(), &s) == 0 && !S_ISREG(s.st_mode))
+    throw ErreurBalayage(nom + ": its log " + montre(t.journal.string()) +
+                         " is not a regular file (a link?): it is neither followed nor replaced");
   // A batch stopped half-way (a signal, a kill, a time limit) is continued
   // from its log and output; any other is made anew.
   const bool reprise = reprenable(t);
   if (!reprise &&
-      (::ftruncate(fd, 0) != 0 || (::unlink(t.journal.c_str()) != 0 && errno != ENOENT))) {
-    err << nom << ": cannot clear its old output and log: " << std::strerror(errno) << '\n';
-    ::close(fd);
-    return 2;
-  }
+      (::ftruncate(fd, 0) != 0 || (::unlink(t.journal.c_str()) != 0 && errno != ENOENT)))
+    throw ErreurBalayage(nom + ": cannot clear its old output and log: " + std::strerror(errno));
   const std::vector<std::string> arguments = reprise ? commande_reprise(t) : t.arguments;
-  if (reprise) err << nom << ": continuing its batch from " << montre(t.journal.string()) << '\n';
+  if (reprise)
+    err << nom_balayage << ": " << nom << ": continuing its batch from "
+        << montre(t.journal.string()) << '\n';
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -268,12 +281,10 @@ int lance_tache(const tache& t, std::ostream& err) {
     [[maybe_unused]] const ssize_t n = ::write(2, m.data(), m.size());
     ::_exit(127);
   }
-  ::close(fd);
+  const int erreur_fork = errno;
+  verrou.ferme();
   int statut = 0;
-  if (pid < 0) {
-    err << nom << ": cannot start the batch: " << std::strerror(errno) << '\n';
-    statut = -1;
-  } else {
+  if (pid >= 0) {
     enfant = pid;
     if (signal_recu != 0) ::kill(pid, signal_recu);
     while (::waitpid(pid, &statut, 0) < 0 && errno == EINTR) {
@@ -281,7 +292,8 @@ int lance_tache(const tache& t, std::ostream& err) {
     enfant = 0;
   }
   for (int i = 0; i < 3; ++i) ::sigaction(signaux[i], &anciens[i], nullptr);
-  if (statut < 0) return 2;
+  if (pid < 0)
+    throw ErreurBalayage(nom + ": cannot start the batch: " + std::strerror(erreur_fork));
   return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
 }
 
@@ -346,7 +358,7 @@ int lance_parallel(const std::vector<std::string>& commande,
   ::sigaction(SIGINT, &ancien_int, nullptr);
   ::sigaction(SIGTERM, &ancien_term, nullptr);
   if (signal_recu != 0) {
-    err << "longemur-sweep: stopped by signal " << signal_recu << "; run again to go on\n";
+    err << nom_balayage << ": stopped by signal " << signal_recu << "; run again to go on\n";
     return 128 + signal_recu;
   }
   return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);

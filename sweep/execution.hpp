@@ -54,7 +54,7 @@ bool libere(const tache& t);
 // t.arguments (the experiment first) with no shell, its standard output sent
 // to t.sortie. SIGINT, SIGTERM and SIGHUP are passed on to the batch, which
 // also ends if this process dies. Returns the batch's exit status (128 plus
-// the signal that ended it), or 2 after a line on err when it cannot start.
+// the signal that ended it); throws ErreurBalayage when it cannot start.
 int lance_tache(const tache& t, std::ostream& err);
 
 // The jobs of a plan by the state of their logs.

@@ -84,8 +84,8 @@ void ecrit_table(const std::string& fichier, const std::string& csv,
 
 bool dessine(const environnement& env, const std::string& donnees, const std::string& fichier,
              const Plateforme::Entrees& entrees, std::ostream& err) {
-  const std::string non =
-      "longemur-sweep: no figure drawn to " + Plateforme::nom_affichable(fichier) + ": ";
+  const std::string non = std::string(nom_balayage) + ": no figure drawn to " +
+                          Plateforme::nom_affichable(fichier) + ": ";
   if (::access(env.python.c_str(), X_OK) != 0) {
     err << non << env.python
         << " cannot be run; install the packages python3 and python3-matplotlib\n";

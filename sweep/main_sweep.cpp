@@ -13,9 +13,10 @@ int main(int argc, char** argv) {
   // beside it; the figure script is compiled in.
   const Main::environnement env = Main::environnement_installe(
       LONGEMUR_SWEEP_LONGEMUR, LONGEMUR_SWEEP_SELF, LONGEMUR_SWEEP_PARALLEL);
-  int statut = 0;
-  const int fatal = Plateforme::execute(
-      [&] { statut = Main::commande_balayage(arguments, std::cout, std::cerr, env); }, std::cout,
-      std::cerr);
-  return fatal != 0 ? fatal : statut;
+  try {
+    return Main::commande_balayage(arguments, std::cout, std::cerr, env);
+  } catch (...) {
+    // A fault, not a refusal (those the command says itself).
+    return Plateforme::fin_fatale(std::cout, std::cerr);
+  }
 }

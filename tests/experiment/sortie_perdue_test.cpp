@@ -1,5 +1,6 @@
 // Lost output. A standard output that cannot be written (/dev/full) ends every
-// executable with a message saying so and status 2, and a batch notices it at
+// executable with a message saying so and status 2 (longemur and longemur-diag
+// with their fatal line, the tools with their name), and a batch notices it at
 // its first flush rather than at its end; a reader that stops early
 // (`| head -n 1`) ends the program quietly, killed by SIGPIPE as by default.
 #include <gtest/gtest.h>
@@ -50,8 +51,8 @@ TEST(SortiePerdue, BatchStopsAtItsFirstFlush) {
   EXPECT_TRUE(l[2].starts_with("Generation  0 : ")) << l[2];
 }
 
-// Each executable in a directory holding a configuration, a batch's output
-// and a program.
+// Each executable in a directory holding a configuration, a batch's output,
+// a program and a sweep file.
 class Executables : public testing::Test {
  protected:
   Executables() {
@@ -60,6 +61,7 @@ class Executables : public testing::Test {
     EXPECT_EQ(lot.statut, 0) << lot.erreur;
     dir.ecrit("lot.txt", lot.sortie);
     dir.ecrit("p.txt", "Si(E, Ouest, Est)\n");
+    dir.ecrit("e.sweep", "config: configuration\nbatches: 2\nseed: 3\npgms: 20 80\n");
   }
   Essais::Issue vers(const std::string& exe, const std::vector<std::string>& arguments,
                      const Essais::SortieEnfant& sortie) {
@@ -95,12 +97,16 @@ const std::vector<Commande> commandes = {
     {"longemur-diag", {"test4"}, "Fatal error: exception "},
     {"longemur-diag", {"test52", "--seed", "1"}, "Fatal error: exception "},
     {"longemur-diag", {"test53", "--seed", "1"}, "Fatal error: exception "},
-    {"longemur-report", {"lot.txt"}, "Fatal error: exception "},
-    {"longemur-check", {"p.txt"}, "longemur-check: error: "},
-    {"longemur-check", {"--help"}, "longemur-check: error: "},
     {"longemur", {"--help"}, "Fatal error: exception "},
     {"longemur-diag", {"--help"}, "Fatal error: exception "},
-    {"longemur-report", {"--help"}, "Fatal error: exception "},
+    {"longemur-check", {"p.txt"}, "longemur-check: error: "},
+    {"longemur-check", {"--help"}, "longemur-check: error: "},
+    // The tools say it as they say every refusal: their name first.
+    {"longemur-report", {"lot.txt"}, "longemur-report: "},
+    {"longemur-report", {"--help"}, "longemur-report: "},
+    {"longemur-sweep", {"jobs", "e.sweep"}, "longemur-sweep: "},
+    {"longemur-sweep", {"table", "e.sweep"}, "longemur-sweep: "},
+    {"longemur-sweep", {"--help"}, "longemur-sweep: "},
 };
 
 TEST_F(Executables, FullOutputEndsWithTheMessageAndStatusTwo) {
