@@ -99,11 +99,11 @@ const std::vector<Commande> commandes = {
     {"longemur-diag", {"test53", "--seed", "1"}, "Fatal error: exception "},
     {"longemur", {"--help"}, "Fatal error: exception "},
     {"longemur-diag", {"--help"}, "Fatal error: exception "},
-    {"longemur-check", {"p.txt"}, "longemur-check: error: "},
-    {"longemur-check", {"--help"}, "longemur-check: error: "},
     // The tools say it as they say every refusal: their name first.
     {"longemur-report", {"lot.txt"}, "longemur-report: "},
     {"longemur-report", {"--help"}, "longemur-report: "},
+    {"longemur-check", {"p.txt"}, "longemur-check: "},
+    {"longemur-check", {"--help"}, "longemur-check: "},
     {"longemur-sweep", {"jobs", "e.sweep"}, "longemur-sweep: "},
     {"longemur-sweep", {"table", "e.sweep"}, "longemur-sweep: "},
     {"longemur-sweep", {"--help"}, "longemur-sweep: "},

@@ -1,0 +1,163 @@
+// longemur-check [--config PATH] [--from-batch] [--walk X,Y]... [--svg PATH] [FILE]:
+// checks programs on the grid of a configuration. For each program it prints
+// its compact form, its height, the walk score from every start laid out like
+// the grid, how many starts make a complete walk and the verdict, then the
+// walks asked for; with --svg it also draws all that as a picture.
+#include "check/commande_verif.hpp"
+
+#include <filesystem>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "check/demande.hpp"
+#include "check/lecture_programmes.hpp"
+#include "commun/images.hpp"
+#include "commun/options.hpp"
+#include "commun/refus.hpp"
+#include "commun/verification.hpp"
+#include "experiment/configuration.hpp"
+#include "platform/fichier.hpp"
+#include "platform/nom_affichable.hpp"
+#include "platform/sortie.hpp"
+#include "trees/util.hpp"
+
+namespace Main {
+
+namespace {
+
+// The command; throws Refus where it refuses.
+int verifie(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
+            std::ostream& err) {
+  const Demande d = lire_demande(arguments);
+  if (demande_standard(d.standard)) {
+    ecrit_standard(d.standard, nom_verif, aide_verif(), out);
+    return 0;
+  }
+  const parametres p = [&] {
+    try {
+      return lire_configuration(d.configuration, &err);
+    } catch (const ErreurConfiguration& e) {
+      throw Refus(e.what());
+    }
+  }();
+  for (const case_xy& c : d.marches)
+    if (c.x >= p.largeur || c.y >= p.hauteur)
+      throw Refus(Plateforme::formate(
+          "--walk %d,%d: outside the %d x %d grid of %s (x from 0 to %d, y from 0 to %d)", c.x, c.y,
+          p.largeur, p.hauteur, d.configuration.c_str(), p.largeur - 1, p.hauteur - 1));
+  const auto [texte, nom] = lire_entree(d, in);
+  const std::vector<Programme> progs = lire_programmes(d, texte, nom);
+  // Where each picture goes, settled before anything is printed; a picture
+  // never replaces what this run reads.
+  Plateforme::Entrees lues;
+  lues.ajoute(d.configuration, "the configuration " + Plateforme::nom_affichable(d.configuration));
+  if (!d.fichier || *d.fichier == "-")
+    lues.ajoute(0, "standard input");
+  else
+    lues.ajoute(*d.fichier, "the input " + Plateforme::nom_affichable(*d.fichier));
+  if (&out == &std::cout) lues.ajoute_sortie(1, "standard output");
+  std::error_code ec;
+  const bool dossier_images = d.images && std::filesystem::is_directory(*d.images, ec);
+  if (d.images && !dossier_images && progs.size() > 1)
+    throw Refus(Plateforme::formate(
+        "--svg %s: %zu programs read, one picture per program needs a directory (it must "
+        "exist)",
+        d.images->c_str(), progs.size()));
+  if (d.images && static_cast<long long>(p.largeur) * p.hauteur > max_cases_image)
+    throw Refus(Plateforme::formate(
+        "--svg: the %d x %d grid of %s has %lld cells; a picture draws at most %lld", p.largeur,
+        p.hauteur, d.configuration.c_str(), static_cast<long long>(p.largeur) * p.hauteur,
+        max_cases_image));
+  if (d.images && !dossier_images) {
+    try {
+      Plateforme::verifie_sortie(*d.images, lues);
+    } catch (const Plateforme::ErreurSortie& e) {
+      throw Refus(std::string("--svg: ") + e.what());
+    }
+  }
+
+  int nb_departs = 0;
+  for (int x = 1; x < p.largeur - 1; ++x)
+    for (int y = 1; y < p.hauteur - 1; ++y)
+      if (p.grille[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] == 0) ++nb_departs;
+  // The optimum is nb_adj as written, as in a run; a differing count is shown beside it.
+  const int a_visiter = Eval::nb_cases_a_visiter(p.grille);
+  out << "grid: " << d.configuration << " (" << p.largeur << " x " << p.hauteur << ", "
+      << nb_departs << " free interior starts, " << a_visiter << " cells to visit";
+  if (a_visiter != p.nb_adj) out << ", nb cases adj " << p.nb_adj;
+  out << ")\n";
+
+  Verificateur verif(p.grille, p.nb_adj);
+  int nb_optimaux = 0;
+  for (std::size_t i = 0; i < progs.size(); ++i) {
+    const Programme& pr = progs[i];
+    const carte_scores c = verif.carte(pr.pgm);
+    out << "\nprogram " << i + 1 << ": " << pr.origine << '\n'
+        << "compact: " << Util::compact(pr.pgm) << '\n'
+        << "height: " << pr.pgm.haut() << '\n'  // exact: the readers store exact heights
+        << "scores:\n";
+    affiche_carte(p.grille, c, out);
+    out << "complete: " << c.nb_complets << " of " << c.nb_departs << " starts score " << p.nb_adj
+        << '\n';
+    if (!c.optimal()) {
+      // The failing starts in the order of the batch's verification: by x, then y.
+      out << "incomplete:";
+      for (int x = 0; x < p.largeur; ++x)
+        for (int y = 0; y < p.hauteur; ++y) {
+          const int sc = c.scores[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
+          if (sc >= 0 && sc != p.nb_adj) out << " (" << x << ',' << y << ')';
+        }
+      out << '\n';
+    }
+    out << "verdict: " << (c.optimal() ? "optimal" : "not optimal") << '\n';
+    if (c.optimal()) ++nb_optimaux;
+    std::vector<Main::parcours> parcours;
+    for (const case_xy& m : d.marches) {
+      parcours.push_back(trace_parcours(p.grille, m.x, m.y, pr.pgm));
+      affiche_parcours(p.grille, parcours.back(), out);
+    }
+    if (d.images) {
+      std::ostringstream image;
+      image_programme(p.grille, c, parcours,
+                      "program " + std::to_string(i + 1) + ": " + pr.origine +
+                          "\ncompact: " + Util::compact(pr.pgm) + "\ngrid: " + d.configuration,
+                      image);
+      try {
+        Plateforme::ecrit_fichier(dossier_images ? std::filesystem::path(*d.images) /
+                                                       ("program-" + std::to_string(i + 1) + ".svg")
+                                                 : std::filesystem::path(*d.images),
+                                  image.str(), lues);
+      } catch (const Plateforme::ErreurSortie& e) {
+        throw Refus(std::string("--svg: ") + e.what());
+      }
+    }
+    // Written program by program: a reader that has gone or a full disk
+    // stops the checks that nobody would see.
+    Plateforme::vide(out);
+  }
+  const int n = static_cast<int>(progs.size());
+  out << "\nsummary: " << n << (n == 1 ? " program, " : " programs, ") << nb_optimaux
+      << " optimal, " << n - nb_optimaux << " not optimal\n";
+  Plateforme::vide(out);
+  return nb_optimaux == n ? 0 : 1;
+}
+
+}  // namespace
+
+int commande_verif(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
+                   std::ostream& err) {
+  try {
+    return execute_outil(
+        {nom_verif, usage_verif}, [&] { return verifie(arguments, in, out, err); }, out, err);
+  } catch (const std::exception& e) {
+    // A fault, not a refusal.
+    out.flush();
+    err << nom_verif << ": error: " << Plateforme::nom_affichable(e.what()) << '\n';
+    err.flush();
+    return 2;
+  }
+}
+
+}  // namespace Main

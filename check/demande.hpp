@@ -1,0 +1,38 @@
+// The command line of longemur-check: what it asks for, and its usage and
+// help texts.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commun/options.hpp"
+#include "commun/verification.hpp"
+
+namespace Main {
+
+// The tool's name, which opens each of its messages on standard error.
+inline constexpr std::string_view nom_verif = "longemur-check";
+
+// The one usage line, shown after a refused command line.
+extern const std::string_view usage_verif;
+
+// The usage line and the help (-h, --help).
+std::string aide_verif();
+
+// What the command line asks for.
+struct Demande {
+  std::string configuration = "configuration";
+  std::optional<std::string> fichier;  // the programs' file; none or "-": standard input
+  bool depuis_lot = false;             // --from-batch
+  std::vector<case_xy> marches;        // --walk X,Y
+  std::optional<std::string> images;   // --svg PATH
+  Standard standard;                   // -h, --help, --version
+};
+
+// The arguments after the program name, parsed; throws ErreurOptions.
+Demande lire_demande(std::span<const std::string> arguments);
+
+}  // namespace Main
