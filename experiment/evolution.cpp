@@ -218,27 +218,36 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
 namespace {
 
 // Reads the configuration afresh, then seeds the generator from the seed source.
-int course(Contexte& ctx, Schema schema) {
-  const parametres p = ctx.contenu_configuration != nullptr
-                           ? lire_configuration(ctx.configuration, *ctx.contenu_configuration,
-                                                ctx.err, ctx.surcharges)
-                           : lire_configuration(ctx.configuration, ctx.err, ctx.surcharges);
+int course(Contexte& ctx, const AtelierCourse& a, Schema schema) {
+  std::ostream* const avertissements = a.avertit ? ctx.err : nullptr;
+  const parametres p =
+      a.contenu != nullptr
+          ? lire_configuration(ctx.configuration, *a.contenu, avertissements, ctx.surcharges)
+          : lire_configuration(ctx.configuration, avertissements, ctx.surcharges);
   const std::uint64_t graine = ctx.graines();
   ctx.gen.graine(graine);
-  if (ctx.suivi != nullptr) ctx.suivi->debut(graine);
+  if (a.suivi != nullptr) a.suivi->debut(graine);
   std::optional<PartMemoire> part;
-  if (ctx.reserve != nullptr) part.emplace(*ctx.reserve, ctx.run);
-  return evolution(ctx.gen, p, schema, *ctx.out, ctx.scoreur, ctx.suivi, part ? &*part : nullptr);
+  if (a.reserve != nullptr) part.emplace(*a.reserve, a.numero);
+  return evolution(ctx.gen, p, schema, *ctx.out, ctx.scoreur, a.suivi, part ? &*part : nullptr);
 }
 
 }  // namespace
 
 int test52(Contexte& ctx) {
-  return course(ctx, Schema::Mutation);
+  return course(ctx, AtelierCourse{}, Schema::Mutation);
+}
+
+int test52(Contexte& ctx, const AtelierCourse& a) {
+  return course(ctx, a, Schema::Mutation);
 }
 
 int test50(Contexte& ctx) {
-  return course(ctx, Schema::Croisement);
+  return course(ctx, AtelierCourse{}, Schema::Croisement);
+}
+
+int test50(Contexte& ctx, const AtelierCourse& a) {
+  return course(ctx, a, Schema::Croisement);
 }
 
 }  // namespace Main

@@ -7,6 +7,7 @@
 #include <ostream>
 #include <span>
 
+#include "experiment/atelier.hpp"
 #include "experiment/configuration.hpp"
 #include "experiment/contexte.hpp"
 #include "experiment/rapport_optimal.hpp"
@@ -59,8 +60,10 @@ class Suivi {
 int proba_mutation(int precedente, int courante);
 
 // One evolution run; returns the generation of success. Throws
-// Typage::AucunPgmTrouve when the budget is spent.
+// Typage::AucunPgmTrouve when the budget is spent. With a, the run of a batch
+// that a describes (its log, its reserve, the configuration read once).
 int test52(Contexte& ctx);
+int test52(Contexte& ctx, const AtelierCourse& a);
 
 // a / b in double precision; 0 / 0 gives a NaN that prints as "nan", not "-nan".
 double quotient(double a, double b);
@@ -83,5 +86,6 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
 
 // An evolution run bred by crossover; otherwise like test52.
 int test50(Contexte& ctx);
+int test50(Contexte& ctx, const AtelierCourse& a);
 
 }  // namespace Main

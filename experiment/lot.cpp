@@ -22,34 +22,13 @@ namespace Main {
 
 namespace {
 
-// Sets the record keeper of a batch into its context for the length of the
-// batch, and the streams that share the terminal with the progress line.
-struct Enregistre {
-  Enregistre(Contexte& c, Registre& r) : ctx(c), out(c.out), err(c.err) {
-    ctx.registre = &r;
-    ctx.flux_journal = r.journal();
-    if (r.sortie() != nullptr) ctx.out = r.sortie();
-    if (r.erreurs() != nullptr) ctx.err = r.erreurs();
-  }
-  ~Enregistre() {
-    ctx.registre = nullptr;
-    ctx.flux_journal = nullptr;
-    ctx.out = out;
-    ctx.err = err;
-  }
-  Enregistre(const Enregistre&) = delete;
-  Enregistre& operator=(const Enregistre&) = delete;
-  Contexte& ctx;
-  std::ostream* const out;
-  std::ostream* const err;
-};
-
 // For the length of a batch, its text output: the file ctx.sortie when given
 // (--output FILE), opened by the rules of every output and never over the
-// configuration or the log, else *ctx.out as it was. A batch continued from
-// its log continues it from the start of its first run to make.
-struct SortieTexte {
-  explicit SortieTexte(Contexte& c) : ctx(c), avant(c.out) {
+// configuration or the log, else *ctx.out. A batch continued from its log
+// continues it from the start of its first run to make.
+class SortieTexte {
+ public:
+  explicit SortieTexte(const Contexte& ctx) : flux_(ctx.out) {
     if (!ctx.sortie) return;
     const std::string nom = "the output " + Plateforme::nom_affichable(*ctx.sortie);
     Plateforme::Entrees entrees;
@@ -58,50 +37,46 @@ struct SortieTexte {
     if (ctx.journal)
       entrees.ajoute(*ctx.journal, "the log " + Plateforme::nom_affichable(*ctx.journal));
     try {
-      fichier.emplace(*ctx.sortie, entrees,
-                      ctx.reprise ? Plateforme::Sortie::Debut::Conserve
-                                  : Plateforme::Sortie::Debut::Vide);
+      fichier_.emplace(
+          *ctx.sortie, entrees,
+          ctx.reprise ? Plateforme::Sortie::Debut::Conserve : Plateforme::Sortie::Debut::Vide);
     } catch (const Plateforme::ErreurFichier& e) {
       throw Plateforme::ErreurSortie("cannot open " + nom + ": " + e.raison());
     }
-    fichier->nomme(nom);
+    fichier_->nomme(nom);
     if (ctx.reprise)
-      reprend_sortie(*fichier, ctx.reprise->sortie, ctx.reprise->octets_sortie.value_or(0), nom);
-    ctx.out = &fichier->flux();
+      reprend_sortie(*fichier_, ctx.reprise->sortie, ctx.reprise->octets_sortie.value_or(0), nom);
+    flux_ = &fichier_->flux();
   }
-  ~SortieTexte() { ctx.out = avant; }
   SortieTexte(const SortieTexte&) = delete;
   SortieTexte& operator=(const SortieTexte&) = delete;
+  // Where the batch's text goes.
+  std::ostream* flux() const { return flux_; }
   // The batch has ended: what is left is written, a failure named.
   void ferme() {
-    if (fichier) fichier->ferme();
+    if (fichier_) fichier_->ferme();
   }
-  Contexte& ctx;
-  std::ostream* const avant;
-  std::optional<Plateforme::Sortie> fichier;
+
+ private:
+  std::ostream* flux_;
+  std::optional<Plateforme::Sortie> fichier_;
 };
 
-// For the length of a batch, a configuration that is not a regular file (a
-// pipe, a FIFO, --config <(...), a device), which gives its content once, is
-// read here once for every run, no further than its reader goes; a regular
-// file is read afresh by each run.
-struct LectureUnique {
-  explicit LectureUnique(Contexte& c) : ctx(c), avant(c.contenu_configuration) {
-    std::error_code ec;
-    const auto etat = std::filesystem::status(ctx.configuration, ec);
-    if (ec || !std::filesystem::exists(etat) || std::filesystem::is_regular_file(etat) ||
-        std::filesystem::is_directory(etat) || ctx.contenu_configuration != nullptr)
-      return;
-    auto contenu = lit_une_fois(ctx.configuration, ctx.surcharges);
-    if (!contenu) return;  // each run says why it cannot open it
-    ctx.contenu_configuration = std::make_shared<const ContenuConfiguration>(std::move(*contenu));
-  }
-  ~LectureUnique() { ctx.contenu_configuration = avant; }
-  LectureUnique(const LectureUnique&) = delete;
-  LectureUnique& operator=(const LectureUnique&) = delete;
-  Contexte& ctx;
-  const std::shared_ptr<const ContenuConfiguration> avant;
-};
+// A configuration that is not a regular file (a pipe, a FIFO, --config
+// <(...), a device), which gives its content once, is read here once for
+// every run of the batch, no further than its reader goes; null for a regular
+// file, which is read afresh by each run, and when it cannot be read (each run
+// says why).
+std::unique_ptr<const ContenuConfiguration> lecture_unique(const Contexte& ctx) {
+  std::error_code ec;
+  const auto etat = std::filesystem::status(ctx.configuration, ec);
+  if (ec || !std::filesystem::exists(etat) || std::filesystem::is_regular_file(etat) ||
+      std::filesystem::is_directory(etat))
+    return nullptr;
+  auto contenu = lit_une_fois(ctx.configuration, ctx.surcharges);
+  if (!contenu) return nullptr;
+  return std::make_unique<const ContenuConfiguration>(std::move(*contenu));
+}
 
 // Whether a regular configuration file reads without error: its fingerprint
 // (and the log's SHA-256) are taken only then, so that a file is refused at
@@ -118,78 +93,87 @@ bool se_lit(const Contexte& ctx) {
 // The runs one after the other, then the summary. Each run reads the
 // configuration and takes the next seed of the source itself. Several runs at
 // a time print the same bytes. The record keeper hears of every run.
-void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Schema schema) {
+void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Schema schema,
+         ReserveMemoire* reserve) {
   std::array<int, nb_runs_lot> resultats{};
-  const LectureUnique unique(ctx);
+  AtelierLot atelier;
+  atelier.reserve = reserve;
+  const std::unique_ptr<const ContenuConfiguration> contenu = lecture_unique(ctx);
+  atelier.contenu = contenu.get();
   // A regular file is read afresh by every run: its content at the start is
   // kept so that a change during the batch is reported once.
   EmpreinteConfiguration empreinte;
-  struct Empreinte {
-    Contexte& ctx;
-    EmpreinteConfiguration* const avant;
-    ~Empreinte() { ctx.empreinte = avant; }
-  } garde_empreinte{ctx, ctx.empreinte};
-  if (ctx.contenu_configuration == nullptr && ctx.empreinte == nullptr) {
+  if (contenu == nullptr) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(ctx.configuration, ec) && se_lit(ctx)) {
       empreinte.debut = empreinte_fichier(ctx.configuration);
-      ctx.empreinte = &empreinte;
+      atelier.empreinte = &empreinte;
     }
   }
   // A batch continued from its log makes its runs from the first that is not done.
-  int premier = 0;
   if (ctx.reprise) {
-    premier = ctx.reprise->premier;
+    atelier.premier = ctx.reprise->premier;
     std::copy(ctx.reprise->resultats.begin(), ctx.reprise->resultats.end(), resultats.begin());
   }
+  // What the runs draw from: the values of ctx, its seeds taken from its own
+  // source, with the batch's streams: the text output, and the streams that
+  // share the terminal with the progress line.
+  Contexte courses = ctx;
+  courses.graines = [&ctx] { return ctx.graines(); };
   SortieTexte texte(ctx);
-  Registre registre(ctx, nom, schema, nb_runs_lot);
-  const Enregistre enregistre(ctx, registre);
+  courses.out = texte.flux();
+  Registre registre(courses, nom, schema, nb_runs_lot);
+  atelier.registre = &registre;
+  if (registre.sortie() != nullptr) courses.out = registre.sortie();
+  if (registre.erreurs() != nullptr) courses.err = registre.erreurs();
   try {
     if (const int taches = nb_taches(ctx.jobs); taches > 1) {
-      runs_en_parallele(ctx, course, entete, taches, resultats, premier);
+      runs_en_parallele(courses, course, entete, taches, resultats, atelier);
     } else {
-      for (int i = premier; i < nb_runs_lot; ++i)
-        resultats[static_cast<std::size_t>(i)] = run_du_lot(ctx, course, entete, i);
+      for (int i = atelier.premier; i < nb_runs_lot; ++i)
+        resultats[static_cast<std::size_t>(i)] =
+            run_du_lot(courses, course, entete, i, atelier, registre.journal(), atelier.reserve);
     }
-    resume_lot(resultats, *ctx.out);
+    resume_lot(resultats, *courses.out);
     // The text is whole before the log says the batch is: a batch stopped
     // between the two is continued from the log (see reprise.hpp).
-    Plateforme::vide(*ctx.out);
+    Plateforme::vide(*courses.out);
   } catch (const std::exception& e) {
+    ctx.gen = courses.gen;
     registre.echec(Plateforme::description(e));
     throw;
+  } catch (...) {
+    ctx.gen = courses.gen;
+    throw;
   }
+  // As a run made alone: the generator is left as the last run left it.
+  ctx.gen = courses.gen;
   registre.cloture(resultats);
   texte.ferme();
 }
 
 }  // namespace
 
-int run_du_lot(Contexte& ctx, Course course, const char* entete, int i) {
+int run_du_lot(Contexte& ctx, Course course, const char* entete, int i, const AtelierLot& lot,
+               std::ostream* journal, ReserveMemoire* reserve) {
   Plateforme::verifie_interruption();
   Plateforme::imprime(*ctx.out, entete, i);
+  if (lot.empreinte != nullptr && lot.contenu == nullptr)
+    verifie_empreinte(*lot.empreinte, ctx.configuration, i, ctx.err);
+  AtelierCourse a;
+  a.numero = i;
   // Every run reads the same file: its warnings are shown once, by the first
   // run made (run 0, or the first of a batch continued).
-  struct Silence {
-    Contexte& ctx;
-    std::ostream* const err;
-    ~Silence() { ctx.err = err; }
-  } silence{ctx, ctx.err};
-  if (ctx.empreinte != nullptr && ctx.contenu_configuration == nullptr)
-    verifie_empreinte(*ctx.empreinte, ctx.configuration, i, ctx.err);
-  if (i > (ctx.reprise ? ctx.reprise->premier : 0)) ctx.err = nullptr;
+  a.avertit = i <= lot.premier;
+  a.reserve = reserve;
+  a.contenu = lot.contenu;
   // The run's record, when the batch keeps one.
   std::optional<SuiviRun> suivi;
-  if (ctx.registre != nullptr) suivi.emplace(*ctx.registre, i, ctx.flux_journal);
-  struct Ecoute {
-    Contexte& ctx;
-    ~Ecoute() { ctx.suivi = nullptr; }
-  } ecoute{ctx};
-  ctx.suivi = suivi ? &*suivi : nullptr;
+  if (lot.registre != nullptr) suivi.emplace(*lot.registre, i, journal);
+  a.suivi = suivi ? &*suivi : nullptr;
   int resultat = 0;
   try {
-    resultat = course(ctx);
+    resultat = course(ctx, a);
   } catch (const Typage::AucunPgmTrouve&) {
     resultat = 0;
   }
@@ -216,11 +200,15 @@ void resume_lot(std::span<const int> resultats, std::ostream& out) {
 }
 
 void test53(Contexte& ctx) {
-  lot(ctx, test52, "\n----------====test %d====---------\n", "test53", Schema::Mutation);
+  lot(ctx, test52, entete_run_test53, "test53", Schema::Mutation, nullptr);
+}
+
+void test53_avec_reserve(Contexte& ctx, ReserveMemoire& reserve) {
+  lot(ctx, test52, entete_run_test53, "test53", Schema::Mutation, &reserve);
 }
 
 void test51(Contexte& ctx) {
-  lot(ctx, test50, "----------====test %d====---------\n", "test51", Schema::Croisement);
+  lot(ctx, test50, "----------====test %d====---------\n", "test51", Schema::Croisement, nullptr);
 }
 
 }  // namespace Main

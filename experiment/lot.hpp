@@ -4,22 +4,32 @@
 #include <ostream>
 #include <span>
 
+#include "experiment/atelier.hpp"
 #include "experiment/contexte.hpp"
+#include "experiment/reserve_memoire.hpp"
 
 namespace Main {
 
-// The batch of 30 runs and its summary.
+// The batch of 30 runs and its summary. Its text goes to *ctx.out, or to the
+// file ctx.sortie; ctx.gen is left as the last run made left it.
 void test53(Contexte& ctx);
+// test53 with the nodes its runs made side by side hold taken from reserve.
+void test53_avec_reserve(Contexte& ctx, ReserveMemoire& reserve);
 
-// The run a batch repeats (test52 or test50).
-using Course = int (*)(Contexte&);
+// The run a batch repeats (test52 or test50), given what the batch holds for it.
+using Course = int (*)(Contexte&, const AtelierCourse&);
 // The number of runs of a batch.
 inline constexpr int nb_runs_lot = 30;
 // Run i of a batch, written to *ctx.out: the header (entete, a format taking i),
 // then the run itself. Returns its result, 0 when it raises AucunPgmTrouve; every
 // other error passes. Draws only from ctx.gen and takes one seed from ctx.graines,
-// so runs given their own context are independent of each other.
-int run_du_lot(Contexte& ctx, Course course, const char* entete, int i);
+// so runs given their own context are independent of each other. The batch lot
+// (empty for runs made without one) gives the run its record keeper, whose
+// records for it go to journal, the configuration read once or its fingerprint,
+// and the first run made, the only one to show the configuration's warnings;
+// reserve, when given, is where the run takes its nodes (runs side by side).
+int run_du_lot(Contexte& ctx, Course course, const char* entete, int i, const AtelierLot& lot = {},
+               std::ostream* journal = nullptr, ReserveMemoire* reserve = nullptr);
 // The summary of a batch: one "%2d | %2d" line per run, the mean generation of
 // the successful runs (result > 0) and their count, with no line feed at the end.
 void resume_lot(std::span<const int> resultats, std::ostream& out);
@@ -37,14 +47,16 @@ int nb_taches(int jobs);
 // the same bytes as run_du_lot on ctx for i = 0, 1, ... one after the other,
 // each run's output in one piece, flushed as soon as that run and every
 // earlier one have ended. Every run takes one seed from ctx.graines, in run
-// order, and gets its own copy of ctx. An error of run k other than
+// order, and gets its own context: the values of ctx with its own generator,
+// seed and streams. An error of run k other than
 // AucunPgmTrouve is rethrown once runs 0 to k are written; no later run is
 // written, and those still running are stopped. ctx.gen must not be scripted:
 // the runs would share the script. The runs take the memory they hold from
-// *ctx.reserve when it is given, else from a reserve of max_octets_partages.
-// Runs before premier are not made (a batch continued from its log): their
-// results stay as they are and the first seed taken is run premier's.
+// *lot.reserve when it is given, else from a reserve of max_octets_partages;
+// their log records go to the log of lot.registre, in run order.
+// Runs before lot.premier are not made (a batch continued from its log): their
+// results stay as they are and the first seed taken is run lot.premier's.
 void runs_en_parallele(Contexte& ctx, Course course, const char* entete, int nb_taches,
-                       std::span<int> resultats, int premier = 0);
+                       std::span<int> resultats, const AtelierLot& lot = {});
 
 }  // namespace Main

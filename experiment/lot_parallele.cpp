@@ -1,6 +1,7 @@
-// The runs of a batch on several threads. Each run owns a copy of the context
-// with its own generator, population, scorer and output buffers; what the batch
-// prints is byte for byte what the runs print one after the other:
+// The runs of a batch on several threads. Each run owns its context (the
+// batch's values with its own generator, seed and output buffers), its
+// population and its scorer; what the batch prints is byte for byte what the
+// runs print one after the other:
 // - the seeds are taken from the source in run order, one per run, by the
 //   thread that starts the run, and handed to the run when it asks for its seed
 //   (after reading the configuration, as on one thread);
@@ -181,12 +182,14 @@ struct Run {
 
 class LotParallele {
  public:
-  LotParallele(Contexte& ctx, Course course, const char* entete, std::size_t nb_runs,
-               std::size_t premier)
+  LotParallele(Contexte& ctx, const AtelierLot& lot, Course course, const char* entete,
+               std::size_t nb_runs, std::size_t premier)
       : ctx_(ctx),
+        lot_(lot),
+        journal_(lot.registre != nullptr ? lot.registre->journal() : nullptr),
         course_(course),
         entete_(entete),
-        reserve_(ctx.reserve != nullptr ? *ctx.reserve : propre_),
+        reserve_(lot.reserve != nullptr ? *lot.reserve : propre_),
         premier_(premier),
         prochain_(premier),
         ecrits_(premier) {
@@ -255,8 +258,7 @@ class LotParallele {
         }
         ecrit_erreurs(*ctx_.err, erreurs);
         ecrit(*ctx_.out, sortie, {});
-        if (ctx_.flux_journal != nullptr && ctx_.registre != nullptr)
-          ecrit(*ctx_.flux_journal, journal, ctx_.registre->nom_journal());
+        if (journal_ != nullptr) ecrit(*journal_, journal, lot_.registre->nom_journal());
       }
       reserve_.sort(static_cast<int>(k));
       ecrits_ = k + 1;
@@ -304,23 +306,22 @@ class LotParallele {
     }
   }
 
-  // Run k in its own context, its seed the one taken for it.
+  // Run k in its own context, its seed the one taken for it, its log records
+  // held in its own buffer.
   void lance(Run& r, std::size_t k) {
     try {
       Contexte c = ctx_;
       c.out = &r.sortie;
       c.err = &r.erreurs;
-      if (c.flux_journal != nullptr) c.flux_journal = &r.journal;
       c.jobs = 1;
-      c.reserve = &reserve_;
-      c.run = static_cast<int>(k);
       c.graines = [&r, prise = false]() mutable -> std::uint64_t {
         if (prise) throw std::logic_error("a run of a parallel batch takes one seed only");
         prise = true;
         if (r.echec_graine) std::rethrow_exception(r.echec_graine);
         return r.graine;
       };
-      r.resultat = run_du_lot(c, course_, entete_, static_cast<int>(k));
+      r.resultat = run_du_lot(c, course_, entete_, static_cast<int>(k), lot_,
+                              journal_ != nullptr ? &r.journal : nullptr, &reserve_);
       r.gen = c.gen;
     } catch (const Abandon&) {
       // A later run of a failed batch: its output is never written.
@@ -349,18 +350,20 @@ class LotParallele {
   }
 
   Contexte& ctx_;
+  const AtelierLot& lot_;
+  std::ostream* const journal_;  // the batch's log; null without one
   const Course course_;
   const char* const entete_;
   std::vector<std::unique_ptr<Run>> runs_;
   std::vector<std::thread> equipe_;
   std::mutex m_;
   std::condition_variable fin_;
-  ReserveMemoire propre_;      // the batch's own reserve, unless ctx gives one
+  ReserveMemoire propre_;      // the batch's own reserve, unless lot gives one
   ReserveMemoire& reserve_;    // the memory the runs hold together
   const std::size_t premier_;  // the first run to make
   std::size_t prochain_;       // the next run to start
   std::size_t ecrits_;         // the runs written, whose shares went back
-  bool arret_ = false;        // start no more runs
+  bool arret_ = false;         // start no more runs
 };
 
 }  // namespace
@@ -375,12 +378,13 @@ int nb_taches(int jobs) {
 }
 
 void runs_en_parallele(Contexte& ctx, Course course, const char* entete, int nb_taches,
-                       std::span<int> resultats, int premier) {
+                       std::span<int> resultats, const AtelierLot& lot) {
   if (nb_taches < 1) throw std::invalid_argument("runs at a time: expected at least 1");
-  const auto debut = static_cast<std::size_t>(std::clamp(premier, 0, static_cast<int>(resultats.size())));
+  const auto debut =
+      static_cast<std::size_t>(std::clamp(lot.premier, 0, static_cast<int>(resultats.size())));
   const auto taches = std::min(static_cast<std::size_t>(nb_taches), resultats.size() - debut);
-  LotParallele lot(ctx, course, entete, resultats.size(), debut);
-  lot.execute(static_cast<int>(taches), resultats);
+  LotParallele parallele(ctx, lot, course, entete, resultats.size(), debut);
+  parallele.execute(static_cast<int>(taches), resultats);
 }
 
 }  // namespace Main

@@ -153,14 +153,14 @@ TEST(LotParallele, ConfigurationErrorInTheFirstRunGivesTheSequentialBytes) {
 
 // A run that fails after its whole output when its seed is graine_fatale.
 constexpr std::uint64_t graine_fatale = 103;  // run 3 of a batch seeded from 100
-int casse_apres_son_run(Main::Contexte& ctx) {
+int casse_apres_son_run(Main::Contexte& ctx, const Main::AtelierCourse& a) {
   std::uint64_t prise = 0;
   const Plateforme::SourceGraines source = ctx.graines;
   ctx.graines = [&] { return prise = source(); };
   int r = 0;
   bool aucun = false;
   try {
-    r = Main::test52(ctx);
+    r = Main::test52(ctx, a);
   } catch (const Typage::AucunPgmTrouve&) {
     aucun = true;
   }
@@ -205,7 +205,7 @@ TEST(LotParallele, RunFailingAfterItsOutputEndsTheBatchThere) {
 // end, so only being stopped ends it.
 std::atomic<bool> run4_commence{false};
 std::atomic<bool> run4_arrete{false};
-int attend_puis_casse(Main::Contexte& ctx) {
+int attend_puis_casse(Main::Contexte& ctx, const Main::AtelierCourse&) {
   const std::uint64_t g = ctx.graines();
   *ctx.out << "seed " << g << '\n';
   if (g == 3) {
@@ -256,7 +256,7 @@ class Journal : public std::stringbuf {
 };
 
 // Run 1 goes on only once run 0 has been written out (or after a long wait).
-int attend_le_run_0(Main::Contexte& ctx) {
+int attend_le_run_0(Main::Contexte& ctx, const Main::AtelierCourse&) {
   const std::uint64_t g = ctx.graines();
   if (g == 1) {
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);

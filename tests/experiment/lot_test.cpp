@@ -57,16 +57,16 @@ TEST(ResumeLot, WideResultsKeepTheirDigits) {
 
 // Stand-ins for a run, recording how often they are called.
 int appels = 0;
-int rend_sept(Main::Contexte& ctx) {
+int rend_sept(Main::Contexte& ctx, const Main::AtelierCourse&) {
   ++appels;
   *ctx.out << "corps\n";
   return 7;
 }
-int sans_programme(Main::Contexte&) {
+int sans_programme(Main::Contexte&, const Main::AtelierCourse&) {
   ++appels;
   throw Typage::AucunPgmTrouve();
 }
-int panne(Main::Contexte&) {
+int panne(Main::Contexte&, const Main::AtelierCourse&) {
   throw Typage::PgmVide();
 }
 

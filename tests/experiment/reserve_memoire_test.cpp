@@ -85,8 +85,10 @@ TEST(ReserveMemoire, BatchUnderASmallCeilingPrintsTheSameBytesForEveryJobs) {
     ctx.out = &out;
     ctx.err = &err;
     ctx.jobs = jobs;
-    ctx.reserve = reserve;
-    Main::test53(ctx);
+    if (reserve != nullptr)
+      Main::test53_avec_reserve(ctx, *reserve);
+    else
+      Main::test53(ctx);
     return out.str() + "\n--- standard error ---\n" + err.str();
   };
   const std::string un = lot(1, nullptr);
@@ -141,8 +143,10 @@ TEST(ReserveMemoire, TheTextOfTheRunsNotYetWrittenIsCountedAndTheFirstOneIsWritt
     ctx.out = &out;
     ctx.err = &err;
     ctx.jobs = jobs;
-    ctx.reserve = reserve;
-    Main::test53(ctx);
+    if (reserve != nullptr)
+      Main::test53_avec_reserve(ctx, *reserve);
+    else
+      Main::test53(ctx);
     if (vidages != nullptr) *vidages = tampon.vidages;
     return tampon.str() + "\n--- standard error ---\n" + err.str();
   };

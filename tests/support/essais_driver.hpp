@@ -86,7 +86,7 @@ inline Deroulement lance_course(Main::Course course, const std::string& chemin,
   ctx.out = &out;
   Deroulement c;
   try {
-    c.generation = course(ctx);
+    c.generation = course(ctx, Main::AtelierCourse{});
   } catch (const Typage::AucunPgmTrouve&) {
   }
   c.sortie = out.str();
