@@ -51,9 +51,10 @@ class zone {
 struct tampons {
   std::vector<int> table;             // a depth table, then the weights of the nodes
   // The depth tables of the stored heights 1 to profondeurs_gardees, made at
-  // their first use (empty until then).
+  // their first use (empty until then), and whether each strictly increases.
   static constexpr int profondeurs_gardees = 64;
   std::array<std::vector<int>, profondeurs_gardees + 1> profondeurs;
+  std::array<bool, profondeurs_gardees + 1> profondeurs_croissantes{};
   std::vector<const sommet*> noeuds;  // the nodes at the chosen depth
   std::vector<std::uint32_t> vus;     // per index, the last tournament that drew it
   std::uint32_t tournois = 0;         // the tournaments drawn with vus

@@ -1,6 +1,7 @@
 // The random sub-program choice: a depth, then a node at that depth weighted
 // by its stored height. Only stored heights are read.
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -70,28 +71,41 @@ const sommet& select(Generateur& gen, std::span<const sommet* const> nodes, std:
   // The running sums of calcul_proba after a 0, in one pass: the last is somme's.
   t.resize(nodes.size() + 1);
   int s = 0;
+  bool croissante = true;  // no height <= 0 (a Vide's is 0)
   t[0] = 0;
   for (std::size_t j = 0; j < nodes.size(); ++j) {
-    s += nodes[j]->haut;
+    const int h = nodes[j]->haut;
+    croissante &= h > 0;
+    s += h;
     t[j + 1] = s;
   }
   if (s <= 0)
     throw std::logic_error("sub-program choice: the stored heights at the chosen depth sum to " +
                            std::to_string(s));
-  const int k = Util::quick_find(gen.uniform(s), t);
+  const int x = gen.uniform(s);
+  const int k = croissante ? Util::quick_find_croissante(x, t) : Util::quick_find(x, t);
   return *nodes[static_cast<std::size_t>(k - 1)];
 }
 
 const sommet& sous_prog(Generateur& gen, const sommet& p, tampons& t) {
   if (p.haut == 0) throw Typage::PgmVide();
-  std::vector<int>* profondeurs = &t.table;
+  int d = 0;
   if (p.haut >= 1 && p.haut <= tampons::profondeurs_gardees) {
-    profondeurs = &t.profondeurs[static_cast<std::size_t>(p.haut)];
-    if (profondeurs->empty()) table_profondeurs(p.haut, *profondeurs);
+    const auto h = static_cast<std::size_t>(p.haut);
+    std::vector<int>& profondeurs = t.profondeurs[h];
+    if (profondeurs.empty()) {
+      table_profondeurs(p.haut, profondeurs);
+      t.profondeurs_croissantes[h] =
+          std::adjacent_find(profondeurs.begin(), profondeurs.end(), std::greater_equal<>()) ==
+          profondeurs.end();
+    }
+    const int x = gen.uniform(1000);
+    d = t.profondeurs_croissantes[h] ? Util::quick_find_croissante(x, profondeurs)
+                                     : Util::quick_find(x, profondeurs);
   } else {
     table_profondeurs(p.haut, t.table);
+    d = Util::quick_find(gen.uniform(1000), t.table);
   }
-  const int d = Util::quick_find(gen.uniform(1000), *profondeurs);
   extract_dans(p, d, 1, t.noeuds);
   return select(gen, t.noeuds, t.table);
 }

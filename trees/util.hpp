@@ -40,6 +40,19 @@ prog simpl_prog(const sommet& p);
 // t.back() <= x, std::invalid_argument for a table of fewer than two entries or of two
 // entries with x below the first (the probes would never end).
 int quick_find(int x, std::span<const int> t);
+// quick_find for a table whose entries strictly increase, with t[0] <= x < t.back():
+// there the slot is the only k with t[k-1] <= x < t[k], whatever the probe order, so it
+// is found here by a search with no branch on the entries. Checks nothing.
+inline int quick_find_croissante(int x, std::span<const int> t) {
+  std::size_t lo = 0;  // t[lo] <= x; the slot - 1 lies in [lo, lo + n)
+  std::size_t n = t.size();
+  while (n > 1) {
+    const std::size_t moitie = n / 2;
+    lo = t[lo + moitie] <= x ? lo + moitie : lo;
+    n -= moitie;
+  }
+  return static_cast<int>(lo) + 1;
+}
 
 // A leaf drawn uniformly among the 14 leaves other than Vide (one draw in [0, 14)), haut 1.
 prog new_var_act_cst(Plateforme::Generateur& gen);

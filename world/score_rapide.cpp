@@ -80,7 +80,10 @@ struct ScoreurRapide::Etat {
   std::size_t max_emplacements = 0;  // walk slots of the hash table
   std::vector<std::uint64_t> cles;
   std::vector<std::uint64_t> hachages;
-  std::vector<std::uint32_t> index;  // behaviour number + 1, 0 for a free slot
+  // Per slot: the high word of the behaviour's hash, then its number + 1 (0
+  // for a free slot), so that a probe reads a behaviour's key only when their
+  // hashes agree.
+  std::vector<std::uint64_t> index;
   std::vector<std::int16_t> lignes;  // dense rows, nb_departs per behaviour
   std::vector<entree> emplacements;
   std::size_t nb_marches = 0;
@@ -114,7 +117,7 @@ struct ScoreurRapide::Etat {
                                            : memoire::table;
     const bool dense = mode == memoire::lignes;
     const std::size_t par_comportement = static_cast<std::size_t>(k) * sizeof(std::uint64_t) +
-                                         sizeof(std::uint64_t) + 4 * sizeof(std::uint32_t) +
+                                         sizeof(std::uint64_t) + 4 * sizeof(std::uint64_t) +
                                          (dense ? nb_departs * sizeof(std::int16_t) : 0);
     if (dense) {
       max_comportements = octets / par_comportement;
@@ -130,7 +133,7 @@ struct ScoreurRapide::Etat {
     cles.clear();
     hachages.clear();
     lignes.clear();
-    std::fill(index.begin(), index.end(), 0u);
+    std::fill(index.begin(), index.end(), std::uint64_t{0});
     std::fill(emplacements.begin(), emplacements.end(), entree{});
     nb_marches = 0;
     a_vider = false;
@@ -139,7 +142,7 @@ struct ScoreurRapide::Etat {
 
   std::size_t octets() const {
     return cles.capacity() * sizeof(std::uint64_t) + hachages.capacity() * sizeof(std::uint64_t) +
-           index.size() * sizeof(std::uint32_t) + lignes.capacity() * sizeof(std::int16_t) +
+           index.size() * sizeof(std::uint64_t) + lignes.capacity() * sizeof(std::int16_t) +
            emplacements.size() * sizeof(entree);
   }
 
@@ -152,11 +155,15 @@ struct ScoreurRapide::Etat {
     return melange(h);
   }
 
+  static std::uint64_t entree_index(std::uint64_t h, std::uint32_t numero) {
+    return (h & 0xFFFFFFFF00000000ULL) | (static_cast<std::uint64_t>(numero) + 1);
+  }
+
   void place_dans_index(std::uint32_t numero) {
     const std::size_t masque = index.size() - 1;
     std::size_t i = hachages[numero] & masque;
     while (index[i] != 0) i = (i + 1) & masque;
-    index[i] = numero + 1;
+    index[i] = entree_index(hachages[numero], numero);
   }
 
   bool meme_cle(std::uint32_t numero, const std::uint64_t* cle) const {
@@ -172,8 +179,12 @@ struct ScoreurRapide::Etat {
     const std::uint64_t h = hache(cle);
     const std::size_t masque = index.size() - 1;
     for (std::size_t i = h & masque; index[i] != 0; i = (i + 1) & masque) {
-      const std::uint32_t n = index[i] - 1;
-      if (hachages[n] == h && meme_cle(n, cle)) return n;
+      if ((index[i] ^ h) >> 32 != 0) continue;
+      const auto n = static_cast<std::uint32_t>(index[i] - 1);
+      // Its row is asked for while the key is compared.
+      if (mode == memoire::lignes)
+        __builtin_prefetch(lignes.data() + static_cast<std::size_t>(n) * nb_departs);
+      if (meme_cle(n, cle)) return n;
     }
     if (hachages.size() >= max_comportements) vide();
     const auto numero = static_cast<std::uint32_t>(hachages.size());
@@ -226,7 +237,8 @@ struct ScoreurRapide::Etat {
 
   template <int W>
   void remplit_directions(const std::array<Rapide::ens<W>, Rapide::nb_arrets + 1>& arret) {
-    std::fill(direction.begin(), direction.end(), std::uint8_t{0});
+    // Readings are numbered below 64 * W: the entries past them stay 0.
+    std::fill(direction.begin(), direction.begin() + 64 * W, std::uint8_t{0});
     for (int d = 0; d < 4; ++d)
       for (int w = 0; w < W; ++w)
         for (std::uint64_t b = arret[static_cast<std::size_t>(d)].m[w]; b != 0; b &= b - 1)

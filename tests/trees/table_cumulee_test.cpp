@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -105,6 +106,24 @@ TEST(QuickFind, ResultIsAlwaysASlotHoldingX) {
       const int haut = t[static_cast<std::size_t>(k)];
       ASSERT_TRUE(bas <= x && (x < haut || x == bas)) << "x=" << x << " k=" << k;
     }
+  }
+}
+
+// On strictly increasing tables, from any first entry, the search without
+// branches gives quick_find's slot for every value the table covers.
+TEST(QuickFind, BranchlessSearchAgreesOnStrictlyIncreasingTables) {
+  Plateforme::Generateur gen(91);
+  std::vector<std::vector<int>> tables;
+  for (int essai = 0; essai < 3000; ++essai) {
+    const int n = 2 + gen.uniform(70);
+    std::vector<int> t{gen.uniform(5)};
+    for (int k = 1; k < n; ++k) t.push_back(t.back() + 1 + gen.uniform(essai % 2 == 0 ? 3 : 60));
+    tables.push_back(t);
+  }
+  for (const std::vector<int>& t : tables) {
+    ASSERT_TRUE(std::adjacent_find(t.begin(), t.end(), std::greater_equal<>()) == t.end());
+    for (int x = t.front(); x < t.back(); ++x)
+      ASSERT_EQ(Util::quick_find_croissante(x, t), quick_find(x, t)) << "x=" << x;
   }
 }
 
