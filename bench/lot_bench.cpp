@@ -9,7 +9,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -45,8 +44,23 @@ std::string avec_budget(int max_gen) {
   std::ifstream f(plus_grand_exemple());
   std::stringstream s;
   s << f.rdbuf();
-  const std::string texte = std::regex_replace(s.str(), std::regex("nb generations max: *-?[0-9]+"),
-                                               "nb generations max: " + std::to_string(max_gen));
+  std::string texte = s.str();
+  // Every "nb generations max:" line's value, spaces, sign and digits, becomes max_gen.
+  const std::string champ = "nb generations max:";
+  for (std::size_t i = texte.find(champ); i != std::string::npos; i = texte.find(champ, i)) {
+    std::size_t fin = i + champ.size();
+    while (fin < texte.size() && texte[fin] == ' ') ++fin;
+    if (fin < texte.size() && texte[fin] == '-') ++fin;
+    const std::size_t chiffres = fin;
+    while (fin < texte.size() && texte[fin] >= '0' && texte[fin] <= '9') ++fin;
+    if (fin == chiffres) {
+      i = fin;
+      continue;
+    }
+    const std::string valeur = champ + " " + std::to_string(max_gen);
+    texte.replace(i, fin - i, valeur);
+    i += valeur.size();
+  }
   const fs::path chemin =
       fs::temp_directory_path() / ("longemur_lot_bench_" + std::to_string(max_gen));
   std::ofstream(chemin) << texte;
