@@ -40,15 +40,7 @@ std::vector<json> lit_journal(const std::string& texte) {
 // A room where small runs succeed now and then, and whose low height limit
 // makes the reductions happen.
 std::string configuration_mixte() {
-  EssaisDriver::Entetes e;
-  e.nb_pgms = 40;
-  e.nb_essais = 2;
-  e.nb_immort = 4;
-  e.nb_part = 4;
-  e.haut_init_max = 3;
-  e.haut_max = 3;
-  e.max_gen = 12;
-  return EssaisDriver::configuration(e, EssaisDriver::deux_cases);
+  return EssaisDriver::configuration_mixte(12);
 }
 
 class Journal : public testing::Test {

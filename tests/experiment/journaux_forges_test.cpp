@@ -43,14 +43,7 @@ class JournauxForges : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir = new Essais::RepertoireTemporaire;
-    EssaisDriver::Entetes e;
-    e.nb_pgms = 40;
-    e.nb_essais = 2;
-    e.nb_immort = 4;
-    e.nb_part = 4;
-    e.haut_max = 3;
-    e.max_gen = 8;
-    dir->ecrit("configuration", EssaisDriver::configuration(e, EssaisDriver::deux_cases));
+    dir->ecrit("configuration", EssaisDriver::configuration_mixte(8));
     dir->ecrit("etude.sweep", "config: configuration\nbatches: 1\nseed: 5\n");
     const Main::balayage b = Main::lire_balayage(dir->chemin() / "etude.sweep");
     const Main::plan p = Main::planifie(b, LONGEMUR_EXE, dir->chemin() / "etude.runs");

@@ -17,14 +17,7 @@ class LectureJournal : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir = new Essais::RepertoireTemporaire;
-    EssaisDriver::Entetes e;
-    e.nb_pgms = 40;
-    e.nb_essais = 2;
-    e.nb_immort = 4;
-    e.nb_part = 4;
-    e.haut_max = 3;
-    e.max_gen = 8;
-    dir->ecrit("configuration", EssaisDriver::configuration(e, EssaisDriver::deux_cases));
+    dir->ecrit("configuration", EssaisDriver::configuration_mixte(8));
     const Essais::Issue r =
         Essais::lance(LONGEMUR_EXE, {"--seed", "12", "--set", "generations=7", "--log", "l.jsonl"},
                       dir->chemin());

@@ -27,15 +27,7 @@ const std::string diag = std::string(LONGEMUR_BIN_DIR) + "/longemur-diag";
 
 // Small runs on the two-cell room: some succeed, some do not.
 std::string configuration(int nb_pgms = 40) {
-  EssaisDriver::Entetes e;
-  e.nb_pgms = nb_pgms;
-  e.nb_essais = 2;
-  e.nb_immort = 4;
-  e.nb_part = 4;
-  e.haut_init_max = 3;
-  e.haut_max = 3;
-  e.max_gen = 12;
-  return EssaisDriver::configuration(e, EssaisDriver::deux_cases);
+  return EssaisDriver::configuration_mixte(12, nb_pgms);
 }
 
 class RapportJournal : public testing::Test {

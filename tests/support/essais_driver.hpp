@@ -67,6 +67,20 @@ inline std::string configuration(const Entetes& e, const Lignes& grille) {
   return s.str();
 }
 
+// Small runs on the two-cell room (nb_pgms programs, max_gen generations)
+// whose low height limit makes the reductions happen: some succeed, some do not.
+inline std::string configuration_mixte(int max_gen, int nb_pgms = 40) {
+  Entetes e;
+  e.nb_pgms = nb_pgms;
+  e.nb_essais = 2;
+  e.nb_immort = 4;
+  e.nb_part = 4;
+  e.haut_init_max = 3;
+  e.haut_max = 3;
+  e.max_gen = max_gen;
+  return configuration(e, deux_cases);
+}
+
 // What one in-process run printed and how it ended.
 struct Deroulement {
   std::string sortie;

@@ -17,8 +17,11 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "tests/support/fichiers.hpp"
+
+extern char** environ;
 
 namespace Essais {
 
@@ -218,6 +221,49 @@ Issue lance_avec(const std::string& executable, const std::vector<std::string>& 
   if (WIFEXITED(etat)) issue.statut = WEXITSTATUS(etat);
   if (WIFSIGNALED(etat)) issue.signal = WTERMSIG(etat);
   return issue;
+}
+
+pid_t demarre(const std::vector<std::string>& argv,
+              const std::optional<std::filesystem::path>& repertoire,
+              const std::vector<std::string>& environnement) {
+  // Everything the child needs is made before fork: it only calls what is
+  // safe between fork and exec.
+  std::vector<std::string> a = argv;
+  std::vector<char*> args;
+  for (std::string& x : a) args.push_back(x.data());
+  args.push_back(nullptr);
+  std::vector<std::string> e;
+  for (char** v = environ; *v != nullptr; ++v) {
+    const std::string_view x(*v);
+    const auto remplace = [&](const std::string& n) {
+      return n.substr(0, n.find('=') + 1) == x.substr(0, x.find('=') + 1);
+    };
+    if (std::none_of(environnement.begin(), environnement.end(), remplace)) e.emplace_back(x);
+  }
+  e.insert(e.end(), environnement.begin(), environnement.end());
+  std::vector<char*> env;
+  for (std::string& x : e) env.push_back(x.data());
+  env.push_back(nullptr);
+  const std::string dossier = repertoire ? repertoire->string() : std::string();
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  if (pid == 0) {
+    const int nul = ::open("/dev/null", O_RDWR);
+    if (nul < 0 || ::dup2(nul, 0) < 0 || ::dup2(nul, 1) < 0 || ::dup2(nul, 2) < 0) ::_exit(127);
+    if (!dossier.empty() && ::chdir(dossier.c_str()) != 0) ::_exit(127);
+    ::execve(args[0], args.data(), env.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
+bool attend(const std::function<bool()>& condition, std::chrono::milliseconds delai) {
+  const auto fin = std::chrono::steady_clock::now() + delai;
+  while (true) {
+    if (condition()) return true;
+    if (std::chrono::steady_clock::now() >= fin) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 RepertoireTemporaire::RepertoireTemporaire() {

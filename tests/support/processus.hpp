@@ -2,7 +2,11 @@
 // writes, and a throwaway working directory with files written into it.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +56,19 @@ struct SortieEnfant {
 Issue lance_avec(const std::string& executable, const std::vector<std::string>& arguments,
                  const std::filesystem::path& repertoire, const SortieEnfant& sortie,
                  const std::optional<std::string>& entree = std::nullopt);
+
+// Starts argv (argv[0] the executable's path) in the background, without a
+// shell, its standard streams on /dev/null, in repertoire when given (else in
+// this process's working directory), with environnement's "NAME=value"
+// entries added to this process's environment. Returns the child's process id,
+// which the caller stops and waits for; throws std::runtime_error when fork
+// fails. A child that cannot start exits with status 127.
+pid_t demarre(const std::vector<std::string>& argv,
+              const std::optional<std::filesystem::path>& repertoire = std::nullopt,
+              const std::vector<std::string>& environnement = {});
+
+// Calls condition every 50 ms until it holds or delai has passed; whether it held.
+bool attend(const std::function<bool()>& condition, std::chrono::milliseconds delai);
 
 // A fresh directory under the system's temporary directory, removed with
 // everything inside it when the object is destroyed.

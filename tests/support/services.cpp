@@ -172,15 +172,6 @@ std::vector<std::string> adresses_ecoutees(pid_t pid) {
   return v;
 }
 
-bool attend(const std::function<bool()>& condition, std::chrono::milliseconds delai) {
-  const auto fin = std::chrono::steady_clock::now() + delai;
-  while (true) {
-    if (condition()) return true;
-    if (std::chrono::steady_clock::now() >= fin) return false;
-    std::this_thread::sleep_for(50ms);
-  }
-}
-
 Demon::Demon(std::vector<std::string> argv, const std::vector<std::string>& environnement,
              const std::filesystem::path& journal, std::chrono::milliseconds delai_arret)
     : nom_(argv.front()), journal_(journal), delai_arret_(delai_arret) {

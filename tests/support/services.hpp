@@ -33,9 +33,6 @@ std::vector<int> ports_libres(int n);
 // "[HEX]:6817" for IPv6 (the address as /proc/net/tcp6 writes it).
 std::vector<std::string> adresses_ecoutees(pid_t pid);
 
-// Calls condition every 50 ms until it holds or delai has passed; whether it held.
-bool attend(const std::function<bool()>& condition, std::chrono::milliseconds delai);
-
 // A program run in the foreground in a process group of its own, its standard
 // output and error appended to journal. Stopped when destroyed: SIGTERM to its
 // group, SIGKILL after delai_arret, then reaped. If the test process dies

@@ -149,20 +149,7 @@ TEST_F(Balayage, OneAndFourSlotsGiveTheSameLogsAndTable) {
 pid_t demarre(const std::vector<std::string>& arguments, const std::filesystem::path& dossier) {
   std::vector<std::string> a = {sweep};
   a.insert(a.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& x : a) argv.push_back(x.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int nul = open("/dev/null", O_RDWR);
-    dup2(nul, 0);
-    dup2(nul, 1);
-    dup2(nul, 2);
-    if (chdir(dossier.c_str()) != 0) _exit(127);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
+  return Essais::demarre(a, dossier);
 }
 
 // Waits, at most a minute, until no process holds the lock of the sweep's folder.

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -334,27 +335,12 @@ TEST_F(Remise, AJobRunningElsewhereIsLeftToIt) {
 
 // job started in the background, with nothing on its standard streams.
 pid_t demarre_job(const std::filesystem::path& dossier, const std::string& numero) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int nul = ::open("/dev/null", O_RDWR);
-    ::dup2(nul, 0);
-    ::dup2(nul, 1);
-    ::dup2(nul, 2);
-    ::execl(sweep.c_str(), sweep.c_str(), "job", dossier.c_str(), numero.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  return pid;
+  return Essais::demarre({sweep, "job", dossier.string(), numero});
 }
 
 // Waits at most ten seconds for voulu() to hold.
-template <typename F>
-bool attend(F voulu) {
-  for (int i = 0; i < 1000; ++i) {
-    if (voulu()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return voulu();
+bool attend(const std::function<bool()>& voulu) {
+  return Essais::attend(voulu, std::chrono::seconds(10));
 }
 
 // Stopped or killed, job leaves no batch behind: the batch gets the signal,
@@ -466,18 +452,8 @@ TEST_F(Remise, ASlurmTaskSentTermStopsItsJobAndTheNextOneContinuesIt) {
                                        bin + "/longemur", dir.chemin() / "a.runs");
   const Main::tache& t = p.taches[0];
   const auto tache_slurm = [&] {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int nul = ::open("/dev/null", O_RDWR);
-      ::dup2(nul, 0);
-      ::dup2(nul, 1);
-      ::dup2(nul, 2);
-      ::setenv("SLURM_ARRAY_TASK_ID", "0", 1);
-      const std::string script = (d / "sweep.sbatch").string();
-      ::execl("/bin/bash", "bash", script.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    return pid;
+    return Essais::demarre({"/bin/bash", (d / "sweep.sbatch").string()}, std::nullopt,
+                           {"SLURM_ARRAY_TASK_ID=0"});
   };
   const pid_t pid = tache_slurm();
   ASSERT_GT(pid, 0);
