@@ -17,6 +17,7 @@
 #include "experiment/evolution.hpp"
 #include "platform/sortie.hpp"
 #include "tests/support/essais_driver.hpp"
+#include "tests/support/fichiers.hpp"
 
 namespace {
 
@@ -175,6 +176,37 @@ TEST_F(LotMinuscule, FileChangedDuringTheBatchIsReportedOnceByTheFirstRunToReadI
                                       ": warning: the file changed during the batch: run 3 is "
                                       "the first to read its new content\n"
                                 : "");
+  }
+}
+
+// The batch sets up its own streams (its output file, the progress line's)
+// and gives them to its runs: the context it was given keeps its values, and
+// a second batch on it prints the same bytes as the first.
+TEST_F(LotMinuscule, TheBatchLeavesTheValuesOfItsContextAsTheyWere) {
+  const std::string attendu = lot(Main::test53, 40);
+  Essais::RepertoireTemporaire dir;
+  const std::string fichier = (dir.chemin() / "sortie").string();
+  for (const int jobs : {1, 3}) {
+    SCOPED_TRACE("--jobs " + std::to_string(jobs));
+    std::ostringstream out, err;
+    Main::Contexte ctx;
+    ctx.configuration = chemin;
+    ctx.out = &out;
+    ctx.err = &err;
+    ctx.sortie = fichier;
+    ctx.progression = true;
+    ctx.jobs = jobs;
+    for (int fois = 0; fois < 2; ++fois) {
+      ctx.graines = Plateforme::source_suite(40);
+      Main::test53(ctx);
+      EXPECT_EQ(ctx.out, &out);
+      EXPECT_EQ(ctx.err, &err);
+      EXPECT_EQ(ctx.sortie, fichier);
+      EXPECT_EQ(ctx.configuration, chemin);
+      EXPECT_EQ(Essais::lit_fichier(fichier), attendu);
+    }
+    EXPECT_EQ(out.str(), "");  // the text went to the file
+    EXPECT_NE(err.str().find(" done, "), std::string::npos) << err.str();  // the progress line
   }
 }
 
