@@ -87,7 +87,10 @@ int nb_cases_a_visiter(const grille& g);
 // run once over all the readings of the grid at the same time, its walks follow
 // the resulting table, and programs with the same table share their walks. It
 // gives score_prog's numbers and consumes the same draws; the literal path
-// above stays the reference (verification and diagnostics use it).
+// above stays the reference (verification and diagnostics use it). A change to
+// the interpreter, the sensors, the walk or the draws above must be made in the
+// fast path's files too: docs/architecture.md ("The two scorers") lists them
+// and the tests that prove both agree.
 
 namespace Eval {
 
