@@ -19,6 +19,7 @@
 #include "experiment/lot.hpp"
 #include "experiment/reprise.hpp"
 #include "platform/sortie.hpp"
+#include "platform/terminal.hpp"
 
 namespace Main {
 
@@ -212,6 +213,19 @@ std::optional<int> prepare_longemur(int argc, const char* const* argv, Contexte&
     err.flush();
     return 2;
   }
+}
+
+int principal_longemur(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                       bool err_terminal) {
+  Contexte ctx;
+  if (const auto fin = prepare_longemur(argc, argv, ctx, out, err, err_terminal)) return *fin;
+  const int statut =
+      Plateforme::execute([&] { indique_configuration(ctx, [&] { test53(ctx); }); }, out, err);
+  // After a fatal error the terminal's last line is the fatal line, whole.
+  out.flush();
+  rappelle_graine(ctx, "longemur", err,
+                  statut == 0 && Plateforme::meme_terminal(1, 2) && Plateforme::ligne_ouverte(out));
+  return statut;
 }
 
 }  // namespace Main

@@ -66,4 +66,11 @@ std::optional<int> prepare_longemur(int argc, const char* const* argv, Contexte&
                                     std::ostream& out, std::ostream& err,
                                     bool err_terminal = false);
 
+// The whole program longemur on the process's standard output and error (out
+// and err): its command line (prepare_longemur), the batch, an error escaping
+// it turned into the fatal exit, then the drawn seed again (rappelle_graine);
+// returns the exit status. err_terminal: standard error is a terminal.
+int principal_longemur(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+                       bool err_terminal);
+
 }  // namespace Main
