@@ -198,13 +198,23 @@ TEST(Reprise, ABatchStoppedAnywhereAndResumedEndsAsTheBatchRunThroughAtOnce) {
     if (c.fichier) {
       EXPECT_EQ(r.sortie, "") << nom;
       EXPECT_TRUE(ref.dir.lit("b.out") == ref.sortie) << nom << ": the text output differs";
-    } else {
-      // From a run's header to the end, what the batch prints from there.
-      EXPECT_TRUE(r.sortie.starts_with("\n----------====test "))
-          << nom << ": " << r.sortie.substr(0, 80);
+    }
+    // Runs made side by side may all be recorded before the signal comes (their
+    // text is written in run order): then only the summary, or nothing, is left.
+    const bool seul_resume =
+        r.erreur.find("runs are done; the summary follows") != std::string::npos ||
+        r.erreur.find("the batch is complete") != std::string::npos;
+    if (!c.fichier) {
+      // From a run's header (or the summary) to the end, what the batch prints from there.
+      if (!seul_resume) {
+        EXPECT_TRUE(r.sortie.starts_with("\n----------====test "))
+            << nom << ": " << r.sortie.substr(0, 80);
+      }
       EXPECT_TRUE(ref.sortie.ends_with(r.sortie)) << nom << ": standard output differs";
     }
-    EXPECT_NE(r.erreur.find(" on from run "), std::string::npos) << nom << ": " << r.erreur;
+    if (!seul_resume) {
+      EXPECT_NE(r.erreur.find(" on from run "), std::string::npos) << nom << ": " << r.erreur;
+    }
     if (c.coupure) {
       EXPECT_NE(r.erreur.find("last line is cut short"), std::string::npos) << r.erreur;
     }
