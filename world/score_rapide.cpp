@@ -3,6 +3,7 @@
 // copy, and a bounded cache of walk scores shared by equal behaviours.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -80,10 +81,11 @@ struct ScoreurRapide::Etat {
   std::size_t max_emplacements = 0;  // walk slots of the hash table
   std::vector<std::uint64_t> cles;
   std::vector<std::uint64_t> hachages;
-  // Per slot: the high word of the behaviour's hash, then its number + 1 (0
-  // for a free slot), so that a probe reads a behaviour's key only when their
-  // hashes agree.
-  std::vector<std::uint64_t> index;
+  // Per slot: the behaviour's number + 1 in the low bits (masque_numero; 0 for
+  // a free slot), and in the bits above it, those of the high word of its
+  // hash, so that a probe reads a behaviour's key only when they agree.
+  std::vector<std::uint32_t> index;
+  std::uint32_t masque_numero = 0xFFFFFFFFu;
   std::vector<std::int16_t> lignes;  // dense rows, nb_departs per behaviour
   std::vector<entree> emplacements;
   std::size_t nb_marches = 0;
@@ -117,7 +119,7 @@ struct ScoreurRapide::Etat {
                                            : memoire::table;
     const bool dense = mode == memoire::lignes;
     const std::size_t par_comportement = static_cast<std::size_t>(k) * sizeof(std::uint64_t) +
-                                         sizeof(std::uint64_t) + 4 * sizeof(std::uint64_t) +
+                                         sizeof(std::uint64_t) + 4 * sizeof(std::uint32_t) +
                                          (dense ? nb_departs * sizeof(std::int16_t) : 0);
     if (dense) {
       max_comportements = octets / par_comportement;
@@ -126,6 +128,9 @@ struct ScoreurRapide::Etat {
       max_emplacements = puissance_de_2_sous(octets / 2 / sizeof(entree));
       emplacements.assign(std::min<std::size_t>(1024, max_emplacements), entree{});
     }
+    // Numbers + 1 go up to max_comportements: the bits above them mark the hash.
+    const int bits = std::max(1, static_cast<int>(std::bit_width(max_comportements)));
+    masque_numero = bits >= 32 ? 0xFFFFFFFFu : (std::uint32_t{1} << bits) - 1;
     index.assign(256, 0);
   }
 
@@ -133,7 +138,7 @@ struct ScoreurRapide::Etat {
     cles.clear();
     hachages.clear();
     lignes.clear();
-    std::fill(index.begin(), index.end(), std::uint64_t{0});
+    std::fill(index.begin(), index.end(), 0u);
     std::fill(emplacements.begin(), emplacements.end(), entree{});
     nb_marches = 0;
     a_vider = false;
@@ -142,7 +147,7 @@ struct ScoreurRapide::Etat {
 
   std::size_t octets() const {
     return cles.capacity() * sizeof(std::uint64_t) + hachages.capacity() * sizeof(std::uint64_t) +
-           index.size() * sizeof(std::uint64_t) + lignes.capacity() * sizeof(std::int16_t) +
+           index.size() * sizeof(std::uint32_t) + lignes.capacity() * sizeof(std::int16_t) +
            emplacements.size() * sizeof(entree);
   }
 
@@ -155,15 +160,16 @@ struct ScoreurRapide::Etat {
     return melange(h);
   }
 
-  static std::uint64_t entree_index(std::uint64_t h, std::uint32_t numero) {
-    return (h & 0xFFFFFFFF00000000ULL) | (static_cast<std::uint64_t>(numero) + 1);
+  // The bits of the hash an index slot keeps beside a number.
+  std::uint32_t marque(std::uint64_t h) const {
+    return static_cast<std::uint32_t>(h >> 32) & ~masque_numero;
   }
 
   void place_dans_index(std::uint32_t numero) {
     const std::size_t masque = index.size() - 1;
     std::size_t i = hachages[numero] & masque;
     while (index[i] != 0) i = (i + 1) & masque;
-    index[i] = entree_index(hachages[numero], numero);
+    index[i] = marque(hachages[numero]) | (numero + 1);
   }
 
   bool meme_cle(std::uint32_t numero, const std::uint64_t* cle) const {
@@ -179,8 +185,8 @@ struct ScoreurRapide::Etat {
     const std::uint64_t h = hache(cle);
     const std::size_t masque = index.size() - 1;
     for (std::size_t i = h & masque; index[i] != 0; i = (i + 1) & masque) {
-      if ((index[i] ^ h) >> 32 != 0) continue;
-      const auto n = static_cast<std::uint32_t>(index[i] - 1);
+      if ((index[i] & ~masque_numero) != marque(h)) continue;
+      const std::uint32_t n = (index[i] & masque_numero) - 1;
       // Its row is asked for while the key is compared.
       if (mode == memoire::lignes)
         __builtin_prefetch(lignes.data() + static_cast<std::size_t>(n) * nb_departs);
