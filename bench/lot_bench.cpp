@@ -16,6 +16,7 @@
 
 #include "bench/outils_bench.hpp"
 #include "experiment/lot.hpp"
+#include "platform/dossier_temporaire.hpp"
 
 namespace {
 
@@ -39,7 +40,7 @@ fs::path plus_grand_exemple() {
 }
 
 // The example's configuration with the generation budget max_gen, written to
-// a file of the temporary directory; returns its path.
+// a file of the process's own temporary folder; returns its path.
 std::string avec_budget(int max_gen) {
   std::ifstream f(plus_grand_exemple());
   std::stringstream s;
@@ -61,8 +62,10 @@ std::string avec_budget(int max_gen) {
     texte.replace(i, fin - i, valeur);
     i += valeur.size();
   }
-  const fs::path chemin =
-      fs::temp_directory_path() / ("longemur_lot_bench_" + std::to_string(max_gen));
+  // A folder of the process's own (mode 0700), so that no file another user
+  // plants in the shared temporary folder is followed.
+  static const Plateforme::DossierTemporaire dossier("longemur-lot-bench");
+  const fs::path chemin = dossier.chemin() / ("budget_" + std::to_string(max_gen));
   std::ofstream(chemin) << texte;
   return chemin.string();
 }
