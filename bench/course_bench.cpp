@@ -6,15 +6,15 @@
 
 namespace {
 
-void course(benchmark::State& state, Main::FabriqueScoreur scoreur) {
-  const Main::parametres p =
-      Main::lire_configuration(LONGEMUR_EXAMPLES "/salle10/configuration", nullptr);
-  Banc::flux_nul nul;
+void course(benchmark::State& state, Experience::FabriqueScoreur scoreur) {
+  const Experience::parametres p =
+      Experience::lire_configuration(LONGEMUR_EXAMPLES "/salle10/configuration", nullptr);
+  Banc::FluxNul nul;
   int generation = 0;
   for (auto _ : state) {
     Plateforme::Generateur gen(static_cast<std::uint64_t>(state.range(0)));
     try {
-      generation = Main::evolution(gen, p, Main::Schema::Mutation, nul, scoreur);
+      generation = Experience::evolution(gen, p, Experience::Schema::Mutation, nul, scoreur);
     } catch (const Typage::AucunPgmTrouve&) {
       generation = p.max_gen;
     }

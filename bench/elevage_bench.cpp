@@ -20,18 +20,18 @@ constexpr std::uint64_t graine_longue = 2;
 // The parents of one breeding: the run's population at a generation, and
 // their scores (a scorer that draws nothing gives them back, so each timed
 // breeding is the breeding proper).
-struct parents {
-  Banc::instantane inst;
-  Main::parametres p;
+struct Parents {
+  Banc::Instantane inst;
+  Experience::parametres p;
   long noeuds = 0;
 };
 
-const parents& parents_de(int generation) {
-  static std::map<int, parents> deja;
+const Parents& parents_de(int generation) {
+  static std::map<int, Parents> deja;
   auto it = deja.find(generation);
   if (it != deja.end()) return it->second;
-  parents& r = deja[generation];
-  r.p = Main::lire_configuration(LONGEMUR_EXAMPLES "/salle10/configuration", nullptr);
+  Parents& r = deja[generation];
+  r.p = Experience::lire_configuration(LONGEMUR_EXAMPLES "/salle10/configuration", nullptr);
   r.inst = Banc::population_de_course(r.p, generation, Eval::scoreur_rapide(r.p.grille, r.p.nb_essais),
                                       graine_longue);
   r.noeuds = Banc::noeuds(r.inst.pop);
@@ -45,7 +45,7 @@ Eval::Scoreur scores_donnes(const Genetique::population& pop, const std::vector<
   };
 }
 
-void compte(benchmark::State& state, const parents& r, long bred) {
+void compte(benchmark::State& state, const Parents& r, long bred) {
   state.counters["noeuds_par_pgm"] =
       static_cast<double>(r.noeuds) / static_cast<double>(r.inst.pop.size());
   state.counters["generation"] = r.inst.generation;
@@ -57,7 +57,7 @@ void compte(benchmark::State& state, const parents& r, long bred) {
 // One generation bred by mutation at the run's rate, into a new population
 // each time (the old one freed as the run frees it).
 void BM_ElevageMutation(benchmark::State& state) {
-  const parents& r = parents_de(static_cast<int>(state.range(0)));
+  const Parents& r = parents_de(static_cast<int>(state.range(0)));
   const Eval::Scoreur score = scores_donnes(r.inst.pop, r.inst.scores);
   long bred = 0;
   for (auto _ : state) {
@@ -73,7 +73,7 @@ BENCHMARK(BM_ElevageMutation)->Arg(60)->Arg(120)->Arg(199)->Unit(benchmark::kMil
 // The same into a population kept from one breeding to the next, as the run
 // breeds back and forth between two populations.
 void BM_ElevageMutationDansTampons(benchmark::State& state) {
-  const parents& r = parents_de(static_cast<int>(state.range(0)));
+  const Parents& r = parents_de(static_cast<int>(state.range(0)));
   const Eval::Scoreur score = scores_donnes(r.inst.pop, r.inst.scores);
   Genetique::population nouvelle;
   long bred = 0;
@@ -91,7 +91,7 @@ BENCHMARK(BM_ElevageMutationDansTampons)->Arg(60)->Arg(120)->Arg(199)->Unit(benc
 // population, with exact heights taken from the parents' (the run measures
 // the parents' heights, exact).
 void BM_ElevageMutationExactes(benchmark::State& state) {
-  const parents& r = parents_de(static_cast<int>(state.range(0)));
+  const Parents& r = parents_de(static_cast<int>(state.range(0)));
   const Eval::Scoreur score = scores_donnes(r.inst.pop, r.inst.scores);
   Genetique::population nouvelle;
   long bred = 0;
@@ -107,7 +107,7 @@ BENCHMARK(BM_ElevageMutationExactes)->Arg(60)->Arg(120)->Arg(199)->Unit(benchmar
 
 // One generation bred by crossover, the same way.
 void BM_ElevageCroisementExactes(benchmark::State& state) {
-  const parents& r = parents_de(static_cast<int>(state.range(0)));
+  const Parents& r = parents_de(static_cast<int>(state.range(0)));
   const Eval::Scoreur score = scores_donnes(r.inst.pop, r.inst.scores);
   Genetique::population nouvelle;
   long bred = 0;
@@ -125,7 +125,7 @@ BENCHMARK(BM_ElevageCroisementExactes)->Arg(60)->Arg(120)->Arg(199)->Unit(benchm
 // fast one, its cache warmed by the run that bred the population), reported
 // per program scored.
 void BM_Notation(benchmark::State& state) {
-  const parents& r = parents_de(static_cast<int>(state.range(0)));
+  const Parents& r = parents_de(static_cast<int>(state.range(0)));
   const Eval::Scoreur score = Eval::scoreur_rapide(r.p.grille, r.p.nb_essais);
   Plateforme::Generateur gen = r.inst.gen;
   for (const Typage::prog& q : r.inst.pop) benchmark::DoNotOptimize(score(gen, q));
@@ -143,7 +143,7 @@ BENCHMARK(BM_Notation)->Arg(0)->Arg(60)->Arg(120)->Arg(199)->Unit(benchmark::kMi
 
 // One generation bred by crossover.
 void BM_ElevageCroisement(benchmark::State& state) {
-  const parents& r = parents_de(static_cast<int>(state.range(0)));
+  const Parents& r = parents_de(static_cast<int>(state.range(0)));
   const Eval::Scoreur score = scores_donnes(r.inst.pop, r.inst.scores);
   long bred = 0;
   for (auto _ : state) {
@@ -158,14 +158,14 @@ BENCHMARK(BM_ElevageCroisement)->Arg(120)->Unit(benchmark::kMillisecond);
 
 // The whole run of seed 2: 200 generations, scoring, heights, limits and all.
 void BM_CourseEntiere(benchmark::State& state) {
-  const Main::parametres p =
-      Main::lire_configuration(LONGEMUR_EXAMPLES "/salle10/configuration", nullptr);
-  Banc::flux_nul nul;
+  const Experience::parametres p =
+      Experience::lire_configuration(LONGEMUR_EXAMPLES "/salle10/configuration", nullptr);
+  Banc::FluxNul nul;
   for (auto _ : state) {
     Plateforme::Generateur gen;
     gen.graine(graine_longue);
     try {
-      Main::evolution(gen, p, Main::Schema::Mutation, nul);
+      Experience::evolution(gen, p, Experience::Schema::Mutation, nul);
     } catch (const Typage::AucunPgmTrouve&) {
       // The end of a run without an optimal program.
     }
@@ -177,20 +177,20 @@ BENCHMARK(BM_CourseEntiere)->Unit(benchmark::kSecond)->Iterations(3);
 // walks a score, 50 generations, every generation scored twice (the run's
 // scoring, then the breeding's), from seed 1. Reported in scorings a second.
 void BM_BoucleGP(benchmark::State& state) {
-  Main::parametres p =
-      Main::lire_configuration(LONGEMUR_EXAMPLES "/salle10/configuration", nullptr);
+  Experience::parametres p =
+      Experience::lire_configuration(LONGEMUR_EXAMPLES "/salle10/configuration", nullptr);
   p.nb_pgms = 500;
   p.nb_essais = 5;
   p.nb_immort = 50;
   p.max_gen = 50;
-  Banc::flux_nul nul;
+  Banc::FluxNul nul;
   long scorings = 0;
   int generations = 0;
   for (auto _ : state) {
     Plateforme::Generateur gen;
     gen.graine(static_cast<std::uint64_t>(state.range(0)));
     try {
-      generations = Main::evolution(gen, p, Main::Schema::Mutation, nul);
+      generations = Experience::evolution(gen, p, Experience::Schema::Mutation, nul);
     } catch (const Typage::AucunPgmTrouve&) {
       generations = p.max_gen;
     }
@@ -206,16 +206,16 @@ BENCHMARK(BM_BoucleGP)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 // The whole seeded batch (30 runs and the summary) of examples/salle10, one
 // run at a time and one run per core.
 void lot(benchmark::State& state, int jobs) {
-  Banc::flux_nul nul;
-  const int taches = Main::nb_taches(jobs);
+  Banc::FluxNul nul;
+  const int taches = Experience::nb_taches(jobs);
   for (auto _ : state) {
-    Main::Contexte ctx;
+    Experience::Contexte ctx;
     ctx.graines = Plateforme::source_suite(1);
     ctx.configuration = LONGEMUR_EXAMPLES "/salle10/configuration";
     ctx.out = &nul;
     ctx.err = &nul;
     ctx.jobs = taches;
-    Main::test53(ctx);
+    Experience::test53(ctx);
   }
   state.counters["jobs"] = taches;
 }
@@ -233,7 +233,7 @@ BENCHMARK(BM_LotSalle10UnParCoeur)->Iterations(1)->UseRealTime()->Unit(benchmark
 // The passes over every node that breeding and the run make after it: the
 // subtree sizes of a bred program, and the heights the run measures.
 void BM_PasseTailles(benchmark::State& state) {
-  const parents& r = parents_de(static_cast<int>(state.range(0)));
+  const Parents& r = parents_de(static_cast<int>(state.range(0)));
   Genetique::population pop;
   for (const Typage::prog& q : r.inst.pop) pop.push_back(Typage::copie_prog(q));
   for (auto _ : state)
@@ -245,7 +245,7 @@ void BM_PasseTailles(benchmark::State& state) {
 BENCHMARK(BM_PasseTailles)->Arg(120);
 
 void BM_PasseHauteurs(benchmark::State& state) {
-  const parents& r = parents_de(static_cast<int>(state.range(0)));
+  const Parents& r = parents_de(static_cast<int>(state.range(0)));
   Genetique::population pop;
   for (const Typage::prog& q : r.inst.pop) pop.push_back(Typage::copie_prog(q));
   for (auto _ : state)

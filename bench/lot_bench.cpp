@@ -29,7 +29,7 @@ fs::path plus_grand_exemple() {
   for (const auto& d : fs::directory_iterator(LONGEMUR_EXAMPLES)) {
     const fs::path c = d.path() / "configuration";
     if (!fs::exists(c)) continue;
-    const Main::parametres p = Main::lire_configuration(c.string(), nullptr);
+    const Experience::parametres p = Experience::lire_configuration(c.string(), nullptr);
     if (static_cast<long long>(p.largeur) * p.hauteur > cellules) {
       cellules = static_cast<long long>(p.largeur) * p.hauteur;
       choisi = c;
@@ -83,11 +83,11 @@ double secondes_processeur() {
 void lot(benchmark::State& state, int jobs) {
   const int budget = static_cast<int>(state.range(0));
   const std::string chemin = avec_budget(budget);
-  const int taches = Main::nb_taches(jobs);
-  Banc::flux_nul nul;
+  const int taches = Experience::nb_taches(jobs);
+  Banc::FluxNul nul;
   double secondes = 0, processeur = 0;
   for (auto _ : state) {
-    Main::Contexte ctx;
+    Experience::Contexte ctx;
     ctx.graines = Plateforme::source_suite(1);
     ctx.configuration = chemin;
     ctx.out = &nul;
@@ -95,7 +95,7 @@ void lot(benchmark::State& state, int jobs) {
     ctx.jobs = taches;
     const auto debut = std::chrono::steady_clock::now();
     const double debut_processeur = secondes_processeur();
-    Main::test53(ctx);
+    Experience::test53(ctx);
     secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
     processeur = secondes_processeur() - debut_processeur;
   }

@@ -16,18 +16,18 @@ namespace {
 
 using Eval::Rapide::directions;
 
-struct cas {
+struct Cas {
   Eval::terrain t;
   std::vector<directions> tables;  // one per distinct behaviour of the population
 };
 
-const cas& cas_de(int n) {
-  static std::map<int, std::unique_ptr<cas>> tous;
+const Cas& cas_de(int n) {
+  static std::map<int, std::unique_ptr<Cas>> tous;
   auto& c = tous[n];
   if (!c) {
-    c = std::make_unique<cas>();
-    const Main::parametres p = Banc::parametres_de(Banc::grille_de(n));
-    const Banc::instantane inst =
+    c = std::make_unique<Cas>();
+    const Experience::parametres p = Banc::parametres_de(Banc::grille_de(n));
+    const Banc::Instantane inst =
         Banc::population_de_course(p, 10, Eval::scoreur_rapide(p.grille, p.nb_essais));
     c->t = Eval::fait_terrain(p.grille);
     std::set<std::string> vues;  // the tables seen, as bytes
@@ -46,7 +46,7 @@ const cas& cas_de(int n) {
 
 template <typename Marcheur>
 void marches(benchmark::State& state) {
-  const cas& c = cas_de(static_cast<int>(state.range(0)));
+  const Cas& c = cas_de(static_cast<int>(state.range(0)));
   Marcheur m(c.t);
   long nb = 0;
   for (auto _ : state) {

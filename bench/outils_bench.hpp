@@ -38,9 +38,9 @@ inline Eval::grille grille_de(int n) {
 }
 
 // The parameters of examples/salle10, with grid g in place of its own.
-inline Main::parametres parametres_de(Eval::grille g) {
-  Main::parametres p =
-      Main::lire_configuration(LONGEMUR_EXAMPLES "/salle10/configuration", nullptr);
+inline Experience::parametres parametres_de(Eval::grille g) {
+  Experience::parametres p =
+      Experience::lire_configuration(LONGEMUR_EXAMPLES "/salle10/configuration", nullptr);
   p.largeur = static_cast<int>(g.size());
   p.hauteur = static_cast<int>(g[0].size());
   p.nb_adj = Eval::nb_cases_a_visiter(g);
@@ -52,7 +52,7 @@ inline Main::parametres parametres_de(Eval::grille g) {
 // reduction of tall programs, adaptive rate, breeding, scoring, heights), with
 // the scorer that bred it (its cache holds the run's history). Stops early at
 // an optimal program, as the run does.
-struct instantane {
+struct Instantane {
   population pop;
   std::vector<int> scores;
   int taux = 55;
@@ -60,9 +60,9 @@ struct instantane {
   Plateforme::Generateur gen;
 };
 
-inline instantane population_de_course(const Main::parametres& p, int generations,
+inline Instantane population_de_course(const Experience::parametres& p, int generations,
                                        const Eval::Scoreur& score, std::uint64_t graine = 1) {
-  instantane r;
+  Instantane r;
   r.gen.graine(graine);
   r.pop = Genetique::init_gen(r.gen, p.nb_pgms, p.haut_init_max, p.type_pgm_init);
   r.scores.resize(r.pop.size());
@@ -75,15 +75,15 @@ inline instantane population_de_course(const Main::parametres& p, int generation
   const long long optimum = static_cast<long long>(p.nb_essais) * p.nb_adj;
   int precedente = 0, marge = 0;
   for (; r.generation < generations; ++r.generation) {
-    const Main::stat s = Main::stat_tab(r.scores);
-    const Main::stat h = Main::stat_tab(hauts);
+    const Experience::stat s = Experience::stat_tab(r.scores);
+    const Experience::stat h = Experience::stat_tab(hauts);
     if (s.max == optimum) break;
     if (h.max >= p.haut_max + marge) {
       for (auto& pgm : r.pop) pgm = Util::simpl_prog(pgm);
       marge += p.haut_max / 4;
     }
     const int courante = static_cast<int>(s.moy);
-    r.taux = Main::proba_mutation(precedente, courante);
+    r.taux = Experience::proba_mutation(precedente, courante);
     r.pop = Genetique::pop_mut_suivante(r.gen, r.pop, p.nb_immort, score, p.nb_part, r.taux);
     precedente = courante;
     mesure();
@@ -99,14 +99,14 @@ inline long noeuds(const population& pop) {
 }
 
 // An output stream that drops everything.
-class flux_nul : public std::ostream {
-  struct tampon : std::streambuf {
+class FluxNul : public std::ostream {
+  struct Tampon : std::streambuf {
     int overflow(int c) override { return c; }
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
   } t_;
 
  public:
-  flux_nul() : std::ostream(&t_) {}
+  FluxNul() : std::ostream(&t_) {}
 };
 
 }  // namespace Banc

@@ -13,24 +13,24 @@
 
 namespace {
 
-using Banc::instantane;
+using Banc::Instantane;
 
 constexpr int generations_avant = 10;
 
 // Per grid: the run's parameters, the population after 10 generations, and the
 // fast scorer that bred it (its cache holds that run's history). Fast and
 // literal scoring give the same numbers, so this is the literal run's population too.
-struct cas {
-  Main::parametres p;
+struct Cas {
+  Experience::parametres p;
   std::shared_ptr<Eval::ScoreurRapide> rapide;
-  instantane inst;
+  Instantane inst;
 };
 
-const cas& cas_de(int n, int generations = generations_avant) {
-  static std::map<std::pair<int, int>, std::unique_ptr<cas>> tous;
+const Cas& cas_de(int n, int generations = generations_avant) {
+  static std::map<std::pair<int, int>, std::unique_ptr<Cas>> tous;
   auto& c = tous[{n, generations}];
   if (!c) {
-    c = std::make_unique<cas>();
+    c = std::make_unique<Cas>();
     c->p = Banc::parametres_de(Banc::grille_de(n));
     c->rapide = std::make_shared<Eval::ScoreurRapide>(c->p.grille, c->p.nb_essais);
     auto r = c->rapide;
@@ -42,14 +42,14 @@ const cas& cas_de(int n, int generations = generations_avant) {
   return *c;
 }
 
-void compte(benchmark::State& state, const cas& c) {
+void compte(benchmark::State& state, const Cas& c) {
   state.counters["programmes"] = static_cast<double>(c.inst.pop.size());
   state.counters["noeuds"] = static_cast<double>(Banc::noeuds(c.inst.pop));
   state.SetItemsProcessed(state.iterations() * static_cast<long>(c.inst.pop.size()));
 }
 
 template <typename Score>
-void score_population(benchmark::State& state, const cas& c, Score&& score) {
+void score_population(benchmark::State& state, const Cas& c, Score&& score) {
   Plateforme::Generateur gen = c.inst.gen;
   for (auto _ : state) {
     long somme = 0;
@@ -61,14 +61,14 @@ void score_population(benchmark::State& state, const cas& c, Score&& score) {
 
 // One scoring of the population with score_prog.
 void BM_ScoreLitteral(benchmark::State& state) {
-  const cas& c = cas_de(static_cast<int>(state.range(0)));
+  const Cas& c = cas_de(static_cast<int>(state.range(0)));
   const Eval::Scoreur score = Eval::scoreur_litteral(c.p.grille, c.p.nb_essais);
   score_population(state, c, score);
 }
 
 // The same with the fast scorer of the run (warm cache, as in generation 11).
 void BM_ScoreRapide(benchmark::State& state) {
-  const cas& c = cas_de(static_cast<int>(state.range(0)));
+  const Cas& c = cas_de(static_cast<int>(state.range(0)));
   Eval::ScoreurRapide& r = *c.rapide;
   score_population(
       state, c, [&r](Plateforme::Generateur& g, const Typage::sommet& pgm) { return r(g, pgm); });
@@ -82,7 +82,7 @@ void BM_ScoreRapide(benchmark::State& state) {
 // The same with a new fast scorer at every iteration: its making, and a cache
 // that starts empty.
 void BM_ScoreRapideNeuf(benchmark::State& state) {
-  const cas& c = cas_de(static_cast<int>(state.range(0)));
+  const Cas& c = cas_de(static_cast<int>(state.range(0)));
   Plateforme::Generateur gen = c.inst.gen;
   for (auto _ : state) {
     Eval::ScoreurRapide r(c.p.grille, c.p.nb_essais);
@@ -96,7 +96,7 @@ void BM_ScoreRapideNeuf(benchmark::State& state) {
 // The one pass over each tree alone, as the scorer runs it (no walk, no draw,
 // no cache).
 void BM_PasseSeule(benchmark::State& state) {
-  const cas& c = cas_de(static_cast<int>(state.range(0)));
+  const Cas& c = cas_de(static_cast<int>(state.range(0)));
   const Eval::terrain t = Eval::fait_terrain(c.p.grille);
   if (Eval::Rapide::nb_mots(t) != 1) {
     state.SkipWithError("more than 64 readings");
@@ -115,7 +115,7 @@ void BM_PasseSeule(benchmark::State& state) {
 
 // A bare walk over every node of every tree: the floor of any pass over the trees.
 void BM_ParcoursArbres(benchmark::State& state) {
-  const cas& c = cas_de(static_cast<int>(state.range(0)));
+  const Cas& c = cas_de(static_cast<int>(state.range(0)));
   for (auto _ : state)
     for (const auto& pgm : c.inst.pop) benchmark::DoNotOptimize(Typage::taille(pgm));
   compte(state, c);
@@ -124,7 +124,7 @@ void BM_ParcoursArbres(benchmark::State& state) {
 // The start draws of one scoring alone (x then y, redrawn on a wall, nb_essais
 // per program): what any scorer must spend, as it must consume the same draws.
 void BM_TiragesSeuls(benchmark::State& state) {
-  const cas& c = cas_de(static_cast<int>(state.range(0)));
+  const Cas& c = cas_de(static_cast<int>(state.range(0)));
   const auto& g = c.p.grille;
   Plateforme::Generateur gen = c.inst.gen;
   const int cx = c.p.largeur - 2, cy = c.p.hauteur - 2;
@@ -147,7 +147,7 @@ void BM_TiragesSeuls(benchmark::State& state) {
 // The breeding of one next population from fixed scores (what pop_mut_suivante
 // does after its scoring).
 void BM_Elevage(benchmark::State& state) {
-  const cas& c = cas_de(static_cast<int>(state.range(0)));
+  const Cas& c = cas_de(static_cast<int>(state.range(0)));
   Plateforme::Generateur gen = c.inst.gen;
   const int n = static_cast<int>(c.inst.pop.size());
   for (auto _ : state) {
@@ -163,7 +163,7 @@ void BM_Elevage(benchmark::State& state) {
 
 // Deep copies of every program and their release: the node allocation part of breeding.
 void BM_CopiesPopulation(benchmark::State& state) {
-  const cas& c = cas_de(static_cast<int>(state.range(0)));
+  const Cas& c = cas_de(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     Genetique::population copies;
     copies.reserve(c.inst.pop.size());
@@ -176,7 +176,7 @@ void BM_CopiesPopulation(benchmark::State& state) {
 // One whole generation of the run from the population: the breeding (which
 // scores first), then the scoring and the heights of the new population.
 template <typename Score>
-void generation(benchmark::State& state, const cas& c, const Score& score) {
+void generation(benchmark::State& state, const Cas& c, const Score& score) {
   Plateforme::Generateur gen = c.inst.gen;
   for (auto _ : state) {
     Genetique::population nouvelle = Genetique::pop_mut_suivante(gen, c.inst.pop, c.p.nb_immort,
@@ -190,12 +190,12 @@ void generation(benchmark::State& state, const cas& c, const Score& score) {
 }
 
 void BM_GenerationLitterale(benchmark::State& state) {
-  const cas& c = cas_de(static_cast<int>(state.range(0)));
+  const Cas& c = cas_de(static_cast<int>(state.range(0)));
   generation(state, c, Eval::scoreur_litteral(c.p.grille, c.p.nb_essais));
 }
 
 void BM_GenerationRapide(benchmark::State& state) {
-  const cas& c = cas_de(static_cast<int>(state.range(0)));
+  const Cas& c = cas_de(static_cast<int>(state.range(0)));
   auto r = c.rapide;
   const Eval::Scoreur score = [r](Plateforme::Generateur& g, const Typage::sommet& pgm) {
     return (*r)(g, pgm);
@@ -205,13 +205,13 @@ void BM_GenerationRapide(benchmark::State& state) {
 
 // Scoring of the example room along a run: literal, then fast, per generation.
 void BM_ScoreLitteralSelonGeneration(benchmark::State& state) {
-  const cas& c = cas_de(10, static_cast<int>(state.range(0)));
+  const Cas& c = cas_de(10, static_cast<int>(state.range(0)));
   const Eval::Scoreur score = Eval::scoreur_litteral(c.p.grille, c.p.nb_essais);
   score_population(state, c, score);
   state.counters["generation"] = c.inst.generation;
 }
 void BM_ScoreRapideSelonGeneration(benchmark::State& state) {
-  const cas& c = cas_de(10, static_cast<int>(state.range(0)));
+  const Cas& c = cas_de(10, static_cast<int>(state.range(0)));
   Eval::ScoreurRapide& r = *c.rapide;
   score_population(
       state, c, [&r](Plateforme::Generateur& g, const Typage::sommet& pgm) { return r(g, pgm); });

@@ -40,7 +40,7 @@ void compte(benchmark::State& state) {
 void BM_CartesRapidesChaudes(benchmark::State& state) {
   const Eval::grille g = Exemples::grille_exemple();
   const auto& pop = programmes();
-  Main::Verificateur v(g, 32);
+  Commun::Verificateur v(g, 32);
   for (auto _ : state) {
     int complets = 0;
     for (const auto& p : pop) complets += v.carte(p).nb_complets;
@@ -54,7 +54,7 @@ void BM_CartesRapides(benchmark::State& state) {
   const Eval::grille g = Exemples::grille_exemple();
   const auto& pop = programmes();
   for (auto _ : state) {
-    Main::Verificateur v(g, 32);
+    Commun::Verificateur v(g, 32);
     int complets = 0;
     for (const auto& p : pop) complets += v.carte(p).nb_complets;
     benchmark::DoNotOptimize(complets);

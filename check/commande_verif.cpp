@@ -23,7 +23,7 @@
 #include "platform/sortie.hpp"
 #include "trees/util.hpp"
 
-namespace Main {
+namespace Verif {
 
 namespace {
 
@@ -31,20 +31,20 @@ namespace {
 int verifie(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
             std::ostream& err) {
   const Demande d = lire_demande(arguments);
-  if (demande_standard(d.standard)) {
-    ecrit_standard(d.standard, nom_verif, aide_verif(), out);
+  if (Commun::demande_standard(d.standard)) {
+    Commun::ecrit_standard(d.standard, nom_verif, aide_verif(), out);
     return 0;
   }
-  const parametres p = [&] {
+  const Experience::parametres p = [&] {
     try {
-      return lire_configuration(d.configuration, &err);
-    } catch (const ErreurConfiguration& e) {
-      throw Refus(e.what());
+      return Experience::lire_configuration(d.configuration, &err);
+    } catch (const Experience::ErreurConfiguration& e) {
+      throw Commun::Refus(e.what());
     }
   }();
-  for (const case_xy& c : d.marches)
+  for (const Commun::CaseXY& c : d.marches)
     if (c.x >= p.largeur || c.y >= p.hauteur)
-      throw Refus(Plateforme::formate(
+      throw Commun::Refus(Plateforme::formate(
           "--walk %d,%d: outside the %d x %d grid of %s (x from 0 to %d, y from 0 to %d)", c.x, c.y,
           p.largeur, p.hauteur, d.configuration.c_str(), p.largeur - 1, p.hauteur - 1));
   const auto [texte, nom] = lire_entree(d, in);
@@ -61,20 +61,20 @@ int verifie(std::span<const std::string> arguments, std::istream& in, std::ostre
   std::error_code ec;
   const bool dossier_images = d.images && std::filesystem::is_directory(*d.images, ec);
   if (d.images && !dossier_images && progs.size() > 1)
-    throw Refus(Plateforme::formate(
+    throw Commun::Refus(Plateforme::formate(
         "--svg %s: %zu programs read, one picture per program needs a directory (it must "
         "exist)",
         d.images->c_str(), progs.size()));
-  if (d.images && static_cast<long long>(p.largeur) * p.hauteur > max_cases_image)
-    throw Refus(Plateforme::formate(
+  if (d.images && static_cast<long long>(p.largeur) * p.hauteur > Commun::max_cases_image)
+    throw Commun::Refus(Plateforme::formate(
         "--svg: the %d x %d grid of %s has %lld cells; a picture draws at most %lld", p.largeur,
         p.hauteur, d.configuration.c_str(), static_cast<long long>(p.largeur) * p.hauteur,
-        max_cases_image));
+        Commun::max_cases_image));
   if (d.images && !dossier_images) {
     try {
       Plateforme::verifie_sortie(*d.images, lues);
     } catch (const Plateforme::ErreurSortie& e) {
-      throw Refus(std::string("--svg: ") + e.what());
+      throw Commun::Refus(std::string("--svg: ") + e.what());
     }
   }
 
@@ -89,16 +89,16 @@ int verifie(std::span<const std::string> arguments, std::istream& in, std::ostre
   if (a_visiter != p.nb_adj) out << ", nb cases adj " << p.nb_adj;
   out << ")\n";
 
-  Verificateur verif(p.grille, p.nb_adj);
+  Commun::Verificateur verif(p.grille, p.nb_adj);
   int nb_optimaux = 0;
   for (std::size_t i = 0; i < progs.size(); ++i) {
     const Programme& pr = progs[i];
-    const carte_scores c = verif.carte(pr.pgm);
+    const Commun::CarteScores c = verif.carte(pr.pgm);
     out << "\nprogram " << i + 1 << ": " << pr.origine << '\n'
         << "compact: " << Util::compact(pr.pgm) << '\n'
         << "height: " << pr.pgm.haut() << '\n'  // exact: the readers store exact heights
         << "scores:\n";
-    affiche_carte(p.grille, c, out);
+    Commun::affiche_carte(p.grille, c, out);
     out << "complete: " << c.nb_complets << " of " << c.nb_departs << " starts score " << p.nb_adj
         << '\n';
     if (!c.optimal()) {
@@ -113,24 +113,25 @@ int verifie(std::span<const std::string> arguments, std::istream& in, std::ostre
     }
     out << "verdict: " << (c.optimal() ? "optimal" : "not optimal") << '\n';
     if (c.optimal()) ++nb_optimaux;
-    std::vector<Main::parcours> parcours;
-    for (const case_xy& m : d.marches) {
-      parcours.push_back(trace_parcours(p.grille, m.x, m.y, pr.pgm));
-      affiche_parcours(p.grille, parcours.back(), out);
+    std::vector<Commun::Parcours> parcours;
+    for (const Commun::CaseXY& m : d.marches) {
+      parcours.push_back(Commun::trace_parcours(p.grille, m.x, m.y, pr.pgm));
+      Commun::affiche_parcours(p.grille, parcours.back(), out);
     }
     if (d.images) {
       std::ostringstream image;
-      image_programme(p.grille, c, parcours,
-                      "program " + std::to_string(i + 1) + ": " + pr.origine +
-                          "\ncompact: " + Util::compact(pr.pgm) + "\ngrid: " + d.configuration,
-                      image);
+      Commun::image_programme(p.grille, c, parcours,
+                              "program " + std::to_string(i + 1) + ": " + pr.origine +
+                                  "\ncompact: " + Util::compact(pr.pgm) +
+                                  "\ngrid: " + d.configuration,
+                              image);
       try {
         Plateforme::ecrit_fichier(dossier_images ? std::filesystem::path(*d.images) /
                                                        ("program-" + std::to_string(i + 1) + ".svg")
                                                  : std::filesystem::path(*d.images),
                                   image.str(), lues);
       } catch (const Plateforme::ErreurSortie& e) {
-        throw Refus(std::string("--svg: ") + e.what());
+        throw Commun::Refus(std::string("--svg: ") + e.what());
       }
     }
     // Written program by program: a reader that has gone or a full disk
@@ -149,7 +150,7 @@ int verifie(std::span<const std::string> arguments, std::istream& in, std::ostre
 int commande_verif(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
                    std::ostream& err) {
   try {
-    return execute_outil(
+    return Commun::execute_outil(
         {nom_verif, usage_verif}, [&] { return verifie(arguments, in, out, err); }, out, err);
   } catch (const std::exception& e) {
     // A fault, not a refusal.
@@ -160,4 +161,4 @@ int commande_verif(std::span<const std::string> arguments, std::istream& in, std
   }
 }
 
-}  // namespace Main
+}  // namespace Verif

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-namespace Main {
+namespace Verif {
 
 // The whole command longemur-check: arguments (after the program name),
 // standard input, output and error. Returns the exit status: 0 when every
@@ -17,4 +17,4 @@ namespace Main {
 int commande_verif(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
                    std::ostream& err);
 
-}  // namespace Main
+}  // namespace Verif

@@ -1,7 +1,7 @@
 // The command line of longemur-check.
 #include "check/demande.hpp"
 
-namespace Main {
+namespace Verif {
 
 const std::string_view usage_verif =
     "usage: longemur-check [--config PATH] [--from-batch] [--walk X,Y]... [--svg PATH] [FILE]\n";
@@ -59,13 +59,13 @@ std::optional<int> entier(std::string_view t) {
 }
 
 // "X,Y" with two decimal integers.
-std::optional<case_xy> case_de(std::string_view t) {
+std::optional<Commun::CaseXY> case_de(std::string_view t) {
   const std::size_t virgule = t.find(',');
   if (virgule == std::string_view::npos) return std::nullopt;
   const auto x = entier(t.substr(0, virgule));
   const auto y = entier(t.substr(virgule + 1));
   if (!x || !y) return std::nullopt;
-  return case_xy{*x, *y};
+  return Commun::CaseXY{*x, *y};
 }
 
 }  // namespace
@@ -77,32 +77,35 @@ std::string aide_verif() {
 Demande lire_demande(std::span<const std::string> arguments) {
   Demande d;
   // One row per option: a new option is a new row and a field of Demande.
-  const Option options[] = {
+  const Commun::Option options[] = {
       {"--from-batch", false, [&](const std::string&) { d.depuis_lot = true; }},
       {"--config", true,
        [&](const std::string& v) {
-         if (v.empty()) throw ErreurOptions("--config expects a file path, got an empty one");
+         if (v.empty())
+           throw Commun::ErreurOptions("--config expects a file path, got an empty one");
          d.configuration = v;
        }},
       {"--walk", true,
        [&](const std::string& v) {
          const auto c = case_de(v);
          if (!c)
-           throw ErreurOptions("--walk expects a cell X,Y (two integers from 0), got '" + v + "'");
+           throw Commun::ErreurOptions("--walk expects a cell X,Y (two integers from 0), got '" +
+                                       v + "'");
          d.marches.push_back(*c);
        }},
       {"--svg", true,
        [&](const std::string& v) {
          if (v.empty())
-           throw ErreurOptions("--svg expects a file or directory path, got an empty one");
+           throw Commun::ErreurOptions("--svg expects a file or directory path, got an empty one");
          d.images = v;
        }},
   };
-  d.standard = analyse_options(arguments, options, [&](const std::string& a) {
-    if (d.fichier) throw ErreurOptions("more than one FILE: '" + *d.fichier + "' and '" + a + "'");
+  d.standard = Commun::analyse_options(arguments, options, [&](const std::string& a) {
+    if (d.fichier)
+      throw Commun::ErreurOptions("more than one FILE: '" + *d.fichier + "' and '" + a + "'");
     d.fichier = a;
   });
   return d;
 }
 
-}  // namespace Main
+}  // namespace Verif

@@ -11,7 +11,7 @@
 #include "commun/options.hpp"
 #include "commun/verification.hpp"
 
-namespace Main {
+namespace Verif {
 
 // The tool's name, which opens each of its messages on standard error.
 inline constexpr std::string_view nom_verif = "longemur-check";
@@ -27,12 +27,12 @@ struct Demande {
   std::string configuration = "configuration";
   std::optional<std::string> fichier;  // the programs' file; none or "-": standard input
   bool depuis_lot = false;             // --from-batch
-  std::vector<case_xy> marches;        // --walk X,Y
+  std::vector<Commun::CaseXY> marches;  // --walk X,Y
   std::optional<std::string> images;   // --svg PATH
-  Standard standard;                   // -h, --help, --version
+  Commun::Standard standard;           // -h, --help, --version
 };
 
 // The arguments after the program name, parsed; throws ErreurOptions.
 Demande lire_demande(std::span<const std::string> arguments);
 
-}  // namespace Main
+}  // namespace Verif

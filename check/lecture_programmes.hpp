@@ -11,7 +11,7 @@
 #include "check/demande.hpp"
 #include "trees/typage.hpp"
 
-namespace Main {
+namespace Verif {
 
 // The most bytes of program text read: every program is held in memory before
 // it is checked, some 50 bytes a node for as little as 3 bytes of text.
@@ -33,4 +33,4 @@ struct Programme {
 std::vector<Programme> lire_programmes(const Demande& d, const std::string& texte,
                                        const std::string& nom);
 
-}  // namespace Main
+}  // namespace Verif

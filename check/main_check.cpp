@@ -10,5 +10,5 @@
 int main(int argc, char** argv) {
   Plateforme::sorties_standard();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return Main::commande_verif(arguments, std::cin, std::cout, std::cerr);
+  return Verif::commande_verif(arguments, std::cin, std::cout, std::cerr);
 }

@@ -11,7 +11,7 @@
 
 #include "platform/sortie.hpp"
 
-namespace Main {
+namespace Commun {
 
 namespace {
 
@@ -57,7 +57,7 @@ std::string px(double v) {
   return formate("%g", std::round(v * 2) / 2);
 }
 
-std::string texte_case(case_xy c) {
+std::string texte_case(CaseXY c) {
   return formate("(%d,%d)", c.x, c.y);
 }
 
@@ -81,14 +81,14 @@ std::string couleur_score(int s, int nb_adj) {
   return hexa(rvb_echelle(static_cast<double>(s) / nb_adj));
 }
 
-std::string raison_fin(const Eval::grille& g, const parcours& w) {
+std::string raison_fin(const Eval::grille& g, const Parcours& w) {
   // The walk's steps are the program's decisions: step k entered cell k, and
   // the stop is the decision after the last cell entered.
   const std::string etape = "step " + std::to_string(w.entrees.size() + 1) + ": ";
   const int largeur = static_cast<int>(g.size());
   const int hauteur = g.empty() ? 0 : static_cast<int>(g[0].size());
   switch (w.fin) {
-    case fin_parcours::PasDeDepart: {
+    case FinParcours::PasDeDepart: {
       const bool dedans =
           w.depart.x >= 0 && w.depart.y >= 0 && w.depart.x < largeur && w.depart.y < hauteur;
       return std::string("no walk, the start is ") + (!dedans ? "outside the grid"
@@ -96,12 +96,12 @@ std::string raison_fin(const Eval::grille& g, const parcours& w) {
                                                           ? "a wall"
                                                           : "a free cell of the border");
     }
-    case fin_parcours::Decision:
+    case FinParcours::Decision:
       return etape + std::string(nom_resultat(w.decision)) + ", a decision that is not a move";
-    case fin_parcours::Mur:
+    case FinParcours::Mur:
       return etape + std::string(nom_resultat(w.decision)) + " into " + texte_case(w.cible) +
              ", a wall";
-    case fin_parcours::DejaEntree:
+    case FinParcours::DejaEntree:
       return etape + std::string(nom_resultat(w.decision)) + " into " + texte_case(w.cible) +
              ", a cell already entered at step " + std::to_string(w.etape_cible);
   }
@@ -210,18 +210,18 @@ std::string_view debut_caracteres(std::string_view t, std::size_t n) {
   return t.substr(0, i);
 }
 
-std::string description_marche(const Eval::grille& g, const parcours& w) {
+std::string description_marche(const Eval::grille& g, const Parcours& w) {
   std::string l = "walk from " + texte_case(w.depart) + ": ";
-  if (w.fin == fin_parcours::PasDeDepart) return l + raison_fin(g, w);
-  const case_xy ici = w.entrees.empty() ? w.depart : w.entrees.back();
+  if (w.fin == FinParcours::PasDeDepart) return l + raison_fin(g, w);
+  const CaseXY ici = w.entrees.empty() ? w.depart : w.entrees.back();
   return l +
          formate("score %d, %zu %s entered; stop at ", w.score, w.entrees.size(),
                  w.entrees.size() == 1 ? "cell" : "cells") +
          texte_case(ici) + ": " + raison_fin(g, w);
 }
 
-geometrie_image geometrie(int largeur, int hauteur, int lignes_titre, int cote_max) {
-  geometrie_image geo;
+GeometrieImage geometrie(int largeur, int hauteur, int lignes_titre, int cote_max) {
+  GeometrieImage geo;
   geo.cote = std::clamp(800 / std::max({largeur, hauteur, 1}), 3, std::max(cote_max, 3));
   // Room on the left for the y labels, above for the title lines and the x labels.
   geo.ox = 12 + largeur_texte(std::to_string(std::max(hauteur - 1, 0)), 11);
@@ -233,7 +233,7 @@ namespace {
 
 // One line of a picture's title as it is drawn: its wrapped lines, and the
 // whole line when they had to cut it.
-struct ligne_titre {
+struct LigneTitre {
   std::vector<std::string> lignes;
   std::optional<std::string> entiere;
 };
@@ -241,8 +241,8 @@ struct ligne_titre {
 // ligne wrapped in lines of at most place characters, after a blank where one
 // falls in the second half of the line, on at most max_lignes lines; the last
 // is cut with "..." when the text goes on.
-ligne_titre plie(std::string_view ligne, std::size_t place, std::size_t max_lignes) {
-  ligne_titre r;
+LigneTitre plie(std::string_view ligne, std::size_t place, std::size_t max_lignes) {
+  LigneTitre r;
   place = std::max<std::size_t>(place, 8);
   const std::string_view entiere = ligne;
   while (!ligne.empty()) {
@@ -279,9 +279,8 @@ std::vector<long long> graduations(int nb_adj, int lb) {
 
 }  // namespace
 
-void image_programme(const Eval::grille& g, const carte_scores& c,
-                     std::span<const parcours> marches, std::string_view titre, std::ostream& out,
-                     const options_image& o) {
+void image_programme(const Eval::grille& g, const CarteScores& c, std::span<const Parcours> marches,
+                     std::string_view titre, std::ostream& out, const OptionsImage& o) {
   const int largeur = static_cast<int>(g.size());
   const int hauteur = g.empty() ? 0 : static_cast<int>(g[0].size());
   if (static_cast<long long>(largeur) * hauteur > max_cases_image)
@@ -298,21 +297,21 @@ void image_programme(const Eval::grille& g, const carte_scores& c,
   // Below the grid: the colour scale, the key, the count of complete starts, one line per walk.
   std::vector<std::string> textes_marches;
   if (o.lignes_marches)
-    for (const parcours& w : marches) textes_marches.push_back(description_marche(g, w));
-  const geometrie_image sans_titre = geometrie(largeur, hauteur, 0, o.cote_max);
+    for (const Parcours& w : marches) textes_marches.push_back(description_marche(g, w));
+  const GeometrieImage sans_titre = geometrie(largeur, hauteur, 0, o.cote_max);
   const int cote = sans_titre.cote;
   int l_svg = std::max(sans_titre.ox + largeur * cote + 16, 460);
   for (const std::string& l : textes_marches) l_svg = std::max(l_svg, 12 + largeur_texte(l) + 20);
   // Title lines wrap to the picture's width (a long program), indented after
   // their first line; <title> keeps them whole.
   const std::size_t place = static_cast<std::size_t>((l_svg - 28) * 5 / (3 * 14));
-  std::vector<ligne_titre> lignes_titre;
+  std::vector<LigneTitre> lignes_titre;
   int nb_lignes_titre = 0;
   for (const std::string& l : lignes_entieres) {
     lignes_titre.push_back(plie(l, place, 4));
     nb_lignes_titre += static_cast<int>(lignes_titre.back().lignes.size());
   }
-  const geometrie_image geo = geometrie(largeur, hauteur, nb_lignes_titre, o.cote_max);
+  const GeometrieImage geo = geometrie(largeur, hauteur, nb_lignes_titre, o.cote_max);
   const int ox = geo.ox, oy = geo.oy;
   const auto cx = [&](int x) { return ox + x * cote + cote / 2.0; };
   const auto cy = [&](int y) { return oy + y * cote + cote / 2.0; };
@@ -348,7 +347,7 @@ void image_programme(const Eval::grille& g, const carte_scores& c,
   out << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   int y_titre = 24;
   for (std::size_t i = 0; i < lignes_titre.size(); ++i) {
-    const ligne_titre& t = lignes_titre[i];
+    const LigneTitre& t = lignes_titre[i];
     out << "<g class=\"title-line\" font-size=\"14\"" << (i == 0 ? " font-weight=\"bold\"" : "")
         << ">";
     if (t.entiere) out << "<title>" << echappe_xml(*t.entiere) << "</title>";
@@ -410,15 +409,15 @@ void image_programme(const Eval::grille& g, const carte_scores& c,
   // the ring goes round the number, the stop is on an edge or in a corner.
   out << "<g class=\"walks\">\n";
   for (std::size_t k = 0; k < marches.size(); ++k) {
-    const parcours& w = marches[k];
+    const Parcours& w = marches[k];
     const auto cx = [&](int x) { return ox + x * cote + cote / 2.0 + decale(k); };
     const auto cy = [&](int y) { return oy + y * cote + cote / 2.0 + decale(k); };
     const char* couleur = couleurs_marche[k % couleurs_marche.size()];
     std::string points = px(cx(w.depart.x)).append(",").append(px(cy(w.depart.y)));
     std::string cellules, fleches;
     const double a = std::max(trait * 1.3, 2.0);
-    case_xy avant = w.depart;
-    for (const case_xy& e : w.entrees) {
+    CaseXY avant = w.depart;
+    for (const CaseXY& e : w.entrees) {
       points.append(" ").append(px(cx(e.x))).append(",").append(px(cy(e.y)));
       if (!cellules.empty()) cellules.push_back(' ');
       cellules.append(formate("%d,%d", e.x, e.y));
@@ -460,17 +459,17 @@ void image_programme(const Eval::grille& g, const carte_scores& c,
     // The stop: a cross where the refused move meets the edge of the cell, a
     // square in the cell's lower right corner for a decision that is not a
     // move, a cross on a start that is none.
-    const case_xy ici = w.entrees.empty() ? w.depart : w.entrees.back();
+    const CaseXY ici = w.entrees.empty() ? w.depart : w.entrees.back();
     double sx = cx(ici.x), sy = cy(ici.y);
-    if (w.fin == fin_parcours::Mur || w.fin == fin_parcours::DejaEntree) {
+    if (w.fin == FinParcours::Mur || w.fin == FinParcours::DejaEntree) {
       sx += (w.cible.x - ici.x) * cote / 2.0;
       sy += (w.cible.y - ici.y) * cote / 2.0;
     }
     out << "<g class=\"stop\" data-x=\"" << ici.x << "\" data-y=\"" << ici.y << "\"";
-    if (w.fin == fin_parcours::Mur || w.fin == fin_parcours::DejaEntree)
+    if (w.fin == FinParcours::Mur || w.fin == FinParcours::DejaEntree)
       out << " data-target=\"" << w.cible.x << ',' << w.cible.y << "\"";
     out << "><title>" << echappe_xml(raison_fin(g, w)) << "</title>\n";
-    if (w.fin == fin_parcours::Decision) {
+    if (w.fin == FinParcours::Decision) {
       const double d = std::max(cote * 0.12, 1.5);
       out << "<rect x=\"" << px(sx + cote * 0.3 - d) << "\" y=\"" << px(sy + cote * 0.3 - d)
           << "\" width=\"" << px(2 * d) << "\" height=\"" << px(2 * d) << "\" fill=\"" << couleur
@@ -539,4 +538,4 @@ void image_programme(const Eval::grille& g, const carte_scores& c,
   out << "</g>\n</svg>\n";
 }
 
-}  // namespace Main
+}  // namespace Commun

@@ -11,7 +11,7 @@
 #include "commun/verification.hpp"
 #include "world/eval.hpp"
 
-namespace Main {
+namespace Commun {
 
 // The most cells a picture draws. Every cell is one element of about 100 bytes,
 // so a picture of this many cells takes some 30 MB.
@@ -25,7 +25,7 @@ std::string couleur_score(int s, int nb_adj);
 // the step (the program's decision that ended the walk, counted from 1) and
 // why, "step 4: nord into (3,0), a wall"; for a walk that never started, "no
 // walk, the start is a wall" (or "outside the grid", "a free cell of the border").
-std::string raison_fin(const Eval::grille& g, const parcours& w);
+std::string raison_fin(const Eval::grille& g, const Parcours& w);
 
 // t as text that XML 1.0 may hold, in UTF-8: every byte that does not start a
 // well-formed UTF-8 sequence, and every character that XML forbids (controls
@@ -45,11 +45,11 @@ std::string_view debut_caracteres(std::string_view t, std::size_t n);
 // The line that describes w below a picture and on the batch's page:
 // "walk from (x,y): score S, N cells entered; stop at (a,b): " then raison_fin,
 // or "walk from (x,y): " then raison_fin for a walk that never started.
-std::string description_marche(const Eval::grille& g, const parcours& w);
+std::string description_marche(const Eval::grille& g, const Parcours& w);
 
 // Where an SVG picture of a grid puts its cells: cell (x, y) covers the square
 // of side cote from (ox + x * cote, oy + y * cote).
-struct geometrie_image {
+struct GeometrieImage {
   int cote = 0;
   int ox = 0;
   int oy = 0;
@@ -58,10 +58,10 @@ struct geometrie_image {
 // The geometry of the picture of a largeur x hauteur grid under lignes_titre
 // title lines: cells of 3 to cote_max pixels, so that the grid spans at most
 // about 800 pixels either way.
-geometrie_image geometrie(int largeur, int hauteur, int lignes_titre, int cote_max = 40);
+GeometrieImage geometrie(int largeur, int hauteur, int lignes_titre, int cote_max = 40);
 
 // How a picture is drawn.
-struct options_image {
+struct OptionsImage {
   bool lignes_marches = true;  // the walks' lines under the legend
   int cote_max = 40;           // the largest cell, in pixels (at least 3)
 };
@@ -83,10 +83,9 @@ struct options_image {
 // walks, each with a halo of its cell's colour, so that a path never hides a
 // number. Below the grid, the legend ends with one line per walk (class
 // "walk-line", description_marche) unless o.lignes_marches is false. The root element carries
-// data-cell, data-ox and data-oy (see geometrie_image). Throws std::invalid_argument when g has
+// data-cell, data-ox and data-oy (see GeometrieImage). Throws std::invalid_argument when g has
 // more than max_cases_image cells.
-void image_programme(const Eval::grille& g, const carte_scores& c,
-                     std::span<const parcours> marches, std::string_view titre, std::ostream& out,
-                     const options_image& o = {});
+void image_programme(const Eval::grille& g, const CarteScores& c, std::span<const Parcours> marches,
+                     std::string_view titre, std::ostream& out, const OptionsImage& o = {});
 
-}  // namespace Main
+}  // namespace Commun

@@ -14,7 +14,7 @@
 
 #include "platform/sortie.hpp"
 
-namespace Main {
+namespace Commun {
 
 namespace {
 
@@ -35,7 +35,7 @@ constexpr std::string_view moyenne_fmt = "Generation moy : %f";
 constexpr std::string_view compte_fmt = "%d pgm trouves sur %d essais";
 
 // The values of the fields of a line that matched a format, in order.
-struct champs {
+struct Champs {
   std::vector<int> entiers;
   std::vector<double> reels;
 };
@@ -47,8 +47,8 @@ bool est_chiffre(char c) {
 // Matches ligne against fmt, literal text and the conversions %d, %Nd, %f and
 // %N.Mf. A field is taken as blanks then a number, and must be exactly the
 // text printf gives for the number read (width, padding, rounding).
-std::optional<champs> filtre(std::string_view ligne, std::string_view fmt) {
-  champs c;
+std::optional<Champs> filtre(std::string_view ligne, std::string_view fmt) {
+  Champs c;
   std::size_t p = 0;
   std::size_t f = 0;
   while (f < fmt.size()) {
@@ -146,13 +146,13 @@ class LignesFlux : public Lignes {
  public:
   explicit LignesFlux(std::istream& in) : in_(*in.rdbuf()), flux_(in) {}
   bool suivante(std::string& ligne) override {
-    using traits = std::char_traits<char>;
+    using Traits = std::char_traits<char>;
     ligne.clear();
-    if (traits::eq_int_type(in_.sgetc(), traits::eof())) {
+    if (Traits::eq_int_type(in_.sgetc(), Traits::eof())) {
       verifie();
       return false;
     }
-    for (int c = in_.sbumpc(); !traits::eq_int_type(c, traits::eof()) && c != '\n';
+    for (int c = in_.sbumpc(); !Traits::eq_int_type(c, Traits::eof()) && c != '\n';
          c = in_.sbumpc()) {
       // One byte past the bound is kept, so that the reader sees the line is too long.
       if (ligne.size() <= max_octets_ligne_lot)
@@ -176,11 +176,11 @@ class Lecteur {
  public:
   Lecteur(Lignes& lignes, const std::string& nom) : source_(lignes), nom_(nom) { charge(); }
 
-  lot_lu lit() {
+  LotLu lit() {
     for (int k = 0;; ++k) {
       if (k > 0 && debut_resume()) break;
       lit_entete(k);
-      lit_essai(k);
+      lit_course(k);
     }
     lit_resume();
     lot_.nb_lignes = pos_;
@@ -210,7 +210,7 @@ class Lecteur {
 
   // What was read before the point where reading stopped.
   std::string avancement() const {
-    const std::size_t k = lot_.essais.size();
+    const std::size_t k = lot_.courses.size();
     std::string s = "read before stopping: ";
     if (k == 0 && !en_cours_) return s + "nothing that belongs to a batch";
     if (k == 1)
@@ -236,7 +236,7 @@ class Lecteur {
   [[noreturn]] void erreur(std::string_view attendu,
                            const std::optional<std::string>& trouve = std::nullopt) const {
     std::string m;
-    const bool aucun = lot_.essais.empty() && !en_cours_;
+    const bool aucun = lot_.courses.empty() && !en_cours_;
     if (fini()) {
       m = nom_ + ": cut short: the input ends after line " + std::to_string(pos_) + " where " +
           std::string(attendu) + " was expected";
@@ -267,7 +267,7 @@ class Lecteur {
       if (fini() || !est_entete(k)) erreur(entete_attendu(k) + " after the empty line");
     }
     if (fini() || !est_entete(k)) erreur(attendu);
-    courant_ = essai_lu{};
+    courant_ = CourseLue{};
     courant_.numero = k;
     courant_.ligne_entete = numero();
     en_cours_ = true;
@@ -287,7 +287,7 @@ class Lecteur {
 
   // The statistics and reduction lines of run k, then its reports if it
   // found an optimal program.
-  void lit_essai(int k) {
+  void lit_course(int k) {
     bool apres_reduction = false;
     while (!fini()) {
       const int g = static_cast<int>(courant_.generations.size());
@@ -310,7 +310,7 @@ class Lecteur {
     if (!courant_.succes && !fini() && !courante().empty() && !est_entete(k + 1) && !debut_resume())
       erreur(suite_attendue(k, apres_reduction));
     if (!courant_.succes && fini()) erreur(suite_attendue(k, apres_reduction));
-    lot_.essais.push_back(std::move(courant_));
+    lot_.courses.push_back(std::move(courant_));
     en_cours_ = false;
   }
 
@@ -388,11 +388,11 @@ class Lecteur {
   }
 
   void lit_resume() {
-    const int n = static_cast<int>(lot_.essais.size());
+    const int n = static_cast<int>(lot_.courses.size());
     int compte = 0;
     double somme = 0;
     for (int i = 0; i < n; ++i) {
-      const essai_lu& e = lot_.essais[static_cast<std::size_t>(i)];
+      const CourseLue& e = lot_.courses[static_cast<std::size_t>(i)];
       const std::string attendu =
           Plateforme::formate("the summary line of run %d (\"%2d | ...\")", i, i);
       if (fini()) erreur(attendu);
@@ -433,19 +433,19 @@ class Lecteur {
   std::string courante_;  // the line at pos_, unless fini_
   bool fini_ = false;
   std::size_t pos_ = 0;  // lines before the current one
-  lot_lu lot_;
-  essai_lu courant_;
+  LotLu lot_;
+  CourseLue courant_;
   bool en_cours_ = false;
 };
 
 }  // namespace
 
-lot_lu lire_lot(std::string_view texte, const std::string& nom) {
+LotLu lire_lot(std::string_view texte, const std::string& nom) {
   LignesTexte lignes(texte);
   return Lecteur(lignes, nom).lit();
 }
 
-lot_lu lire_lot(std::istream& in, const std::string& nom) {
+LotLu lire_lot(std::istream& in, const std::string& nom) {
   try {
     LignesFlux lignes(in);
     return Lecteur(lignes, nom).lit();
@@ -454,4 +454,4 @@ lot_lu lire_lot(std::istream& in, const std::string& nom) {
   }
 }
 
-}  // namespace Main
+}  // namespace Commun

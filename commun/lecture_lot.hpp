@@ -13,10 +13,10 @@
 
 #include "trees/typage.hpp"
 
-namespace Main {
+namespace Commun {
 
 // One statistics line of a run, as printed.
-struct ligne_stat {
+struct LigneStat {
   int generation = 0;
   int score_max = 0;
   double score_moy = 0;
@@ -25,18 +25,18 @@ struct ligne_stat {
 };
 
 // One run of a batch as its own section of the output shows it.
-struct essai_lu {
+struct CourseLue {
   int numero = 0;
   std::size_t ligne_entete = 0;         // line number of its header (from 1)
-  std::vector<ligne_stat> generations;  // generation g at index g
+  std::vector<LigneStat> generations;   // generation g at index g
   std::optional<int> succes;            // generation of the optimal program; empty on failure
   int nb_rapports = 0;                  // optimal programs reported
   int nb_rapports_non_optimaux = 0;     // of those, the ones that failed the exhaustive check
 };
 
 // A whole batch output: its runs in order, checked against its summary.
-struct lot_lu {
-  std::vector<essai_lu> essais;
+struct LotLu {
+  std::vector<CourseLue> courses;
   std::size_t nb_lignes = 0;  // lines read, the summary included
 };
 
@@ -59,11 +59,11 @@ inline constexpr std::size_t max_octets_ligne_lot = 65536;
 // time and only what the runs' records need is kept (a few numbers a
 // statistics line). Throws ErreurLot, also for a line longer than
 // max_octets_ligne_lot.
-lot_lu lire_lot(std::string_view texte, const std::string& nom);
-lot_lu lire_lot(std::istream& in, const std::string& nom);
+LotLu lire_lot(std::string_view texte, const std::string& nom);
+LotLu lire_lot(std::istream& in, const std::string& nom);
 
 // A program of a batch's report of optimal programs.
-struct prog_du_lot {
+struct ProgDuLot {
   Typage::prog pgm;
   long long ligne = 0;     // the line of the report where the program starts
   int test = -1;           // the number of its run's header, -1 without one
@@ -74,6 +74,6 @@ struct prog_du_lot {
 // Every program found and its simplified version, in the order of texte (the
 // output of a batch or of one run). Other lines are skipped; a report that
 // does not have the layout the run prints throws Util::ErreurLecture.
-std::vector<prog_du_lot> progs_du_lot(std::string_view texte);
+std::vector<ProgDuLot> progs_du_lot(std::string_view texte);
 
-}  // namespace Main
+}  // namespace Commun

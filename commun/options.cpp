@@ -7,7 +7,7 @@
 #define LONGEMUR_VERSION "unknown"
 #endif
 
-namespace Main {
+namespace Commun {
 
 namespace {
 
@@ -111,4 +111,4 @@ int refuse(std::string_view nom, std::string_view usage, const std::exception& e
   return 2;
 }
 
-}  // namespace Main
+}  // namespace Commun

@@ -14,7 +14,7 @@
 
 #include "commun/refus.hpp"
 
-namespace Main {
+namespace Commun {
 
 // A command line that cannot be followed, a refusal said with the usage line
 // after it; what() says what was wrong.
@@ -78,4 +78,4 @@ void ecrit_standard(const Standard& s, std::string_view nom, std::string_view ai
 int refuse(std::string_view nom, std::string_view usage, const std::exception& e,
            std::ostream& err);
 
-}  // namespace Main
+}  // namespace Commun

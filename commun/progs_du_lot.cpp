@@ -12,7 +12,7 @@
 #include "platform/sortie.hpp"
 #include "trees/util.hpp"
 
-namespace Main {
+namespace Commun {
 
 namespace {
 
@@ -114,8 +114,8 @@ prog programme_en_ligne(std::string_view t, Lignes& lignes, std::string_view rol
 
 }  // namespace
 
-std::vector<prog_du_lot> progs_du_lot(std::string_view texte) {
-  std::vector<prog_du_lot> r;
+std::vector<ProgDuLot> progs_du_lot(std::string_view texte) {
+  std::vector<ProgDuLot> r;
   Lignes lignes(texte);
   int test = -1;
   while (!lignes.fini()) {
@@ -123,7 +123,7 @@ std::vector<prog_du_lot> progs_du_lot(std::string_view texte) {
     if (const auto n = numero_test(l)) test = *n;
     if (l != "-------------------") continue;
 
-    prog_du_lot trouve;
+    ProgDuLot trouve;
     trouve.test = test;
     trouve.ligne = lignes.ici().ligne;
     trouve.pgm = programme_en_ligne(texte, lignes, "the optimal program");
@@ -132,7 +132,7 @@ std::vector<prog_du_lot> progs_du_lot(std::string_view texte) {
     while (!lignes.fini() && ligne_echec(lignes.regarde())) lignes.suivante();
     trouve.verdict = std::string(lignes.exige({"OK", "Programme non optimal"},
                                               "the verdict 'OK' or 'Programme non optimal'"));
-    prog_du_lot simple;
+    ProgDuLot simple;
     simple.test = test;
     simple.simplifie = true;
     simple.verdict =
@@ -147,4 +147,4 @@ std::vector<prog_du_lot> progs_du_lot(std::string_view texte) {
   return r;
 }
 
-}  // namespace Main
+}  // namespace Commun

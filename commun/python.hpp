@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace Main {
+namespace Commun {
 
 // The absolute path of the python3 that runs the compiled-in figure scripts,
 // always isolated (-I) from the environment and the working folder; fixed
@@ -11,4 +11,4 @@ namespace Main {
 // default), never looked up at run time.
 std::string_view interprete_python();
 
-}  // namespace Main
+}  // namespace Commun

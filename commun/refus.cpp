@@ -5,7 +5,7 @@
 #include "platform/nom_affichable.hpp"
 #include "platform/sortie.hpp"
 
-namespace Main {
+namespace Commun {
 
 namespace {
 
@@ -47,4 +47,4 @@ int execute_outil(const Outil& outil, const std::function<int()>& corps, std::os
   return statut;
 }
 
-}  // namespace Main
+}  // namespace Commun

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace Main {
+namespace Commun {
 
 // What a tool cannot do, said in full by what() (one line, no tool name), and
 // the exit status it ends the tool with.
@@ -41,4 +41,4 @@ struct Outil {
 int execute_outil(const Outil& outil, const std::function<int()>& corps, std::ostream& out,
                   std::ostream& err);
 
-}  // namespace Main
+}  // namespace Commun

@@ -13,7 +13,7 @@
 #include "commun/images.hpp"
 #include "platform/sortie.hpp"
 
-namespace Main {
+namespace Commun {
 
 namespace {
 
@@ -81,7 +81,7 @@ void dessine(const Eval::grille& g, const std::vector<std::vector<std::string>>&
   }
 }
 
-std::string texte_case(case_xy c) {
+std::string texte_case(CaseXY c) {
   return Plateforme::formate("(%d,%d)", c.x, c.y);
 }
 
@@ -98,8 +98,8 @@ int Verificateur::score_depart(const prog& p, int x, int y) {
   return rapide_.marche(p, x, y);
 }
 
-carte_scores Verificateur::carte(const prog& p) {
-  carte_scores c;
+CarteScores Verificateur::carte(const prog& p) {
+  CarteScores c;
   const int largeur = nb_colonnes(g_);
   const int hauteur = nb_lignes(g_);
   c.nb_adj = nb_adj_;
@@ -115,9 +115,9 @@ carte_scores Verificateur::carte(const prog& p) {
   return c;
 }
 
-parcours trace_parcours(const Eval::grille& g, int x, int y, const prog& p) {
+Parcours trace_parcours(const Eval::grille& g, int x, int y, const prog& p) {
   exige_rectangle(g, "trace_parcours");
-  parcours w;
+  Parcours w;
   w.depart = {x, y};
   const int largeur = nb_colonnes(g);
   const int hauteur = nb_lignes(g);
@@ -148,13 +148,13 @@ parcours trace_parcours(const Eval::grille& g, int x, int y, const prog& p) {
         ++cy;
         break;
       default:
-        w.fin = fin_parcours::Decision;
+        w.fin = FinParcours::Decision;
         return w;
     }
     const int deja = entree[iz(cx)][iz(cy)];
     if (deja != 0) {
       w.cible = {cx, cy};
-      w.fin = deja < 0 ? fin_parcours::Mur : fin_parcours::DejaEntree;
+      w.fin = deja < 0 ? FinParcours::Mur : FinParcours::DejaEntree;
       w.etape_cible = std::max(deja, 0);
       return w;
     }
@@ -174,7 +174,7 @@ std::string_view nom_resultat(Eval::resultat r) {
   return noms[static_cast<std::size_t>(r)];
 }
 
-void affiche_carte(const Eval::grille& g, const carte_scores& c, std::ostream& out) {
+void affiche_carte(const Eval::grille& g, const CarteScores& c, std::ostream& out) {
   std::vector<std::vector<std::string>> cases(g.size());
   for (std::size_t x = 0; x < g.size(); ++x)
     for (std::size_t y = 0; y < g[x].size(); ++y) {
@@ -184,9 +184,9 @@ void affiche_carte(const Eval::grille& g, const carte_scores& c, std::ostream& o
   dessine(g, cases, c.nb_adj, out);
 }
 
-void affiche_parcours(const Eval::grille& g, const parcours& w, std::ostream& out) {
+void affiche_parcours(const Eval::grille& g, const Parcours& w, std::ostream& out) {
   const std::string depart = texte_case(w.depart);
-  if (w.fin == fin_parcours::PasDeDepart) {
+  if (w.fin == FinParcours::PasDeDepart) {
     out << "walk from " << depart << ": " << raison_fin(g, w) << "; score 0\n";
     return;
   }
@@ -209,10 +209,10 @@ void affiche_parcours(const Eval::grille& g, const parcours& w, std::ostream& ou
   dessine(g, cases, Eval::nb_cases_a_visiter(g), out);
   out << "  entered:";
   if (w.entrees.empty()) out << " none";
-  for (const case_xy& e : w.entrees) out << ' ' << texte_case(e);
+  for (const CaseXY& e : w.entrees) out << ' ' << texte_case(e);
   out << '\n';
   const std::string ici = texte_case(w.entrees.empty() ? w.depart : w.entrees.back());
   out << "  stop: at " << ici << ": " << raison_fin(g, w) << '\n';
 }
 
-}  // namespace Main
+}  // namespace Commun

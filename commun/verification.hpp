@@ -9,10 +9,10 @@
 #include "trees/typage.hpp"
 #include "world/eval.hpp"
 
-namespace Main {
+namespace Commun {
 
 // The walk score of one program from every start of a grid.
-struct carte_scores {
+struct CarteScores {
   // [x][y] like the grid: the score of the walk from each free interior cell;
   // -1 on walls and on the border, where no walk starts.
   std::vector<std::vector<int>> scores;
@@ -33,7 +33,7 @@ class Verificateur {
   Verificateur& operator=(const Verificateur&) = delete;
 
   // The map of p: one walk from every free interior cell, by x then y.
-  carte_scores carte(const Typage::prog& p);
+  CarteScores carte(const Typage::prog& p);
 
  private:
   int score_depart(const Typage::prog& p, int x, int y);
@@ -43,14 +43,14 @@ class Verificateur {
 };
 
 // A cell of a grid.
-struct case_xy {
+struct CaseXY {
   int x = 0;
   int y = 0;
-  bool operator==(const case_xy&) const = default;
+  bool operator==(const CaseXY&) const = default;
 };
 
 // Why a walk ended.
-enum class fin_parcours {
+enum class FinParcours {
   PasDeDepart,  // the start is not a free interior cell: no walk, score 0
   Decision,     // a decision that is not a move (Vrai, Faux or Rien)
   Mur,          // a move into a wall; the border always counts as wall
@@ -58,19 +58,19 @@ enum class fin_parcours {
 };
 
 // One literal walk, step by step.
-struct parcours {
-  case_xy depart;
-  std::vector<case_xy> entrees;  // the cells entered, in order
+struct Parcours {
+  CaseXY depart;
+  std::vector<CaseXY> entrees;   // the cells entered, in order
   int score = 0;                 // the cells to visit among them
-  fin_parcours fin = fin_parcours::PasDeDepart;
+  FinParcours fin = FinParcours::PasDeDepart;
   Eval::resultat decision = Eval::resultat::Rien;  // the decision that ended the walk
-  case_xy cible;                                   // the refused target (Mur, DejaEntree)
+  CaseXY cible;                                    // the refused target (Mur, DejaEntree)
   int etape_cible = 0;  // DejaEntree: the step (from 1) at which cible was entered
 };
 
 // The walk of p from (x, y) on g, as eval_prog makes it (same score), with its
 // cells and its end. (x, y) may be any cell of g.
-parcours trace_parcours(const Eval::grille& g, int x, int y, const Typage::prog& p);
+Parcours trace_parcours(const Eval::grille& g, int x, int y, const Typage::prog& p);
 
 // The name of a decision as the output speaks of it: the moves "nord",
 // "ouest", "est", "sud" as the printer writes them, else "true", "false",
@@ -80,11 +80,11 @@ std::string_view nom_resultat(Eval::resultat r);
 // The map of c laid out like g, two blanks in: a line of x numbers, then one line
 // per row y starting with y; "#" for a wall, "." for a free border cell. Columns
 // are as wide for every program on one grid.
-void affiche_carte(const Eval::grille& g, const carte_scores& c, std::ostream& out);
+void affiche_carte(const Eval::grille& g, const CarteScores& c, std::ostream& out);
 
 // The walk w on g: a title line, the grid with "S" at the start, the step
 // number of every cell entered, "*" on cells to visit never entered, "." on
 // other free cells and "#" on walls, then the cells entered and the end.
-void affiche_parcours(const Eval::grille& g, const parcours& w, std::ostream& out);
+void affiche_parcours(const Eval::grille& g, const Parcours& w, std::ostream& out);
 
-}  // namespace Main
+}  // namespace Commun

@@ -12,7 +12,7 @@
 #include "platform/sortie.hpp"
 #include "platform/terminal.hpp"
 
-namespace Main {
+namespace Diag {
 
 namespace {
 
@@ -20,14 +20,14 @@ constexpr const char* usage_diag =
     "usage: longemur-diag NAME [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... "
     "[--log FILE] [--[no-]progress] [--help]\n";
 
-void run_52(Contexte& ctx) {
-  test52(ctx);
+void course_52(Experience::Contexte& ctx) {
+  Experience::test52(ctx);
 }
-void run_50(Contexte& ctx) {
-  test50(ctx);
+void course_50(Experience::Contexte& ctx) {
+  Experience::test50(ctx);
 }
 
-constexpr routine table_routines[] = {
+constexpr Routine table_routines[] = {
     {"test1", test1, "the example program's walk from every cell of the built-in room"},
     {"test2", test2, "the header values of a ten-line configuration echoed, then its grid"},
     {"test3", test3, "the two example programs scored on the grid of a ten-line configuration"},
@@ -38,17 +38,17 @@ constexpr routine table_routines[] = {
     {"test7", test7, "the example program, its copy, and the copy with its heights"},
     {"test8", test8, "statistics of sub-program draws from the example program"},
     {"test10", test10, "seeds the generator, then prints an empty count of modified programs"},
-    {"test50", run_50, "one evolution run bred by crossover"},
-    {"test51", test51, "the batch of 30 runs bred by crossover, and its summary"},
-    {"test52", run_52, "one evolution run, as each run of longemur's batch"},
-    {"test53", test53, "the batch of 30 runs and its summary: what longemur runs"},
+    {"test50", course_50, "one evolution run bred by crossover"},
+    {"test51", Experience::test51, "the batch of 30 runs bred by crossover, and its summary"},
+    {"test52", course_52, "one evolution run, as each run of longemur's batch"},
+    {"test53", Experience::test53, "the batch of 30 runs and its summary: what longemur runs"},
 };
 
 // The help: the usage, one line per routine, the options and the exit statuses.
 std::string aide_diag() {
   std::string s = usage_diag;
   s += "Runs one diagnostic routine, evolution run or batch by name. NAME is one of:\n";
-  for (const routine& r : table_routines) s += Plateforme::formate("  %-7s %s\n", r.nom, r.sens);
+  for (const Routine& r : table_routines) s += Plateforme::formate("  %-7s %s\n", r.nom, r.sens);
   s += "test2, test3 and test6 read the older ten-line layout (\"profondeur max: <integer>\" in\n"
        "place of \"hauteur init max: <integer>\", no \"hauteur max\" line); test50 to test53\n"
        "read the eleven-line layout of longemur. The other routines read no file.\n"
@@ -59,7 +59,7 @@ std::string aide_diag() {
        "                 for the batches test53 and test51, as for longemur\n"
        "  --set KEY=VALUE  for the routines that read the configuration, as for\n"
        "                 longemur; the keys:\n";
-  s += aide_cles();
+  s += Experience::aide_cles();
   s += "  -h, --help     print this help and exit\n"
        "  --version      print the version and exit\n"
        "\n"
@@ -71,76 +71,82 @@ std::string aide_diag() {
 
 std::string liste_noms() {
   std::string s;
-  for (const routine& r : table_routines) s += std::string(s.empty() ? "" : " ") + r.nom;
+  for (const Routine& r : table_routines) s += std::string(s.empty() ? "" : " ") + r.nom;
   return s;
 }
 
 // Whether r reads the configuration, where --set applies.
-bool lit_la_configuration(const routine& r) {
-  for (const auto corps : {test2, test3, test6, run_50, test51, run_52, test53})
+bool lit_la_configuration(const Routine& r) {
+  for (const auto corps :
+       {test2, test3, test6, course_50, Experience::test51, course_52, Experience::test53})
     if (r.corps == corps) return true;
   return false;
 }
 
-const routine* cherche(const std::string& nom) {
-  for (const routine& r : table_routines)
+const Routine* cherche(const std::string& nom) {
+  for (const Routine& r : table_routines)
     if (nom == r.nom) return &r;
   return nullptr;
 }
 
 }  // namespace
 
-std::span<const routine> routines_diagnostic() {
+std::span<const Routine> routines_diagnostic() {
   return table_routines;
 }
 
 int principal_diag(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                    bool err_terminal) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const routine* choisie = nullptr;
-  Contexte ctx;
+  const Routine* choisie = nullptr;
+  Experience::Contexte ctx;
   try {
-    const options_commande o = lire_options(arguments);
-    if (const Standard s{o.aide, o.version}; demande_standard(s))  // 2 when out fails
-      return Plateforme::execute([&] { ecrit_standard(s, "longemur-diag", aide_diag(), out); }, out,
-                                 err);
+    const Experience::OptionsCommande o = Experience::lire_options(arguments);
+    if (const Commun::Standard s{o.aide, o.version};
+        Commun::demande_standard(s))  // 2 when out fails
+      return Plateforme::execute(
+          [&] { Commun::ecrit_standard(s, "longemur-diag", aide_diag(), out); }, out, err);
     if (o.noms.size() != 1)
-      throw ErreurOptions(o.noms.empty()
-                              ? "a routine name is needed (one of: " + liste_noms() + ")"
-                              : "one routine name expected, got " + std::to_string(o.noms.size()) +
-                                    " (one of: " + liste_noms() + ")");
+      throw Commun::ErreurOptions(
+          o.noms.empty() ? "a routine name is needed (one of: " + liste_noms() + ")"
+                         : "one routine name expected, got " + std::to_string(o.noms.size()) +
+                               " (one of: " + liste_noms() + ")");
     choisie = cherche(o.noms.front());
     if (choisie == nullptr)
-      throw ErreurOptions("unknown routine '" + o.noms.front() + "' (one of: " + liste_noms() +
-                          ")");
-    const bool lot = choisie->corps == test53 || choisie->corps == test51;
-    if (o.jobs && !lot) throw ErreurOptions("--jobs applies to the batches test53 and test51 only");
+      throw Commun::ErreurOptions("unknown routine '" + o.noms.front() +
+                                  "' (one of: " + liste_noms() + ")");
+    const bool lot = choisie->corps == Experience::test53 || choisie->corps == Experience::test51;
+    if (o.jobs && !lot)
+      throw Commun::ErreurOptions("--jobs applies to the batches test53 and test51 only");
     if (o.journal && !lot)
-      throw ErreurOptions("--log applies to the batches test53 and test51 only");
-    if (o.sortie || o.reprise) throw ErreurOptions("--output and --resume are longemur's own");
+      throw Commun::ErreurOptions("--log applies to the batches test53 and test51 only");
+    if (o.sortie || o.reprise)
+      throw Commun::ErreurOptions("--output and --resume are longemur's own");
     if (o.progression.value_or(false) && !lot)
-      throw ErreurOptions("--progress applies to the batches test53 and test51 only");
+      throw Commun::ErreurOptions("--progress applies to the batches test53 and test51 only");
     if (o.configuration && !lit_la_configuration(*choisie))
-      throw ErreurOptions("--config applies to the routines that read the configuration only (" +
-                          std::string(choisie->nom) + " reads none)");
+      throw Commun::ErreurOptions(
+          "--config applies to the routines that read the configuration only (" +
+          std::string(choisie->nom) + " reads none)");
     if (!o.surcharges.empty() && !lit_la_configuration(*choisie))
-      throw ErreurOptions("--set applies to the routines that read the configuration only");
-    applique(o, ctx);
+      throw Commun::ErreurOptions("--set applies to the routines that read the configuration only");
+    Experience::applique(o, ctx);
     ctx.out = &out;
     ctx.err = &err;
     ctx.err_terminal = err_terminal;
     ctx.commande.assign(argv, argv + argc);
-    if (lot) prepare_lot(o, ctx, "longemur-diag", err);
-  } catch (const ErreurOptions& e) {
-    return refuse("longemur-diag", usage_diag, e, err);
+    if (lot) Experience::prepare_lot(o, ctx, "longemur-diag", err);
+  } catch (const Commun::ErreurOptions& e) {
+    return Commun::refuse("longemur-diag", usage_diag, e, err);
   }
   const int statut = Plateforme::execute(
-      [&] { indique_configuration(ctx, [&] { choisie->corps(ctx); }); }, out, err);
+      [&] { Experience::indique_configuration(ctx, [&] { choisie->corps(ctx); }); }, out, err);
   // After a fatal error the terminal's last line is the fatal line, whole.
   out.flush();
-  rappelle_graine(ctx, "longemur-diag", err,
-                  statut == 0 && Plateforme::meme_terminal(1, 2) && Plateforme::ligne_ouverte(out));
+  Experience::rappelle_graine(
+      ctx, "longemur-diag", err,
+      statut == 0 && Plateforme::meme_terminal(1, 2) && Plateforme::ligne_ouverte(out));
   return statut;
 }
 
-}  // namespace Main
+}  // namespace Diag

@@ -12,7 +12,7 @@
 #include "trees/util.hpp"
 #include "world/exemples.hpp"
 
-namespace Main {
+namespace Diag {
 
 namespace {
 
@@ -36,7 +36,7 @@ void imprime_tables(const Genetique::tables& t, std::ostream& out) {
 
 }  // namespace
 
-void test1(Contexte& ctx) {
+void test1(Experience::Contexte& ctx) {
   std::ostream& out = *ctx.out;
   const Eval::grille g = Exemples::grille_exemple();
   const Typage::prog p = Exemples::prog_exemple_1();
@@ -46,9 +46,9 @@ void test1(Contexte& ctx) {
       imprime(out, "score(%d,%d) = %d\n", x, y, Eval::eval_prog(g, x, y, p));
 }
 
-void test2(Contexte& ctx) {
+void test2(Experience::Contexte& ctx) {
   std::ostream& out = *ctx.out;
-  const parametres_anciens p = lire_configuration_ancienne(
+  const Experience::ParametresAnciens p = Experience::lire_configuration_ancienne(
       ctx.configuration,
       [&out](int ligne, int valeur) {
         if (ligne >= 1 && ligne <= 10 && echos[static_cast<std::size_t>(ligne)] != nullptr)
@@ -63,9 +63,9 @@ void test2(Contexte& ctx) {
   imprime(out, "\n");
 }
 
-void test3(Contexte& ctx) {
-  const parametres_anciens p =
-      lire_configuration_ancienne(ctx.configuration, {}, ctx.err, ctx.surcharges);
+void test3(Experience::Contexte& ctx) {
+  const Experience::ParametresAnciens p =
+      Experience::lire_configuration_ancienne(ctx.configuration, {}, ctx.err, ctx.surcharges);
   ctx.gen.graine(ctx.graines());
   const int s1 = Eval::score_prog(ctx.gen, p.grille, p.largeur, p.hauteur, p.nb_essais,
                                   Exemples::prog_exemple_1());
@@ -75,7 +75,7 @@ void test3(Contexte& ctx) {
   imprime(*ctx.out, "score final 2 = %d\n", s2);
 }
 
-void test4(Contexte& ctx) {
+void test4(Experience::Contexte& ctx) {
   std::ostream& out = *ctx.out;
   const Genetique::tables t1 = Genetique::make_proba_1(5);
   const Genetique::tables t2 = Genetique::make_proba_2(5);
@@ -86,7 +86,7 @@ void test4(Contexte& ctx) {
     imprime(out, "val=%d -> %d\n", v, Util::quick_find(v, t2.at(1)));
 }
 
-void test5(Contexte& ctx) {
+void test5(Experience::Contexte& ctx) {
   std::ostream& out = *ctx.out;
   const Genetique::population p1 = Genetique::init_gen(ctx.gen, 1000, 5, 1);
   const Genetique::population p2 = Genetique::init_gen(ctx.gen, 1000, 5, 2);
@@ -100,10 +100,10 @@ void test5(Contexte& ctx) {
   }
 }
 
-void test6(Contexte& ctx) {
+void test6(Experience::Contexte& ctx) {
   std::ostream& out = *ctx.out;
-  const parametres_anciens p =
-      lire_configuration_ancienne(ctx.configuration, {}, ctx.err, ctx.surcharges);
+  const Experience::ParametresAnciens p =
+      Experience::lire_configuration_ancienne(ctx.configuration, {}, ctx.err, ctx.surcharges);
   ctx.gen.graine(ctx.graines());
   const Genetique::population pop =
       Genetique::init_gen(ctx.gen, p.nb_pgms, p.prof, p.type_pgm_init);
@@ -122,7 +122,7 @@ void test6(Contexte& ctx) {
   Util::affiche(pop.at(static_cast<std::size_t>(best)), out);
 }
 
-void test7(Contexte& ctx) {
+void test7(Experience::Contexte& ctx) {
   std::ostream& out = *ctx.out;
   const Typage::prog original = Exemples::prog_exemple_1();
   Typage::prog copie = Typage::copie_prog(original);
@@ -134,7 +134,7 @@ void test7(Contexte& ctx) {
   Util::affiche2(copie, out);
 }
 
-void test8(Contexte& ctx) {
+void test8(Experience::Contexte& ctx) {
   std::ostream& out = *ctx.out;
   ctx.gen.graine(ctx.graines());
   Typage::prog p = Exemples::prog_exemple_1();
@@ -161,9 +161,9 @@ void test8(Contexte& ctx) {
   }
 }
 
-void test10(Contexte& ctx) {
+void test10(Experience::Contexte& ctx) {
   ctx.gen.graine(ctx.graines());
   imprime(*ctx.out, "Sur %d: %d prog modifies\n", 5000, 0);
 }
 
-}  // namespace Main
+}  // namespace Diag

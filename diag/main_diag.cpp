@@ -9,5 +9,5 @@
 int main(int argc, char** argv) {
   Plateforme::sorties_standard();
   Plateforme::ecoute_interruptions();
-  return Main::principal_diag(argc, argv, std::cout, std::cerr, Plateforme::est_terminal(2));
+  return Diag::principal_diag(argc, argv, std::cout, std::cerr, Plateforme::est_terminal(2));
 }

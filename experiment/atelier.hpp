@@ -4,7 +4,7 @@
 // Nothing here outlives the batch; a run or a diagnostic made alone has none.
 #pragma once
 
-namespace Main {
+namespace Experience {
 
 struct ContenuConfiguration;
 struct EmpreinteConfiguration;
@@ -42,4 +42,4 @@ struct AtelierCourse {
   const ContenuConfiguration* contenu = nullptr;  // as AtelierLot::contenu
 };
 
-}  // namespace Main
+}  // namespace Experience

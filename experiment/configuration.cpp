@@ -32,12 +32,13 @@
 #include "experiment/pluriel.hpp"
 #include "platform/sortie.hpp"
 
-namespace Main {
+namespace Experience {
 
 // The bounds on the programs and the grid keep the least memory of any run
 // within the bound of one run: it is the programs' growth, checked by the run,
 // that may pass it.
-static_assert(octets_run_minimum(max_noeuds_initiaux, max_cellules_grille, 1) < max_octets_run);
+static_assert(octets_course_minimum(max_noeuds_initiaux, max_cellules_grille, 1) <
+              max_octets_course);
 
 namespace {
 
@@ -249,7 +250,7 @@ struct Source {
 };
 
 // The value of the field c after the overrides: the last one given for c, else lue.
-int valeur_effective(Champ c, int lue, std::span<const surcharge> surcharges) {
+int valeur_effective(Champ c, int lue, std::span<const Surcharge> surcharges) {
   for (auto s = surcharges.rbegin(); s != surcharges.rend(); ++s)
     if (s->champ == static_cast<int>(c)) return s->valeur;
   return lue;
@@ -257,7 +258,7 @@ int valeur_effective(Champ c, int lue, std::span<const surcharge> surcharges) {
 
 Lecture lit_fichier(const std::string& chemin, std::span<const LigneEntete> disposition,
                     const LigneLue& lue, std::ostream* avertissements,
-                    std::span<const surcharge> surcharges, const Source& source) {
+                    std::span<const Surcharge> surcharges, const Source& source) {
   std::optional<LecteurConfiguration> lecteur;
   if (source.contenu != nullptr)
     lecteur.emplace(chemin, *source.contenu, avertissements);
@@ -304,8 +305,8 @@ Lecture lit_fichier(const std::string& chemin, std::span<const LigneEntete> disp
 
 Lecture lit(const std::string& chemin, std::span<const LigneEntete> disposition,
             const LigneLue& lue, std::ostream* avertissements,
-            std::span<const surcharge> surcharges, const Source& contenu = {}) {
-  for (const surcharge& s : surcharges) {
+            std::span<const Surcharge> surcharges, const Source& contenu = {}) {
+  for (const Surcharge& s : surcharges) {
     bool present = false;
     for (const LigneEntete& d : disposition)
       present = present || static_cast<int>(d.champ) == s.champ;
@@ -321,7 +322,7 @@ Lecture lit(const std::string& chemin, std::span<const LigneEntete> disposition,
     return lit_fichier(chemin, disposition, lue, avertissements, surcharges, contenu);
   } catch (const ErreurConfiguration& erreur) {
     std::string donnees;
-    for (const surcharge& s : surcharges) donnees += " " + s.texte;
+    for (const Surcharge& s : surcharges) donnees += " " + s.texte;
     throw ErreurConfiguration(std::string(erreur.what()) + " (with --set" + donnees + ")");
   }
 }
@@ -348,12 +349,12 @@ parametres de_onze_lignes(Lecture r) {
 }  // namespace
 
 parametres lire_configuration(const std::string& chemin, std::ostream* avertissements,
-                              std::span<const surcharge> surcharges) {
+                              std::span<const Surcharge> surcharges) {
   return de_onze_lignes(lit(chemin, onze_lignes, {}, avertissements, surcharges));
 }
 
 parametres lire_configuration(const std::string& chemin, const ContenuConfiguration& contenu,
-                              std::ostream* avertissements, std::span<const surcharge> surcharges) {
+                              std::ostream* avertissements, std::span<const Surcharge> surcharges) {
   return de_onze_lignes(lit(chemin, onze_lignes, {}, avertissements, surcharges, {&contenu}));
 }
 
@@ -399,7 +400,7 @@ class Enregistreur : public std::streambuf {
 }  // namespace
 
 std::optional<ContenuConfiguration> lit_une_fois(const std::string& chemin,
-                                                 std::span<const surcharge> surcharges) {
+                                                 std::span<const Surcharge> surcharges) {
   const int fd = ::open(chemin.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   Enregistreur flux(fd);
@@ -412,12 +413,12 @@ std::optional<ContenuConfiguration> lit_une_fois(const std::string& chemin,
   return std::move(flux.contenu());
 }
 
-parametres_anciens lire_configuration_ancienne(const std::string& chemin, const LigneLue& lue,
-                                               std::ostream* avertissements,
-                                               std::span<const surcharge> surcharges) {
+ParametresAnciens lire_configuration_ancienne(const std::string& chemin, const LigneLue& lue,
+                                              std::ostream* avertissements,
+                                              std::span<const Surcharge> surcharges) {
   Lecture r = lit(chemin, dix_lignes, lue, avertissements, surcharges);
   const Entete& e = r.entete;
-  parametres_anciens p;
+  ParametresAnciens p;
   p.nb_pgms = e.valeur(Champ::NbPgms);
   p.nb_essais = e.valeur(Champ::NbEssais);
   p.nb_immort = e.valeur(Champ::NbImmort);
@@ -432,18 +433,18 @@ parametres_anciens lire_configuration_ancienne(const std::string& chemin, const 
   return p;
 }
 
-surcharge lire_surcharge(std::string_view texte) {
+Surcharge lire_surcharge(std::string_view texte) {
   const std::size_t egal = texte.find('=');
   const std::string_view cle = texte.substr(0, egal);
   const Cle* trouvee = nullptr;
   for (const Cle& c : cles)
     if (cle == c.cle) trouvee = &c;
   if (trouvee == nullptr)
-    throw ErreurOptions("--set expects KEY=VALUE with one of the keys " + liste_cles() + ", got '" +
-                        std::string(texte) + "'");
+    throw Commun::ErreurOptions("--set expects KEY=VALUE with one of the keys " + liste_cles() +
+                                ", got '" + std::string(texte) + "'");
   if (egal == std::string_view::npos)
-    throw ErreurOptions("--set " + std::string(cle) + " needs a value: --set " + std::string(cle) +
-                        "=VALUE");
+    throw Commun::ErreurOptions("--set " + std::string(cle) + " needs a value: --set " +
+                                std::string(cle) + "=VALUE");
   const std::string_view valeur = texte.substr(egal + 1);
   const auto champ = static_cast<Champ>(trouvee - cles);
   const std::string donne = "--set " + std::string(texte) + ": ";
@@ -453,17 +454,18 @@ surcharge lire_surcharge(std::string_view texte) {
                       valeur.find_first_not_of("0123456789", chiffres) == std::string_view::npos;
   const Filtrage f = filtre_entete("%d", valeur);
   if (!nombre || f.etat == Filtrage::Etat::Different)
-    throw ErreurOptions(donne + trouvee->libelle +
-                        " expects an integer (an optional '-', then "
-                        "digits)");
+    throw Commun::ErreurOptions(donne + trouvee->libelle +
+                                " expects an integer (an optional '-', then "
+                                "digits)");
   if (f.etat == Filtrage::Etat::Debordement)
-    throw ErreurOptions(donne + "the value does not fit an int");
+    throw Commun::ErreurOptions(donne + "the value does not fit an int");
   const Bornes b = bornes_seules(champ);
   if (f.valeur < b.min || f.valeur > b.max) {
-    throw ErreurOptions(donne + trouvee->libelle +
-                        (b.max == std::numeric_limits<int>::max()
-                             ? Plateforme::formate(" must be at least %d", b.min)
-                             : Plateforme::formate(" must be from %d to %d", b.min, b.max)));
+    throw Commun::ErreurOptions(
+        donne + trouvee->libelle +
+        (b.max == std::numeric_limits<int>::max()
+             ? Plateforme::formate(" must be at least %d", b.min)
+             : Plateforme::formate(" must be from %d to %d", b.min, b.max)));
   }
   return {static_cast<int>(champ), f.valeur, std::string(texte)};
 }
@@ -481,4 +483,4 @@ std::string aide_cles() {
   return s;
 }
 
-}  // namespace Main
+}  // namespace Experience

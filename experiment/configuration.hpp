@@ -13,7 +13,7 @@
 #include "experiment/lecture_configuration.hpp"
 #include "world/eval.hpp"
 
-namespace Main {
+namespace Experience {
 
 // The eleven run parameters, in the order of the file, and the grid.
 struct parametres {
@@ -41,7 +41,7 @@ class ErreurConfiguration : public std::runtime_error {
 // A header field given on the command line (--set KEY=VALUE): at every read of
 // the configuration its value takes the place of the one on the field's line,
 // before any check, as if the file said it.
-struct surcharge {
+struct Surcharge {
   int champ = 0;  // the field: its line in the eleven-line layout, from 0
   int valeur = 0;
   std::string texte;  // "KEY=VALUE" as given, for messages
@@ -60,24 +60,24 @@ struct surcharge {
 // warning line to *avertissements (nothing when it is null).
 parametres lire_configuration(const std::string& chemin = "configuration",
                               std::ostream* avertissements = &std::cerr,
-                              std::span<const surcharge> surcharges = {});
+                              std::span<const Surcharge> surcharges = {});
 // The same from contenu, the bytes of chemin read beforehand (a batch reads a
 // configuration that is not a regular file, a pipe or a FIFO, once for all its
 // runs); chemin names it in messages.
 parametres lire_configuration(const std::string& chemin, const ContenuConfiguration& contenu,
                               std::ostream* avertissements,
-                              std::span<const surcharge> surcharges = {});
+                              std::span<const Surcharge> surcharges = {});
 // The bytes of chemin as far as lire_configuration with these overrides reads
 // them, to its end or its first error, and at most max_octets_lus_une_fois
 // (tronque set when it would have read more): what a batch holds of a
 // configuration that gives its content once. Empty when chemin cannot be
 // opened; writes no warning.
 std::optional<ContenuConfiguration> lit_une_fois(const std::string& chemin,
-                                                 std::span<const surcharge> surcharges);
+                                                 std::span<const Surcharge> surcharges);
 
 // The older ten-line layout: no "hauteur max" line, and "profondeur max" (prof,
 // the maximum height of initial programs) in place of "hauteur init max".
-struct parametres_anciens {
+struct ParametresAnciens {
   int nb_pgms = 0;
   int nb_essais = 0;
   int nb_immort = 0;
@@ -98,20 +98,20 @@ using LigneLue = std::function<void(int ligne, int valeur)>;
 // Reads the ten-line layout at chemin with the same rules and checks as
 // lire_configuration; an eleven-line file stops at its line 5. An override of
 // haut_max, which this layout lacks, throws ErreurConfiguration.
-parametres_anciens lire_configuration_ancienne(const std::string& chemin = "configuration",
-                                               const LigneLue& lue = {},
-                                               std::ostream* avertissements = &std::cerr,
-                                               std::span<const surcharge> surcharges = {});
+ParametresAnciens lire_configuration_ancienne(const std::string& chemin = "configuration",
+                                              const LigneLue& lue = {},
+                                              std::ostream* avertissements = &std::cerr,
+                                              std::span<const Surcharge> surcharges = {});
 
 // Parses the value of --set: KEY=VALUE, KEY one of liste_cles(), VALUE an
 // integer as a header line writes it (an optional '-', then digits, here with
 // nothing after) within the bounds the field has whatever the others hold (the
 // bounds that depend on other fields are checked when the file is read).
 // Throws ErreurOptions naming the fault.
-surcharge lire_surcharge(std::string_view texte);
+Surcharge lire_surcharge(std::string_view texte);
 // The --set keys, blank-separated, in the order of the header lines.
 std::string liste_cles();
 // One line per key: the key, the label of its header line and what it sets.
 std::string aide_cles();
 
-}  // namespace Main
+}  // namespace Experience

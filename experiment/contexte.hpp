@@ -12,7 +12,7 @@
 #include "platform/generateur.hpp"
 #include "world/eval.hpp"
 
-namespace Main {
+namespace Experience {
 
 struct Reprise;
 
@@ -35,7 +35,7 @@ struct Contexte {
   FabriqueScoreur scoreur = Eval::scoreur_rapide;
   std::ostream* err = &std::cerr;
   int jobs = 1;                       // runs of a batch made at a time; 0: one per core
-  std::vector<surcharge> surcharges;  // applied at every read of the configuration
+  std::vector<Surcharge> surcharges;  // applied at every read of the configuration
 
   // What a batch records beside its output (see registre.hpp).
   std::optional<std::string> journal;       // --log FILE: the path of the log
@@ -50,4 +50,4 @@ struct Contexte {
   std::shared_ptr<const Reprise> reprise;
 };
 
-}  // namespace Main
+}  // namespace Experience

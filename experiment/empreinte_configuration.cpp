@@ -4,7 +4,7 @@
 
 #include "platform/sortie.hpp"
 
-namespace Main {
+namespace Experience {
 
 std::optional<std::uint64_t> empreinte_fichier(const std::string& chemin) {
   std::ifstream f(chemin, std::ios::binary);
@@ -22,7 +22,7 @@ std::optional<std::uint64_t> empreinte_fichier(const std::string& chemin) {
   return h;
 }
 
-void verifie_empreinte(EmpreinteConfiguration& e, const std::string& chemin, int run,
+void verifie_empreinte(EmpreinteConfiguration& e, const std::string& chemin, int course,
                        std::ostream* err) {
   if (!e.debut) return;
   {
@@ -41,8 +41,8 @@ void verifie_empreinte(EmpreinteConfiguration& e, const std::string& chemin, int
   *err << Plateforme::formate(
       "%s: warning: the file changed during the batch: run %d is the first to read its new "
       "content\n",
-      chemin.c_str(), run);
+      chemin.c_str(), course);
   err->flush();
 }
 
-}  // namespace Main
+}  // namespace Experience

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-namespace Main {
+namespace Experience {
 
 // The FNV-1a hash of the file's bytes, read in blocks; empty when it cannot be read.
 std::optional<std::uint64_t> empreinte_fichier(const std::string& chemin);
@@ -20,10 +20,10 @@ struct EmpreinteConfiguration {
   bool signale = false;  // the one warning line has been written
 };
 
-// Called as run `run` is about to read chemin: when the file no longer holds
+// Called as run `course` is about to read chemin: when the file no longer holds
 // what it held at the batch's start, writes one warning line to *err (the
 // first such run only, and nothing when err is null).
-void verifie_empreinte(EmpreinteConfiguration& e, const std::string& chemin, int run,
+void verifie_empreinte(EmpreinteConfiguration& e, const std::string& chemin, int course,
                        std::ostream* err);
 
-}  // namespace Main
+}  // namespace Experience

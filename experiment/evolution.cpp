@@ -20,7 +20,7 @@
 #include "platform/sortie.hpp"
 #include "trees/util.hpp"
 
-namespace Main {
+namespace Experience {
 
 namespace {
 
@@ -123,7 +123,7 @@ int proba_mutation(int precedente, int courante) {
 int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, std::ostream& out,
               FabriqueScoreur scoreur, Suivi* suivi, PartMemoire* part) {
   const long long fixes =
-      octets_fixes_run(p.nb_pgms, static_cast<long long>(p.largeur) * p.hauteur);
+      octets_fixes_course(p.nb_pgms, static_cast<long long>(p.largeur) * p.hauteur);
   // The initial population is counted at twice its expected size until it is grown.
   if (part != nullptr) {
     const double noeuds = noeuds_moyens_initiaux(p.haut_init_max, p.type_pgm_init);
@@ -158,7 +158,7 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
                         g, s.max, s.moy, h.max, h.moy);
     Plateforme::vide(out);
     Plateforme::verifie_interruption();  // SIGINT or SIGTERM: stop on this whole line
-    bilan_generation bilan;
+    BilanGeneration bilan;
     bilan.generation = g;
     bilan.scores = s;
     bilan.hauts = h;
@@ -250,4 +250,4 @@ int test50(Contexte& ctx, const AtelierCourse& a) {
   return course(ctx, a, Schema::Croisement);
 }
 
-}  // namespace Main
+}  // namespace Experience

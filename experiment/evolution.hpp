@@ -16,7 +16,7 @@
 #include "trees/typage.hpp"
 #include "world/eval.hpp"
 
-namespace Main {
+namespace Experience {
 
 // The statistics line of a generation, a printf format taking the generation,
 // the best and mean scores, the tallest and mean heights.
@@ -32,7 +32,7 @@ stat stat_tab(std::span<const int> t);
 
 // One generation of a run, as its statistics line shows it and as the run
 // went on from it.
-struct bilan_generation {
+struct BilanGeneration {
   int generation = 0;
   stat scores;
   stat hauts;
@@ -51,9 +51,9 @@ class Suivi {
   // The run has read its configuration and seeded its generator with graine.
   virtual void debut(std::uint64_t graine) = 0;
   // Generation b has been printed and decided.
-  virtual void generation(const bilan_generation& b) = 0;
+  virtual void generation(const BilanGeneration& b) = 0;
   // Program pgm, of optimal score, has been reported with verdict v.
-  virtual void optimal(const Typage::prog& pgm, const verdict_optimal& v) = 0;
+  virtual void optimal(const Typage::prog& pgm, const VerdictOptimal& v) = 0;
 };
 
 // The mutation rate per mille from the change of the truncated mean score.
@@ -88,4 +88,4 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
 int test50(Contexte& ctx);
 int test50(Contexte& ctx, const AtelierCourse& a);
 
-}  // namespace Main
+}  // namespace Experience

@@ -26,16 +26,16 @@
 #define LONGEMUR_VERSION "unknown"
 #endif
 
-namespace Main {
+namespace Experience {
 
 namespace {
 
-using json = nlohmann::ordered_json;
+using Json = nlohmann::ordered_json;
 
 // One record on one line. Bytes that are not UTF-8 (a path, an argument) are
 // replaced rather than refused: the record must be written whatever it holds.
-void ecrit_ligne(std::ostream& flux, const json& j, const std::string& nom) {
-  const std::string ligne = j.dump(-1, ' ', false, json::error_handler_t::replace);
+void ecrit_ligne(std::ostream& flux, const Json& j, const std::string& nom) {
+  const std::string ligne = j.dump(-1, ' ', false, Json::error_handler_t::replace);
   flux.write(ligne.data(), static_cast<std::streamsize>(ligne.size()));
   flux.put('\n');
   Plateforme::vide(flux, nom);
@@ -47,8 +47,8 @@ double secondes(std::chrono::steady_clock::duration d) {
 }
 
 // A mean that is not a number (an empty population) is written null.
-json reel(double v) {
-  return std::isfinite(v) ? json(v) : json(nullptr);
+Json reel(double v) {
+  return std::isfinite(v) ? Json(v) : Json(nullptr);
 }
 
 std::string maintenant_utc() {
@@ -61,8 +61,8 @@ std::string maintenant_utc() {
 }
 
 // The grid as rows of '0' (free) and '1' (wall), north first.
-json rangees(const Eval::grille& g) {
-  json r = json::array();
+Json rangees(const Eval::grille& g) {
+  Json r = Json::array();
   const std::size_t hauteur = g.empty() ? 0 : g.front().size();
   for (std::size_t y = 0; y < hauteur; ++y) {
     std::string rangee;
@@ -74,8 +74,8 @@ json rangees(const Eval::grille& g) {
 
 // The configuration as the runs will read it, when it can be read without
 // taking it from a reader (a pipe read here would be lost to run 0).
-void decrit_configuration(json& j, const std::string& chemin,
-                          std::span<const surcharge> surcharges) {
+void decrit_configuration(Json& j, const std::string& chemin,
+                          std::span<const Surcharge> surcharges) {
   std::error_code ec;
   const bool fichier = std::filesystem::is_regular_file(chemin, ec);
   j["sha256"] = nullptr;
@@ -89,7 +89,7 @@ void decrit_configuration(json& j, const std::string& chemin,
     // Hashed once it reads: a bad file is refused at its first bad line, never
     // after a pass over the whole of it.
     const std::optional<std::string> empreinte = sha256_fichier(chemin);
-    j["sha256"] = empreinte ? json(*empreinte) : json(nullptr);
+    j["sha256"] = empreinte ? Json(*empreinte) : Json(nullptr);
     j["parameters"] = {{"nb_pgms", p.nb_pgms},
                        {"nb_essais", p.nb_essais},
                        {"nb_immort", p.nb_immort},
@@ -146,14 +146,14 @@ std::optional<std::string> sha256_fichier(const std::string& chemin) {
   return hexa;
 }
 
-Registre::Registre(const Contexte& ctx, const char* lot, Schema schema, int nb_runs)
+Registre::Registre(const Contexte& ctx, const char* lot, Schema schema, int nb_courses)
     : debut_(std::chrono::steady_clock::now()) {
-  if (ctx.journal) ouvre_journal(ctx, lot, schema, nb_runs);
+  if (ctx.journal) ouvre_journal(ctx, lot, schema, nb_courses);
   if (ctx.err == nullptr || !ctx.progression.value_or(ctx.err_terminal)) return;
   const std::string programme =
       ctx.commande.empty() ? std::string("longemur")
                            : std::filesystem::path(ctx.commande.front()).filename().string();
-  progression_.emplace(*ctx.err, programme, nb_runs);
+  progression_.emplace(*ctx.err, programme, nb_courses);
   if (ctx.reprise) progression_->reprend(ctx.reprise->premier, ctx.reprise->succes);
   tampon_erreurs_ = progression_->partage(ctx.err->rdbuf());
   erreurs_.emplace(tampon_erreurs_.get());
@@ -164,7 +164,7 @@ Registre::Registre(const Contexte& ctx, const char* lot, Schema schema, int nb_r
   }
 }
 
-void Registre::ouvre_journal(const Contexte& ctx, const char* lot, Schema schema, int nb_runs) {
+void Registre::ouvre_journal(const Contexte& ctx, const char* lot, Schema schema, int nb_courses) {
   nom_journal_ = "the log " + Plateforme::nom_affichable(*ctx.journal);
   Plateforme::Entrees entrees;
   entrees.ajoute(ctx.configuration,
@@ -190,7 +190,7 @@ void Registre::ouvre_journal(const Contexte& ctx, const char* lot, Schema schema
     return;
   }
 
-  json j;
+  Json j;
   j["record"] = "batch";
   j["format"] = format_journal;
   j["version"] = LONGEMUR_VERSION;
@@ -198,12 +198,12 @@ void Registre::ouvre_journal(const Contexte& ctx, const char* lot, Schema schema
   j["breeding"] = schema == Schema::Mutation ? "mutation" : "crossover";
   j["command"] = ctx.commande;
   j["configuration"] = ctx.configuration;
-  json surcharges = json::array();
-  for (const surcharge& s : ctx.surcharges) surcharges.push_back(s.texte);
+  Json surcharges = Json::array();
+  for (const Surcharge& s : ctx.surcharges) surcharges.push_back(s.texte);
   j["overrides"] = std::move(surcharges);
   decrit_configuration(j, ctx.configuration, ctx.surcharges);
-  j["runs"] = nb_runs;
-  j["first_seed"] = ctx.graine_lot ? json(*ctx.graine_lot) : json(nullptr);
+  j["runs"] = nb_courses;
+  j["first_seed"] = ctx.graine_lot ? Json(*ctx.graine_lot) : Json(nullptr);
   j["jobs"] = ctx.jobs;
   j["runs_at_a_time"] = nb_taches(ctx.jobs);
   j["started"] = maintenant_utc();
@@ -226,7 +226,7 @@ void Registre::cloture(std::span<const int> resultats) {
       somme += r;
     }
   }
-  json j;
+  Json j;
   j["record"] = "summary";
   j["results"] = std::vector<int>(resultats.begin(), resultats.end());
   j["found"] = trouves;
@@ -240,7 +240,7 @@ void Registre::cloture(std::span<const int> resultats) {
 void Registre::echec(const std::string& message) noexcept {
   if (!journal_) return;
   try {
-    json j;
+    Json j;
     j["record"] = "error";
     j["message"] = message;
     j["elapsed"] = ecoule();
@@ -250,27 +250,30 @@ void Registre::echec(const std::string& message) noexcept {
   }
 }
 
-SuiviRun::SuiviRun(Registre& registre, int run, std::ostream* journal)
-    : registre_(registre), run_(run), journal_(journal), debut_(std::chrono::steady_clock::now()) {
-  if (Progression* p = registre_.progression()) p->run_commence();
+SuiviCourse::SuiviCourse(Registre& registre, int course, std::ostream* journal)
+    : registre_(registre),
+      course_(course),
+      journal_(journal),
+      debut_(std::chrono::steady_clock::now()) {
+  if (Progression* p = registre_.progression()) p->course_commence();
 }
 
-double SuiviRun::ecoule() const {
+double SuiviCourse::ecoule() const {
   return secondes(std::chrono::steady_clock::now() - debut_);
 }
 
-void SuiviRun::debut(std::uint64_t graine) {
+void SuiviCourse::debut(std::uint64_t graine) {
   graine_ = graine;
 }
 
-void SuiviRun::generation(const bilan_generation& b) {
+void SuiviCourse::generation(const BilanGeneration& b) {
   ++generations_;
   if (b.optimal) succes_ = b.generation;
   if (Progression* p = registre_.progression()) p->generation();
   if (journal_ == nullptr) return;
-  json j;
+  Json j;
   j["record"] = "generation";
-  j["run"] = run_;
+  j["run"] = course_;
   j["seed"] = graine_;
   j["generation"] = b.generation;
   j["best"] = b.scores.max;
@@ -280,31 +283,31 @@ void SuiviRun::generation(const bilan_generation& b) {
   j["nodes"] = b.noeuds;
   j["optimal"] = b.optimal;
   j["reduction"] = b.reduction;
-  j["mutation_rate"] = b.taux ? json(*b.taux) : json(nullptr);
+  j["mutation_rate"] = b.taux ? Json(*b.taux) : Json(nullptr);
   j["elapsed"] = ecoule();
   ecrit_ligne(*journal_, j, registre_.nom_journal());
 }
 
-void SuiviRun::optimal(const Typage::prog& pgm, const verdict_optimal& v) {
+void SuiviCourse::optimal(const Typage::prog& pgm, const VerdictOptimal& v) {
   if (journal_ == nullptr) return;
   rapports_.push_back(
       {Util::compact(pgm), Util::compact(v.simplifie), v.complet, v.simplifie_complet});
 }
 
-void SuiviRun::fin(int resultat) {
+void SuiviCourse::fin(int resultat) {
   if (succes_) registre_.compte_succes();
-  if (Progression* p = registre_.progression()) p->run_fini(succes_.has_value());
+  if (Progression* p = registre_.progression()) p->course_finie(succes_.has_value());
   if (journal_ == nullptr) return;
-  json j;
+  Json j;
   j["record"] = "run";
-  j["run"] = run_;
+  j["run"] = course_;
   j["seed"] = graine_;
   j["success"] = succes_.has_value();
-  j["generation"] = succes_ ? json(*succes_) : json(nullptr);
+  j["generation"] = succes_ ? Json(*succes_) : Json(nullptr);
   j["result"] = resultat;
   j["generations"] = generations_;
-  json optimaux = json::array();
-  for (const rapport& r : rapports_)
+  Json optimaux = Json::array();
+  for (const RapportOptimal& r : rapports_)
     optimaux.push_back({{"program", r.programme},
                         {"verified", r.complet},
                         {"simplified", r.simplifie},
@@ -314,4 +317,4 @@ void SuiviRun::fin(int resultat) {
   ecrit_ligne(*journal_, j, registre_.nom_journal());
 }
 
-}  // namespace Main
+}  // namespace Experience

@@ -12,7 +12,7 @@
 #include "experiment/configuration.hpp"
 #include "platform/sortie.hpp"
 
-namespace Main {
+namespace Experience {
 
 namespace {
 
@@ -332,4 +332,4 @@ Eval::grille LecteurConfiguration::grille(int largeur, int hauteur) {
   return g;
 }
 
-}  // namespace Main
+}  // namespace Experience

@@ -13,7 +13,7 @@
 
 #include "world/eval.hpp"
 
-namespace Main {
+namespace Experience {
 
 // The largest grid accepted, in cells: a size that cannot be held in memory is
 // refused up front rather than end in bad_alloc.
@@ -141,4 +141,4 @@ class LecteurConfiguration {
   std::size_t octets_rangee_ = 0;  // bytes of the current grid line read so far
 };
 
-}  // namespace Main
+}  // namespace Experience

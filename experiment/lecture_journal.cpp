@@ -28,19 +28,19 @@
 #include "platform/sortie.hpp"
 #include "trees/util.hpp"
 
-namespace Main {
+namespace Experience {
 
 namespace {
 
-using json = nlohmann::json;
+using Json = nlohmann::json;
 
 // The eleven parameters: their key in the log, their label in the file, their field.
-struct champ {
+struct Champ {
   const char* cle;
   const char* libelle;
   int parametres::*membre;
 };
-constexpr std::array<champ, 11> champs = {{
+constexpr std::array<Champ, 11> champs = {{
     {"nb_pgms", "nb de pgms", &parametres::nb_pgms},
     {"nb_essais", "nb d essais", &parametres::nb_essais},
     {"nb_immort", "nb d immortels", &parametres::nb_immort},
@@ -99,14 +99,14 @@ class TamponFichier : public std::streambuf {
 int ouvre_fichier(const std::filesystem::path& chemin) {
   const int fd = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   const std::string nom = Plateforme::nom_affichable(chemin.string());
-  if (fd < 0) throw ErreurLot(nom + ": cannot open the log: " + std::strerror(errno));
+  if (fd < 0) throw Commun::ErreurLot(nom + ": cannot open the log: " + std::strerror(errno));
   struct ::stat s {};
   if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
     const int e = errno;
     ::close(fd);
-    throw ErreurLot(nom + (S_ISDIR(s.st_mode) ? ": a directory, not a log"
-                           : e != 0           ? ": cannot read: " + std::string(std::strerror(e))
-                                              : ": not a regular file, not read as a log"));
+    throw Commun::ErreurLot(nom + (S_ISDIR(s.st_mode) ? ": a directory, not a log"
+                                   : e != 0 ? ": cannot read: " + std::string(std::strerror(e))
+                                            : ": not a regular file, not read as a log"));
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
@@ -116,28 +116,28 @@ int ouvre_fichier(const std::filesystem::path& chemin) {
 // bounds: at most max_profondeur_record containers nested, at most
 // max_octets_valeurs_record bytes of values, and the opening record's grid
 // rows ("grid": {"rows": [...]}) kept apart as one byte a cell.
-class Analyseur : public nlohmann::json_sax<json> {
+class Analyseur : public nlohmann::json_sax<Json> {
  public:
-  explicit Analyseur(json& racine) : racine_(racine) {}
+  explicit Analyseur(Json& racine) : racine_(racine) {}
 
-  bool null() override { return valeur(json(nullptr), 0); }
-  bool boolean(bool v) override { return valeur(json(v), 0); }
-  bool number_integer(number_integer_t v) override { return valeur(json(v), 0); }
-  bool number_unsigned(number_unsigned_t v) override { return valeur(json(v), 0); }
-  bool number_float(number_float_t v, const string_t&) override { return valeur(json(v), 0); }
+  bool null() override { return valeur(Json(nullptr), 0); }
+  bool boolean(bool v) override { return valeur(Json(v), 0); }
+  bool number_integer(number_integer_t v) override { return valeur(Json(v), 0); }
+  bool number_unsigned(number_unsigned_t v) override { return valeur(Json(v), 0); }
+  bool number_float(number_float_t v, const string_t&) override { return valeur(Json(v), 0); }
   bool binary(binary_t&) override { return refuse("a binary value"); }
   bool string(string_t& v) override {
     if (dans_rangees_) return rangee(v);
     const std::size_t n = v.size();
-    return valeur(json(std::move(v)), n);
+    return valeur(Json(std::move(v)), n);
   }
-  bool start_object(std::size_t) override { return ouvre(json::object()); }
+  bool start_object(std::size_t) override { return ouvre(Json::object()); }
   bool end_object() override { return ferme(); }
   bool start_array(std::size_t) override {
     // The rows' array itself: the grid object at depth 2, under the key "rows".
     const bool rangees = pile_.size() == 2 && cles_.size() >= 2 && cles_[0] == "grid" &&
                          cles_[1] == "rows" && pile_[1]->is_object();
-    if (!ouvre(json::array())) return false;
+    if (!ouvre(Json::array())) return false;
     if (rangees) {
       dans_rangees_ = true;
       cellules_.clear();
@@ -185,7 +185,7 @@ class Analyseur : public nlohmann::json_sax<json> {
     return true;
   }
   // Places v where the parse is: the root, the next element, or the last key's value.
-  json* place(json&& v) {
+  Json* place(Json&& v) {
     if (pile_.empty()) {
       racine_ = std::move(v);
       return &racine_;
@@ -197,12 +197,12 @@ class Analyseur : public nlohmann::json_sax<json> {
     *cible_ = std::move(v);
     return cible_;
   }
-  bool valeur(json&& v, std::size_t octets) {
+  bool valeur(Json&& v, std::size_t octets) {
     if (!compte(octets)) return false;
     place(std::move(v));
     return true;
   }
-  bool ouvre(json&& v) {
+  bool ouvre(Json&& v) {
     if (static_cast<int>(pile_.size()) >= max_profondeur_record)
       return refuse(Plateforme::formate("a record nesting more than %d objects or arrays",
                                         max_profondeur_record));
@@ -231,10 +231,10 @@ class Analyseur : public nlohmann::json_sax<json> {
     return true;
   }
 
-  json& racine_;
-  std::vector<json*> pile_;
+  Json& racine_;
+  std::vector<Json*> pile_;
   std::vector<std::string> cles_;  // the last key read at each depth
-  json* cible_ = nullptr;
+  Json* cible_ = nullptr;
   std::size_t octets_ = 0;
   std::string erreur_;
   bool dans_rangees_ = false;
@@ -245,44 +245,44 @@ class Analyseur : public nlohmann::json_sax<json> {
 
 // A value as a message quotes it: scalars as written, at most 40 bytes of
 // them; arrays and objects only named, whatever their depth.
-std::string montre(const json& v) {
+std::string montre(const Json& v) {
   if (v.is_array()) return "an array";
   if (v.is_object()) return "an object";
-  std::string t = v.dump(-1, ' ', true, json::error_handler_t::replace);
+  std::string t = v.dump(-1, ' ', true, Json::error_handler_t::replace);
   if (t.size() > 40) t = t.substr(0, 40) + "...";
   return t;
 }
 
 // The "results" of a summary as a message quotes them: a flat list of
 // numbers in full, anything else named.
-std::string resultats_lus(const json& v) {
+std::string resultats_lus(const Json& v) {
   if (!v.is_array() || v.size() > 100) return montre(v);
-  for (const json& x : v)
+  for (const Json& x : v)
     if (!x.is_number()) return montre(v);
   return v.dump();
 }
 
 // One line of the input, its line feed left out.
-struct ligne_lue {
+struct LigneLue {
   std::string texte;
   bool coupee = false;  // the input ended before its line feed
 };
 
 class Lecteur {
  public:
-  Lecteur(std::istream& in, const std::string& nom, const options_journal& o)
+  Lecteur(std::istream& in, const std::string& nom, const OptionsJournal& o)
       : tampon_(*in.rdbuf()), nom_(nom), o_(o) {}
 
-  journal_lu lit() {
+  JournalLu lit() {
     lit_ouverture();
-    for (int k = 0; k < j_.entete.nb_runs; ++k)
-      if (!lit_run(k)) return fin_inachevee();
+    for (int k = 0; k < j_.entete.nb_courses; ++k)
+      if (!lit_course(k)) return fin_inachevee();
     if (!lit_resume()) return fin_inachevee();
     if (suivante()) erreur("the end of the log after the summary record");
     return std::move(j_);
   }
 
-  entete_journal lit_entete() {
+  EnteteJournal lit_entete() {
     lit_ouverture();
     return std::move(j_.entete);
   }
@@ -327,13 +327,13 @@ class Lecteur {
     j_.octets += octets_ligne_;
   }
 
-  journal_lu fin_inachevee() {
+  JournalLu fin_inachevee() {
     j_.ligne_coupee = ligne_prete_ && ligne_.coupee;
     return std::move(j_);
   }
 
   std::string lu_avant() const {
-    const std::size_t k = j_.runs.size();
+    const std::size_t k = j_.courses.size();
     return "; read before stopping: " +
            (j_.nb_lignes == 0 ? std::string("nothing")
                               : Plateforme::formate("%zu complete run%s", k, k == 1 ? "" : "s"));
@@ -341,16 +341,17 @@ class Lecteur {
 
   // The line being read is refused: what was expected there, and what was found.
   [[noreturn]] void refuse_ligne(const std::string& attendu, const std::string& trouve) const {
-    throw ErreurLot(nom_ + ":" + std::to_string(j_.nb_lignes + 1) + ": expected " + attendu +
-                    ", found " + trouve + lu_avant());
+    throw Commun::ErreurLot(nom_ + ":" + std::to_string(j_.nb_lignes + 1) + ": expected " +
+                            attendu + ", found " + trouve + lu_avant());
   }
 
   [[noreturn]] void erreur(const std::string& attendu,
                            const std::optional<std::string>& trouve = std::nullopt) const {
     if (!ligne_prete_) {
-      throw ErreurLot(nom_ + ": cut short: the log ends after line " +
-                      std::to_string(j_.nb_lignes) + " where " + attendu +
-                      " was expected (the batch was stopped, or is still running)" + lu_avant());
+      throw Commun::ErreurLot(nom_ + ": cut short: the log ends after line " +
+                              std::to_string(j_.nb_lignes) + " where " + attendu +
+                              " was expected (the batch was stopped, or is still running)" +
+                              lu_avant());
     }
     refuse_ligne(attendu, trouve.value_or(extrait()));
   }
@@ -362,7 +363,7 @@ class Lecteur {
 
   // The record of the next line, whose kind must be one of those named; empty
   // at the end of an input read as unfinished, or on its cut last line.
-  std::optional<json> record(const std::string& attendu) {
+  std::optional<Json> record(const std::string& attendu) {
     if (!suivante()) {
       if (o_.inacheve && j_.nb_lignes > 0) return std::nullopt;
       erreur(attendu);
@@ -373,10 +374,10 @@ class Lecteur {
                    "a last line cut short: the log is cut there (the batch was killed while "
                    "writing it, or its disk was full)");
     }
-    json r;
+    Json r;
     Analyseur a(r);
-    const bool lu = json::sax_parse(ligne_.texte.begin(), ligne_.texte.end(), &a,
-                                    json::input_format_t::json, true, false);
+    const bool lu = Json::sax_parse(ligne_.texte.begin(), ligne_.texte.end(), &a,
+                                    Json::input_format_t::json, true, false);
     if (!lu || !a.erreur().empty())
       erreur(attendu + " (a JSON object on one line)", a.erreur().empty() ? extrait() : a.erreur());
     if (!r.is_object()) erreur(attendu + " (a JSON object on one line)");
@@ -402,26 +403,26 @@ class Lecteur {
     return r;
   }
 
-  static std::string genre(const json& r) {
+  static std::string genre(const Json& r) {
     return Plateforme::echappe(r.find("record")->get_ref<const std::string&>(), 40);
   }
 
-  static const json* champ_de(const json& r, const char* cle) {
+  static const Json* champ_de(const Json& r, const char* cle) {
     const auto i = r.find(cle);
     return i == r.end() ? nullptr : &*i;
   }
 
-  [[noreturn]] void manque(const json& r, const char* cle, const std::string& attendu) const {
-    const json* v = champ_de(r, cle);
+  [[noreturn]] void manque(const Json& r, const char* cle, const std::string& attendu) const {
+    const Json* v = champ_de(r, cle);
     erreur(attendu, v != nullptr ? montre(*v) : std::string("none"));
   }
 
   // A field that must hold an integer of type T (int, long long, uint64),
   // within [min, max].
   template <class T>
-  T entier(const json& r, const char* cle, T min = std::numeric_limits<T>::min(),
+  T entier(const Json& r, const char* cle, T min = std::numeric_limits<T>::min(),
            T max = std::numeric_limits<T>::max()) const {
-    const json* v = champ_de(r, cle);
+    const Json* v = champ_de(r, cle);
     if (v == nullptr || !v->is_number_integer())
       manque(r, cle, Plateforme::formate("an integer \"%s\" field in this record", cle));
     const std::string dans =
@@ -443,8 +444,8 @@ class Lecteur {
     }
   }
   // A finite number of at least 0 (a time, a mean).
-  double reel(const json& r, const char* cle) const {
-    const json* v = champ_de(r, cle);
+  double reel(const Json& r, const char* cle) const {
+    const Json* v = champ_de(r, cle);
     if (v == nullptr || !v->is_number())
       manque(r, cle, Plateforme::formate("a number \"%s\" field in this record", cle));
     const double x = v->get<double>();
@@ -452,29 +453,29 @@ class Lecteur {
       erreur(Plateforme::formate("a finite number of at least 0 in \"%s\"", cle), montre(*v));
     return x;
   }
-  std::optional<double> reel_ou_nul(const json& r, const char* cle) const {
-    const json* v = champ_de(r, cle);
+  std::optional<double> reel_ou_nul(const Json& r, const char* cle) const {
+    const Json* v = champ_de(r, cle);
     if (v != nullptr && v->is_null()) return std::nullopt;
     return reel(r, cle);
   }
-  bool booleen(const json& r, const char* cle) const {
-    const json* v = champ_de(r, cle);
+  bool booleen(const Json& r, const char* cle) const {
+    const Json* v = champ_de(r, cle);
     if (v == nullptr || !v->is_boolean())
       manque(r, cle, Plateforme::formate("a true or false \"%s\" field in this record", cle));
     return v->get<bool>();
   }
-  const std::string& texte(const json& r, const char* cle) const {
-    const json* v = champ_de(r, cle);
+  const std::string& texte(const Json& r, const char* cle) const {
+    const Json* v = champ_de(r, cle);
     if (v == nullptr || !v->is_string())
       manque(r, cle, Plateforme::formate("a text \"%s\" field in this record", cle));
     return v->get_ref<const std::string&>();
   }
-  std::vector<std::string> textes(const json& r, const char* cle) const {
-    const json* v = champ_de(r, cle);
+  std::vector<std::string> textes(const Json& r, const char* cle) const {
+    const Json* v = champ_de(r, cle);
     const std::string attendu = Plateforme::formate("a \"%s\" field that is a list of texts", cle);
     if (v == nullptr || !v->is_array()) manque(r, cle, attendu);
     std::vector<std::string> t;
-    for (const json& x : *v) {
+    for (const Json& x : *v) {
       if (!x.is_string()) erreur(attendu, montre(*v));
       t.push_back(x.get<std::string>());
     }
@@ -483,11 +484,11 @@ class Lecteur {
 
   void lit_ouverture() {
     const std::string attendu = "the opening record {\"record\": \"batch\", ...}";
-    const std::optional<json> lu = record(attendu);
+    const std::optional<Json> lu = record(attendu);
     if (!lu) erreur(attendu);
-    const json& r = *lu;
+    const Json& r = *lu;
     if (*r.find("record") != "batch") erreur(attendu, "a \"" + genre(r) + "\" record");
-    entete_journal& e = j_.entete;
+    EnteteJournal& e = j_.entete;
     if (entier<int>(r, "format") != format_journal)
       erreur(Plateforme::formate("a log of format %d", format_journal),
              "format " + montre(r["format"]) + " (written by another version of longemur)");
@@ -499,35 +500,35 @@ class Lecteur {
     e.commande = textes(r, "command");
     e.chemin_configuration = texte(r, "configuration");
     e.surcharges = textes(r, "overrides");
-    std::vector<surcharge> surcharges;
+    std::vector<Surcharge> surcharges;
     for (const std::string& s : e.surcharges) {
       try {
         surcharges.push_back(lire_surcharge(s));
-      } catch (const ErreurOptions& x) {
+      } catch (const Commun::ErreurOptions& x) {
         erreur("\"overrides\" as --set takes them",
                "\"" + Plateforme::echappe(s, 60) + "\" (" + x.what() + ")");
       }
     }
-    if (const json* s = champ_de(r, "sha256"); s == nullptr || !s->is_null()) {
+    if (const Json* s = champ_de(r, "sha256"); s == nullptr || !s->is_null()) {
       const std::string& h = texte(r, "sha256");
       if (h.size() != 64 || h.find_first_not_of("0123456789abcdef") != std::string::npos)
         erreur("a \"sha256\" of 64 lower-case hexadecimal digits, or null", montre(r["sha256"]));
       e.sha256 = h;
     }
-    e.nb_runs = entier<int>(r, "runs");
-    if (e.nb_runs != nb_runs_lot)
-      erreur(Plateforme::formate("a batch of %d runs", nb_runs_lot), montre(r["runs"]));
-    if (const json* g = champ_de(r, "first_seed"); g == nullptr || !g->is_null())
+    e.nb_courses = entier<int>(r, "runs");
+    if (e.nb_courses != nb_courses_lot)
+      erreur(Plateforme::formate("a batch of %d runs", nb_courses_lot), montre(r["runs"]));
+    if (const Json* g = champ_de(r, "first_seed"); g == nullptr || !g->is_null())
       e.graine = entier<std::uint64_t>(r, "first_seed");
     e.jobs = entier<int>(r, "jobs", 0);
-    e.runs_a_la_fois = entier<int>(r, "runs_at_a_time", 1);
+    e.courses_a_la_fois = entier<int>(r, "runs_at_a_time", 1);
     e.debut = texte(r, "started");
-    const json* p = champ_de(r, "parameters");
+    const Json* p = champ_de(r, "parameters");
     if (p == nullptr || (!p->is_null() && !p->is_object()))
       manque(r, "parameters", "a \"parameters\" object, or null");
     if (p->is_object()) {
-      e.configuration = configuration_lot{configuration(r, *p, surcharges), e.schema};
-    } else if (const json* g = champ_de(r, "grid"); g == nullptr || !g->is_null()) {
+      e.configuration = ConfigurationLot{configuration(r, *p, surcharges), e.schema};
+    } else if (const Json* g = champ_de(r, "grid"); g == nullptr || !g->is_null()) {
       manque(r, "grid", "a null \"grid\" with null \"parameters\"");
     }
     consomme();
@@ -536,14 +537,14 @@ class Lecteur {
 
   // The recorded configuration, checked as the configuration reader checks a
   // file: its eleven lines and grid are given to that reader as a file's text.
-  parametres configuration(const json& r, const json& p, std::span<const surcharge> surcharges) {
+  parametres configuration(const Json& r, const Json& p, std::span<const Surcharge> surcharges) {
     parametres lus;
-    for (const champ& f : champs) lus.*f.membre = entier<int>(p, f.cle);
+    for (const Champ& f : champs) lus.*f.membre = entier<int>(p, f.cle);
     const char* attendu_grille =
         "a \"grid\" with its \"width\", \"height\", \"cells_to_visit\" and \"rows\"";
-    const json* g = champ_de(r, "grid");
+    const Json* g = champ_de(r, "grid");
     if (g == nullptr || !g->is_object()) manque(r, "grid", attendu_grille);
-    const json* rangees = champ_de(*g, "rows");
+    const Json* rangees = champ_de(*g, "rows");
     if (rangees == nullptr || !rangees->is_array()) manque(*g, "rows", attendu_grille);
     const int largeur = entier<int>(*g, "width");
     const int hauteur = entier<int>(*g, "height");
@@ -558,7 +559,7 @@ class Lecteur {
       erreur(Plateforme::formate("%d \"rows\" of %d cells, the grid's height and width", hauteur,
                                  largeur),
              Plateforme::formate("%zu rows of %zu cells", nb, large));
-    for (const surcharge& s : surcharges)
+    for (const Surcharge& s : surcharges)
       if (lus.*champs[static_cast<std::size_t>(s.champ)].membre != s.valeur)
         erreur(Plateforme::formate("\"%s\": %d, as the override %s sets it",
                                    champs[static_cast<std::size_t>(s.champ)].cle, s.valeur,
@@ -566,7 +567,7 @@ class Lecteur {
                montre(p[champs[static_cast<std::size_t>(s.champ)].cle]));
     // The configuration reader's own checks, on the recorded values as a file.
     std::string fichier;
-    for (const champ& f : champs)
+    for (const Champ& f : champs)
       fichier += Plateforme::formate("%s: %d\n", f.libelle, lus.*f.membre);
     if (nb > 0) {
       fichier.reserve(fichier.size() + cellules_.size() * 2 + nb);
@@ -604,22 +605,22 @@ class Lecteur {
 
   // The generation and run records of run k; false when an unfinished log
   // ends before its run record.
-  bool lit_run(int k) {
-    essai_lu e;
+  bool lit_course(int k) {
+    Commun::CourseLue e;
     e.numero = k;
     e.ligne_entete = j_.nb_lignes + 1;
-    run_journal run;
-    run.numero = k;
-    run.premiere_ligne = j_.nb_lignes + 1;
+    CourseJournal course;
+    course.numero = k;
+    course.premiere_ligne = j_.nb_lignes + 1;
     const std::optional<std::uint64_t> premiere = j_.entete.graine;
     const parametres* p = parametres_lus();
     for (;;) {
-      const int g = run.generations;
+      const int g = course.generations;
       const std::string attendu =
           Plateforme::formate("the generation record %d of run %d or its run record", g, k);
-      const std::optional<json> lu = record(attendu);
+      const std::optional<Json> lu = record(attendu);
       if (!lu) return false;
-      const json& r = *lu;
+      const Json& r = *lu;
       const bool fin = *r.find("record") == "run";
       if (!fin && *r.find("record") != "generation")
         erreur(attendu, "a \"" + genre(r) + "\" record");
@@ -628,19 +629,19 @@ class Lecteur {
       // Run k of a log with a first seed has seed first_seed + k; every record
       // of a run has the seed of its first.
       const std::optional<std::uint64_t> voulue =
-          g > 0      ? std::optional(run.graine)
+          g > 0      ? std::optional(course.graine)
           : premiere ? std::optional(*premiere + static_cast<std::uint64_t>(k))
                      : std::nullopt;
       if (voulue && s != *voulue)
         erreur(Plateforme::formate("the seed %llu of run %d",
                                    static_cast<unsigned long long>(*voulue), k),
                montre(r["seed"]));
-      run.graine = s;
+      course.graine = s;
       if (fin) {
-        lit_fin(r, e, run);
+        lit_fin(r, e, course);
         break;
       }
-      if (run.succes)
+      if (course.succes)
         erreur(Plateforme::formate("the run record of run %d after its optimal generation", k));
       if (entier<int>(r, "generation") != g)
         erreur(Plateforme::formate("the record of generation %d", g),
@@ -656,7 +657,7 @@ class Lecteur {
       const long long noeuds = entier<long long>(r, "nodes", 0);
       const bool reduction = booleen(r, "reduction");
       std::optional<int> taux;
-      if (const json* t = champ_de(r, "mutation_rate"); t == nullptr || !t->is_null())
+      if (const Json* t = champ_de(r, "mutation_rate"); t == nullptr || !t->is_null())
         taux = entier<int>(r, "mutation_rate");
       const double secondes = reel(r, "elapsed");
       const bool optimal = booleen(r, "optimal");
@@ -666,58 +667,58 @@ class Lecteur {
                                    meilleur == optimum_ ? "" : "not", optimum_),
                montre(r["optimal"]));
       if (o_.statistiques) e.generations.push_back({g, meilleur, moyenne, haut, haut_moyen});
-      if (o_.details) run.details.push_back({noeuds, reduction, taux, secondes});
-      if (optimal) run.succes = g;
-      ++run.generations;
+      if (o_.details) course.details.push_back({noeuds, reduction, taux, secondes});
+      if (optimal) course.succes = g;
+      ++course.generations;
       consomme();
     }
-    e.succes = run.succes;
-    run.ligne_fin = j_.nb_lignes;
-    run.octets_fin = j_.octets;
-    j_.runs.push_back(std::move(run));
-    j_.lot.essais.push_back(std::move(e));
+    e.succes = course.succes;
+    course.ligne_fin = j_.nb_lignes;
+    course.octets_fin = j_.octets;
+    j_.courses.push_back(std::move(course));
+    j_.lot.courses.push_back(std::move(e));
     j_.lot.nb_lignes = j_.nb_lignes;
     return true;
   }
 
   // The run record of run e, which must agree with its generations.
-  void lit_fin(const json& r, essai_lu& e, run_journal& run) {
+  void lit_fin(const Json& r, Commun::CourseLue& e, CourseJournal& course) {
     const bool succes = booleen(r, "success");
-    if (succes != run.succes.has_value())
-      erreur(run.succes ? "a run record with \"success\": true after an optimal generation"
-                        : "a run record with \"success\": false (no generation was optimal)",
+    if (succes != course.succes.has_value())
+      erreur(course.succes ? "a run record with \"success\": true after an optimal generation"
+                           : "a run record with \"success\": false (no generation was optimal)",
              montre(r["success"]));
-    if (run.succes) {
-      if (entier<int>(r, "generation") != *run.succes)
-        erreur(Plateforme::formate("the generation %d of the optimal programs", *run.succes),
+    if (course.succes) {
+      if (entier<int>(r, "generation") != *course.succes)
+        erreur(Plateforme::formate("the generation %d of the optimal programs", *course.succes),
                montre(r["generation"]));
-    } else if (const json* g = champ_de(r, "generation"); g == nullptr || !g->is_null()) {
+    } else if (const Json* g = champ_de(r, "generation"); g == nullptr || !g->is_null()) {
       manque(r, "generation", "\"generation\": null in the run record of a failed run");
     }
-    if (entier<long long>(r, "generations") != run.generations)
-      erreur(
-          Plateforme::formate("\"generations\": %d, the generation records read", run.generations),
-          montre(r["generations"]));
+    if (entier<long long>(r, "generations") != course.generations)
+      erreur(Plateforme::formate("\"generations\": %d, the generation records read",
+                                 course.generations),
+             montre(r["generations"]));
     if (const parametres* p = parametres_lus();
-        p != nullptr && !run.succes && run.generations != std::max(p->max_gen, 0))
+        p != nullptr && !course.succes && course.generations != std::max(p->max_gen, 0))
       erreur(Plateforme::formate("the generation record %d of run %d (a failed run makes all "
                                  "its %d generations)",
-                                 run.generations, run.numero, p->max_gen),
+                                 course.generations, course.numero, p->max_gen),
              "its run record");
-    run.resultat = entier<int>(r, "result");
-    if (run.resultat != run.succes.value_or(0))
+    course.resultat = entier<int>(r, "result");
+    if (course.resultat != course.succes.value_or(0))
       erreur(Plateforme::formate("\"result\": %d, the generation of its success or 0",
-                                 run.succes.value_or(0)),
+                                 course.succes.value_or(0)),
              montre(r["result"]));
-    run.secondes = reel(r, "elapsed");
-    const json* optimaux = champ_de(r, "optimal");
+    course.secondes = reel(r, "elapsed");
+    const Json* optimaux = champ_de(r, "optimal");
     if (optimaux == nullptr || !optimaux->is_array())
       manque(r, "optimal", "an \"optimal\" list in the run record");
-    if (run.succes.has_value() != !optimaux->empty())
-      erreur(run.succes ? "the optimal programs of a successful run"
-                        : "no optimal program in a failed run",
+    if (course.succes.has_value() != !optimaux->empty())
+      erreur(course.succes ? "the optimal programs of a successful run"
+                           : "no optimal program in a failed run",
              Plateforme::formate("%zu programs", optimaux->size()));
-    for (const json& o : *optimaux) {
+    for (const Json& o : *optimaux) {
       if (!o.is_object()) erreur("an optimal program object", montre(o));
       const bool verifie = booleen(o, "verified");
       const bool simple = booleen(o, "simplified_verified");
@@ -726,7 +727,7 @@ class Lecteur {
       for (const bool simplifie : {false, true}) {
         const std::string& t = texte(o, simplifie ? "simplified" : "program");
         if (!o_.programmes) continue;
-        prog_du_lot pr;
+        Commun::ProgDuLot pr;
         try {
           pr.pgm = Util::lire_prog(t);
         } catch (const Util::ErreurLecture& x) {
@@ -746,24 +747,24 @@ class Lecteur {
 
   bool lit_resume() {
     const std::string attendu = "the summary record {\"record\": \"summary\", ...}";
-    const std::optional<json> lu = record(attendu);
+    const std::optional<Json> lu = record(attendu);
     if (!lu) return false;
-    const json& r = *lu;
+    const Json& r = *lu;
     if (*r.find("record") != "summary") erreur(attendu, "a \"" + genre(r) + "\" record");
-    resume_journal s;
+    ResumeJournal s;
     int trouves = 0, reussis = 0;
     long long somme = 0;
-    for (const run_journal& run : j_.runs) {
-      s.resultats.push_back(run.resultat);
-      if (run.resultat > 0) {
+    for (const CourseJournal& course : j_.courses) {
+      s.resultats.push_back(course.resultat);
+      if (course.resultat > 0) {
         ++trouves;
-        somme += run.resultat;
+        somme += course.resultat;
       }
-      if (run.succes) ++reussis;
+      if (course.succes) ++reussis;
     }
-    const json* resultats = champ_de(r, "results");
-    if (resultats == nullptr || *resultats != json(s.resultats))
-      erreur("the results " + json(s.resultats).dump() + " of the run records",
+    const Json* resultats = champ_de(r, "results");
+    if (resultats == nullptr || *resultats != Json(s.resultats))
+      erreur("the results " + Json(s.resultats).dump() + " of the run records",
              resultats != nullptr ? resultats_lus(*resultats) : std::string("none"));
     s.trouves = entier<int>(r, "found");
     if (s.trouves != trouves)
@@ -774,11 +775,11 @@ class Lecteur {
     if (s.generation_moyenne.has_value() != std::isfinite(moyenne) ||
         (s.generation_moyenne && *s.generation_moyenne != moyenne))
       erreur("the \"mean_generation\" " +
-                 json(std::isfinite(moyenne) ? json(moyenne) : json()).dump() +
+                 Json(std::isfinite(moyenne) ? Json(moyenne) : Json()).dump() +
                  " of the run records",
              montre(r["mean_generation"]));
-    s.runs_reussis = entier<int>(r, "successful_runs");
-    if (s.runs_reussis != reussis)
+    s.courses_reussies = entier<int>(r, "successful_runs");
+    if (s.courses_reussies != reussis)
       erreur(Plateforme::formate("\"successful_runs\": %d, the successful runs", reussis),
              montre(r["successful_runs"]));
     s.secondes = reel(r, "elapsed");
@@ -790,8 +791,8 @@ class Lecteur {
 
   std::streambuf& tampon_;
   const std::string& nom_;
-  options_journal o_;
-  ligne_lue ligne_;
+  OptionsJournal o_;
+  LigneLue ligne_;
   bool ligne_prete_ = false;  // ligne_ holds the next line, not yet part of what was read
   bool fin_ = false;
   std::size_t octets_ligne_ = 0;
@@ -799,7 +800,7 @@ class Lecteur {
   std::string cellules_;  // the opening record's grid rows
   std::size_t nb_rangees_ = 0;
   std::size_t largeur_rangees_ = 0;
-  journal_lu j_;
+  JournalLu j_;
 };
 
 }  // namespace
@@ -809,37 +810,38 @@ bool est_journal(std::string_view texte) {
   return p != std::string_view::npos && texte[p] == '{';
 }
 
-journal_lu lire_journal(std::istream& in, const std::string& nom, const options_journal& o) {
-  journal_lu j = Lecteur(in, nom, o).lit();
-  if (in.bad()) throw ErreurLot(nom + ": read error");
+JournalLu lire_journal_flux(std::istream& in, const std::string& nom, const OptionsJournal& o) {
+  JournalLu j = Lecteur(in, nom, o).lit();
+  if (in.bad()) throw Commun::ErreurLot(nom + ": read error");
   return j;
 }
 
-journal_lu lire_journal(std::string_view texte, const std::string& nom, const options_journal& o) {
+JournalLu lire_journal_texte(std::string_view texte, const std::string& nom,
+                             const OptionsJournal& o) {
   TamponMemoire t(texte);
   std::istream in(&t);
   return Lecteur(in, nom, o).lit();
 }
 
-journal_lu lire_journal(const std::filesystem::path& chemin, const options_journal& o) {
+JournalLu lire_journal(const std::filesystem::path& chemin, const OptionsJournal& o) {
   TamponFichier t(ouvre_fichier(chemin));
   std::istream in(&t);
   const std::string nom = Plateforme::nom_affichable(chemin.string());
-  journal_lu j = Lecteur(in, nom, o).lit();
-  if (t.erreur()) throw ErreurLot(nom + ": read error: " + std::strerror(t.code()));
+  JournalLu j = Lecteur(in, nom, o).lit();
+  if (t.erreur()) throw Commun::ErreurLot(nom + ": read error: " + std::strerror(t.code()));
   return j;
 }
 
-entete_journal lire_entete_journal(const std::filesystem::path& chemin) {
+EnteteJournal lire_entete_journal(const std::filesystem::path& chemin) {
   TamponFichier t(ouvre_fichier(chemin));
   std::istream in(&t);
   const std::string nom = Plateforme::nom_affichable(chemin.string());
   return Lecteur(in, nom, {}).lit_entete();
 }
 
-etat_journal etat_du_journal(const std::filesystem::path& chemin) {
+EtatJournal etat_du_journal(const std::filesystem::path& chemin) {
   struct ::stat s {};
-  if (::lstat(chemin.c_str(), &s) != 0 && errno == ENOENT) return etat_journal::Absent;
+  if (::lstat(chemin.c_str(), &s) != 0 && errno == ENOENT) return EtatJournal::Absent;
   // The closing record is a few hundred bytes: the file's last 64 KiB hold it.
   constexpr off_t fenetre = 64 << 10;
   const int fd = ouvre_fichier(chemin);
@@ -860,28 +862,28 @@ etat_journal etat_du_journal(const std::filesystem::path& chemin) {
     if (debut > 0 && fin.find('\n') == std::string::npos) fin.clear();
   }
   ::close(fd);
-  if (fin.empty() || fin.back() != '\n') return etat_journal::Inacheve;
+  if (fin.empty() || fin.back() != '\n') return EtatJournal::Inacheve;
   fin.pop_back();
   const std::size_t saut = fin.rfind('\n');
   const std::string derniere = saut == std::string::npos ? fin : fin.substr(saut + 1);
-  json r;
+  Json r;
   Analyseur a(r);
-  if (!json::sax_parse(derniere.begin(), derniere.end(), &a, json::input_format_t::json, true,
+  if (!Json::sax_parse(derniere.begin(), derniere.end(), &a, Json::input_format_t::json, true,
                        false) ||
       !r.is_object())
-    return etat_journal::Inacheve;
+    return EtatJournal::Inacheve;
   const auto g = r.find("record");
-  if (g == r.end() || !g->is_string()) return etat_journal::Inacheve;
-  if (*g == "summary") return etat_journal::Fini;
-  if (*g == "error") return etat_journal::Echoue;
-  return etat_journal::Inacheve;
+  if (g == r.end() || !g->is_string()) return EtatJournal::Inacheve;
+  if (*g == "summary") return EtatJournal::Fini;
+  if (*g == "error") return EtatJournal::Echoue;
+  return EtatJournal::Inacheve;
 }
 
-std::string difference_configurations(const configuration_lot& a, const std::string& nom_a,
-                                      const configuration_lot& b, const std::string& nom_b) {
+std::string difference_configurations(const ConfigurationLot& a, const std::string& nom_a,
+                                      const ConfigurationLot& b, const std::string& nom_b) {
   if (a.schema && b.schema && *a.schema != *b.schema)
     return "the breeding is " + *a.schema + " in " + nom_a + " and " + *b.schema + " in " + nom_b;
-  for (const champ& f : champs) {
+  for (const Champ& f : champs) {
     if (a.p.*f.membre != b.p.*f.membre)
       return Plateforme::formate("%s is %d in %s and %d in %s", f.libelle, a.p.*f.membre,
                                  nom_a.c_str(), b.p.*f.membre, nom_b.c_str());
@@ -906,4 +908,4 @@ std::string difference_configurations(const configuration_lot& a, const std::str
   return {};
 }
 
-}  // namespace Main
+}  // namespace Experience

@@ -18,7 +18,7 @@
 #include "commun/lecture_lot.hpp"
 #include "experiment/configuration.hpp"
 
-namespace Main {
+namespace Experience {
 
 // The longest record line read, its line feed left out: the opening record of
 // a grid of 10^7 cells takes about 20 MB, a run record its optimal programs.
@@ -32,13 +32,13 @@ inline constexpr int max_profondeur_record = 4;
 inline constexpr std::size_t max_octets_valeurs_record = 32u << 20;
 
 // The configuration a batch ran on, as far as its input tells it.
-struct configuration_lot {
+struct ConfigurationLot {
   parametres p;                       // the eleven parameters and the grid
   std::optional<std::string> schema;  // "mutation" or "crossover", when known
 };
 
 // The opening record.
-struct entete_journal {
+struct EnteteJournal {
   std::string version;                  // of the longemur that wrote it
   std::string lot;                      // the batch routine ("test53", "test51")
   std::string schema;                   // "mutation" or "crossover"
@@ -49,16 +49,16 @@ struct entete_journal {
   // The configuration, overrides applied, checked as the configuration reader
   // checks one; empty when the batch read it from something other than a
   // regular file, or could not read it.
-  std::optional<configuration_lot> configuration;
-  int nb_runs = 0;                      // always nb_runs_lot
+  std::optional<ConfigurationLot> configuration;
+  int nb_courses = 0;                   // always nb_courses_lot
   std::optional<std::uint64_t> graine;  // the first seed: run k has seed graine + k
   int jobs = 0;
-  int runs_a_la_fois = 0;
+  int courses_a_la_fois = 0;
   std::string debut;  // "started", as written
 };
 
-// What a generation record holds beside the statistics of ligne_stat.
-struct details_generation {
+// What a generation record holds beside the statistics of LigneStat.
+struct DetailsGeneration {
   long long noeuds = 0;
   bool reduction = false;
   std::optional<int> taux_mutation;  // mutation breeding only
@@ -66,36 +66,36 @@ struct details_generation {
 };
 
 // One run: its generation records and its run record.
-struct run_journal {
+struct CourseJournal {
   int numero = 0;
   std::uint64_t graine = 0;
   std::optional<int> succes;  // the generation of its optimal programs
   int resultat = 0;           // its entry in the summary's results
   int generations = 0;        // generation records read (and recorded)
   double secondes = 0;
-  std::vector<details_generation> details;  // one per generation, when asked for
+  std::vector<DetailsGeneration> details;   // one per generation, when asked for
   std::size_t premiere_ligne = 0;           // its first record's line, from 1
   std::size_t ligne_fin = 0;                // its run record's line
   std::uint64_t octets_fin = 0;             // the log's bytes up to the end of its run record
 };
 
 // The summary record.
-struct resume_journal {
+struct ResumeJournal {
   std::vector<int> resultats;  // equal to the runs' results
   int trouves = 0;
   std::optional<double> generation_moyenne;
-  int runs_reussis = 0;
+  int courses_reussies = 0;
   double secondes = 0;
   std::optional<double> secondes_cpu;  // absent from logs of older versions
 };
 
 // What a log holds.
-struct journal_lu {
-  entete_journal entete;
-  std::vector<run_journal> runs;         // in run order, run k at index k
-  std::optional<resume_journal> resume;  // empty only for a log read as unfinished
-  lot_lu lot;                            // the runs as the effort counts them
-  std::vector<prog_du_lot> progs;        // the optimal programs, each then its simplified form
+struct JournalLu {
+  EnteteJournal entete;
+  std::vector<CourseJournal> courses;    // in run order, run k at index k
+  std::optional<ResumeJournal> resume;   // empty only for a log read as unfinished
+  Commun::LotLu lot;                     // the runs as the effort counts them
+  std::vector<Commun::ProgDuLot> progs;  // the optimal programs, each then its simplified form
   std::size_t nb_lignes = 0;             // whole lines read
   std::uint64_t octets = 0;              // bytes of those lines
   bool ligne_coupee = false;           // unfinished: a last line without its line feed was left out
@@ -104,7 +104,7 @@ struct journal_lu {
 };
 
 // What a reader needs of a log; the less it keeps, the less memory it takes.
-struct options_journal {
+struct OptionsJournal {
   bool statistiques = true;  // every generation's statistics in lot.essais (else only counted)
   bool details = false;      // the rest of every generation record in runs[k].details
   bool programmes = true;    // the optimal programs read (compact notation) and kept in progs
@@ -125,32 +125,32 @@ bool est_journal(std::string_view texte);
 // ErreurLot naming the input, the line and what was expected there, also for a
 // log cut short (stopped, still running, or a last line without its line
 // feed) and for a batch that ended on an error.
-journal_lu lire_journal(std::string_view texte, const std::string& nom,
-                        const options_journal& options = {});
-journal_lu lire_journal(std::istream& in, const std::string& nom,
-                        const options_journal& options = {});
+JournalLu lire_journal_texte(std::string_view texte, const std::string& nom,
+                             const OptionsJournal& options = {});
+JournalLu lire_journal_flux(std::istream& in, const std::string& nom,
+                            const OptionsJournal& options = {});
 // The same from the file at chemin, which must be a regular file (a FIFO or
 // a device is refused without being read).
-journal_lu lire_journal(const std::filesystem::path& chemin, const options_journal& options = {});
+JournalLu lire_journal(const std::filesystem::path& chemin, const OptionsJournal& options = {});
 
 // Only the opening record of the file at chemin, read and checked as above.
-entete_journal lire_entete_journal(const std::filesystem::path& chemin);
+EnteteJournal lire_entete_journal(const std::filesystem::path& chemin);
 
 // A log's state from its last line alone (a few hundred bytes read at its end):
 // for a sweep's progress, not a check of its content.
-enum class etat_journal {
+enum class EtatJournal {
   Absent,    // no such file
   Inacheve,  // no closing record yet: running, stopped, or cut
   Echoue,    // the last record is the error record of a batch that failed
   Fini,      // the last record is a summary
 };
 // Throws ErreurLot for a path that is not a regular file or cannot be read.
-etat_journal etat_du_journal(const std::filesystem::path& chemin);
+EtatJournal etat_du_journal(const std::filesystem::path& chemin);
 
 // The first difference between two configurations, in words ("nb de pgms is
 // 200 in a.jsonl and 100 in b.jsonl"), or empty when they are the same: the
 // breeding when both tell it, the eleven parameters, then the grid cell by cell.
-std::string difference_configurations(const configuration_lot& a, const std::string& nom_a,
-                                      const configuration_lot& b, const std::string& nom_b);
+std::string difference_configurations(const ConfigurationLot& a, const std::string& nom_a,
+                                      const ConfigurationLot& b, const std::string& nom_b);
 
-}  // namespace Main
+}  // namespace Experience

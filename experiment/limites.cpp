@@ -14,7 +14,7 @@
 #include "platform/sortie.hpp"
 #include "trees/util.hpp"
 
-namespace Main {
+namespace Experience {
 
 static_assert(max_haut_prog == Util::niveaux_max_lecture,
               "a program a run keeps must be readable back from its printed text");
@@ -126,4 +126,4 @@ void exige_octets(long long octets, int generation, long long max_octets) {
         generation, octets, max_octets));
 }
 
-}  // namespace Main
+}  // namespace Experience

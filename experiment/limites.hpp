@@ -9,7 +9,7 @@
 #include "trees/typage.hpp"
 #include "world/eval.hpp"
 
-namespace Main {
+namespace Experience {
 
 // What a run may cost. Every operation on a program tree recurses once per
 // level, and a population lives twice in memory while the next one is bred, so
@@ -35,7 +35,7 @@ inline constexpr long long max_pas_premiere_generation = 100'000'000'000;
 // programs of its two populations (each program's object in its population's
 // array, and the block of its array of nodes with its spare room), its lists
 // of one entry a program, its grid and its scoring cache. A run stops with
-// ErreurLimite once what it holds after a generation passes max_octets_run (the
+// ErreurLimite once what it holds after a generation passes max_octets_course (the
 // configuration reader's bounds keep the least a run holds below it); under
 // --jobs the runs other than the oldest hold together at most
 // max_octets_partages (reserve_memoire.hpp), counted the same way.
@@ -43,7 +43,7 @@ inline constexpr long long max_pas_premiere_generation = 100'000'000'000;
 // The most bytes one run may hold (3 GiB): above what two populations at the
 // node bound take with their arrays' spare room, so that it stops only what the
 // node count misses, very many programs in arrays with spare room.
-inline constexpr long long max_octets_run = 3LL << 30;
+inline constexpr long long max_octets_course = 3LL << 30;
 
 // The bytes the allocator takes for a block of n bytes: n with its 8-byte
 // header, rounded up to 16 bytes, at least 32 (the GNU C library's malloc on
@@ -67,21 +67,21 @@ inline constexpr long long octets_par_programme =
 // Per grid cell: the grid as read and the scorer's view of it.
 inline constexpr long long octets_par_cellule = 48;
 // Per run: the scorer's cache and the scratch of its walks and breeding.
-inline constexpr long long octets_par_run =
+inline constexpr long long octets_par_course =
     static_cast<long long>(Eval::ScoreurRapide::octets_cache_defaut) + (1LL << 20);
 
 // What a run of nb_pgms programs on a grid of cellules cells holds besides its
 // programs.
-constexpr long long octets_fixes_run(long long nb_pgms, long long cellules) {
-  return nb_pgms * octets_par_programme + cellules * octets_par_cellule + octets_par_run;
+constexpr long long octets_fixes_course(long long nb_pgms, long long cellules) {
+  return nb_pgms * octets_par_programme + cellules * octets_par_cellule + octets_par_course;
 }
 // The least a run of nb_pgms programs holds once it has bred: the fixed part,
 // its initial programs of noeuds_initiaux nodes each on average, and as many
 // programs in arrays of the least room a breeding hands out.
 // noeuds_initiaux: at least 1.
-constexpr long long octets_run_minimum(long long nb_pgms, long long cellules,
-                                       long long noeuds_initiaux) {
-  return octets_fixes_run(nb_pgms, cellules) +
+constexpr long long octets_course_minimum(long long nb_pgms, long long cellules,
+                                          long long noeuds_initiaux) {
+  return octets_fixes_course(nb_pgms, cellules) +
          nb_pgms * (octets_programme(noeuds_initiaux) + octets_programme(capacite_min_elevage));
 }
 
@@ -90,7 +90,7 @@ long long octets_population(std::span<Typage::prog> pop);
 
 // Throws ErreurLimite when octets, what a run holds after generation, passes
 // max_octets.
-void exige_octets(long long octets, int generation, long long max_octets = max_octets_run);
+void exige_octets(long long octets, int generation, long long max_octets = max_octets_course);
 
 // A run that passed one of the bounds above: what() names the bound.
 class ErreurLimite : public std::runtime_error {
@@ -114,4 +114,4 @@ long long exige_limites(std::span<const Typage::prog> pop, std::span<const int> 
                         int generation, int max_haut = max_haut_prog,
                         long long max_noeuds = max_noeuds_population);
 
-}  // namespace Main
+}  // namespace Experience

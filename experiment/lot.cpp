@@ -18,7 +18,7 @@
 #include "platform/nom_affichable.hpp"
 #include "platform/sortie.hpp"
 
-namespace Main {
+namespace Experience {
 
 namespace {
 
@@ -95,7 +95,7 @@ bool se_lit(const Contexte& ctx) {
 // a time print the same bytes. The record keeper hears of every run.
 void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Schema schema,
          ReserveMemoire* reserve) {
-  std::array<int, nb_runs_lot> resultats{};
+  std::array<int, nb_courses_lot> resultats{};
   AtelierLot atelier;
   atelier.reserve = reserve;
   const std::unique_ptr<const ContenuConfiguration> contenu = lecture_unique(ctx);
@@ -122,17 +122,17 @@ void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Sche
   courses.graines = [&ctx] { return ctx.graines(); };
   SortieTexte texte(ctx);
   courses.out = texte.flux();
-  Registre registre(courses, nom, schema, nb_runs_lot);
+  Registre registre(courses, nom, schema, nb_courses_lot);
   atelier.registre = &registre;
   if (registre.sortie() != nullptr) courses.out = registre.sortie();
   if (registre.erreurs() != nullptr) courses.err = registre.erreurs();
   try {
     if (const int taches = nb_taches(ctx.jobs); taches > 1) {
-      runs_en_parallele(courses, course, entete, taches, resultats, atelier);
+      courses_en_parallele(courses, course, entete, taches, resultats, atelier);
     } else {
-      for (int i = atelier.premier; i < nb_runs_lot; ++i)
+      for (int i = atelier.premier; i < nb_courses_lot; ++i)
         resultats[static_cast<std::size_t>(i)] =
-            run_du_lot(courses, course, entete, i, atelier, registre.journal(), atelier.reserve);
+            course_du_lot(courses, course, entete, i, atelier, registre.journal(), atelier.reserve);
     }
     resume_lot(resultats, *courses.out);
     // The text is whole before the log says the batch is: a batch stopped
@@ -154,8 +154,8 @@ void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Sche
 
 }  // namespace
 
-int run_du_lot(Contexte& ctx, Course course, const char* entete, int i, const AtelierLot& lot,
-               std::ostream* journal, ReserveMemoire* reserve) {
+int course_du_lot(Contexte& ctx, Course course, const char* entete, int i, const AtelierLot& lot,
+                  std::ostream* journal, ReserveMemoire* reserve) {
   Plateforme::verifie_interruption();
   Plateforme::imprime(*ctx.out, entete, i);
   if (lot.empreinte != nullptr && lot.contenu == nullptr)
@@ -168,7 +168,7 @@ int run_du_lot(Contexte& ctx, Course course, const char* entete, int i, const At
   a.reserve = reserve;
   a.contenu = lot.contenu;
   // The run's record, when the batch keeps one.
-  std::optional<SuiviRun> suivi;
+  std::optional<SuiviCourse> suivi;
   if (lot.registre != nullptr) suivi.emplace(*lot.registre, i, journal);
   a.suivi = suivi ? &*suivi : nullptr;
   int resultat = 0;
@@ -200,15 +200,15 @@ void resume_lot(std::span<const int> resultats, std::ostream& out) {
 }
 
 void test53(Contexte& ctx) {
-  lot(ctx, test52, entete_run_test53, "test53", Schema::Mutation, nullptr);
+  lot(ctx, test52, entete_course_test53, "test53", Schema::Mutation, nullptr);
 }
 
 void test53_avec_reserve(Contexte& ctx, ReserveMemoire& reserve) {
-  lot(ctx, test52, entete_run_test53, "test53", Schema::Mutation, &reserve);
+  lot(ctx, test52, entete_course_test53, "test53", Schema::Mutation, &reserve);
 }
 
 void test51(Contexte& ctx) {
   lot(ctx, test50, "----------====test %d====---------\n", "test51", Schema::Croisement, nullptr);
 }
 
-}  // namespace Main
+}  // namespace Experience

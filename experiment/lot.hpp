@@ -8,7 +8,7 @@
 #include "experiment/contexte.hpp"
 #include "experiment/reserve_memoire.hpp"
 
-namespace Main {
+namespace Experience {
 
 // The batch of 30 runs and its summary. Its text goes to *ctx.out, or to the
 // file ctx.sortie; ctx.gen is left as the last run made left it.
@@ -19,7 +19,7 @@ void test53_avec_reserve(Contexte& ctx, ReserveMemoire& reserve);
 // The run a batch repeats (test52 or test50), given what the batch holds for it.
 using Course = int (*)(Contexte&, const AtelierCourse&);
 // The number of runs of a batch.
-inline constexpr int nb_runs_lot = 30;
+inline constexpr int nb_courses_lot = 30;
 // Run i of a batch, written to *ctx.out: the header (entete, a format taking i),
 // then the run itself. Returns its result, 0 when it raises AucunPgmTrouve; every
 // other error passes. Draws only from ctx.gen and takes one seed from ctx.graines,
@@ -28,8 +28,9 @@ inline constexpr int nb_runs_lot = 30;
 // records for it go to journal, the configuration read once or its fingerprint,
 // and the first run made, the only one to show the configuration's warnings;
 // reserve, when given, is where the run takes its nodes (runs side by side).
-int run_du_lot(Contexte& ctx, Course course, const char* entete, int i, const AtelierLot& lot = {},
-               std::ostream* journal = nullptr, ReserveMemoire* reserve = nullptr);
+int course_du_lot(Contexte& ctx, Course course, const char* entete, int i,
+                  const AtelierLot& lot = {}, std::ostream* journal = nullptr,
+                  ReserveMemoire* reserve = nullptr);
 // The summary of a batch: one "%2d | %2d" line per run, the mean generation of
 // the successful runs (result > 0) and their count, with no line feed at the end.
 void resume_lot(std::span<const int> resultats, std::ostream& out);
@@ -44,7 +45,7 @@ inline constexpr int max_jobs = 1024;
 int nb_taches(int jobs);
 // Runs 0 to resultats.size() - 1 of a batch, up to nb_taches at a time (at
 // least 1), and their results into resultats. Writes to *ctx.out and *ctx.err
-// the same bytes as run_du_lot on ctx for i = 0, 1, ... one after the other,
+// the same bytes as course_du_lot on ctx for i = 0, 1, ... one after the other,
 // each run's output in one piece, flushed as soon as that run and every
 // earlier one have ended. Every run takes one seed from ctx.graines, in run
 // order, and gets its own context: the values of ctx with its own generator,
@@ -56,7 +57,7 @@ int nb_taches(int jobs);
 // their log records go to the log of lot.registre, in run order.
 // Runs before lot.premier are not made (a batch continued from its log): their
 // results stay as they are and the first seed taken is run lot.premier's.
-void runs_en_parallele(Contexte& ctx, Course course, const char* entete, int nb_taches,
-                       std::span<int> resultats, const AtelierLot& lot = {});
+void courses_en_parallele(Contexte& ctx, Course course, const char* entete, int nb_taches,
+                          std::span<int> resultats, const AtelierLot& lot = {});
 
-}  // namespace Main
+}  // namespace Experience

@@ -46,7 +46,7 @@
 #include "experiment/registre.hpp"
 #include "platform/sortie.hpp"
 
-namespace Main {
+namespace Experience {
 
 namespace {
 
@@ -79,7 +79,7 @@ struct Abandon {};
 // not yet written, each flush hands what it holds to the batch (pret_, under
 // the batch's mutex), which writes it at once; every growth tells the run's
 // share of the reserve (and may wait there).
-class TamponRun : public std::stringbuf {
+class TamponCourse : public std::stringbuf {
  public:
   void abandonne() { abandon_.store(true, std::memory_order_relaxed); }
   // The batch's mutex and the condition it waits on for what is handed over,
@@ -141,8 +141,8 @@ class TamponRun : public std::stringbuf {
 };
 
 // One run of the batch: its seed, its two streams and how it ended.
-struct Run {
-  Run() {
+struct CourseParallele {
+  CourseParallele() {
     // An exception from the buffer (Abandon) must leave the run, not only set badbit.
     sortie.exceptions(std::ios::badbit);
     erreurs.exceptions(std::ios::badbit);
@@ -170,7 +170,7 @@ struct Run {
 
   std::uint64_t graine = 0;
   std::exception_ptr echec_graine;  // the seed source threw instead
-  TamponRun tampon_sortie, tampon_erreurs, tampon_journal;
+  TamponCourse tampon_sortie, tampon_erreurs, tampon_journal;
   std::ostream sortie{&tampon_sortie};
   std::ostream erreurs{&tampon_erreurs};
   std::ostream journal{&tampon_journal};  // its log records
@@ -183,7 +183,7 @@ struct Run {
 class LotParallele {
  public:
   LotParallele(Contexte& ctx, const AtelierLot& lot, Course course, const char* entete,
-               std::size_t nb_runs, std::size_t premier)
+               std::size_t nb_courses, std::size_t premier)
       : ctx_(ctx),
         lot_(lot),
         journal_(lot.registre != nullptr ? lot.registre->journal() : nullptr),
@@ -193,14 +193,14 @@ class LotParallele {
         premier_(premier),
         prochain_(premier),
         ecrits_(premier) {
-    runs_.reserve(nb_runs);
-    for (std::size_t i = 0; i < nb_runs; ++i) {
-      runs_.push_back(std::make_unique<Run>());
-      Run& r = *runs_.back();
+    courses_.reserve(nb_courses);
+    for (std::size_t i = 0; i < nb_courses; ++i) {
+      courses_.push_back(std::make_unique<CourseParallele>());
+      CourseParallele& r = *courses_.back();
       const auto croissance = [this, &r, k = static_cast<int>(i)] {
         reserve_.tient_texte(k, r.texte());
       };
-      for (TamponRun* t : {&r.tampon_sortie, &r.tampon_erreurs, &r.tampon_journal})
+      for (TamponCourse* t : {&r.tampon_sortie, &r.tampon_erreurs, &r.tampon_journal})
         t->relie(&m_, &fin_, croissance);
     }
   }
@@ -210,12 +210,12 @@ class LotParallele {
     {
       const std::lock_guard verrou(m_);
       arret_ = true;
-      for (const auto& r : runs_) r->abandonne();
+      for (const auto& r : courses_) r->abandonne();
     }
     reserve_.arrete();
     for (std::thread& t : equipe_) t.join();
     // The runs not written give their shares back.
-    for (std::size_t k = ecrits_; k < runs_.size(); ++k) reserve_.sort(static_cast<int>(k));
+    for (std::size_t k = ecrits_; k < courses_.size(); ++k) reserve_.sort(static_cast<int>(k));
   }
 
   LotParallele(const LotParallele&) = delete;
@@ -233,8 +233,8 @@ class LotParallele {
     // Without any thread the runs are made here, before anything is written.
     if (equipe_.empty()) travaille();
 
-    for (std::size_t k = premier_; k < runs_.size(); ++k) {
-      Run& r = *runs_[k];
+    for (std::size_t k = premier_; k < courses_.size(); ++k) {
+      CourseParallele& r = *courses_[k];
       // The first run not written: what it flushes is written as it comes.
       r.devient_tete();
       for (bool fini = false; !fini;) {
@@ -266,7 +266,7 @@ class LotParallele {
       resultats[k] = r.resultat;
     }
     // As after the runs made one after the other: the generator of the last run.
-    if (runs_.size() > premier_) ctx_.gen = runs_.back()->gen;
+    if (courses_.size() > premier_) ctx_.gen = courses_.back()->gen;
   }
 
  private:
@@ -277,18 +277,18 @@ class LotParallele {
       std::size_t k = 0;
       {
         const std::lock_guard verrou(m_);
-        if (arret_ || prochain_ == runs_.size()) return;
+        if (arret_ || prochain_ == courses_.size()) return;
         k = prochain_++;
         // Taken in run order: the oldest running run is the first of the reserve.
         reserve_.entre(static_cast<int>(k));
-        Run& r = *runs_[k];
+        CourseParallele& r = *courses_[k];
         try {
           r.graine = ctx_.graines();
         } catch (...) {
           r.echec_graine = std::current_exception();
         }
       }
-      Run& r = *runs_[k];
+      CourseParallele& r = *courses_[k];
       lance(r, k);
       rend_memoire();
       // Its programs are gone; its text stays counted until it is written.
@@ -299,7 +299,7 @@ class LotParallele {
         if (r.echec) {
           // No later run can be written any more.
           arret_ = true;
-          for (std::size_t j = k + 1; j < runs_.size(); ++j) runs_[j]->abandonne();
+          for (std::size_t j = k + 1; j < courses_.size(); ++j) courses_[j]->abandonne();
         }
       }
       fin_.notify_all();
@@ -308,7 +308,7 @@ class LotParallele {
 
   // Run k in its own context, its seed the one taken for it, its log records
   // held in its own buffer.
-  void lance(Run& r, std::size_t k) {
+  void lance(CourseParallele& r, std::size_t k) {
     try {
       Contexte c = ctx_;
       c.out = &r.sortie;
@@ -320,8 +320,8 @@ class LotParallele {
         if (r.echec_graine) std::rethrow_exception(r.echec_graine);
         return r.graine;
       };
-      r.resultat = run_du_lot(c, course_, entete_, static_cast<int>(k), lot_,
-                              journal_ != nullptr ? &r.journal : nullptr, &reserve_);
+      r.resultat = course_du_lot(c, course_, entete_, static_cast<int>(k), lot_,
+                                 journal_ != nullptr ? &r.journal : nullptr, &reserve_);
       r.gen = c.gen;
     } catch (const Abandon&) {
       // A later run of a failed batch: its output is never written.
@@ -354,7 +354,7 @@ class LotParallele {
   std::ostream* const journal_;  // the batch's log; null without one
   const Course course_;
   const char* const entete_;
-  std::vector<std::unique_ptr<Run>> runs_;
+  std::vector<std::unique_ptr<CourseParallele>> courses_;
   std::vector<std::thread> equipe_;
   std::mutex m_;
   std::condition_variable fin_;
@@ -377,8 +377,8 @@ int nb_taches(int jobs) {
   return static_cast<int>(std::clamp(coeurs, 1u, static_cast<unsigned>(max_jobs)));
 }
 
-void runs_en_parallele(Contexte& ctx, Course course, const char* entete, int nb_taches,
-                       std::span<int> resultats, const AtelierLot& lot) {
+void courses_en_parallele(Contexte& ctx, Course course, const char* entete, int nb_taches,
+                          std::span<int> resultats, const AtelierLot& lot) {
   if (nb_taches < 1) throw std::invalid_argument("runs at a time: expected at least 1");
   const auto debut =
       static_cast<std::size_t>(std::clamp(lot.premier, 0, static_cast<int>(resultats.size())));
@@ -387,4 +387,4 @@ void runs_en_parallele(Contexte& ctx, Course course, const char* entete, int nb_
   parallele.execute(static_cast<int>(taches), resultats);
 }
 
-}  // namespace Main
+}  // namespace Experience

@@ -9,5 +9,6 @@
 int main(int argc, char** argv) {
   Plateforme::sorties_standard();
   Plateforme::ecoute_interruptions();
-  return Main::principal_longemur(argc, argv, std::cout, std::cerr, Plateforme::est_terminal(2));
+  return Experience::principal_longemur(argc, argv, std::cout, std::cerr,
+                                        Plateforme::est_terminal(2));
 }

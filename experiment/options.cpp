@@ -21,7 +21,7 @@
 #include "platform/sortie.hpp"
 #include "platform/terminal.hpp"
 
-namespace Main {
+namespace Experience {
 
 namespace {
 
@@ -79,8 +79,9 @@ int lire_jobs(const std::string& texte) {
     v = v * 10 + (c - '0');
   }
   if (texte.empty() || v < 0 || v > max_jobs)
-    throw ErreurOptions("--jobs expects a number of runs at a time from 0 (one per core) to " +
-                        std::to_string(max_jobs) + ", got '" + texte + "'");
+    throw Commun::ErreurOptions(
+        "--jobs expects a number of runs at a time from 0 (one per core) to " +
+        std::to_string(max_jobs) + ", got '" + texte + "'");
   return v;
 }
 
@@ -92,50 +93,53 @@ std::string ligne_graine(std::string_view programme, std::uint64_t s) {
 
 }  // namespace
 
-options_commande lire_options(std::span<const std::string> arguments) {
-  options_commande o;
-  // One row per option: a new option is a new row and a field of options_commande.
-  const Option options[] = {
+OptionsCommande lire_options(std::span<const std::string> arguments) {
+  OptionsCommande o;
+  // One row per option: a new option is a new row and a field of OptionsCommande.
+  const Commun::Option options[] = {
       {"--seed", true,
        [&](const std::string& v) {
-         o.graine = lire_entier_64(v);
+         o.graine = Commun::lire_entier_64(v);
          if (!o.graine)
-           throw ErreurOptions(
+           throw Commun::ErreurOptions(
                "--seed expects an unsigned 64-bit integer (decimal or 0x-hex), got '" + v + "'");
        }},
       {"--config", true,
        [&](const std::string& v) {
-         if (v.empty()) throw ErreurOptions("--config expects a file path, got an empty one");
+         if (v.empty())
+           throw Commun::ErreurOptions("--config expects a file path, got an empty one");
          o.configuration = v;
        }},
       {"--jobs", true, [&](const std::string& v) { o.jobs = lire_jobs(v); }},
       {"--set", true, [&](const std::string& v) { o.surcharges.push_back(lire_surcharge(v)); }},
       {"--log", true,
        [&](const std::string& v) {
-         if (v.empty()) throw ErreurOptions("--log expects a file path, got an empty one");
+         if (v.empty()) throw Commun::ErreurOptions("--log expects a file path, got an empty one");
          o.journal = v;
        }},
       {"--output", true,
        [&](const std::string& v) {
-         if (v.empty()) throw ErreurOptions("--output expects a file path, got an empty one");
+         if (v.empty())
+           throw Commun::ErreurOptions("--output expects a file path, got an empty one");
          o.sortie = v;
        }},
       {"--resume", true,
        [&](const std::string& v) {
-         if (v.empty()) throw ErreurOptions("--resume expects the path of a log, got an empty one");
+         if (v.empty())
+           throw Commun::ErreurOptions("--resume expects the path of a log, got an empty one");
          o.reprise = v;
        }},
       {"--progress", false, [&](const std::string&) { o.progression = true; }},
       {"--no-progress", false, [&](const std::string&) { o.progression = false; }},
   };
-  const Standard s =
-      analyse_options(arguments, options, [&](const std::string& n) { o.noms.push_back(n); });
+  const Commun::Standard s = Commun::analyse_options(
+      arguments, options, [&](const std::string& n) { o.noms.push_back(n); });
   o.aide = s.aide;
   o.version = s.version;
   return o;
 }
 
-void applique(const options_commande& o, Contexte& ctx) {
+void applique(const OptionsCommande& o, Contexte& ctx) {
   if (o.graine) {
     ctx.gen.graine(*o.graine);
     ctx.graines = Plateforme::source_suite(*o.graine);
@@ -149,7 +153,7 @@ void applique(const options_commande& o, Contexte& ctx) {
   ctx.surcharges = o.surcharges;
 }
 
-void prepare_lot(const options_commande& o, Contexte& ctx, std::string_view programme,
+void prepare_lot(const OptionsCommande& o, Contexte& ctx, std::string_view programme,
                  std::ostream& err) {
   const std::uint64_t s = o.graine ? *o.graine : Plateforme::graine_systeme();
   ctx.gen.graine(s);
@@ -192,12 +196,15 @@ std::optional<int> prepare_longemur(int argc, const char* const* argv, Contexte&
                                     std::ostream& out, std::ostream& err, bool err_terminal) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   try {
-    const options_commande o = lire_options(arguments);
-    if (!o.noms.empty()) throw ErreurOptions("unexpected argument '" + o.noms.front() + "'");
+    const OptionsCommande o = lire_options(arguments);
+    if (!o.noms.empty())
+      throw Commun::ErreurOptions("unexpected argument '" + o.noms.front() + "'");
     const std::string aide = std::string(usage_longemur) + aide_longemur + aide_cles() +
                              aide_longemur_fin + statuts_longemur;
-    if (const Standard s{o.aide, o.version}; demande_standard(s))  // 2 when out fails
-      return Plateforme::execute([&] { ecrit_standard(s, "longemur", aide, out); }, out, err);
+    if (const Commun::Standard s{o.aide, o.version};
+        Commun::demande_standard(s))  // 2 when out fails
+      return Plateforme::execute([&] { Commun::ecrit_standard(s, "longemur", aide, out); }, out,
+                                 err);
     applique(o, ctx);
     ctx.out = &out;
     ctx.err = &err;
@@ -206,8 +213,8 @@ std::optional<int> prepare_longemur(int argc, const char* const* argv, Contexte&
     if (o.reprise) return prepare_reprise(o, ctx, err);
     prepare_lot(o, ctx, "longemur", err);
     return std::nullopt;
-  } catch (const ErreurOptions& e) {
-    return refuse("longemur", usage_longemur, e, err);
+  } catch (const Commun::ErreurOptions& e) {
+    return Commun::refuse("longemur", usage_longemur, e, err);
   } catch (const ErreurReprise& e) {
     err << "longemur: cannot resume: " << e.what() << '\n';
     err.flush();
@@ -228,4 +235,4 @@ int principal_longemur(int argc, const char* const* argv, std::ostream& out, std
   return statut;
 }
 
-}  // namespace Main
+}  // namespace Experience

@@ -14,14 +14,14 @@
 #include "experiment/configuration.hpp"
 #include "experiment/contexte.hpp"
 
-namespace Main {
+namespace Experience {
 
 // What the command line asks for.
-struct options_commande {
+struct OptionsCommande {
   std::optional<std::uint64_t> graine;       // --seed S
   std::optional<std::string> configuration;  // --config PATH
   std::optional<int> jobs;                   // --jobs N
-  std::vector<surcharge> surcharges;         // --set KEY=VALUE, in order
+  std::vector<Surcharge> surcharges;         // --set KEY=VALUE, in order
   std::optional<std::string> journal;        // --log FILE
   std::optional<std::string> sortie;         // --output FILE
   std::optional<std::string> reprise;        // --resume LOG
@@ -32,19 +32,19 @@ struct options_commande {
 };
 
 // Parses the arguments (without the program name). Throws ErreurOptions.
-options_commande lire_options(std::span<const std::string> arguments);
+OptionsCommande lire_options(std::span<const std::string> arguments);
 
 // Sets ctx from the options: under a seed S the generator starts in the state
 // of seed S and the seeds handed out are S, S+1, S+2, ...; without, seed 0 and
 // system seeds. The configuration path and the runs at a time are replaced
 // when given; the overrides are taken as given.
-void applique(const options_commande& o, Contexte& ctx);
+void applique(const OptionsCommande& o, Contexte& ctx);
 
 // Sets ctx for a batch: the first seed S of the batch, --seed S or else one
 // seed drawn from the system, after which the batch goes exactly as under
 // --seed S; the log and progress options. When S was drawn and ctx.err_terminal,
 // writes "PROGRAMME: seed S (replay with --seed S)" to err.
-void prepare_lot(const options_commande& o, Contexte& ctx, std::string_view programme,
+void prepare_lot(const OptionsCommande& o, Contexte& ctx, std::string_view programme,
                  std::ostream& err);
 // Runs corps; when it throws ErreurConfiguration because the default file
 // ("configuration" in the working folder, no --config given) does not exist,
@@ -73,4 +73,4 @@ std::optional<int> prepare_longemur(int argc, const char* const* argv, Contexte&
 int principal_longemur(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
                        bool err_terminal);
 
-}  // namespace Main
+}  // namespace Experience

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-namespace Main {
+namespace Experience {
 
 inline std::string nombre(long long n, std::string_view singulier, std::string_view pluriel) {
   return std::to_string(n) + " " + std::string(n == 1 ? singulier : pluriel);
 }
 
-}  // namespace Main
+}  // namespace Experience

@@ -5,7 +5,7 @@
 #include "experiment/pluriel.hpp"
 #include "platform/sortie.hpp"
 
-namespace Main {
+namespace Experience {
 
 namespace {
 
@@ -57,10 +57,10 @@ class Progression::Tampon : public std::streambuf {
   std::streambuf* const dest_;
 };
 
-Progression::Progression(std::ostream& terminal, std::string programme, int nb_runs)
+Progression::Progression(std::ostream& terminal, std::string programme, int nb_courses)
     : terminal_(terminal),
       programme_(std::move(programme)),
-      nb_runs_(nb_runs),
+      nb_courses_(nb_courses),
       debut_(std::chrono::steady_clock::now()) {
   const std::lock_guard verrou(verrou_);
   dessine(true);
@@ -77,7 +77,7 @@ void Progression::reprend(int faits, int succes) {
   succes_ = succes;
 }
 
-void Progression::run_commence() {
+void Progression::course_commence() {
   const std::lock_guard verrou(verrou_);
   ++commences_;
   dessine(true);
@@ -88,7 +88,7 @@ void Progression::generation() {
   dessine(false);
 }
 
-void Progression::run_fini(bool succes) {
+void Progression::course_finie(bool succes) {
   const std::lock_guard verrou(verrou_);
   ++faits_;
   if (succes) ++succes_;
@@ -104,8 +104,8 @@ void Progression::dessine(bool toujours) {
   if (!toujours && affichee_ && maintenant - dernier_ < intervalle) return;
   dernier_ = maintenant;
   const double ecoule = std::chrono::duration<double>(maintenant - debut_).count();
-  std::string t = texte_progression(programme_, faits_, commences_ - faits_, nb_runs_ - commences_,
-                                    succes_, ecoule);
+  std::string t = texte_progression(programme_, faits_, commences_ - faits_,
+                                    nb_courses_ - commences_, succes_, ecoule);
   if (affichee_ && t == texte_) return;
   // Back to the start of the line, the text, then the rest of the old line cleared.
   terminal_ << '\r' << t << "\x1b[K";
@@ -124,4 +124,4 @@ void Progression::efface() {
   affichee_ = false;
 }
 
-}  // namespace Main
+}  // namespace Experience

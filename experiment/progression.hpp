@@ -10,7 +10,7 @@
 #include <streambuf>
 #include <string>
 
-namespace Main {
+namespace Experience {
 
 // What the line says: "longemur: 12 runs done, 3 running, 15 left, 9 successful;
 // 0:42, about 1:03 left" (the time left from the pace of the runs done).
@@ -21,8 +21,8 @@ std::string texte_progression(std::string_view programme, int faits, int en_cour
 // called from any of them.
 class Progression {
  public:
-  // Draws on terminal for a batch of nb_runs runs of programme.
-  Progression(std::ostream& terminal, std::string programme, int nb_runs);
+  // Draws on terminal for a batch of nb_courses runs of programme.
+  Progression(std::ostream& terminal, std::string programme, int nb_courses);
   // Erases the line.
   ~Progression();
   Progression(const Progression&) = delete;
@@ -31,9 +31,9 @@ class Progression {
   // A batch continued from its log: faits runs are done already, succes of
   // them successful.
   void reprend(int faits, int succes);
-  void run_commence();
+  void course_commence();
   void generation();  // redraws at most a few times a second
-  void run_fini(bool succes);
+  void course_finie(bool succes);
 
   // A stream whose writes go to dest once the line is erased (it is drawn
   // again at the next event), for the streams that share the terminal.
@@ -47,7 +47,7 @@ class Progression {
   std::mutex verrou_;
   std::ostream& terminal_;
   const std::string programme_;
-  const int nb_runs_;
+  const int nb_courses_;
   int commences_ = 0, faits_ = 0, succes_ = 0;
   bool affichee_ = false;
   std::string texte_;  // what the line shows
@@ -55,4 +55,4 @@ class Progression {
   std::chrono::steady_clock::time_point dernier_;
 };
 
-}  // namespace Main
+}  // namespace Experience

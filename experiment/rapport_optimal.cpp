@@ -11,7 +11,7 @@
 #include "platform/sortie.hpp"
 #include "trees/util.hpp"
 
-namespace Main {
+namespace Experience {
 
 namespace {
 
@@ -39,8 +39,8 @@ bool verifie(const parametres& p, Eval::Marcheur& marcheur, const Typage::prog& 
 
 }  // namespace
 
-std::optional<verdict_optimal> aff_optimal(const parametres& p, std::span<const int> scores, int i,
-                                           const Typage::prog& pgm, std::ostream& out) {
+std::optional<VerdictOptimal> aff_optimal(const parametres& p, std::span<const int> scores, int i,
+                                          const Typage::prog& pgm, std::ostream& out) {
   const long long optimum = static_cast<long long>(p.nb_essais) * p.nb_adj;
   if (scores[static_cast<std::size_t>(i)] != optimum) return std::nullopt;
   Plateforme::imprime(out, "-------------------\n");
@@ -54,7 +54,7 @@ std::optional<verdict_optimal> aff_optimal(const parametres& p, std::span<const 
   const bool simple_complet = verifie(p, marcheur, s, false, out);
   out << (simple_complet ? "Version simplifiee\n" : "Version simplifiee incorrecte...\n");
   Util::affiche(s, out);
-  return verdict_optimal{complet, std::move(s), simple_complet};
+  return VerdictOptimal{complet, std::move(s), simple_complet};
 }
 
-}  // namespace Main
+}  // namespace Experience

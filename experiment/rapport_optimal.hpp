@@ -8,10 +8,10 @@
 #include "experiment/configuration.hpp"
 #include "trees/typage.hpp"
 
-namespace Main {
+namespace Experience {
 
 // The verdicts of the report of one optimal program.
-struct verdict_optimal {
+struct VerdictOptimal {
   bool complet = false;            // its walk from every free interior cell is complete
   Typage::prog simplifie;          // its simplified form
   bool simplifie_complet = false;  // and the same for the simplified form
@@ -21,7 +21,7 @@ struct verdict_optimal {
 // the program, its check by a walk from every free interior cell, then the same
 // for its simplified form. Prints nothing for any other score and returns
 // nothing; else returns the verdicts.
-std::optional<verdict_optimal> aff_optimal(const parametres& p, std::span<const int> scores, int i,
-                                           const Typage::prog& pgm, std::ostream& out = std::cout);
+std::optional<VerdictOptimal> aff_optimal(const parametres& p, std::span<const int> scores, int i,
+                                          const Typage::prog& pgm, std::ostream& out = std::cout);
 
-}  // namespace Main
+}  // namespace Experience

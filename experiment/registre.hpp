@@ -28,7 +28,7 @@
 #include "experiment/progression.hpp"
 #include "platform/fichier.hpp"
 
-namespace Main {
+namespace Experience {
 
 // The version of the record's layout, the "format" field of the opening record.
 inline constexpr int format_journal = 1;
@@ -40,14 +40,14 @@ std::optional<std::string> sha256_fichier(const std::string& chemin);
 // The record keeper of one batch.
 class Registre {
  public:
-  // For the batch lot ("test53", "test51") of nb_runs runs of ctx bred by
+  // For the batch lot ("test53", "test51") of nb_courses runs of ctx bred by
   // schema: opens the log ctx.journal when given, by the rules of every output
   // (platform/fichier.hpp; never over the configuration), throwing
   // Plateforme::ErreurSortie when it cannot be opened or written, and writes
   // its opening record; draws
   // the progress line on *ctx.err when ctx.progression says so, or by default
   // when ctx.err_terminal.
-  Registre(const Contexte& ctx, const char* lot, Schema schema, int nb_runs);
+  Registre(const Contexte& ctx, const char* lot, Schema schema, int nb_courses);
   ~Registre();
   Registre(const Registre&) = delete;
   Registre& operator=(const Registre&) = delete;
@@ -78,7 +78,7 @@ class Registre {
   void compte_succes() { succes_.fetch_add(1, std::memory_order_relaxed); }
 
  private:
-  void ouvre_journal(const Contexte& ctx, const char* lot, Schema schema, int nb_runs);
+  void ouvre_journal(const Contexte& ctx, const char* lot, Schema schema, int nb_courses);
 
   std::optional<Plateforme::Sortie> journal_;
   std::string nom_journal_;
@@ -92,33 +92,33 @@ class Registre {
 
 // What one run of a batch tells its record keeper: its records go to journal
 // (the log itself, or the run's own buffer when runs are made at a time).
-class SuiviRun : public Suivi {
+class SuiviCourse : public Suivi {
  public:
-  SuiviRun(Registre& registre, int run, std::ostream* journal);
+  SuiviCourse(Registre& registre, int course, std::ostream* journal);
 
   void debut(std::uint64_t graine) override;
-  void generation(const bilan_generation& b) override;
-  void optimal(const Typage::prog& pgm, const verdict_optimal& v) override;
+  void generation(const BilanGeneration& b) override;
+  void optimal(const Typage::prog& pgm, const VerdictOptimal& v) override;
 
   // The run ended with its batch result (0 when it raised AucunPgmTrouve):
   // writes its run record.
   void fin(int resultat);
 
  private:
-  struct rapport {
+  struct RapportOptimal {
     std::string programme, simplifie;
     bool complet = false, simplifie_complet = false;
   };
   double ecoule() const;
 
   Registre& registre_;
-  const int run_;
+  const int course_;
   std::ostream* const journal_;
   std::chrono::steady_clock::time_point debut_;
   std::uint64_t graine_ = 0;
   int generations_ = 0;        // generations printed
   std::optional<int> succes_;  // the generation of the optimal programs
-  std::vector<rapport> rapports_;
+  std::vector<RapportOptimal> rapports_;
 };
 
-}  // namespace Main
+}  // namespace Experience

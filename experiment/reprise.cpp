@@ -26,17 +26,17 @@
 #define LONGEMUR_VERSION "unknown"
 #endif
 
-namespace Main {
+namespace Experience {
 
 namespace {
 
 // What the text output holds, found line by line without keeping more than
 // the start of one line.
-struct texte_lu {
+struct TexteLu {
   std::vector<std::uint64_t> debuts;  // the offset of run j's header, in run order
   std::vector<int> generations;       // the statistics lines under run j's header
   std::uint64_t taille = 0;
-  identite_fichier id;
+  IdentiteFichier id;
 };
 
 // Reads the text output at chemin (a regular file) as far as run headers and
@@ -44,20 +44,20 @@ struct texte_lu {
 // its first bytes are not run 0's header, or a header is out of order.
 // The statistics lines of the runs the log holds must be the log's, as the
 // runs print them.
-texte_lu lit_texte(const std::string& chemin, const std::string& nom, const journal_lu& j,
-                   const std::string& nom_journal) {
+TexteLu lit_texte(const std::string& chemin, const std::string& nom, const JournalLu& j,
+                  const std::string& nom_journal) {
   const int fd = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw ErreurReprise("cannot read " + nom + ": " + std::strerror(errno));
   struct Ferme {
     int fd;
     ~Ferme() { ::close(fd); }
   } ferme{fd};
-  texte_lu t;
+  TexteLu t;
   struct ::stat s {};
   if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode))
     throw ErreurReprise(nom + " is not a regular file; it cannot be read back");
   t.id = {s.st_dev, s.st_ino};
-  const std::string entete0 = Plateforme::formate(entete_run_test53, 0);
+  const std::string entete0 = Plateforme::formate(entete_course_test53, 0);
   // A line is kept as far as a header goes: longer lines are neither headers
   // nor statistics lines worth more than their start.
   constexpr std::size_t garde = 256;
@@ -67,27 +67,28 @@ texte_lu lit_texte(const std::string& chemin, const std::string& nom, const jour
   std::size_t numero = 1;
   const auto fin_de_ligne = [&] {
     const std::string_view l = ligne;
-    int run = -1;
+    int course = -1;
     if (!longue && l.starts_with("----------====test ") && l.ends_with("====---------")) {
       const std::string_view n = l.substr(19, l.size() - 19 - 13);
-      run = 0;
-      for (const char c : n) run = c >= '0' && c <= '9' && run < 1000 ? run * 10 + (c - '0') : -1;
-      if (n.empty()) run = -1;
+      course = 0;
+      for (const char c : n)
+        course = c >= '0' && c <= '9' && course < 1000 ? course * 10 + (c - '0') : -1;
+      if (n.empty()) course = -1;
     }
-    if (run >= 0 && vide_avant) {
-      if (run != static_cast<int>(t.debuts.size()))
+    if (course >= 0 && vide_avant) {
+      if (course != static_cast<int>(t.debuts.size()))
         throw ErreurReprise(Plateforme::formate(
             "%s:%zu: run %d's header where run %zu's was expected: it is not the text output of "
             "this log's batch (it is left as it was)",
-            nom.c_str(), numero, run, t.debuts.size()));
+            nom.c_str(), numero, course, t.debuts.size()));
       t.debuts.push_back(debut_vide);
       t.generations.push_back(0);
     } else if (!longue && l.starts_with("Generation ") && !l.starts_with("Generation moy") &&
                !t.generations.empty()) {
       const std::size_t r = t.generations.size() - 1;
       const auto g = static_cast<std::size_t>(t.generations.back()++);
-      if (r < j.lot.essais.size() && g < j.lot.essais[r].generations.size()) {
-        const ligne_stat& x = j.lot.essais[r].generations[g];
+      if (r < j.lot.courses.size() && g < j.lot.courses[r].generations.size()) {
+        const Commun::LigneStat& x = j.lot.courses[r].generations[g];
         std::string attendue =
             Plateforme::formate(format_ligne_generation, x.generation, x.score_max, x.score_moy,
                                 x.haut_max, x.haut_moy);
@@ -140,7 +141,7 @@ std::string liste(const std::vector<std::string>& v) {
 }
 
 // The first difference between the overrides given and the log's.
-std::string difference_surcharges(const std::vector<surcharge>& donnees,
+std::string difference_surcharges(const std::vector<Surcharge>& donnees,
                                   const std::vector<std::string>& journal) {
   for (std::size_t i = 0; i < std::max(donnees.size(), journal.size()); ++i) {
     if (i >= donnees.size())
@@ -157,7 +158,7 @@ std::string difference_surcharges(const std::vector<surcharge>& donnees,
 
 }  // namespace
 
-void reprend_sortie(Plateforme::Sortie& sortie, const std::optional<identite_fichier>& id,
+void reprend_sortie(Plateforme::Sortie& sortie, const std::optional<IdentiteFichier>& id,
                     std::uint64_t taille, const std::string& nom) {
   if (!sortie.reguliere()) return;
   struct ::stat s {};
@@ -168,27 +169,27 @@ void reprend_sortie(Plateforme::Sortie& sortie, const std::optional<identite_fic
   sortie.tronque(taille);
 }
 
-std::optional<int> prepare_reprise(const options_commande& o, Contexte& ctx, std::ostream& err) {
+std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std::ostream& err) {
   if (o.journal)
-    throw ErreurOptions(
+    throw Commun::ErreurOptions(
         "--log is not given with --resume: the log that --resume names is continued");
   const std::string chemin = *o.reprise;
   const std::string nom = Plateforme::nom_affichable(chemin);
   struct ::stat sj {};
   if (::stat(chemin.c_str(), &sj) != 0)
     throw ErreurReprise("cannot read the log " + nom + ": " + std::strerror(errno));
-  journal_lu j;
+  JournalLu j;
   try {
-    options_journal lecture;
+    OptionsJournal lecture;
     lecture.statistiques = true;  // the text's statistics lines are checked against them
     lecture.programmes = false;
     lecture.inacheve = true;
     j = lire_journal(std::filesystem::path(chemin), lecture);
-  } catch (const ErreurLot& e) {
+  } catch (const Commun::ErreurLot& e) {
     throw ErreurReprise(e.what());
   }
-  const entete_journal& e = j.entete;
-  if (e.lot != "test53" || e.nb_runs != nb_runs_lot)
+  const EnteteJournal& e = j.entete;
+  if (e.lot != "test53" || e.nb_courses != nb_courses_lot)
     throw ErreurReprise(nom + " records the batch " + Plateforme::echappe(e.lot, 40) +
                         " of longemur-diag, which --resume does not continue");
   if (e.version != LONGEMUR_VERSION)
@@ -207,11 +208,11 @@ std::optional<int> prepare_reprise(const options_commande& o, Contexte& ctx, std
   if (!o.surcharges.empty())
     if (const std::string d = difference_surcharges(o.surcharges, e.surcharges); !d.empty())
       throw ErreurReprise(d);
-  std::vector<surcharge> surcharges;
+  std::vector<Surcharge> surcharges;
   for (const std::string& s : e.surcharges) {
     try {
       surcharges.push_back(lire_surcharge(s));
-    } catch (const ErreurOptions& x) {
+    } catch (const Commun::ErreurOptions& x) {
       throw ErreurReprise(nom + ": its override " + Plateforme::echappe(s, 80) + ": " + x.what());
     }
   }
@@ -228,7 +229,7 @@ std::optional<int> prepare_reprise(const options_commande& o, Contexte& ctx, std
   if (*sha != *e.sha256)
     throw ErreurReprise(nom_config + " has changed since the log was written (SHA-256 " + *sha +
                         " against " + *e.sha256 + ")");
-  configuration_lot maintenant;
+  ConfigurationLot maintenant;
   try {
     maintenant.p = lire_configuration(config, nullptr, surcharges);
   } catch (const std::exception& x) {
@@ -241,7 +242,7 @@ std::optional<int> prepare_reprise(const options_commande& o, Contexte& ctx, std
     throw ErreurReprise(d);
 
   // The runs the log holds whole.
-  const int k_journal = static_cast<int>(j.runs.size());
+  const int k_journal = static_cast<int>(j.courses.size());
   if (j.ligne_coupee)
     err << "longemur: " << nom
         << ": its last line is cut short (the batch was killed while writing it); it is "
@@ -271,12 +272,12 @@ std::optional<int> prepare_reprise(const options_commande& o, Contexte& ctx, std
         throw ErreurReprise("cannot write " + nom_sortie + ": it is " +
                             (est_config ? nom_config : "the log " + nom) +
                             ", which this run reads; it is left as it was");
-      const texte_lu t = lit_texte(*o.sortie, nom_sortie, j, nom);
+      const TexteLu t = lit_texte(*o.sortie, nom_sortie, j, nom);
       r->sortie = t.id;
       // Run j is whole once run j + 1's header follows it; the last one once
       // the summary the log records ends the text.
       int k_texte = std::max(0, static_cast<int>(t.debuts.size()) - 1);
-      if (complet && static_cast<int>(t.debuts.size()) == nb_runs_lot) {
+      if (complet && static_cast<int>(t.debuts.size()) == nb_courses_lot) {
         std::ostringstream resume;
         resume_lot(j.resume->resultats, resume);
         const std::string attendu = resume.str();
@@ -287,15 +288,15 @@ std::optional<int> prepare_reprise(const options_commande& o, Contexte& ctx, std
             ::pread(fd, fin.data(), fin.size(), static_cast<off_t>(t.taille - attendu.size())) ==
                 static_cast<ssize_t>(fin.size());
         if (fd >= 0) ::close(fd);
-        if (lue && fin == attendu) k_texte = nb_runs_lot;
+        if (lue && fin == attendu) k_texte = nb_courses_lot;
       }
-      for (int run = 0; run < std::min(k_texte, k_journal); ++run) {
-        const std::size_t i = static_cast<std::size_t>(run);
-        if (t.generations[i] != j.runs[i].generations)
+      for (int course = 0; course < std::min(k_texte, k_journal); ++course) {
+        const std::size_t i = static_cast<std::size_t>(course);
+        if (t.generations[i] != j.courses[i].generations)
           throw ErreurReprise(Plateforme::formate(
               "%s has %d statistics lines under run %d's header where %s records %d generations: "
               "it is not the text output of this log's batch (it is left as it was)",
-              nom_sortie.c_str(), t.generations[i], run, nom.c_str(), j.runs[i].generations));
+              nom_sortie.c_str(), t.generations[i], course, nom.c_str(), j.courses[i].generations));
       }
       k = std::min(k, k_texte);
       r->octets_sortie = t.debuts.empty() ? 0 : t.debuts[static_cast<std::size_t>(k)];
@@ -303,7 +304,7 @@ std::optional<int> prepare_reprise(const options_commande& o, Contexte& ctx, std
     }
     // A FIFO or a device cannot be read back: the rest of the batch is written there.
   }
-  if (complet && k == nb_runs_lot) {
+  if (complet && k == nb_courses_lot) {
     err << "longemur: " << nom << ": the batch is complete"
         << (o.sortie
                 ? std::string(" and so is ") + "the output " + Plateforme::nom_affichable(*o.sortie)
@@ -313,17 +314,17 @@ std::optional<int> prepare_reprise(const options_commande& o, Contexte& ctx, std
     return 0;
   }
   r->premier = k;
-  for (int run = 0; run < k; ++run) {
-    const run_journal& x = j.runs[static_cast<std::size_t>(run)];
+  for (int course = 0; course < k; ++course) {
+    const CourseJournal& x = j.courses[static_cast<std::size_t>(course)];
     r->resultats.push_back(x.resultat);
     if (x.succes) ++r->succes;
   }
   r->octets_journal =
-      k > 0 ? j.runs[static_cast<std::size_t>(k - 1)].octets_fin : j.octets_ouverture;
+      k > 0 ? j.courses[static_cast<std::size_t>(k - 1)].octets_fin : j.octets_ouverture;
   const std::string ou =
       texte_coupe ? "the output " + Plateforme::nom_affichable(*o.sortie) + " and the log"
                   : std::string("the log");
-  if (k == nb_runs_lot)
+  if (k == nb_courses_lot)
     err << "longemur: " << nom << ": the 30 runs are done; the summary follows\n";
   else
     err << "longemur: " << nom << ": "
@@ -345,4 +346,4 @@ std::optional<int> prepare_reprise(const options_commande& o, Contexte& ctx, std
   return std::nullopt;
 }
 
-}  // namespace Main
+}  // namespace Experience

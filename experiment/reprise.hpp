@@ -19,7 +19,7 @@
 #include "experiment/options.hpp"
 #include "platform/fichier.hpp"
 
-namespace Main {
+namespace Experience {
 
 // A resume refused: the first difference between the log and what the batch
 // would be now, or why the log or the text output cannot be continued.
@@ -29,7 +29,7 @@ class ErreurReprise : public std::runtime_error {
 };
 
 // A file as the resume read it: the output written must be that file.
-struct identite_fichier {
+struct IdentiteFichier {
   dev_t dev = 0;
   ino_t ino = 0;
 };
@@ -40,22 +40,22 @@ struct Reprise {
   std::vector<int> resultats;        // the results of runs 0 to premier - 1, from their run records
   int succes = 0;                    // of those, the runs whose optimal programs appeared
   std::uint64_t octets_journal = 0;  // the log is cut to this size, the end of run premier - 1
-  identite_fichier journal;
+  IdentiteFichier journal;
   // The regular text output (--output FILE) is cut to this size, the start of
   // run premier's header; empty when there is none to cut (standard output, a
   // FIFO, a device).
   std::optional<std::uint64_t> octets_sortie;
-  std::optional<identite_fichier> sortie;  // empty while FILE does not exist
+  std::optional<IdentiteFichier> sortie;  // empty while FILE does not exist
 };
 
 // For the output nom opened at fd to continue it: throws
 // Plateforme::ErreurSortie unless it is the file id that was read, then cuts
 // it to taille.
-void reprend_sortie(Plateforme::Sortie& sortie, const std::optional<identite_fichier>& id,
+void reprend_sortie(Plateforme::Sortie& sortie, const std::optional<IdentiteFichier>& id,
                     std::uint64_t taille, const std::string& nom);
 
 // The header of run i of a longemur batch, a printf format taking i.
-inline constexpr const char* entete_run_test53 = "\n----------====test %d====---------\n";
+inline constexpr const char* entete_course_test53 = "\n----------====test %d====---------\n";
 
 // Reads the log *o.reprise with the checked log reader and the text output
 // *o.sortie when given, checks them against the configuration as it reads now
@@ -66,6 +66,6 @@ inline constexpr const char* entete_run_test53 = "\n----------====test %d====---
 // Returns 0 when the batch is complete already (nothing to do), else empty.
 // Throws ErreurReprise naming the first difference, ErreurOptions for a bad
 // command line.
-std::optional<int> prepare_reprise(const options_commande& o, Contexte& ctx, std::ostream& err);
+std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std::ostream& err);
 
-}  // namespace Main
+}  // namespace Experience

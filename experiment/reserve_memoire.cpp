@@ -2,24 +2,24 @@
 
 #include <algorithm>
 
-namespace Main {
+namespace Experience {
 
-void ReserveMemoire::entre(int run) {
+void ReserveMemoire::entre(int course) {
   const std::lock_guard verrou(m_);
-  parts_.emplace(run, Part{});
+  parts_.emplace(course, Part{});
 }
 
-void ReserveMemoire::tient(int run, long long octets) {
-  change(run, octets, false);
+void ReserveMemoire::tient(int course, long long octets) {
+  change(course, octets, false);
 }
 
-void ReserveMemoire::tient_texte(int run, long long octets) {
-  change(run, octets, true);
+void ReserveMemoire::tient_texte(int course, long long octets) {
+  change(course, octets, true);
 }
 
-void ReserveMemoire::change(int run, long long octets, bool texte) {
+void ReserveMemoire::change(int course, long long octets, bool texte) {
   std::unique_lock verrou(m_);
-  const auto part = parts_.find(run);
+  const auto part = parts_.find(course);
   if (part == parts_.end()) return;
   long long& tenu = texte ? part->second.texte : part->second.memoire;
   const long long avant = tenu;
@@ -27,7 +27,7 @@ void ReserveMemoire::change(int run, long long octets, bool texte) {
     // The oldest is exempt; any other waits until the others' shares with its
     // new one fit under the ceiling, or until it has become the oldest.
     const auto peut = [&] {
-      return arret_ || parts_.begin()->first == run || hors_doyen() - avant + octets <= plafond_;
+      return arret_ || parts_.begin()->first == course || hors_doyen() - avant + octets <= plafond_;
     };
     if (!peut()) {
       ++attentes_;
@@ -41,10 +41,10 @@ void ReserveMemoire::change(int run, long long octets, bool texte) {
   if (octets < avant) change_.notify_all();
 }
 
-void ReserveMemoire::sort(int run) {
+void ReserveMemoire::sort(int course) {
   {
     const std::lock_guard verrou(m_);
-    parts_.erase(run);
+    parts_.erase(course);
   }
   change_.notify_all();
 }
@@ -67,9 +67,9 @@ long long ReserveMemoire::attentes() const {
   return attentes_;
 }
 
-long long ReserveMemoire::part(int run) const {
+long long ReserveMemoire::part(int course) const {
   const std::lock_guard verrou(m_);
-  const auto p = parts_.find(run);
+  const auto p = parts_.find(course);
   return p == parts_.end() ? 0 : p->second.memoire + p->second.texte;
 }
 
@@ -82,14 +82,14 @@ long long ReserveMemoire::hors_doyen() const {
 
 void PartMemoire::au_moins(long long octets, long long marge) {
   if (octets <= tenu_) return;
-  reserve_.tient(run_, octets + marge);
+  reserve_.tient(course_, octets + marge);
   tenu_ = octets + marge;
 }
 
 void PartMemoire::exactement(long long octets) {
   if (octets == tenu_) return;
-  reserve_.tient(run_, octets);
+  reserve_.tient(course_, octets);
   tenu_ = octets;
 }
 
-}  // namespace Main
+}  // namespace Experience

@@ -6,13 +6,13 @@
 #include <map>
 #include <mutex>
 
-namespace Main {
+namespace Experience {
 
 // The most bytes the runs of a batch other than the oldest one still running
 // may hold together (1 GiB), each run counted as octets_run in limites.hpp
 // counts it: its programs, its lists of one entry a program, its grid and its
 // scoring cache. The oldest is bound only by the limits of one run
-// (max_octets_run), so a batch holds at most what one run may hold alone plus
+// (max_octets_course), so a batch holds at most what one run may hold alone plus
 // this. The text a run has printed and not yet written counts too.
 inline constexpr long long max_octets_partages = 1LL << 30;
 
@@ -32,16 +32,16 @@ class ReserveMemoire {
   explicit ReserveMemoire(long long plafond = max_octets_partages) : plafond_(plafond) {}
 
   // Run k starts, holding nothing. Runs must start in increasing order.
-  void entre(int run);
+  void entre(int course);
   // Run k holds octets from now on (more or fewer than before); waits as the
   // class says when it is not the oldest and its share grows. Throws
   // ArretReserve when the batch stops meanwhile.
-  void tient(int run, long long octets);
+  void tient(int course, long long octets);
   // Run k holds octets of printed text not yet written from now on, besides
   // the memory tient counts; waits as tient does.
-  void tient_texte(int run, long long octets);
+  void tient_texte(int course, long long octets);
   // Run k has ended and been written: its share goes back.
-  void sort(int run);
+  void sort(int course);
   // Wakes every waiting run, which throws ArretReserve; later calls to tient
   // that would wait throw at once.
   void arrete();
@@ -51,14 +51,14 @@ class ReserveMemoire {
   // How many times a run has waited.
   long long attentes() const;
   // The share of run k (memory and text), 0 when it is not running.
-  long long part(int run) const;
+  long long part(int course) const;
 
  private:
   struct Part {
     long long memoire = 0;
     long long texte = 0;
   };
-  void change(int run, long long octets, bool texte);
+  void change(int course, long long octets, bool texte);
   long long hors_doyen() const;  // the shares of every run but the oldest; requires m_ held
 
   const long long plafond_;
@@ -74,7 +74,7 @@ class ReserveMemoire {
 // and keeps it to avoid asking again for what it already has.
 class PartMemoire {
  public:
-  PartMemoire(ReserveMemoire& reserve, int run) : reserve_(reserve), run_(run) {}
+  PartMemoire(ReserveMemoire& reserve, int course) : reserve_(reserve), course_(course) {}
   // Holds at least octets: asks for octets plus marge when it has less.
   void au_moins(long long octets, long long marge);
   // Holds exactly octets (giving back what it held beyond).
@@ -82,8 +82,8 @@ class PartMemoire {
 
  private:
   ReserveMemoire& reserve_;
-  int run_;
+  int course_;
   long long tenu_ = 0;
 };
 
-}  // namespace Main
+}  // namespace Experience

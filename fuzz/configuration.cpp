@@ -27,12 +27,13 @@ void exige_utilisable(const P& p, int haut_init) {
   exige(p.nb_immort >= 1 && p.nb_immort <= p.nb_pgms, "nb_immort outside 1..nb_pgms accepted");
   exige(p.nb_part >= 0 && p.nb_part <= p.nb_pgms, "nb_part outside 0..nb_pgms accepted");
   exige(haut_init >= (p.type_pgm_init == 1 ? 1 : 2), "initial height too low accepted");
-  exige(haut_init <= Main::max_haut_prog, "initial height above the tallest program accepted");
-  exige(Main::noeuds_moyens_initiaux(haut_init, p.type_pgm_init) * p.nb_pgms <=
-            static_cast<double>(Main::max_noeuds_initiaux),
+  exige(haut_init <= Experience::max_haut_prog,
+        "initial height above the tallest program accepted");
+  exige(Experience::noeuds_moyens_initiaux(haut_init, p.type_pgm_init) * p.nb_pgms <=
+            static_cast<double>(Experience::max_noeuds_initiaux),
         "an initial population too large for memory accepted");
   exige(p.largeur >= 3 && p.hauteur >= 3, "grid under 3 x 3 accepted");
-  exige(static_cast<long long>(p.largeur) * p.hauteur <= Main::max_cellules_grille,
+  exige(static_cast<long long>(p.largeur) * p.hauteur <= Experience::max_cellules_grille,
         "grid over the cell limit accepted");
   exige(p.grille.size() == static_cast<std::size_t>(p.largeur), "grid width differs from largeur");
   bool libre = false;
@@ -96,10 +97,10 @@ bool memes_valeurs(const P& a, const P& b) {
          a.largeur == b.largeur && a.hauteur == b.hauteur && a.nb_adj == b.nb_adj &&
          a.grille == b.grille;
 }
-bool memes(const Main::parametres& a, const Main::parametres& b) {
+bool memes(const Experience::parametres& a, const Experience::parametres& b) {
   return memes_valeurs(a, b) && a.haut_init_max == b.haut_init_max && a.haut_max == b.haut_max;
 }
-bool memes(const Main::parametres_anciens& a, const Main::parametres_anciens& b) {
+bool memes(const Experience::ParametresAnciens& a, const Experience::ParametresAnciens& b) {
   return memes_valeurs(a, b) && a.prof == b.prof;
 }
 
@@ -113,7 +114,7 @@ std::string rangees(const Eval::grille& g) {
   return s;
 }
 
-std::string ecrit(const Main::parametres& p) {
+std::string ecrit(const Experience::parametres& p) {
   std::ostringstream s;
   s << "nb de pgms: " << p.nb_pgms << "\nnb d essais: " << p.nb_essais
     << "\nnb d immortels: " << p.nb_immort << "\nnb de participants: " << p.nb_part
@@ -124,7 +125,7 @@ std::string ecrit(const Main::parametres& p) {
   return s.str() + rangees(p.grille);
 }
 
-std::string ecrit(const Main::parametres_anciens& p) {
+std::string ecrit(const Experience::ParametresAnciens& p) {
   std::ostringstream s;
   s << "nb de pgms: " << p.nb_pgms << "\nnb d essais: " << p.nb_essais
     << "\nnb d immortels: " << p.nb_immort << "\nnb de participants: " << p.nb_part
@@ -139,8 +140,8 @@ constexpr std::string_view suite = "\n0 0 0\n-\nnb de pgms: 1\n";
 
 struct Lecture {
   std::optional<std::string> erreur;  // the message, or nothing when the file was read
-  Main::parametres onze;
-  Main::parametres_anciens dix;
+  Experience::parametres onze;
+  Experience::ParametresAnciens dix;
   std::string avertissements;
 };
 
@@ -203,8 +204,8 @@ class Cible {
     fichier_.remplace(octets, apres);
     Lecture l;
     std::ostringstream avertissements;
-    l.erreur = Fuzz::erreur_attendue<Main::ErreurConfiguration>(
-        [&] { l.onze = Main::lire_configuration(fichier_.chemin(), &avertissements); });
+    l.erreur = Fuzz::erreur_attendue<Experience::ErreurConfiguration>(
+        [&] { l.onze = Experience::lire_configuration(fichier_.chemin(), &avertissements); });
     l.avertissements = avertissements.str();
     return l;
   }
@@ -214,11 +215,11 @@ class Cible {
     fichier_.remplace(octets, apres);
     Lecture l;
     std::ostringstream avertissements;
-    const Main::LigneLue note = [lues](int ligne, int valeur) {
+    const Experience::LigneLue note = [lues](int ligne, int valeur) {
       if (lues != nullptr) lues->emplace_back(ligne, valeur);
     };
-    l.erreur = Fuzz::erreur_attendue<Main::ErreurConfiguration>([&] {
-      l.dix = Main::lire_configuration_ancienne(fichier_.chemin(), note, &avertissements);
+    l.erreur = Fuzz::erreur_attendue<Experience::ErreurConfiguration>([&] {
+      l.dix = Experience::lire_configuration_ancienne(fichier_.chemin(), note, &avertissements);
     });
     l.avertissements = avertissements.str();
     return l;

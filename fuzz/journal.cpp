@@ -34,21 +34,22 @@ void exige_message(const std::string& m) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
   const std::string texte =
       Fuzz::journal_modifie(std::string_view(reinterpret_cast<const char*>(donnees), taille));
-  Main::journal_lu j;
-  const auto erreur =
-      Fuzz::erreur_attendue<Main::ErreurLot>([&] { j = Main::lire_journal(texte, nom); });
+  Experience::JournalLu j;
+  const auto erreur = Fuzz::erreur_attendue<Commun::ErreurLot>(
+      [&] { j = Experience::lire_journal_texte(texte, nom); });
   if (erreur) {
     exige_message(*erreur);
     return 0;
   }
-  exige(j.runs.size() == j.lot.essais.size(), "runs counted twice over");
-  exige(j.runs.size() == static_cast<std::size_t>(Main::nb_runs_lot), "a batch of another size");
-  exige(j.resume && j.resume->resultats.size() == j.runs.size(), "a summary of other runs");
+  exige(j.courses.size() == j.lot.courses.size(), "runs counted twice over");
+  exige(j.courses.size() == static_cast<std::size_t>(Experience::nb_courses_lot),
+        "a batch of another size");
+  exige(j.resume && j.resume->resultats.size() == j.courses.size(), "a summary of other runs");
   std::size_t progs = 0;
-  for (std::size_t k = 0; k < j.lot.essais.size(); ++k) {
-    const Main::essai_lu& e = j.lot.essais[k];
+  for (std::size_t k = 0; k < j.lot.courses.size(); ++k) {
+    const Commun::CourseLue& e = j.lot.courses[k];
     exige(e.numero == static_cast<int>(k), "runs out of order");
-    const Main::run_journal& r = j.runs[k];
+    const Experience::CourseJournal& r = j.courses[k];
     exige(r.generations == static_cast<int>(e.generations.size()), "generations miscounted");
     if (j.entete.graine) exige(r.graine == *j.entete.graine + k, "a seed other than first + k");
     if (j.entete.configuration)
@@ -63,13 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
   }
   exige(progs == j.progs.size(), "programs that are not two per report");
   if (const auto& c = j.entete.configuration) {
-    exige(Main::difference_configurations(*c, "a", *c, "b").empty(),
+    exige(Experience::difference_configurations(*c, "a", *c, "b").empty(),
           "a configuration that differs from itself");
     exige(c->p.grille.size() == static_cast<std::size_t>(c->p.largeur) &&
               c->p.grille.front().size() == static_cast<std::size_t>(c->p.hauteur),
           "a grid of other sizes than its parameters");
     exige(c->p.nb_pgms > 0, "a population of no program");
-    Main::calcule_effort(j.lot, c->p.nb_pgms, 0.99);
+    Rapport::calcule_effort(j.lot, c->p.nb_pgms, 0.99);
   }
   return 0;
 }

@@ -27,18 +27,18 @@ const std::string nom = "lot.jsonl";
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t taille) {
   const std::string texte =
       Fuzz::journal_modifie(std::string_view(reinterpret_cast<const char*>(donnees), taille));
-  Main::journal_lu j;
-  const auto erreur =
-      Fuzz::erreur_attendue<Main::ErreurLot>([&] { j = Main::lire_journal(texte, nom); });
+  Experience::JournalLu j;
+  const auto erreur = Fuzz::erreur_attendue<Commun::ErreurLot>(
+      [&] { j = Experience::lire_journal_texte(texte, nom); });
   if (erreur) {
     exige(erreur->rfind(nom, 0) == 0, "an error that does not name the input: " + *erreur);
     return 0;
   }
   // A log without its configuration needs --config: the report asks for it.
   if (!j.entete.configuration) return 0;
-  const Main::parametres& p = j.entete.configuration->p;
-  const Main::effort e = Main::calcule_effort(j.lot, p.nb_pgms, 0.99);
-  Main::contenu_page c;
+  const Experience::parametres& p = j.entete.configuration->p;
+  const Rapport::Effort e = Rapport::calcule_effort(j.lot, p.nb_pgms, 0.99);
+  Rapport::ContenuPage c;
   c.source = nom;
   c.configuration = j.entete.chemin_configuration;
   c.graine = j.entete.graine;
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
   c.sans_figure = "no figure in the fuzz target.";
   std::ostringstream page;
   const auto refus =
-      Fuzz::erreur_attendue<std::invalid_argument>([&] { Main::ecrit_page(c, page); });
+      Fuzz::erreur_attendue<std::invalid_argument>([&] { Rapport::ecrit_page(c, page); });
   if (!refus) exige(page.str().find("</html>") != std::string::npos, "a page cut short");
   return 0;
 }

@@ -40,12 +40,12 @@ std::size_t nb_lignes(std::string_view texte) {
   return n;
 }
 
-void exige_coherent(const Main::lot_lu& lot, std::string_view texte) {
-  exige(!lot.essais.empty(), "a batch of no run accepted");
+void exige_coherent(const Commun::LotLu& lot, std::string_view texte) {
+  exige(!lot.courses.empty(), "a batch of no run accepted");
   exige(lot.nb_lignes == nb_lignes(texte), "a line count that is not the input's");
   std::size_t entete = 0;
-  for (std::size_t k = 0; k < lot.essais.size(); ++k) {
-    const Main::essai_lu& e = lot.essais[k];
+  for (std::size_t k = 0; k < lot.courses.size(); ++k) {
+    const Commun::CourseLue& e = lot.courses[k];
     exige(e.numero == static_cast<int>(k), "runs out of order");
     exige(e.ligne_entete > entete && e.ligne_entete <= lot.nb_lignes, "a header line out of place");
     entete = e.ligne_entete;
@@ -63,24 +63,24 @@ void exige_coherent(const Main::lot_lu& lot, std::string_view texte) {
   }
 }
 
-void exige_effort(const Main::lot_lu& lot, int nb_pgms, double z) {
-  const Main::effort e = Main::calcule_effort(lot, nb_pgms, z);
-  exige(e.nb_essais == static_cast<int>(lot.essais.size()), "an effort over another batch");
+void exige_effort(const Commun::LotLu& lot, int nb_pgms, double z) {
+  const Rapport::Effort e = Rapport::calcule_effort(lot, nb_pgms, z);
+  exige(e.nb_courses == static_cast<int>(lot.courses.size()), "an effort over another batch");
   int succes = 0;
-  for (const auto& essai : lot.essais) succes += essai.succes ? 1 : 0;
+  for (const auto& course : lot.courses) succes += course.succes ? 1 : 0;
   exige(e.nb_succes == succes, "an effort with another success count");
   for (std::size_t i = 0; i < e.lignes.size(); ++i) {
-    const Main::ligne_effort& l = e.lignes[i];
-    exige(l.succes >= 0 && l.succes <= e.nb_essais, "successes outside 0..runs");
+    const Rapport::LigneEffort& l = e.lignes[i];
+    exige(l.succes >= 0 && l.succes <= e.nb_courses, "successes outside 0..runs");
     exige(i == 0 || l.succes >= e.lignes[i - 1].succes, "successes that decrease");
     exige(l.r.has_value() == (l.succes > 0), "R(z) given without success or missing with one");
   }
   if (e.minimum)
     exige(*e.minimum < e.lignes.size() && e.lignes[*e.minimum].effort, "a bad minimum");
   std::ostringstream table;
-  Main::imprime_effort(table, e, lot, nom);
+  Rapport::imprime_effort(table, e, lot, nom);
   exige(!table.str().empty(), "an empty effort table");
-  const std::string json = Main::donnees_trace(e, lot, 100, "t");
+  const std::string json = Rapport::donnees_trace(e, lot, 100, "t");
   exige(!json.empty() && json.front() == '{', "figure data that is not a JSON object");
 }
 
@@ -105,21 +105,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* donnees, std::size_t t
 namespace {
 
 void verifie(std::string_view texte) {
-  Main::lot_lu lot;
+  Commun::LotLu lot;
   const auto erreur =
-      Fuzz::erreur_attendue<Main::ErreurLot>([&] { lot = Main::lire_lot(texte, nom); });
+      Fuzz::erreur_attendue<Commun::ErreurLot>([&] { lot = Commun::lire_lot(texte, nom); });
   // The stream overload reads the same text the same way.
   std::istringstream flux{std::string(texte)};
-  Main::lot_lu par_flux;
+  Commun::LotLu par_flux;
   const auto erreur_flux =
-      Fuzz::erreur_attendue<Main::ErreurLot>([&] { par_flux = Main::lire_lot(flux, nom); });
+      Fuzz::erreur_attendue<Commun::ErreurLot>([&] { par_flux = Commun::lire_lot(flux, nom); });
   exige(erreur == erreur_flux, "the text and stream readers disagree");
   if (erreur) {
     exige_message(*erreur);
     return;
   }
   exige_coherent(lot, texte);
-  exige(par_flux.essais.size() == lot.essais.size() && par_flux.nb_lignes == lot.nb_lignes,
+  exige(par_flux.courses.size() == lot.courses.size() && par_flux.nb_lignes == lot.nb_lignes,
         "the text and stream readers read different batches");
   exige_effort(lot, 100, 0.99);
   exige_effort(lot, std::numeric_limits<int>::max(), 1e-12);

@@ -23,7 +23,7 @@ namespace {
 constexpr int max_liens = 40;
 // Attempts at opening a node that changed between its examination and its
 // opening (someone else renaming in a shared folder) before giving up.
-constexpr int max_essais = 8;
+constexpr int max_tentatives = 8;
 
 // A file descriptor closed with its owner.
 class Fd {
@@ -102,7 +102,7 @@ bool descripteurs_du_processus(int dossier) {
 void verifie_entree(const std::filesystem::path& chemin, const struct stat& st,
                     const Entrees& entrees, bool copie = false) {
   if (!S_ISREG(st.st_mode)) return;
-  const Entrees::entree* e = entrees.trouve(st.st_dev, st.st_ino);
+  const Entrees::Entree* e = entrees.trouve(st.st_dev, st.st_ino);
   if (e == nullptr || (copie && e->sortie)) return;
   refuse(chemin, "it is " + e->nom +
                      (e->sortie ? ", which this run writes too" : ", which this run reads") +
@@ -134,7 +134,7 @@ Cible localise(const std::filesystem::path& demande, const Entrees& entrees, Usa
                const Garde& garde) {
   std::filesystem::path chemin = demande;
   const uid_t moi = ::geteuid();
-  int liens = 0, essais = 0;
+  int liens = 0, tentatives = 0;
   for (;;) {
     const std::string nom = chemin.filename().string();
     if (nom.empty() || nom == "." || nom == "..") refuse(demande, "a directory");
@@ -179,7 +179,8 @@ Cible localise(const std::filesystem::path& demande, const Entrees& entrees, Usa
         c.fd = Fd(::openat(dossier.get(), nom.c_str(),
                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
         if (!c.fd.valide()) {
-          if (errno == EEXIST && ++essais < max_essais) continue;  // made meanwhile: look again
+          if (errno == EEXIST && ++tentatives < max_tentatives)
+            continue;  // made meanwhile: look again
           echoue(demande, errno);
         }
         c.reguliere = true;
@@ -197,7 +198,7 @@ Cible localise(const std::filesystem::path& demande, const Entrees& entrees, Usa
       struct stat ls {};
       if (!lien.valide() || ::fstat(lien.get(), &ls) != 0) echoue(demande, errno);
       if (!S_ISLNK(ls.st_mode)) {
-        if (++essais < max_essais) continue;
+        if (++tentatives < max_tentatives) continue;
         refuse(demande, "it keeps changing while it is opened");
       }
       if (partage && ls.st_uid != moi)
@@ -243,13 +244,13 @@ Cible localise(const std::filesystem::path& demande, const Entrees& entrees, Usa
     Cible c;
     c.fd = Fd(::openat(dossier.get(), nom.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!c.fd.valide()) {
-      if ((errno == ELOOP || errno == ENOENT) && ++essais < max_essais) continue;
+      if ((errno == ELOOP || errno == ENOENT) && ++tentatives < max_tentatives) continue;
       echoue(demande, errno);
     }
     struct stat vu {};
     if (::fstat(c.fd.get(), &vu) != 0) echoue(demande, errno);
     if (!meme_noeud(vu, st)) {
-      if (++essais < max_essais) continue;
+      if (++tentatives < max_tentatives) continue;
       refuse(demande, "it keeps changing while it is opened");
     }
     c.reguliere = S_ISREG(vu.st_mode);
@@ -308,8 +309,8 @@ void Entrees::ajoute_sortie(int fd, std::string nom) {
     entrees_.push_back({st.st_dev, st.st_ino, std::move(nom), true});
 }
 
-const Entrees::entree* Entrees::trouve(dev_t dev, ino_t ino) const {
-  for (const entree& e : entrees_)
+const Entrees::Entree* Entrees::trouve(dev_t dev, ino_t ino) const {
+  for (const Entree& e : entrees_)
     if (e.dev == dev && e.ino == ino) return &e;
   return nullptr;
 }
@@ -330,12 +331,12 @@ void ecrit_fichier(const std::filesystem::path& chemin, std::string_view contenu
   }
   std::string temporaire;
   Fd fd;
-  for (int essai = 0; !fd.valide(); ++essai) {
+  for (int tentative = 0; !fd.valide(); ++tentative) {
     temporaire = nom_temporaire(c.nom);
     // Readable as any file the user creates (the umask applies).
     fd = Fd(::openat(c.dossier.get(), temporaire.c_str(),
                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!fd.valide() && (errno != EEXIST || essai >= 100)) echoue(chemin, errno);
+    if (!fd.valide() && (errno != EEXIST || tentative >= 100)) echoue(chemin, errno);
   }
   int cause = ecrit_tout(fd.get(), contenu);
   if (::close(fd.libere()) != 0 && cause == 0) cause = errno;

@@ -67,17 +67,17 @@ class Entrees {
   // descriptor (/dev/stdout) writes where it stands.
   void ajoute_sortie(int fd, std::string nom);
 
-  struct entree {
+  struct Entree {
     dev_t dev;
     ino_t ino;
     std::string nom;
     bool sortie = false;  // written by the run (ajoute_sortie), not read
   };
   // The entry that is the file (dev, ino), or null.
-  const entree* trouve(dev_t dev, ino_t ino) const;
+  const Entree* trouve(dev_t dev, ino_t ino) const;
 
  private:
-  std::vector<entree> entrees_;
+  std::vector<Entree> entrees_;
 };
 
 // How a writer treats a regular file already at the target, besides the

@@ -7,17 +7,17 @@
 
 #include "report/effort.hpp"
 
-namespace Main {
+namespace Rapport {
 
-echantillon echantillon_du_lot(std::string nom, const lot_lu& lot, int nb_pgms, double z) {
-  echantillon e;
+Echantillon echantillon_du_lot(std::string nom, const Commun::LotLu& lot, int nb_pgms, double z) {
+  Echantillon e;
   e.nom = std::move(nom);
-  e.runs = static_cast<int>(lot.essais.size());
-  for (const essai_lu& r : lot.essais)
+  e.courses = static_cast<int>(lot.courses.size());
+  for (const Commun::CourseLue& r : lot.courses)
     if (r.succes) e.generations.push_back(*r.succes);
   e.succes = static_cast<int>(e.generations.size());
-  if (e.runs > 0) {
-    const effort f = calcule_effort(lot, nb_pgms, z);
+  if (e.courses > 0) {
+    const Effort f = calcule_effort(lot, nb_pgms, z);
     if (f.minimum) {
       e.effort_min = f.lignes[*f.minimum].effort;
       e.generation_effort = f.lignes[*f.minimum].generation;
@@ -33,21 +33,21 @@ std::string champ_csv(const std::string& s) {
   return q + "\"";
 }
 
-std::vector<std::optional<ligne_comparaison>> compare(std::span<const echantillon> e,
-                                                      std::size_t reference) {
+std::vector<std::optional<LigneComparaison>> compare(std::span<const Echantillon> e,
+                                                     std::size_t reference) {
   if (reference >= e.size()) throw std::invalid_argument("compare: no such baseline");
-  const echantillon& base = e[reference];
-  std::vector<std::optional<ligne_comparaison>> lignes(e.size());
+  const Echantillon& base = e[reference];
+  std::vector<std::optional<LigneComparaison>> lignes(e.size());
   std::vector<std::optional<double>> p_fisher(e.size()), p_mw(e.size());
   for (std::size_t i = 0; i < e.size(); ++i) {
     if (i == reference) continue;
-    if (e[i].runs <= 0 || base.runs <= 0)
+    if (e[i].courses <= 0 || base.courses <= 0)
       throw std::invalid_argument("compare: a sample without runs: " + e[i].nom);
-    ligne_comparaison l;
-    l.difference =
-        static_cast<double>(e[i].succes) / e[i].runs - static_cast<double>(base.succes) / base.runs;
-    l.ic = newcombe(e[i].succes, e[i].runs, base.succes, base.runs);
-    l.p_fisher = fisher_bilateral(e[i].succes, e[i].runs, base.succes, base.runs);
+    LigneComparaison l;
+    l.difference = static_cast<double>(e[i].succes) / e[i].courses -
+                   static_cast<double>(base.succes) / base.courses;
+    l.ic = newcombe(e[i].succes, e[i].courses, base.succes, base.courses);
+    l.p_fisher = fisher_bilateral(e[i].succes, e[i].courses, base.succes, base.courses);
     p_fisher[i] = l.p_fisher;
     if (!e[i].generations.empty() && !base.generations.empty()) {
       l.mw = test_mann_whitney(e[i].generations, base.generations);
@@ -89,11 +89,11 @@ double moyenne(const std::vector<int>& v) {
 }
 
 // The cells of one sample's line, in the order of the header.
-std::vector<std::string> cellules(const echantillon& e, const std::optional<ligne_comparaison>& l,
+std::vector<std::string> cellules(const Echantillon& e, const std::optional<LigneComparaison>& l,
                                   bool csv) {
   const auto p = [&](double v) { return csv ? format("%.17g", v) : p_texte(v); };
-  std::vector<std::string> c{e.nom, std::to_string(e.runs), std::to_string(e.succes),
-                             format("%.3f", static_cast<double>(e.succes) / e.runs)};
+  std::vector<std::string> c{e.nom, std::to_string(e.courses), std::to_string(e.succes),
+                             format("%.3f", static_cast<double>(e.succes) / e.courses)};
   // The baseline's own line: no test against itself.
   const std::string aucun = csv ? "" : "-";
   if (!l) {
@@ -130,8 +130,8 @@ std::vector<std::string> cellules(const echantillon& e, const std::optional<lign
 }  // namespace
 
 void imprime_comparaison(std::ostream& out, const std::string& titre,
-                         std::span<const echantillon> e, std::size_t reference,
-                         std::span<const std::optional<ligne_comparaison>> lignes) {
+                         std::span<const Echantillon> e, std::size_t reference,
+                         std::span<const std::optional<LigneComparaison>> lignes) {
   const std::size_t m = e.size() - 1;
   out << "# " << titre << ": each against " << e[reference].nom << " (the baseline)\n"
       << "# rate: successes compared by Fisher's exact test (two-sided); diff: its rate minus the\n"
@@ -168,9 +168,9 @@ void imprime_comparaison(std::ostream& out, const std::string& titre,
   }
 }
 
-void imprime_comparaison_csv(std::ostream& out, std::span<const echantillon> e,
+void imprime_comparaison_csv(std::ostream& out, std::span<const Echantillon> e,
                              std::size_t reference,
-                             std::span<const std::optional<ligne_comparaison>> lignes) {
+                             std::span<const std::optional<LigneComparaison>> lignes) {
   out << "setting,runs,successes,rate,diff,newcombe_low,newcombe_high,fisher_p,fisher_holm_p,"
          "rate_verdict,mean_gen,mw_p,mw_holm_p,a12,gen_verdict,min_effort,at_gen\n";
   for (std::size_t i = 0; i < e.size(); ++i) {
@@ -183,4 +183,4 @@ void imprime_comparaison_csv(std::ostream& out, std::span<const echantillon> e,
   }
 }
 
-}  // namespace Main
+}  // namespace Rapport

@@ -10,13 +10,13 @@
 #include "commun/lecture_lot.hpp"
 #include "platform/sortie.hpp"
 
-namespace Main {
+namespace Rapport {
 
-std::optional<std::uint64_t> runs_necessaires(int succes, int essais, double z) {
+std::optional<std::uint64_t> courses_necessaires(int succes, int courses, double z) {
   if (succes <= 0) return std::nullopt;
-  if (succes >= essais) return 1;
+  if (succes >= courses) return 1;
   // 1 - P is computed from the counts, not as 1 - succes/essais, to keep its digits.
-  const double echec = static_cast<double>(essais - succes) / static_cast<double>(essais);
+  const double echec = static_cast<double>(courses - succes) / static_cast<double>(courses);
   const double quotient = std::log1p(-z) / std::log(echec);
   const double entier = std::round(quotient);
   double r = std::abs(quotient - entier) <= 1e-9 * quotient ? entier : std::ceil(quotient);
@@ -25,32 +25,32 @@ std::optional<std::uint64_t> runs_necessaires(int succes, int essais, double z) 
   return static_cast<std::uint64_t>(r);
 }
 
-effort calcule_effort(const lot_lu& lot, int nb_pgms, double z) {
-  effort e;
+Effort calcule_effort(const Commun::LotLu& lot, int nb_pgms, double z) {
+  Effort e;
   e.nb_pgms = nb_pgms;
   e.z = z;
-  e.nb_essais = static_cast<int>(lot.essais.size());
+  e.nb_courses = static_cast<int>(lot.courses.size());
   std::size_t nb_generations = 0;
-  for (const essai_lu& essai : lot.essais) {
-    nb_generations = std::max(nb_generations, essai.generations.size());
-    if (essai.succes && *essai.succes >= 0)
-      nb_generations = std::max(nb_generations, static_cast<std::size_t>(*essai.succes) + 1);
+  for (const Commun::CourseLue& course : lot.courses) {
+    nb_generations = std::max(nb_generations, course.generations.size());
+    if (course.succes && *course.succes >= 0)
+      nb_generations = std::max(nb_generations, static_cast<std::size_t>(*course.succes) + 1);
   }
   // nouveaux[g]: the runs whose optimal program appeared in generation g.
   std::vector<int> nouveaux(nb_generations, 0);
-  for (const essai_lu& essai : lot.essais) {
-    if (!essai.succes || *essai.succes < 0) continue;
+  for (const Commun::CourseLue& course : lot.courses) {
+    if (!course.succes || *course.succes < 0) continue;
     ++e.nb_succes;
-    ++nouveaux[static_cast<std::size_t>(*essai.succes)];
+    ++nouveaux[static_cast<std::size_t>(*course.succes)];
   }
   int succes = 0;
   for (std::size_t i = 0; i < nb_generations; ++i) {
     succes += nouveaux[i];
-    ligne_effort l;
+    LigneEffort l;
     l.generation = static_cast<int>(i);
     l.succes = succes;
-    l.p = static_cast<double>(succes) / static_cast<double>(e.nb_essais);
-    l.r = runs_necessaires(succes, e.nb_essais, z);
+    l.p = static_cast<double>(succes) / static_cast<double>(e.nb_courses);
+    l.r = courses_necessaires(succes, e.nb_courses, z);
     if (l.r) {
       std::uint64_t produit = 0;
       if (!__builtin_mul_overflow(static_cast<std::uint64_t>(nb_pgms), i + 1, &produit) &&
@@ -73,23 +73,24 @@ std::string ou_tiret(const std::optional<std::uint64_t>& v, bool depasse = false
 
 }  // namespace
 
-void imprime_effort(std::ostream& out, const effort& e, const lot_lu& lot,
+void imprime_effort(std::ostream& out, const Effort& e, const Commun::LotLu& lot,
                     const std::string& source) {
-  const auto en_zero = std::count_if(lot.essais.begin(), lot.essais.end(),
-                                     [](const essai_lu& essai) { return essai.succes == 0; });
+  const auto en_zero =
+      std::count_if(lot.courses.begin(), lot.courses.end(),
+                    [](const Commun::CourseLue& course) { return course.succes == 0; });
   Plateforme::imprime(out,
                       "# longemur-report: %s: %d runs, %d successful (%d in generation 0), "
                       "M = %d, z = %.15g\n",
-                      source.c_str(), e.nb_essais, e.nb_succes, static_cast<int>(en_zero),
+                      source.c_str(), e.nb_courses, e.nb_succes, static_cast<int>(en_zero),
                       e.nb_pgms, e.z);
   Plateforme::imprime(out, "#%11s %9s %9s %12s %16s\n", "generation", "successes", "P(M,i)", "R(z)",
                       "I(M,i,z)");
-  for (const ligne_effort& l : e.lignes) {
+  for (const LigneEffort& l : e.lignes) {
     Plateforme::imprime(out, "%12d %9d %9.6f %12s %16s\n", l.generation, l.succes, l.p,
                         ou_tiret(l.r).c_str(), ou_tiret(l.effort, l.r.has_value()).c_str());
   }
   if (e.minimum) {
-    const ligne_effort& m = e.lignes[*e.minimum];
+    const LigneEffort& m = e.lignes[*e.minimum];
     Plateforme::imprime(out,
                         "# minimum effort: I(M,i,z) = %s at generation %d (P(M,i) = %.6f, "
                         "R(z) = %s)\n",
@@ -97,9 +98,9 @@ void imprime_effort(std::ostream& out, const effort& e, const lot_lu& lot,
   } else {
     Plateforme::imprime(out, "# minimum effort: none (no run found an optimal program)\n");
   }
-  const auto douteux =
-      std::count_if(lot.essais.begin(), lot.essais.end(),
-                    [](const essai_lu& essai) { return essai.nb_rapports_non_optimaux > 0; });
+  const auto douteux = std::count_if(
+      lot.courses.begin(), lot.courses.end(),
+      [](const Commun::CourseLue& course) { return course.nb_rapports_non_optimaux > 0; });
   if (douteux > 0)
     Plateforme::imprime(out,
                         "# note: %d successful run(s) reported an optimal program that failed the "
@@ -144,46 +145,46 @@ std::string liste_json(const std::vector<T>& v, F f) {
 
 }  // namespace
 
-std::string donnees_trace(const effort& e, const lot_lu& lot, int optimum,
+std::string donnees_trace(const Effort& e, const Commun::LotLu& lot, int optimum,
                           const std::string& titre) {
   std::string j = "{\n";
   j += "  \"title\": " + texte_json(titre) + ",\n";
   j += Plateforme::formate("  \"M\": %d,\n  \"runs\": %d,\n  \"successful\": %d,\n", e.nb_pgms,
-                           e.nb_essais, e.nb_succes);
+                           e.nb_courses, e.nb_succes);
   j += "  \"z\": " + nombre_json(e.z) + ",\n";
   j += "  \"optimum\": " + (optimum >= 0 ? std::to_string(optimum) : std::string("null")) + ",\n";
   j += "  \"generations\": " +
-       liste_json(e.lignes, [](const ligne_effort& l) { return std::to_string(l.generation); }) +
+       liste_json(e.lignes, [](const LigneEffort& l) { return std::to_string(l.generation); }) +
        ",\n";
   j += "  \"successes\": " +
-       liste_json(e.lignes, [](const ligne_effort& l) { return std::to_string(l.succes); }) + ",\n";
-  j += "  \"P\": " + liste_json(e.lignes, [](const ligne_effort& l) { return nombre_json(l.p); }) +
+       liste_json(e.lignes, [](const LigneEffort& l) { return std::to_string(l.succes); }) + ",\n";
+  j += "  \"P\": " + liste_json(e.lignes, [](const LigneEffort& l) { return nombre_json(l.p); }) +
        ",\n";
-  j += "  \"R\": " + liste_json(e.lignes, [](const ligne_effort& l) { return entier_json(l.r); }) +
+  j += "  \"R\": " + liste_json(e.lignes, [](const LigneEffort& l) { return entier_json(l.r); }) +
        ",\n";
   j += "  \"I\": " +
-       liste_json(e.lignes, [](const ligne_effort& l) { return entier_json(l.effort); }) + ",\n";
+       liste_json(e.lignes, [](const LigneEffort& l) { return entier_json(l.effort); }) + ",\n";
   if (e.minimum) {
-    const ligne_effort& m = e.lignes[*e.minimum];
+    const LigneEffort& m = e.lignes[*e.minimum];
     j += Plateforme::formate("  \"minimum\": {\"generation\": %d, \"I\": %s},\n", m.generation,
                              entier_json(m.effort).c_str());
   } else {
     j += "  \"minimum\": null,\n";
   }
   j += "  \"series\": [\n";
-  for (std::size_t k = 0; k < lot.essais.size(); ++k) {
-    const essai_lu& essai = lot.essais[k];
-    j += Plateforme::formate("    {\"run\": %d, \"success\": %s, \"best\": ", essai.numero,
-                             essai.succes ? std::to_string(*essai.succes).c_str() : "null");
-    j += liste_json(essai.generations,
-                    [](const ligne_stat& s) { return std::to_string(s.score_max); });
+  for (std::size_t k = 0; k < lot.courses.size(); ++k) {
+    const Commun::CourseLue& course = lot.courses[k];
+    j += Plateforme::formate("    {\"run\": %d, \"success\": %s, \"best\": ", course.numero,
+                             course.succes ? std::to_string(*course.succes).c_str() : "null");
+    j += liste_json(course.generations,
+                    [](const Commun::LigneStat& s) { return std::to_string(s.score_max); });
     j += ", \"mean\": ";
-    j +=
-        liste_json(essai.generations, [](const ligne_stat& s) { return nombre_json(s.score_moy); });
-    j += k + 1 < lot.essais.size() ? "},\n" : "}\n";
+    j += liste_json(course.generations,
+                    [](const Commun::LigneStat& s) { return nombre_json(s.score_moy); });
+    j += k + 1 < lot.courses.size() ? "},\n" : "}\n";
   }
   j += "  ]\n}\n";
   return j;
 }
 
-}  // namespace Main
+}  // namespace Rapport

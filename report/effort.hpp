@@ -17,7 +17,7 @@
 #include "commun/lecture_lot.hpp"
 #include "platform/fichier.hpp"
 
-namespace Main {
+namespace Rapport {
 
 // The report's name, which opens each of its messages on standard error.
 inline constexpr std::string_view nom_rapport = "longemur-report";
@@ -27,10 +27,10 @@ inline constexpr std::string_view nom_rapport = "longemur-report";
 // when P = 0. A quotient within 1e-9 (relative) of an integer counts as that
 // integer, so that P = 0.9, z = 0.99 gives 2, not 3 from rounding noise.
 // Requires 0 <= succes <= essais, essais > 0 and 0 < z < 1.
-std::optional<std::uint64_t> runs_necessaires(int succes, int essais, double z);
+std::optional<std::uint64_t> courses_necessaires(int succes, int courses, double z);
 
 // The effort figures of one generation i.
-struct ligne_effort {
+struct LigneEffort {
   int generation = 0;
   int succes = 0;                       // runs successful by generation i
   double p = 0;                         // P(M,i) = succes / runs
@@ -39,28 +39,28 @@ struct ligne_effort {
 };
 
 // The effort table of a batch.
-struct effort {
+struct Effort {
   int nb_pgms = 0;  // M
   double z = 0;
-  int nb_essais = 0;                   // runs of the batch
+  int nb_courses = 0;                  // runs of the batch
   int nb_succes = 0;                   // runs that found an optimal program, generation 0 included
-  std::vector<ligne_effort> lignes;    // generations 0 to the longest run's last
+  std::vector<LigneEffort> lignes;     // generations 0 to the longest run's last
   std::optional<std::size_t> minimum;  // index in lignes of the least effort (first on ties)
 };
 
 // The effort table of lot for population size nb_pgms (> 0) and probability z
 // (0 < z < 1), over generations 0 to the last statistics line of the longest run.
-effort calcule_effort(const lot_lu& lot, int nb_pgms, double z);
+Effort calcule_effort(const Commun::LotLu& lot, int nb_pgms, double z);
 
 // Prints the table: comment lines start with '#', data lines hold generation,
 // successes, P(M,i), R(z), I(M,i,z) ("-" where there is no value), then a
 // comment line with the minimum. source names the batch output.
-void imprime_effort(std::ostream& out, const effort& e, const lot_lu& lot,
+void imprime_effort(std::ostream& out, const Effort& e, const Commun::LotLu& lot,
                     const std::string& source);
 
 // The data of the figure as JSON: the effort table, the optimum score (none
 // when optimum < 0) and every run's best and mean score per generation.
-std::string donnees_trace(const effort& e, const lot_lu& lot, int optimum,
+std::string donnees_trace(const Effort& e, const Commun::LotLu& lot, int optimum,
                           const std::string& titre);
 
 // The plot script report/longemur_plot.py, compiled into the program; the
@@ -72,14 +72,14 @@ std::string_view script_trace();
 // its first word an absolute path), the first that can import matplotlib
 // being used. By default the compiled-in script and the build's python3,
 // isolated from the environment and the working folder (-I).
-struct trace_config {
-  trace_config();
+struct TraceConfig {
+  TraceConfig();
   std::string script;
   std::vector<std::vector<std::string>> interpretes;
 };
 
 // What became of a figure.
-enum class issue_trace {
+enum class IssueTrace {
   Faite,       // the file was written
   Dependance,  // no python3, or no matplotlib for it: nothing drawn
   Echec,       // the script or its output failed
@@ -91,18 +91,17 @@ enum class issue_trace {
 // err why nothing was drawn, naming the figure nom and python3-matplotlib
 // when it is missing. A SIGINT, SIGTERM, SIGHUP or SIGQUIT meanwhile stops the
 // script, removes the temporary folder and ends the process by that signal.
-issue_trace dessine(const trace_config& config, const std::string& donnees,
-                    const std::string& extension, const std::string& nom, std::string& figure,
-                    std::ostream& err);
+IssueTrace dessine(const TraceConfig& config, const std::string& donnees,
+                   const std::string& extension, const std::string& nom, std::string& figure,
+                   std::ostream& err);
 
 // Draws the figure (see dessine) and writes it to fichier (.svg or .png) by
 // the rules of every output (platform/fichier.hpp): never over one of
 // entrees, nor over a file garde refuses; a FIFO or a device is written in
 // place. Gives the figure's bytes in *figure when figure is not null.
-issue_trace trace(const trace_config& config, const std::string& donnees,
-                  const std::string& fichier, std::ostream& err,
-                  const Plateforme::Entrees& entrees = {}, const Plateforme::Garde& garde = {},
-                  std::string* figure = nullptr);
+IssueTrace trace(const TraceConfig& config, const std::string& donnees, const std::string& fichier,
+                 std::ostream& err, const Plateforme::Entrees& entrees = {},
+                 const Plateforme::Garde& garde = {}, std::string* figure = nullptr);
 
 // The whole command longemur-report: arguments (after the program name),
 // standard input, output and error; returns the exit status (0, or 1 when a
@@ -111,6 +110,6 @@ issue_trace trace(const trace_config& config, const std::string& donnees,
 // or page that cannot be written, or a standard output that cannot be
 // written: "longemur-report: MESSAGE" on err, see execute_outil).
 int commande_rapport(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
-                     std::ostream& err, const trace_config& config);
+                     std::ostream& err, const TraceConfig& config);
 
-}  // namespace Main
+}  // namespace Rapport

@@ -28,7 +28,7 @@
 #include "report/page_lot.hpp"
 #include "trees/util.hpp"
 
-namespace Main {
+namespace Rapport {
 
 namespace {
 
@@ -73,7 +73,7 @@ constexpr const char* aide =
     "that cannot be known or differs between inputs, or a table or page that cannot\n"
     "be written.\n";
 
-struct options_rapport {
+struct OptionsRapport {
   std::vector<std::string> entrees;          // "-" for standard input
   std::optional<std::string> configuration;  // --config, when given
   double z = 0.99;
@@ -94,49 +94,49 @@ double lit_z(const std::string& texte) {
   errno = 0;
   const double z = std::strtod(texte.c_str(), &fin);
   if (texte.empty() || fin != texte.c_str() + texte.size() || errno != 0 || !(z > 0 && z < 1))
-    throw ErreurOptions("--z expects a probability strictly between 0 and 1, found \"" + texte +
-                        "\"");
+    throw Commun::ErreurOptions("--z expects a probability strictly between 0 and 1, found \"" +
+                                texte + "\"");
   return z;
 }
 
-options_rapport lit_options(std::span<const std::string> arguments, Standard& standard) {
-  options_rapport o;
-  // One row per option: a new option is a new row and a field of options_rapport.
-  const Option options[] = {
+OptionsRapport lit_options(std::span<const std::string> arguments, Commun::Standard& standard) {
+  OptionsRapport o;
+  // One row per option: a new option is a new row and a field of OptionsRapport.
+  const Commun::Option options[] = {
       {"--config", true, [&](const std::string& v) { o.configuration = v; }},
       {"--z", true, [&](const std::string& v) { o.z = lit_z(v); }},
       {"--plot", true,
        [&](const std::string& v) {
          if (!finit_par(v, ".svg") && !finit_par(v, ".png"))
-           throw ErreurOptions("--plot expects a file name ending in .svg or .png, found \"" + v +
-                               "\"");
+           throw Commun::ErreurOptions(
+               "--plot expects a file name ending in .svg or .png, found \"" + v + "\"");
          o.trace = v;
        }},
       {"--html", true,
        [&](const std::string& v) {
-         if (v.empty()) throw ErreurOptions("--html expects a file name, found \"\"");
+         if (v.empty()) throw Commun::ErreurOptions("--html expects a file name, found \"\"");
          o.page = v;
        }},
       {"--compare", false, [&](const std::string&) { o.comparer = true; }},
       {"--csv", true,
        [&](const std::string& v) {
-         if (v.empty()) throw ErreurOptions("--csv expects a file name, found \"\"");
+         if (v.empty()) throw Commun::ErreurOptions("--csv expects a file name, found \"\"");
          o.csv = v;
        }},
   };
-  standard = analyse_options(arguments, options, [&](const std::string& a) {
+  standard = Commun::analyse_options(arguments, options, [&](const std::string& a) {
     if (a == "-" && std::find(o.entrees.begin(), o.entrees.end(), a) != o.entrees.end())
-      throw ErreurOptions("standard input (\"-\") given twice");
+      throw Commun::ErreurOptions("standard input (\"-\") given twice");
     o.entrees.push_back(a);
   });
   if (o.comparer) {
     if (o.entrees.size() != 2)
-      throw ErreurOptions(Plateforme::formate(
+      throw Commun::ErreurOptions(Plateforme::formate(
           "--compare expects two inputs, the baseline A and B (each a batch output, a log or a "
           "folder of logs), found %zu",
           o.entrees.size()));
     if (!o.trace.empty() || !o.page.empty())
-      throw ErreurOptions(
+      throw Commun::ErreurOptions(
           "--compare makes a table only: --plot and --html are for one set of runs");
   }
   if (o.entrees.empty()) {
@@ -149,10 +149,10 @@ options_rapport lit_options(std::span<const std::string> arguments, Standard& st
 // The first disagreement between the batch and the configuration said to be
 // its own, or empty: a failed run spends exactly max_gen generations, a
 // successful one stops below it on a best score equal to the optimum.
-std::string desaccord(const lot_lu& lot, const parametres& p) {
+std::string desaccord(const Commun::LotLu& lot, const Experience::parametres& p) {
   const long long optimum = static_cast<long long>(p.nb_essais) * p.nb_adj;
   const std::size_t budget = static_cast<std::size_t>(std::max(p.max_gen, 0));
-  for (const essai_lu& e : lot.essais) {
+  for (const Commun::CourseLue& e : lot.courses) {
     if (e.succes) {
       if (*e.succes >= p.max_gen)
         return Plateforme::formate(
@@ -175,23 +175,23 @@ std::string desaccord(const lot_lu& lot, const parametres& p) {
 // there is none in c.sans_figure. The figure drawn for --plot is taken when it
 // is an SVG one (svg_trace); otherwise one is drawn. Returns true when the
 // figure failed for another reason than a missing package.
-bool figure_de_page(const trace_config& config, const std::string& donnees,
-                    std::optional<issue_trace> deja, std::string svg_trace, contenu_page& c,
+bool figure_de_page(const TraceConfig& config, const std::string& donnees,
+                    std::optional<IssueTrace> deja, std::string svg_trace, ContenuPage& c,
                     std::ostream& err) {
   const std::string paquet = "install the package python3-matplotlib to get it";
-  if (deja == issue_trace::Faite && !svg_trace.empty()) {
+  if (deja == IssueTrace::Faite && !svg_trace.empty()) {
     c.figure = std::move(svg_trace);
     return false;
   }
-  if (deja == issue_trace::Dependance) {
+  if (deja == IssueTrace::Dependance) {
     c.sans_figure = "python3 with matplotlib is missing; " + paquet + ".";
     return false;
   }
   std::ostringstream messages;
-  const issue_trace t = dessine(config, donnees, ".svg", "the page", c.figure, messages);
-  if (t == issue_trace::Faite && !c.figure.empty()) return false;
+  const IssueTrace t = dessine(config, donnees, ".svg", "the page", c.figure, messages);
+  if (t == IssueTrace::Faite && !c.figure.empty()) return false;
   c.figure.clear();
-  if (t == issue_trace::Dependance) {
+  if (t == IssueTrace::Dependance) {
     c.sans_figure = "python3 with matplotlib is missing; " + paquet + ".";
     err << nom_rapport << ": the page has no effort figure: " << paquet << "\n";
     return false;
@@ -218,20 +218,20 @@ std::string garde_rapport(std::string_view debut) {
 }
 
 // One input of the report, read.
-struct entree_lue {
+struct EntreeLue {
   std::string source;  // its name: the path, or "standard input"
   std::string nom;     // its name in messages (nom_affichable)
   std::string titre;   // its name in the figure's title
   bool journal = false;
   std::string texte;                               // a text output itself, for the page's programs
-  journal_lu lu;                                   // the runs; for a log, all it holds
-  std::optional<configuration_lot> configuration;  // what it ran on, when known
+  Experience::JournalLu lu;                        // the runs; for a log, all it holds
+  std::optional<Experience::ConfigurationLot> configuration;  // what it ran on, when known
   std::string nom_configuration;                   // how messages name that configuration
 };
 
 // Reads one input (path, or "-" for in). Throws ErreurLot.
-entree_lue lit_entree(const std::string& chemin, std::istream& in) {
-  entree_lue l;
+EntreeLue lit_entree(const std::string& chemin, std::istream& in) {
+  EntreeLue l;
   const bool standard = chemin == "-";
   l.source = standard ? std::string("standard input") : chemin;
   l.nom = standard ? l.source : Plateforme::nom_affichable(chemin);
@@ -241,9 +241,9 @@ entree_lue lit_entree(const std::string& chemin, std::istream& in) {
   if (!standard) {
     std::error_code ec;
     if (std::filesystem::is_directory(chemin, ec))
-      throw ErreurLot(nom + " is a directory, not a batch output");
+      throw Commun::ErreurLot(nom + " is a directory, not a batch output");
     fichier.open(chemin, std::ios::binary);
-    if (!fichier) throw ErreurLot("cannot open " + nom + ": " + std::strerror(errno));
+    if (!fichier) throw Commun::ErreurLot("cannot open " + nom + ": " + std::strerror(errno));
   }
   std::istream& flux = standard ? in : fichier;
   // Held whole (a log is parsed as one text, a page needs the programs), up to
@@ -252,27 +252,27 @@ entree_lue lit_entree(const std::string& chemin, std::istream& in) {
   while (flux.read(tampon, sizeof tampon) || flux.gcount() > 0) {
     l.texte.append(tampon, static_cast<std::size_t>(flux.gcount()));
     if (l.texte.size() > max_octets_entree)
-      throw ErreurLot(Plateforme::formate("%s: more than %zu bytes, the most an input may hold",
-                                          nom.c_str(), max_octets_entree));
+      throw Commun::ErreurLot(Plateforme::formate(
+          "%s: more than %zu bytes, the most an input may hold", nom.c_str(), max_octets_entree));
   }
-  if (flux.bad()) throw ErreurLot(nom + ": read error");
-  l.journal = est_journal(l.texte);
+  if (flux.bad()) throw Commun::ErreurLot(nom + ": read error");
+  l.journal = Experience::est_journal(l.texte);
   if (l.journal) {
-    l.lu = lire_journal(std::string_view(l.texte), nom);
+    l.lu = Experience::lire_journal_texte(std::string_view(l.texte), nom);
     l.configuration = l.lu.entete.configuration;
     l.nom_configuration = l.nom;
     l.texte.clear();
   } else {
-    l.lu.lot = lire_lot(std::string_view(l.texte), nom);
+    l.lu.lot = Commun::lire_lot(std::string_view(l.texte), nom);
   }
   return l;
 }
 
 // A run's statistics as the text output prints them, line after line: a text
 // output and the log of the same batch give the same.
-std::size_t empreinte_run(const essai_lu& e) {
+std::size_t empreinte_course(const Commun::CourseLue& e) {
   std::string t;
-  for (const ligne_stat& g : e.generations)
+  for (const Commun::LigneStat& g : e.generations)
     t += Plateforme::formate("%d %3.1f %d %2.1f\n", g.score_max, g.score_moy, g.haut_max,
                              g.haut_moy);
   return std::hash<std::string>{}(t);
@@ -281,13 +281,13 @@ std::size_t empreinte_run(const essai_lu& e) {
 // One warning line for each text output whose runs all have, in order, the
 // statistics of another input's runs: the same batch given twice (a text
 // output and its own log), which seeds cannot tell since a text output has none.
-void avertit_copies(const std::vector<entree_lue>& entrees, std::ostream& err) {
+void avertit_copies(const std::vector<EntreeLue>& entrees, std::ostream& err) {
   std::vector<std::vector<std::size_t>> empreintes;
-  for (const entree_lue& l : entrees) {
+  for (const EntreeLue& l : entrees) {
     std::vector<std::size_t> v;
     bool statistiques = false;
-    for (const essai_lu& e : l.lu.lot.essais) {
-      v.push_back(empreinte_run(e));
+    for (const Commun::CourseLue& e : l.lu.lot.courses) {
+      v.push_back(empreinte_course(e));
       statistiques = statistiques || !e.generations.empty();
     }
     if (!statistiques) v.clear();  // runs without generations have nothing to compare
@@ -309,10 +309,10 @@ void avertit_copies(const std::vector<entree_lue>& entrees, std::ostream& err) {
 // The table as CSV: one header line, then one line per generation; R and I
 // empty where the table has "-", I "overflow" where it has that word. P keeps
 // every digit, so that the file gives the table's values exactly.
-std::string csv_effort(const effort& e) {
+std::string csv_effort(const Effort& e) {
   std::string t = "generation,successes,runs,P,R,I\n";
-  for (const ligne_effort& l : e.lignes) {
-    t += Plateforme::formate("%d,%d,%d,%.17g,", l.generation, l.succes, e.nb_essais, l.p);
+  for (const LigneEffort& l : e.lignes) {
+    t += Plateforme::formate("%d,%d,%d,%.17g,", l.generation, l.succes, e.nb_courses, l.p);
     t += (l.r ? std::to_string(*l.r) : std::string()) + ",";
     t += (l.effort ? std::to_string(*l.effort) : l.r ? std::string("overflow") : std::string());
     t += "\n";
@@ -321,26 +321,26 @@ std::string csv_effort(const effort& e) {
 }
 
 // The inputs of one table read and their runs pooled, numbered on.
-struct rassemblement {
-  std::vector<entree_lue> entrees;
+struct Rassemblement {
+  std::vector<EntreeLue> entrees;
   std::string chemin_configuration;          // --config, or "configuration"
-  std::optional<configuration_lot> fichier;  // that file, when it was read
-  lot_lu lot;
+  std::optional<Experience::ConfigurationLot> fichier;  // that file, when it was read
+  Commun::LotLu lot;
   std::string source, titre;
-  std::vector<prog_du_lot> progs;  // for the page
-  const parametres& p() const { return entrees.front().configuration->p; }
+  std::vector<Commun::ProgDuLot> progs;  // for the page
+  const Experience::parametres& p() const { return entrees.front().configuration->p; }
 };
 
 // Reads the inputs chemins (paths, "-" for in), checks that they ran on one
 // configuration (--config for the text outputs) and pools their runs; throws
 // Refus saying why not. Warnings go to err.
-rassemblement rassemble(const std::vector<std::string>& chemins, const options_rapport& o,
+Rassemblement rassemble(const std::vector<std::string>& chemins, const OptionsRapport& o,
                         std::istream& in, std::ostream& err) {
-  std::vector<entree_lue> entrees;
+  std::vector<EntreeLue> entrees;
   try {
     for (const std::string& chemin : chemins) entrees.push_back(lit_entree(chemin, in));
-  } catch (const ErreurLot& e) {
-    throw Refus(e.what());
+  } catch (const Commun::ErreurLot& e) {
+    throw Commun::Refus(e.what());
   }
 
   // The configuration file, for the text outputs (which do not say which one
@@ -348,86 +348,88 @@ rassemblement rassemble(const std::vector<std::string>& chemins, const options_r
   // against the logs when given.
   const std::string chemin_configuration = o.configuration.value_or("configuration");
   const std::string nom_configuration = Plateforme::nom_affichable(chemin_configuration);
-  std::optional<configuration_lot> fichier;
+  std::optional<Experience::ConfigurationLot> fichier;
   const auto lit_fichier = [&] {
     if (fichier) return;
     try {
-      fichier = configuration_lot{lire_configuration(chemin_configuration, &err), std::nullopt};
+      fichier = Experience::ConfigurationLot{
+          Experience::lire_configuration(chemin_configuration, &err), std::nullopt};
     } catch (const std::exception& e) {
-      throw Refus(std::string("cannot read the configuration of the batch: ") + e.what());
+      throw Commun::Refus(std::string("cannot read the configuration of the batch: ") + e.what());
     }
   };
-  for (entree_lue& l : entrees) {
+  for (EntreeLue& l : entrees) {
     if (l.configuration && !o.configuration) continue;
     lit_fichier();
     if (l.configuration) {
       // A log and the configuration given with it must agree.
-      if (const std::string d =
-              difference_configurations(*l.configuration, l.nom, *fichier, nom_configuration);
+      if (const std::string d = Experience::difference_configurations(*l.configuration, l.nom,
+                                                                      *fichier, nom_configuration);
           !d.empty())
-        throw Refus(l.nom + " did not run on " + nom_configuration + ": " + d);
+        throw Commun::Refus(l.nom + " did not run on " + nom_configuration + ": " + d);
       continue;
     }
     // Only the runs themselves can tell a text output from another
     // configuration: refused rather than counted with the wrong M.
     if (const std::string d = desaccord(l.lu.lot, fichier->p); !d.empty())
-      throw Refus(l.nom + " did not run on " + nom_configuration + ": " + d +
-                  "; a batch's text output does not say which configuration it ran on: give it "
-                  "with --config PATH, or read the batch's log (longemur --log FILE)");
+      throw Commun::Refus(
+          l.nom + " did not run on " + nom_configuration + ": " + d +
+          "; a batch's text output does not say which configuration it ran on: give it "
+          "with --config PATH, or read the batch's log (longemur --log FILE)");
     l.configuration = fichier;
     l.nom_configuration = nom_configuration;
   }
   for (std::size_t k = 1; k < entrees.size(); ++k) {
-    if (const std::string d =
-            difference_configurations(*entrees[0].configuration, entrees[0].nom_configuration,
-                                      *entrees[k].configuration, entrees[k].nom_configuration);
+    if (const std::string d = Experience::difference_configurations(
+            *entrees[0].configuration, entrees[0].nom_configuration, *entrees[k].configuration,
+            entrees[k].nom_configuration);
         !d.empty())
-      throw Refus(entrees[0].nom + " and " + entrees[k].nom +
-                  " are batches of different configurations: " + d +
-                  "; only batches of one configuration can be pooled");
+      throw Commun::Refus(entrees[0].nom + " and " + entrees[k].nom +
+                          " are batches of different configurations: " + d +
+                          "; only batches of one configuration can be pooled");
   }
-  const parametres& p = entrees[0].configuration->p;
+  const Experience::parametres& p = entrees[0].configuration->p;
   if (p.nb_pgms <= 0)
-    throw Refus(entrees[0].nom_configuration + " gives the population size M = " +
-                std::to_string(p.nb_pgms) + "; the effort needs M > 0");
+    throw Commun::Refus(entrees[0].nom_configuration + " gives the population size M = " +
+                        std::to_string(p.nb_pgms) + "; the effort needs M > 0");
 
   avertit_copies(entrees, err);
   // The runs of every input together, numbered on.
-  lot_lu lot;
+  Commun::LotLu lot;
   std::string source, titre;
-  std::vector<prog_du_lot> progs;
+  std::vector<Commun::ProgDuLot> progs;
   std::map<std::uint64_t, std::string> graines;  // seed -> the run that had it
   std::size_t repetes = 0;                       // runs whose seed an earlier run had
   std::string premier_repete;
-  for (entree_lue& l : entrees) {
+  for (EntreeLue& l : entrees) {
     source += (source.empty() ? "" : " + ") + l.source;
     if (entrees.size() <= 2) titre += (titre.empty() ? "" : " + ") + l.titre;
-    const int decalage = static_cast<int>(lot.essais.size());
-    for (const run_journal& r : l.lu.runs) {
-      const std::string run = l.nom + " run " + std::to_string(r.numero);
-      const auto [place, nouvelle] = graines.emplace(r.graine, run);
+    const int decalage = static_cast<int>(lot.courses.size());
+    for (const Experience::CourseJournal& r : l.lu.courses) {
+      const std::string course = l.nom + " run " + std::to_string(r.numero);
+      const auto [place, nouvelle] = graines.emplace(r.graine, course);
       if (!nouvelle && repetes++ == 0)
         premier_repete =
-            place->second + " and " + run + " have the seed " + std::to_string(r.graine);
+            place->second + " and " + course + " have the seed " + std::to_string(r.graine);
     }
-    for (essai_lu& e : l.lu.lot.essais) {
+    for (Commun::CourseLue& e : l.lu.lot.courses) {
       e.numero += decalage;
-      lot.essais.push_back(std::move(e));
+      lot.courses.push_back(std::move(e));
     }
     lot.nb_lignes += l.lu.lot.nb_lignes;
     if (!o.page.empty()) {
       if (!l.journal) {
         try {
-          l.lu.progs = progs_du_lot(l.texte);
+          l.lu.progs = Commun::progs_du_lot(l.texte);
         } catch (const Util::ErreurLecture& x) {
           // lire_lot has read the same reports; a program it let through but
           // that cannot be read back is named here.
-          throw Refus(Plateforme::formate("no page written: %s:%lld:%lld: expected %s, found %s",
-                                          l.nom.c_str(), x.ou.ligne, x.ou.colonne,
-                                          x.attendu.c_str(), x.trouve.c_str()));
+          throw Commun::Refus(Plateforme::formate(
+              "no page written: %s:%lld:%lld: expected %s, found %s", l.nom.c_str(), x.ou.ligne,
+              x.ou.colonne, x.attendu.c_str(), x.trouve.c_str()));
         }
       }
-      for (prog_du_lot& pr : l.lu.progs) {
+      for (Commun::ProgDuLot& pr : l.lu.progs) {
         if (pr.test >= 0) pr.test += decalage;
         progs.push_back(std::move(pr));
       }
@@ -442,7 +444,7 @@ rassemblement rassemble(const std::vector<std::string>& chemins, const options_r
   // A figure's title has room for two names.
   if (entrees.size() > 2)
     titre = entrees[0].titre + Plateforme::formate(" and %zu more inputs", entrees.size() - 1);
-  rassemblement r;
+  Rassemblement r;
   r.entrees = std::move(entrees);
   r.chemin_configuration = chemin_configuration;
   r.fichier = std::move(fichier);
@@ -462,23 +464,26 @@ std::vector<std::string> chemins_cote(const std::string& cote) {
   for (const auto& f : std::filesystem::directory_iterator(cote, ec))
     if (f.path().extension() == ".jsonl" && f.is_regular_file(ec)) chemins.push_back(f.path());
   if (ec)
-    throw Refus("cannot list the folder " + Plateforme::nom_affichable(cote) + ": " + ec.message());
+    throw Commun::Refus("cannot list the folder " + Plateforme::nom_affichable(cote) + ": " +
+                        ec.message());
   if (chemins.empty())
-    throw Refus("the folder " + Plateforme::nom_affichable(cote) + " holds no log (*.jsonl)");
+    throw Commun::Refus("the folder " + Plateforme::nom_affichable(cote) +
+                        " holds no log (*.jsonl)");
   std::sort(chemins.begin(), chemins.end());
   return chemins;
 }
 
 // --compare A B: the runs of B against those of A, the baseline.
-int commande_comparaison(const options_rapport& o, std::istream& in, std::ostream& out,
+int commande_comparaison(const OptionsRapport& o, std::istream& in, std::ostream& out,
                          std::ostream& err) {
-  std::vector<echantillon> e;
+  std::vector<Echantillon> e;
   Plateforme::Entrees lues;
   if (&out == &std::cout) lues.ajoute_sortie(1, "standard output");
   for (const std::string& cote : o.entrees) {
     const std::vector<std::string> chemins = chemins_cote(cote);
-    const rassemblement r = rassemble(chemins, o, in, err);
-    if (r.lot.essais.empty()) throw Refus(Plateforme::nom_affichable(cote) + " holds no run");
+    const Rassemblement r = rassemble(chemins, o, in, err);
+    if (r.lot.courses.empty())
+      throw Commun::Refus(Plateforme::nom_affichable(cote) + " holds no run");
     for (const std::string& c : chemins) {
       if (c == "-")
         lues.ajoute(0, "standard input");
@@ -493,7 +498,8 @@ int commande_comparaison(const options_rapport& o, std::istream& in, std::ostrea
     try {
       Plateforme::verifie_sortie(o.csv, lues, garde_rapport);
     } catch (const Plateforme::ErreurFichier& x) {
-      throw Refus("no table written to " + Plateforme::nom_affichable(o.csv) + ": " + x.what());
+      throw Commun::Refus("no table written to " + Plateforme::nom_affichable(o.csv) + ": " +
+                          x.what());
     }
   }
   const auto lignes = compare(e, 0);
@@ -505,7 +511,8 @@ int commande_comparaison(const options_rapport& o, std::istream& in, std::ostrea
     try {
       Plateforme::ecrit_fichier(o.csv, csv.str(), lues, garde_rapport);
     } catch (const std::exception& x) {
-      throw Refus("no table written to " + Plateforme::nom_affichable(o.csv) + ": " + x.what());
+      throw Commun::Refus("no table written to " + Plateforme::nom_affichable(o.csv) + ": " +
+                          x.what());
     }
   }
   return 0;
@@ -513,11 +520,11 @@ int commande_comparaison(const options_rapport& o, std::istream& in, std::ostrea
 
 // The command; throws Refus where it refuses.
 int rapport(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
-            std::ostream& err, const trace_config& config) {
-  Standard standard;
-  const options_rapport o = lit_options(arguments, standard);
-  if (demande_standard(standard)) {
-    ecrit_standard(standard, nom_rapport, std::string(usage) + aide, out);
+            std::ostream& err, const TraceConfig& config) {
+  Commun::Standard standard;
+  const OptionsRapport o = lit_options(arguments, standard);
+  if (Commun::demande_standard(standard)) {
+    Commun::ecrit_standard(standard, nom_rapport, std::string(usage) + aide, out);
     return 0;
   }
 
@@ -527,19 +534,19 @@ int rapport(std::span<const std::string> arguments, std::istream& in, std::ostre
   // that is almost always a mistake (a file meant to be read given after an
   // output option), so it is said rather than waited on.
   if (o.entree_implicite && &in == &std::cin && Plateforme::est_terminal(0))
-    throw Refus(
+    throw Commun::Refus(
         "no batch output or log named, and standard input is a terminal: name the files to read "
         "(longemur-report FILE... [--csv OUT]), or give \"-\" to read standard input");
 
-  rassemblement r = rassemble(o.entrees, o, in, err);
-  std::vector<entree_lue>& entrees = r.entrees;
+  Rassemblement r = rassemble(o.entrees, o, in, err);
+  std::vector<EntreeLue>& entrees = r.entrees;
   const std::string& chemin_configuration = r.chemin_configuration;
-  const std::optional<configuration_lot>& fichier = r.fichier;
-  lot_lu& lot = r.lot;
+  const std::optional<Experience::ConfigurationLot>& fichier = r.fichier;
+  Commun::LotLu& lot = r.lot;
   const std::string& source = r.source;
   const std::string& titre = r.titre;
-  std::vector<prog_du_lot>& progs = r.progs;
-  const parametres& p = r.p();
+  std::vector<Commun::ProgDuLot>& progs = r.progs;
+  const Experience::parametres& p = r.p();
 
   // What the outputs must never replace: every input read. An output refused
   // as things stand is said before the table is printed.
@@ -562,35 +569,36 @@ int rapport(std::span<const std::string> arguments, std::istream& in, std::ostre
     try {
       Plateforme::verifie_sortie(*sortie, lues, garde_rapport);
     } catch (const Plateforme::ErreurFichier& x) {
-      throw Refus(quoi + Plateforme::nom_affichable(*sortie) + ": " + x.what());
+      throw Commun::Refus(quoi + Plateforme::nom_affichable(*sortie) + ": " + x.what());
     }
   }
 
-  const effort e = calcule_effort(lot, p.nb_pgms, o.z);
+  const Effort e = calcule_effort(lot, p.nb_pgms, o.z);
   imprime_effort(out, e, lot, source);
   Plateforme::vide(out);
   if (!o.csv.empty()) {
     try {
       Plateforme::ecrit_fichier(o.csv, csv_effort(e), lues, garde_rapport);
     } catch (const std::exception& x) {
-      throw Refus("no table written to " + Plateforme::nom_affichable(o.csv) + ": " + x.what());
+      throw Commun::Refus("no table written to " + Plateforme::nom_affichable(o.csv) + ": " +
+                          x.what());
     }
   }
   const long long produit = static_cast<long long>(p.nb_essais) * p.nb_adj;
   const int optimum = produit >= 0 && produit <= INT_MAX ? static_cast<int>(produit) : -1;
-  std::optional<issue_trace> figure;
+  std::optional<IssueTrace> figure;
   std::string svg_trace;
   if (!o.trace.empty())
     figure = trace(config, donnees_trace(e, lot, optimum, titre), o.trace, err, lues, garde_rapport,
                    finit_par(o.trace, ".svg") ? &svg_trace : nullptr);
-  int statut = figure == issue_trace::Echec ? 1 : 0;
+  int statut = figure == IssueTrace::Echec ? 1 : 0;
   if (!o.page.empty()) {
-    contenu_page c;
+    ContenuPage c;
     c.source = source;
     c.configuration =
         entrees[0].journal ? entrees[0].lu.entete.chemin_configuration : chemin_configuration;
     if (entrees.size() == 1) c.graine = entrees[0].lu.entete.graine;
-    for (const entree_lue& l : entrees)
+    for (const EntreeLue& l : entrees)
       c.origines.push_back({l.source, l.journal,
                             l.journal ? l.lu.entete.chemin_configuration : l.nom_configuration,
                             l.lu.entete.graine, l.lu.entete.surcharges, l.lu.entete.commande});
@@ -606,7 +614,8 @@ int rapport(std::span<const std::string> arguments, std::istream& in, std::ostre
       ecrit_page(c, page);
       Plateforme::ecrit_fichier(o.page, page.str(), lues, garde_rapport);
     } catch (const std::exception& x) {
-      throw Refus("no page written to " + Plateforme::nom_affichable(o.page) + ": " + x.what());
+      throw Commun::Refus("no page written to " + Plateforme::nom_affichable(o.page) + ": " +
+                          x.what());
     }
   }
   return statut;
@@ -615,9 +624,9 @@ int rapport(std::span<const std::string> arguments, std::istream& in, std::ostre
 }  // namespace
 
 int commande_rapport(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
-                     std::ostream& err, const trace_config& config) {
-  return execute_outil(
+                     std::ostream& err, const TraceConfig& config) {
+  return Commun::execute_outil(
       {nom_rapport, usage}, [&] { return rapport(arguments, in, out, err, config); }, out, err);
 }
 
-}  // namespace Main
+}  // namespace Rapport

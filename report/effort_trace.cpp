@@ -28,7 +28,7 @@
 
 extern char** environ;
 
-namespace Main {
+namespace Rapport {
 
 namespace {
 
@@ -152,12 +152,12 @@ bool ecrit_nouveau(const std::filesystem::path& chemin, const std::string& texte
 
 }  // namespace
 
-trace_config::trace_config()
-    : script(script_trace()), interpretes{{std::string(interprete_python()), "-I"}} {}
+TraceConfig::TraceConfig()
+    : script(script_trace()), interpretes{{std::string(Commun::interprete_python()), "-I"}} {}
 
-issue_trace dessine(const trace_config& config, const std::string& donnees,
-                    const std::string& extension, const std::string& nom, std::string& figure,
-                    std::ostream& err) {
+IssueTrace dessine(const TraceConfig& config, const std::string& donnees,
+                   const std::string& extension, const std::string& nom, std::string& figure,
+                   std::ostream& err) {
   const std::string non = std::string(nom_rapport) + ": no figure drawn to " + nom + ": ";
   const std::string paquet =
       "install the package python3-matplotlib (apt-get install python3-matplotlib)";
@@ -165,9 +165,9 @@ issue_trace dessine(const trace_config& config, const std::string& donnees,
   bool python_vu = false;
   const std::vector<std::string>* choisi = nullptr;
   for (const auto& interprete : config.interpretes) {
-    std::vector<std::string> essai = interprete;
-    essai.insert(essai.end(), {"-c", "import matplotlib"});
-    const int s = lance(essai, true);
+    std::vector<std::string> sonde = interprete;
+    sonde.insert(sonde.end(), {"-c", "import matplotlib"});
+    const int s = lance(sonde, true);
     if (s == interrompu) signaux.termine();
     if (s == non_trouve) continue;
     python_vu = true;
@@ -180,11 +180,11 @@ issue_trace dessine(const trace_config& config, const std::string& donnees,
     err << non
         << (python_vu ? "matplotlib cannot be imported by python3" : "python3 cannot be found")
         << "; " << paquet << "\n";
-    return issue_trace::Dependance;
+    return IssueTrace::Dependance;
   }
   if (config.script.empty()) {
     err << non << "no plot script\n";
-    return issue_trace::Echec;
+    return IssueTrace::Echec;
   }
   // The data and the figure go to a folder of this process's own, whoever
   // else writes in the temporary folder; the figure is then installed where
@@ -194,7 +194,7 @@ issue_trace dessine(const trace_config& config, const std::string& donnees,
     prive.emplace("longemur-report");
   } catch (const Plateforme::ErreurSortie& e) {
     err << non << e.what() << "\n";
-    return issue_trace::Echec;
+    return IssueTrace::Echec;
   }
   const std::filesystem::path donnees_json = prive->chemin() / "data.json";
   // The figure's extension tells matplotlib the format.
@@ -202,7 +202,7 @@ issue_trace dessine(const trace_config& config, const std::string& donnees,
   if (!ecrit_nouveau(donnees_json, donnees)) {
     err << non << "cannot write the temporary data file in " << prive->chemin().string() << ": "
         << std::strerror(errno) << "\n";
-    return issue_trace::Echec;
+    return IssueTrace::Echec;
   }
   std::vector<std::string> commande = *choisi;
   commande.insert(commande.end(), {"-c", config.script, donnees_json.string(),
@@ -217,16 +217,16 @@ issue_trace dessine(const trace_config& config, const std::string& donnees,
     if (std::optional<std::string> lu = prive->lit(nom_figure, max_octets_figure);
         lu && !lu->empty()) {
       figure = std::move(*lu);
-      return issue_trace::Faite;
+      return IssueTrace::Faite;
     }
     err << non << "\"" << ligne_commande(commande) << "\" ended without writing it\n";
-    return issue_trace::Echec;
+    return IssueTrace::Echec;
   }
-  if (s == statut_sans_matplotlib) return issue_trace::Dependance;
+  if (s == statut_sans_matplotlib) return IssueTrace::Dependance;
   err << non << "\"" << ligne_commande(commande) << "\" failed"
       << (s >= 0 ? " with status " + std::to_string(s) : std::string(" (killed by a signal)"))
       << "\n";
-  return issue_trace::Echec;
+  return IssueTrace::Echec;
 }
 
 namespace {
@@ -243,9 +243,9 @@ std::optional<std::pair<std::string, int>> dossier_interdit(const std::string& f
 
 }  // namespace
 
-issue_trace trace(const trace_config& config, const std::string& donnees,
-                  const std::string& fichier, std::ostream& err, const Plateforme::Entrees& entrees,
-                  const Plateforme::Garde& garde, std::string* figure) {
+IssueTrace trace(const TraceConfig& config, const std::string& donnees, const std::string& fichier,
+                 std::ostream& err, const Plateforme::Entrees& entrees,
+                 const Plateforme::Garde& garde, std::string* figure) {
   const std::string nom = Plateforme::nom_affichable(fichier);
   // A new figure in a folder that cannot be written is refused before Python
   // is started.
@@ -254,11 +254,11 @@ issue_trace trace(const trace_config& config, const std::string& donnees,
     err << nom_rapport << ": no figure drawn to " << nom << ": cannot write in "
         << Plateforme::nom_affichable(dossier->first) << ": " << std::strerror(dossier->second)
         << "\n";
-    return issue_trace::Echec;
+    return IssueTrace::Echec;
   }
   std::string texte;
-  const issue_trace t = dessine(config, donnees, cible.extension().string(), nom, texte, err);
-  if (t != issue_trace::Faite) return t;
+  const IssueTrace t = dessine(config, donnees, cible.extension().string(), nom, texte, err);
+  if (t != IssueTrace::Faite) return t;
   {
     // A FIFO's reader is waited for as the script was: a signal meanwhile
     // ends the process by that signal.
@@ -268,11 +268,11 @@ issue_trace trace(const trace_config& config, const std::string& donnees,
     } catch (const Plateforme::ErreurSortie& e) {
       if (signal_recu != 0) signaux.termine();
       err << nom_rapport << ": no figure drawn to " << nom << ": " << e.what() << "\n";
-      return issue_trace::Echec;
+      return IssueTrace::Echec;
     }
   }
   if (figure != nullptr) *figure = std::move(texte);
-  return issue_trace::Faite;
+  return IssueTrace::Faite;
 }
 
-}  // namespace Main
+}  // namespace Rapport

@@ -10,9 +10,9 @@
 int main(int argc, char** argv) {
   Plateforme::sorties_standard();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-  const Main::trace_config config;
+  const Rapport::TraceConfig config;
   try {
-    return Main::commande_rapport(arguments, std::cin, std::cout, std::cerr, config);
+    return Rapport::commande_rapport(arguments, std::cin, std::cout, std::cerr, config);
   } catch (...) {
     // A fault, not a refusal (those the command says itself).
     return Plateforme::fin_fatale(std::cout, std::cerr);

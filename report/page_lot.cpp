@@ -15,7 +15,7 @@
 #include "trees/util.hpp"
 #include "world/eval.hpp"
 
-namespace Main {
+namespace Rapport {
 
 namespace {
 
@@ -38,7 +38,7 @@ std::string base64(std::string_view t) {
 
 // The scores of c on the free interior starts, by y then x: the order of the
 // picture's cells, in which the script reads them. The sizes are the map's own.
-std::string scores_page(const carte_scores& c) {
+std::string scores_page(const Commun::CarteScores& c) {
   std::string r;
   const std::size_t largeur = c.scores.size();
   const std::size_t hauteur = largeur > 0 ? c.scores.front().size() : 0;
@@ -54,7 +54,7 @@ std::string scores_page(const carte_scores& c) {
 }
 
 std::string e(std::string_view t) {
-  return echappe_xml(t);
+  return Commun::echappe_xml(t);
 }
 
 void ligne_tableau(std::ostream& out, std::initializer_list<std::string> cellules,
@@ -70,9 +70,9 @@ std::string ou_tiret(const std::optional<std::uint64_t>& v) {
 
 // Each input's overrides and the command that replays it: all that a log
 // records, and what a text output leaves unknown.
-void section_rejeu(const contenu_page& c, std::ostream& out) {
+void section_rejeu(const ContenuPage& c, std::ostream& out) {
   out << "<h3>Overrides and replay</h3>\n<ul id=\"replay\">\n";
-  for (const origine_page& o : c.origines) {
+  for (const OriginePage& o : c.origines) {
     out << "<li data-source=\"" << e(o.source) << "\"><code>" << e(o.source) << "</code>: ";
     if (!o.journal) {
       out << "a batch's text output records neither its overrides (<code>--set</code>) nor its "
@@ -108,8 +108,8 @@ void section_rejeu(const contenu_page& c, std::ostream& out) {
   out << "</ul>\n";
 }
 
-void section_configuration(const contenu_page& c, std::ostream& out) {
-  const parametres& p = *c.p;
+void section_configuration(const ContenuPage& c, std::ostream& out) {
+  const Experience::parametres& p = *c.p;
   out << "<section id=\"configuration\">\n<h2>Configuration</h2>\n";
   out << "<p>Read from <code>" << e(c.configuration) << "</code>: a " << p.largeur << " &times; "
       << p.hauteur << " grid with " << Eval::nb_cases_a_visiter(p.grille) << " cells to visit. ";
@@ -137,13 +137,13 @@ void section_configuration(const contenu_page& c, std::ostream& out) {
   out << "</section>\n";
 }
 
-void section_effort(const contenu_page& c, std::ostream& out) {
-  const effort& ef = *c.e;
+void section_effort(const ContenuPage& c, std::ostream& out) {
+  const Effort& ef = *c.e;
   out << "<section id=\"effort\">\n<h2>Computational effort</h2>\n";
-  out << "<p>" << ef.nb_essais << " runs, " << ef.nb_succes << " successful; M = " << ef.nb_pgms
+  out << "<p>" << ef.nb_courses << " runs, " << ef.nb_succes << " successful; M = " << ef.nb_pgms
       << ", z = " << formate("%.15g", ef.z) << ". ";
   if (ef.minimum) {
-    const ligne_effort& m = ef.lignes[*ef.minimum];
+    const LigneEffort& m = ef.lignes[*ef.minimum];
     out << "Minimum effort: I(M,i,z) = " << ou_tiret(m.effort) << " at generation " << m.generation
         << formate(" (P(M,i) = %.6f, R(z) = ", m.p) << ou_tiret(m.r) << ").";
   } else {
@@ -159,7 +159,7 @@ void section_effort(const contenu_page& c, std::ostream& out) {
   out << "<details><summary>Effort table (" << ef.lignes.size()
       << " generations)</summary>\n<table class=\"numbers\">\n";
   ligne_tableau(out, {"generation", "successes", "P(M,i)", "R(z)", "I(M,i,z)"}, "th");
-  for (const ligne_effort& l : ef.lignes)
+  for (const LigneEffort& l : ef.lignes)
     ligne_tableau(out, {std::to_string(l.generation), std::to_string(l.succes),
                         formate("%.6f", l.p), ou_tiret(l.r),
                         l.effort ? std::to_string(*l.effort)
@@ -168,15 +168,15 @@ void section_effort(const contenu_page& c, std::ostream& out) {
   out << "</table>\n</details>\n</section>\n";
 }
 
-void section_runs(const contenu_page& c, std::ostream& out) {
+void section_courses(const ContenuPage& c, std::ostream& out) {
   out << "<section id=\"runs\">\n<h2>Runs</h2>\n<table class=\"numbers\">\n";
   ligne_tableau(out,
                 {"run", "outcome", "generation of success", "generations", "best score",
                  "tallest height", "optimal programs"},
                 "th");
-  for (const essai_lu& r : c.lot->essais) {
+  for (const Commun::CourseLue& r : c.lot->courses) {
     int meilleur = 0, plus_haut = 0;
-    for (const ligne_stat& l : r.generations) {
+    for (const Commun::LigneStat& l : r.generations) {
       meilleur = std::max(meilleur, l.score_max);
       plus_haut = std::max(plus_haut, l.haut_max);
     }
@@ -190,7 +190,7 @@ void section_runs(const contenu_page& c, std::ostream& out) {
 
 // One form of a program in the list: its compact text, the batch's verdict and
 // how many starts it completes on the grid.
-std::string forme(const prog_du_lot& pr, const carte_scores& carte) {
+std::string forme(const Commun::ProgDuLot& pr, const Commun::CarteScores& carte) {
   return "<code>" + e(Util::compact(pr.pgm)) +
          "</code><br><span class=\"verdict\">batch: " + e(pr.verdict) + "; complete from " +
          std::to_string(carte.nb_complets) + " of " + std::to_string(carte.nb_departs) +
@@ -225,7 +225,7 @@ std::string cite_commande(const std::vector<std::string>& argv) {
       continue;
     }
     const bool controle =
-        texte_xml(a) != a ||
+        Commun::texte_xml(a) != a ||
         std::any_of(a.begin(), a.end(),
                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }) ||
         reordonne(a);
@@ -250,7 +250,7 @@ std::string cite_commande(const std::vector<std::string>& argv) {
   return r;
 }
 
-std::vector<std::string> commande_rejeu(const origine_page& o) {
+std::vector<std::string> commande_rejeu(const OriginePage& o) {
   if (!o.graine) return {};
   std::vector<std::string> r = {o.commande.empty() ? std::string("longemur") : o.commande.front(),
                                 "--config", o.configuration};
@@ -270,13 +270,13 @@ std::string decisions_page(const Typage::prog& p) {
   return r;
 }
 
-void ecrit_page(const contenu_page& c, std::ostream& out) {
-  const parametres& p = *c.p;
+void ecrit_page(const ContenuPage& c, std::ostream& out) {
+  const Experience::parametres& p = *c.p;
   const long long cellules = static_cast<long long>(p.largeur) * p.hauteur;
-  if (cellules > max_cases_image)
+  if (cellules > Commun::max_cases_image)
     throw std::invalid_argument(
         formate("the %d x %d grid has %lld cells; a page draws at most %lld", p.largeur, p.hauteur,
-                cellules, max_cases_image));
+                cellules, Commun::max_cases_image));
   if (static_cast<long long>(c.progs.size()) * cellules > max_scores_page)
     throw std::invalid_argument(
         formate("%zu optimal programs and their simplified versions on a grid of %lld cells "
@@ -284,9 +284,9 @@ void ecrit_page(const contenu_page& c, std::ostream& out) {
                 c.progs.size(), cellules, max_scores_page));
 
   // The maps of every program, the program found and its simplified version in turn.
-  Verificateur verif(p.grille, p.nb_adj);
-  std::vector<carte_scores> cartes;
-  for (const prog_du_lot& pr : c.progs) cartes.push_back(verif.carte(pr.pgm));
+  Commun::Verificateur verif(p.grille, p.nb_adj);
+  std::vector<Commun::CarteScores> cartes;
+  for (const Commun::ProgDuLot& pr : c.progs) cartes.push_back(verif.carte(pr.pgm));
 
   out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
@@ -297,7 +297,7 @@ void ecrit_page(const contenu_page& c, std::ostream& out) {
   out << "<h1>longemur batch: " << e(c.source) << "</h1>\n";
   section_configuration(c, out);
   section_effort(c, out);
-  section_runs(c, out);
+  section_courses(c, out);
 
   const std::size_t nb = c.progs.size() / 2;
   out << "<section id=\"programs\">\n<h2>Optimal programs (" << nb << ")</h2>\n";
@@ -317,21 +317,21 @@ void ecrit_page(const contenu_page& c, std::ostream& out) {
   const int n = std::clamp(p.nb_adj, 1, 1000);
   for (int i = 0; i <= n; ++i) {
     if (i > 0) palette.push_back(' ');
-    palette.append(couleur_score(i, n));
+    palette.append(Commun::couleur_score(i, n));
   }
-  std::vector<parcours> marche;
+  std::vector<Commun::Parcours> marche;
   for (int y = 0; y < p.hauteur && marche.empty(); ++y)
     for (int x = 0; x < p.largeur && marche.empty(); ++x)
       if (cartes[0].scores[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] >= 0)
-        marche.push_back(trace_parcours(p.grille, x, y, c.progs[0].pgm));
+        marche.push_back(Commun::trace_parcours(p.grille, x, y, c.progs[0].pgm));
   out << "<div id=\"viewer\" data-palette=\"" << palette << "\" data-nb-adj=\"" << p.nb_adj
       << "\">\n<h3 id=\"viewer-title\">Program 1, as found</h3>\n";
   std::ostringstream image;
   // The walk's description is below the picture, where the script rewrites it.
   // The page scales the picture to its width: cells up to 100 pixels keep the
   // legend small beside a small grid.
-  image_programme(p.grille, cartes[0], marche, "", image,
-                  {.lignes_marches = false, .cote_max = 100});
+  Commun::image_programme(p.grille, cartes[0], marche, "", image,
+                          {.lignes_marches = false, .cote_max = 100});
   std::string svg = image.str();
   svg.erase(0, svg.find('\n') + 1);  // the XML declaration has no place inside HTML
   out << svg;
@@ -341,10 +341,10 @@ void ecrit_page(const contenu_page& c, std::ostream& out) {
     out << "<p id=\"walk-text\">Click a cell to walk from it.</p>\n<p id=\"walk-cells\"></p>\n";
   } else {
     std::string entrees;
-    for (const case_xy& k : marche[0].entrees)
+    for (const Commun::CaseXY& k : marche[0].entrees)
       entrees += formate("%s(%d,%d)", entrees.empty() ? "" : " ", k.x, k.y);
     out << "<p id=\"walk-text\" data-start=\"" << marche[0].depart.x << ',' << marche[0].depart.y
-        << "\">" << e(description_marche(p.grille, marche[0]))
+        << "\">" << e(Commun::description_marche(p.grille, marche[0]))
         << "</p>\n<p id=\"walk-cells\">entered: " << (entrees.empty() ? "none" : entrees)
         << "</p>\n";
   }
@@ -353,8 +353,8 @@ void ecrit_page(const contenu_page& c, std::ostream& out) {
   out << "<table id=\"program-list\">\n<thead><tr><th>#</th><th>run</th><th>program found</th>"
          "<th>simplified version</th></tr></thead>\n<tbody>\n";
   for (std::size_t i = 0; i < nb; ++i) {
-    const prog_du_lot& trouve = c.progs[2 * i];
-    const prog_du_lot& simple = c.progs[2 * i + 1];
+    const Commun::ProgDuLot& trouve = c.progs[2 * i];
+    const Commun::ProgDuLot& simple = c.progs[2 * i + 1];
     out << "<tr data-scores-found=\"" << scores_page(cartes[2 * i])
         << "\" data-scores-simplified=\"" << scores_page(cartes[2 * i + 1])
         << "\" data-complete-found=\"" << cartes[2 * i].nb_complets
@@ -372,4 +372,4 @@ void ecrit_page(const contenu_page& c, std::ostream& out) {
       << script_page << "</script>\n</body>\n</html>\n";
 }
 
-}  // namespace Main
+}  // namespace Rapport

@@ -14,7 +14,7 @@
 #include "experiment/configuration.hpp"
 #include "report/effort.hpp"
 
-namespace Main {
+namespace Rapport {
 
 // The most walk scores a page holds: two maps (the program found and its
 // simplified version) of every free interior start per optimal program.
@@ -22,7 +22,7 @@ inline constexpr long long max_scores_page = 10'000'000;
 
 // What one input of the page (a batch's text output or its log) tells of how
 // the batch was run.
-struct origine_page {
+struct OriginePage {
   std::string source;                   // the input's name
   bool journal = false;                 // a log, which records the rest
   std::string configuration;            // the configuration's path, as the batch was given it
@@ -32,25 +32,25 @@ struct origine_page {
 };
 
 // What the page of a batch shows.
-struct contenu_page {
+struct ContenuPage {
   std::string source;                   // the batch output's name
   std::string configuration;            // the path of the configuration it ran on
   std::optional<std::uint64_t> graine;  // the batch's first seed, when it is known
-  const parametres* p = nullptr;
-  const lot_lu* lot = nullptr;
-  const effort* e = nullptr;
+  const Experience::parametres* p = nullptr;
+  const Commun::LotLu* lot = nullptr;
+  const Effort* e = nullptr;
   // The optimal programs of the batch, each followed by its simplified version,
   // as progs_du_lot gives them.
-  std::vector<prog_du_lot> progs;
+  std::vector<Commun::ProgDuLot> progs;
   std::string figure;       // the effort figure as SVG text, or empty
   std::string sans_figure;  // when figure is empty: why, in a sentence
   // Each input, in order, for the overrides and the command that replays it.
-  std::vector<origine_page> origines;
+  std::vector<OriginePage> origines;
 };
 
 // Writes the page. Throws std::invalid_argument when the grid is too large for
 // a picture (max_cases_image) or the programs' maps exceed max_scores_page.
-void ecrit_page(const contenu_page& c, std::ostream& out);
+void ecrit_page(const ContenuPage& c, std::ostream& out);
 
 // The command that runs the programme and arguments of argv, as bash reads it
 // back into the same words: a word of letters, digits and "_@%+=:,./-" as it
@@ -62,7 +62,7 @@ std::string cite_commande(const std::vector<std::string>& argv);
 // The command that replays the batch of o (its standard output, the same for
 // any --jobs): its programme, --config, each --set in order and --seed; empty
 // when o does not record the seed.
-std::vector<std::string> commande_rejeu(const origine_page& o);
+std::vector<std::string> commande_rejeu(const OriginePage& o);
 
 // The page's script and style sheet, kept whole in one file each.
 extern const char* const script_page;
@@ -73,4 +73,4 @@ extern const char* const style_page;
 // E, SO, SE, S): N, O, E, S for the moves, V Vrai, F Faux, R Rien.
 std::string decisions_page(const Typage::prog& p);
 
-}  // namespace Main
+}  // namespace Rapport

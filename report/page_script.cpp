@@ -1,7 +1,7 @@
 // The style sheet and the script of a batch's page, as the page holds them.
 #include "report/page_lot.hpp"
 
-namespace Main {
+namespace Rapport {
 
 const char* const style_page = R"css(
 body { font-family: sans-serif; margin: 1.5em auto; max-width: 72em; padding: 0 1em; color: #222; }
@@ -276,4 +276,4 @@ window.addEventListener("hashchange", fromAddress);
 fromAddress();
 )js";
 
-}  // namespace Main
+}  // namespace Rapport

@@ -9,9 +9,9 @@
 #include <numeric>
 #include <stdexcept>
 
-namespace Main {
+namespace Rapport {
 
-intervalle wilson(int succes, int n, double z) {
+Intervalle wilson(int succes, int n, double z) {
   const double nn = n;
   const double p = succes / nn;
   const double z2 = z * z;
@@ -21,12 +21,12 @@ intervalle wilson(int succes, int n, double z) {
   return {succes == 0 ? 0.0 : centre - demi, succes == n ? 1.0 : centre + demi};
 }
 
-intervalle newcombe(int a, int n1, int b, int n2, double z) {
+Intervalle newcombe(int a, int n1, int b, int n2, double z) {
   if (n1 <= 0 || n2 <= 0) throw std::invalid_argument("newcombe: a sample without runs");
   const double p1 = static_cast<double>(a) / n1;
   const double p2 = static_cast<double>(b) / n2;
-  const intervalle i1 = wilson(a, n1, z);
-  const intervalle i2 = wilson(b, n2, z);
+  const Intervalle i1 = wilson(a, n1, z);
+  const Intervalle i2 = wilson(b, n2, z);
   const double d = p1 - p2;
   return {d - std::hypot(p1 - i1.bas, i2.haut - p2), d + std::hypot(i1.haut - p1, p2 - i2.bas)};
 }
@@ -50,7 +50,7 @@ double fisher_bilateral(int a, int n1, int b, int n2) {
   return std::min(p, 1.0);
 }
 
-mann_whitney test_mann_whitney(std::span<const int> x, std::span<const int> y) {
+MannWhitney test_mann_whitney(std::span<const int> x, std::span<const int> y) {
   if (x.empty() || y.empty()) throw std::invalid_argument("mann-whitney: an empty sample");
   const double n1 = static_cast<double>(x.size());
   const double n2 = static_cast<double>(y.size());
@@ -73,7 +73,7 @@ mann_whitney test_mann_whitney(std::span<const int> x, std::span<const int> y) {
     egalites += t * t * t - t;
     i = j;
   }
-  mann_whitney r;
+  MannWhitney r;
   r.u = rangs_x - n1 * (n1 + 1) / 2;
   r.a12 = r.u / (n1 * n2);
   const double n = n1 + n2;
@@ -104,4 +104,4 @@ std::vector<std::optional<double>> holm(std::span<const std::optional<double>> p
   return corrige;
 }
 
-}  // namespace Main
+}  // namespace Rapport

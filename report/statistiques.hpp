@@ -9,23 +9,23 @@
 #include <span>
 #include <vector>
 
-namespace Main {
+namespace Rapport {
 
 // The two-sided 95% quantile of the standard normal distribution.
 inline constexpr double z_95 = 1.959963984540054;
 
-struct intervalle {
+struct Intervalle {
   double bas = 0;
   double haut = 0;
 };
 
 // The Wilson score interval of succes out of n (0 <= succes <= n, n > 0): it
 // stays inside [0, 1] and is honest for rates near 0 or 1 and few runs.
-intervalle wilson(int succes, int n, double z = z_95);
+Intervalle wilson(int succes, int n, double z = z_95);
 
 // Newcombe's hybrid score interval (his method 10) of the difference of rates
 // a / n1 - b / n2, from the Wilson intervals of each rate. Requires n1, n2 > 0.
-intervalle newcombe(int a, int n1, int b, int n2, double z = z_95);
+Intervalle newcombe(int a, int n1, int b, int n2, double z = z_95);
 
 // The two-sided p-value of Fisher's exact test of the 2x2 table
 // [[a, n1 - a], [b, n2 - b]]: the probability, given the margins, of every
@@ -35,16 +35,16 @@ double fisher_bilateral(int a, int n1, int b, int n2);
 
 // The Mann–Whitney U test of x against y (both non-empty), two-sided, by the
 // normal approximation with the tie correction and the continuity correction.
-struct mann_whitney {
+struct MannWhitney {
   double u = 0;    // U of x: the pairs (x_i, y_j) with x_i > y_j, ties counted half
   double p = 1;    // two-sided p-value, in [0, 1]
   double a12 = 0;  // Vargha–Delaney A12 = U / (n_x n_y): P(X > Y) + P(X = Y) / 2
 };
-mann_whitney test_mann_whitney(std::span<const int> x, std::span<const int> y);
+MannWhitney test_mann_whitney(std::span<const int> x, std::span<const int> y);
 
 // Holm's step-down correction of a family of p-values; the absent ones are
 // not of the family and stay absent. The corrected values keep the order of
 // the input and never exceed 1.
 std::vector<std::optional<double>> holm(std::span<const std::optional<double>> p);
 
-}  // namespace Main
+}  // namespace Rapport

@@ -22,7 +22,7 @@
 #include "report/comparaison.hpp"
 #include "report/statistiques.hpp"
 
-namespace Main {
+namespace Balayage {
 
 // The sweep's name, which opens each of its messages on standard error.
 inline constexpr std::string_view nom_balayage = "longemur-sweep";
@@ -30,9 +30,9 @@ inline constexpr std::string_view nom_balayage = "longemur-sweep";
 // A sweep file, a folder, a log or a job that cannot be used, a refusal of
 // the sweep (status 2); the message names the file, the line when there is
 // one, and what was expected.
-class ErreurBalayage : public Refus {
+class ErreurBalayage : public Commun::Refus {
  public:
-  explicit ErreurBalayage(const std::string& message) : Refus(message) {}
+  explicit ErreurBalayage(const std::string& message) : Commun::Refus(message) {}
 };
 
 // The most jobs one sweep makes, batches per setting and values per field.
@@ -42,14 +42,14 @@ inline constexpr int max_valeurs = 1'000;
 
 // One header field and the values it takes: one value sets it for every
 // setting, several make it a varied field of the sweep.
-struct champ_balaye {
+struct ChampBalaye {
   std::string cle;           // a --set key ("pgms")
   std::vector<int> valeurs;  // in the order written
   int ligne = 0;             // its line in the sweep file
 };
 
 // One configuration file of the sweep, with the name its settings show.
-struct grille_balayee {
+struct GrilleBalayee {
   std::string chemin;            // as written in the sweep file
   std::filesystem::path absolu;  // resolved from the sweep file's folder
   std::string nom;               // unique within the sweep: its folder name for a file
@@ -58,10 +58,10 @@ struct grille_balayee {
 };
 
 // What a sweep file says.
-struct balayage {
+struct BalayageLu {
   std::filesystem::path fichier;        // the sweep file itself
-  std::vector<grille_balayee> grilles;  // at least one; several are a varied dimension
-  std::vector<champ_balaye> champs;     // in the order of the header lines
+  std::vector<GrilleBalayee> grilles;   // at least one; several are a varied dimension
+  std::vector<ChampBalaye> champs;      // in the order of the header lines
   int lots = 1;                         // batches per setting
   std::uint64_t graine = 0;             // mixed into every job's seed
 };
@@ -77,18 +77,18 @@ struct balayage {
 //                       range A..B or A..B/STEP; every value is checked as
 //                       --set checks it
 // Throws ErreurBalayage naming the line.
-balayage lire_balayage(const std::filesystem::path& fichier);
-balayage lire_balayage_texte(std::string_view texte, const std::filesystem::path& fichier);
+BalayageLu lire_balayage(const std::filesystem::path& fichier);
+BalayageLu lire_balayage_texte(std::string_view texte, const std::filesystem::path& fichier);
 
 // One setting: a grid and one value per field.
-struct reglage {
+struct Reglage {
   std::size_t grille = 0;                            // index in balayage::grilles
   std::vector<std::pair<std::string, int>> valeurs;  // every field, in header order
   std::string nom;  // the varied values, "pgms=100_participants=3" ("base" when none)
 };
 
 // One job: one batch of one setting.
-struct tache {
+struct Tache {
   int numero = 0;                      // its index in the sweep's job list, from 0
   std::size_t reglage = 0;             // index in the settings
   int lot = 0;                         // the batch of that setting, from 0
@@ -99,10 +99,10 @@ struct tache {
 };
 
 // The settings and jobs of a sweep whose files go to dossier.
-struct plan {
-  std::vector<reglage>
+struct Plan {
+  std::vector<Reglage>
       reglages;               // grids first, then the fields in header order, varied fastest last
-  std::vector<tache> taches;  // setting by setting, batches in order
+  std::vector<Tache> taches;  // setting by setting, batches in order
   std::vector<std::string>
       varies;  // the varied dimensions: "config" first when several grids, then keys
 };
@@ -114,18 +114,19 @@ std::uint64_t graine_tache(std::uint64_t graine, std::string_view identite, int 
 
 // Every setting and job of b. longemur is the executable the jobs run;
 // dossier receives the logs. Throws ErreurBalayage past max_taches jobs.
-plan planifie(const balayage& b, const std::string& longemur, const std::filesystem::path& dossier);
+Plan planifie(const BalayageLu& b, const std::string& longemur,
+              const std::filesystem::path& dossier);
 
 // Reads each setting's configuration with its values as its batches will
 // (the experiment's own reader), so that a sweep refuses a setting before any
 // job starts. Throws ErreurBalayage naming the sweep file's line (the first
 // value that makes the setting fail, else its config line), the setting and
 // the configuration's message.
-void verifie_reglages(const balayage& b, const plan& p);
+void verifie_reglages(const BalayageLu& b, const Plan& p);
 
 // The job's command for a POSIX shell, every argument quoted so that no path
 // or value changes what the command does, standard output sent to its file.
-std::string commande_shell(const tache& t);
+std::string commande_shell(const Tache& t);
 
 // arg quoted for a POSIX shell ('...' with embedded quotes escaped).
 std::string cite_shell(std::string_view arg);
@@ -133,7 +134,7 @@ std::string cite_shell(std::string_view arg);
 std::optional<std::string> decite_shell(std::string_view mot);
 
 // What a job's log says of it.
-enum class etat_tache {
+enum class EtatTache {
   Absente,     // no log
   Incomplete,  // a log without its closing record (still running, or stopped)
   Echouee,     // the batch ended on an error record
@@ -142,7 +143,7 @@ enum class etat_tache {
 
 // The state of job t from the last line of its log alone (see
 // etat_du_journal). Throws ErreurBalayage when the log is not a regular file.
-etat_tache etat(const tache& t);
+EtatTache etat(const Tache& t);
 
 // The Slurm job-array script of a plan: script_slurm in sweep/grappe.hpp.
 
@@ -150,67 +151,68 @@ etat_tache etat(const tache& t);
 std::string plages(std::span<const int> indices);
 
 // One run as its log records it.
-struct run_lu {
+struct BilanCourse {
   std::optional<int> succes;  // the generation of its optimal program, when found
   int generations = 0;        // generations printed
 };
 
 // One finished job as its log records it.
-struct lot_journal {
+struct LotJournal {
   int nb_pgms = 0;                    // the population size the batch ran with
   std::uint64_t premiere_graine = 0;  // the seed of its run 0
-  std::vector<run_lu> runs;
+  std::vector<BilanCourse> courses;
   double secondes_cpu = 0;  // the CPU time of the batch
 };
 
 // What the log of a job must record, from the sweep as it is now: the
 // SHA-256 of the job's configuration file, its overrides, and the
 // configuration read with them.
-struct attendu_tache {
+struct AttenduTache {
   std::string chemin;                   // the job's configuration file
   std::optional<std::string> sha256;    // empty when it cannot be read
   std::vector<std::string> surcharges;  // "KEY=VALUE", in the order of the command
-  std::optional<configuration_lot> configuration;
+  std::optional<Experience::ConfigurationLot> configuration;
   std::string erreur;  // why the configuration cannot be read now
 };
 
 // The expectations of every setting of p, each computed once.
 class Attentes {
  public:
-  Attentes(const plan& p, const balayage& b) : plan_(p), balayage_(b) {}
-  const attendu_tache& de(const tache& t);
+  Attentes(const Plan& p, const BalayageLu& b) : plan_(p), balayage_(b) {}
+  const AttenduTache& de(const Tache& t);
 
  private:
-  const plan& plan_;
-  const balayage& balayage_;
-  std::vector<std::optional<attendu_tache>> reglages_;
+  const Plan& plan_;
+  const BalayageLu& balayage_;
+  std::vector<std::optional<AttenduTache>> reglages_;
   std::vector<std::optional<std::optional<std::string>>> empreintes_;  // per grid
 };
 
 // Why the log whose opening record is e is not the batch of job t, in words
 // naming the first difference (seed, configuration's SHA-256, overrides,
 // parameters); empty when it is.
-std::string desaccord_tache(const tache& t, const attendu_tache& a, const entete_journal& e);
+std::string desaccord_tache(const Tache& t, const AttenduTache& a,
+                            const Experience::EnteteJournal& e);
 
 // Reads a finished job's log, checked as every log is and against the job
 // (desaccord_tache): a log of another configuration is never pooled. Throws
 // ErreurBalayage naming the file and the line.
-lot_journal lire_lot_tache(const tache& t, Attentes& attentes);
-lot_journal lire_lot_tache(const tache& t, const attendu_tache& attendu);
+LotJournal lire_lot_tache(const Tache& t, Attentes& attentes);
+LotJournal lire_lot_tache(const Tache& t, const AttenduTache& attendu);
 
 // Throws ErreurBalayage naming every finished job whose log is not the batch
 // the job would run now (its configuration edited, or its log from another
 // sweep), and what to do; nothing when there is none.
-void refuse_journaux_etrangers(const plan& p, Attentes& attentes);
+void refuse_journaux_etrangers(const Plan& p, Attentes& attentes);
 
 // One row of the results: one setting over its finished batches.
-struct ligne_resultat {
+struct LigneResultat {
   std::size_t reglage = 0;
   int lots = 0;  // finished batches
-  int runs = 0;
+  int courses = 0;
   int succes = 0;
   double taux = 0;                           // succes / runs
-  intervalle ic;                             // 95% Wilson interval of the rate
+  Rapport::Intervalle ic;                    // 95% Wilson interval of the rate
   std::optional<double> generation_moyenne;  // of the successful runs (generation 0 included)
   std::optional<std::uint64_t> effort_min;   // least I(M,i,z) over the generations, z = 0.99
   std::optional<int> generation_effort;      // where it is reached (earliest on ties)
@@ -218,24 +220,24 @@ struct ligne_resultat {
 };
 
 // The row of setting reglage from its finished batches (at least one).
-ligne_resultat resultat(std::size_t reglage, std::span<const lot_journal> lots);
+LigneResultat resultat(std::size_t reglage, std::span<const LotJournal> lots);
 
 // The sample of setting nom over its finished batches (at least one), for the comparison.
-echantillon echantillon_reglage(std::string nom, std::span<const lot_journal> lots);
+Rapport::Echantillon echantillon_reglage(std::string nom, std::span<const LotJournal> lots);
 
 // The results table: a comment line, then one line per row with the varied
 // dimensions first; settings without a finished batch show "-".
-void imprime_table(std::ostream& out, const plan& p, const balayage& b,
-                   std::span<const std::optional<ligne_resultat>> lignes);
+void imprime_table(std::ostream& out, const Plan& p, const BalayageLu& b,
+                   std::span<const std::optional<LigneResultat>> lignes);
 // The same as CSV, with a header line.
-void imprime_csv(std::ostream& out, const plan& p, const balayage& b,
-                 std::span<const std::optional<ligne_resultat>> lignes);
+void imprime_csv(std::ostream& out, const Plan& p, const BalayageLu& b,
+                 std::span<const std::optional<LigneResultat>> lignes);
 // The figure's data as JSON: the varied dimensions and one point per row.
-std::string donnees_figure(const plan& p, const balayage& b,
-                           std::span<const std::optional<ligne_resultat>> lignes);
+std::string donnees_figure(const Plan& p, const BalayageLu& b,
+                           std::span<const std::optional<LigneResultat>> lignes);
 
 // Where longemur-sweep finds the programs it runs, all fixed when it is built.
-struct environnement {
+struct Environnement {
   std::string longemur;  // the experiment executable the jobs run
   std::string balayage;  // longemur-sweep itself, which GNU parallel and Slurm run for each job
   std::string parallel;  // GNU parallel
@@ -248,12 +250,12 @@ struct environnement {
 // executable), else longemur and balayage, where the build made them; GNU
 // parallel as given, the build's Python (commun/python.hpp) and the
 // compiled-in figure script.
-environnement environnement_installe(const std::string& longemur, const std::string& balayage,
+Environnement environnement_installe(const std::string& longemur, const std::string& balayage,
                                      const std::string& parallel);
 
 // What the table's outputs (table --csv, --plot) must never replace: the
 // sweep file, its configurations, and every job's log and output.
-Plateforme::Entrees entrees_table(const plan& p, const balayage& b);
+Plateforme::Entrees entrees_table(const Plan& p, const BalayageLu& b);
 
 // Writes the table's CSV to fichier by the rules of every output
 // (platform/fichier.hpp), never over one of entrees. Throws ErreurBalayage.
@@ -268,13 +270,13 @@ std::string_view script_figure();
 // it to fichier (.png or .svg) by the rules of every output, never over one of
 // entrees. Returns whether it was written; says why not on err (naming
 // python3-matplotlib when missing).
-bool dessine(const environnement& env, const std::string& donnees, const std::string& fichier,
+bool dessine(const Environnement& env, const std::string& donnees, const std::string& fichier,
              const Plateforme::Entrees& entrees, std::ostream& err);
 
 // The whole command longemur-sweep (arguments after the program name): its
 // exit status; a refusal is said "longemur-sweep: MESSAGE" on err (see
 // execute_outil).
 int commande_balayage(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
-                      const environnement& env);
+                      const Environnement& env);
 
-}  // namespace Main
+}  // namespace Balayage

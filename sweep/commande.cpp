@@ -18,7 +18,7 @@
 #include "sweep/grappe.hpp"
 #include "sweep/liste_taches.hpp"
 
-namespace Main {
+namespace Balayage {
 
 namespace {
 
@@ -75,7 +75,7 @@ const std::string aide =
     "Exit status: 0 done; 1 some job failed or the figure could not be drawn; 2 bad\n"
     "command line, sweep file or log; 128+N stopped by signal N.\n";
 
-struct options_balayage {
+struct OptionsBalayage {
   std::string commande;
   std::string fichier;   // the sweep file, or the sweep's folder for job
   long long numero = 0;  // job: the job's number
@@ -88,38 +88,39 @@ struct options_balayage {
   std::optional<int> taches;             // slurm: the most array tasks
   std::vector<std::string> sbatch;       // slurm: sbatch options, in order
   std::optional<std::string> reference;  // compare: the baseline setting's name
-  Standard standard;
+  Commun::Standard standard;
 };
 
-options_balayage lire(std::span<const std::string> a) {
-  options_balayage o;
-  const Option options[] = {
+OptionsBalayage lire(std::span<const std::string> a) {
+  OptionsBalayage o;
+  const Commun::Option options[] = {
       {"--dir", true,
        [&](const std::string& v) {
-         if (v.empty()) throw ErreurOptions("--dir expects a folder, got an empty one");
+         if (v.empty()) throw Commun::ErreurOptions("--dir expects a folder, got an empty one");
          o.dossier = v;
        }},
       {"--slots", true,
        [&](const std::string& v) {
-         const auto n = lire_entier_64(v);
-         if (!n || *n < 1 || *n > static_cast<std::uint64_t>(max_jobs) || v.starts_with("0x"))
-           throw ErreurOptions("--slots expects a number of jobs at a time from 1 to " +
-                               std::to_string(max_jobs) + ", got '" + v + "'");
+         const auto n = Commun::lire_entier_64(v);
+         if (!n || *n < 1 || *n > static_cast<std::uint64_t>(Experience::max_jobs) ||
+             v.starts_with("0x"))
+           throw Commun::ErreurOptions("--slots expects a number of jobs at a time from 1 to " +
+                                       std::to_string(Experience::max_jobs) + ", got '" + v + "'");
          o.places = static_cast<int>(*n);
        }},
       {"--sshlogin", true,
        [&](const std::string& v) {
          if (v.empty() || v.starts_with("-"))
-           throw ErreurOptions("--sshlogin expects a login as GNU parallel takes it, got '" + v +
-                               "'");
+           throw Commun::ErreurOptions(
+               "--sshlogin expects a login as GNU parallel takes it, got '" + v + "'");
          o.connexions.push_back(v);
        }},
       {"--tasks", true,
        [&](const std::string& v) {
-         const auto n = lire_entier_64(v);
+         const auto n = Commun::lire_entier_64(v);
          if (!n || *n < 1 || *n > static_cast<std::uint64_t>(max_taches) || v.starts_with("0x"))
-           throw ErreurOptions("--tasks expects a number of array tasks from 1 to " +
-                               std::to_string(max_taches) + ", got '" + v + "'");
+           throw Commun::ErreurOptions("--tasks expects a number of array tasks from 1 to " +
+                                       std::to_string(max_taches) + ", got '" + v + "'");
          o.taches = static_cast<int>(*n);
        }},
       {"--sbatch", true,
@@ -130,13 +131,13 @@ options_balayage lire(std::span<const std::string> a) {
       {"--csv", true, [&](const std::string& v) { o.csv = v; }},
       {"--baseline", true,
        [&](const std::string& v) {
-         if (v.empty()) throw ErreurOptions("--baseline expects a setting's name, got ''");
+         if (v.empty()) throw Commun::ErreurOptions("--baseline expects a setting's name, got ''");
          o.reference = v;
        }},
       {"--record", true,
        [&](const std::string& v) {
          if (v.size() != 16 || v.find_first_not_of("0123456789abcdef") != std::string::npos)
-           throw ErreurOptions(
+           throw Commun::ErreurOptions(
                "--record expects a job list's identity, 16 hexadecimal digits, "
                "got '" +
                v + "'");
@@ -145,53 +146,58 @@ options_balayage lire(std::span<const std::string> a) {
       {"--plot", true,
        [&](const std::string& v) {
          if (!v.ends_with(".png") && !v.ends_with(".svg"))
-           throw ErreurOptions("--plot expects a file name ending in .png or .svg, got '" + v +
-                               "'");
+           throw Commun::ErreurOptions("--plot expects a file name ending in .png or .svg, got '" +
+                                       v + "'");
          o.figure = v;
        }},
   };
   std::vector<std::string> noms;
-  o.standard = analyse_options(a, options, [&](const std::string& x) { noms.push_back(x); });
-  if (demande_standard(o.standard)) return o;
+  o.standard =
+      Commun::analyse_options(a, options, [&](const std::string& x) { noms.push_back(x); });
+  if (Commun::demande_standard(o.standard)) return o;
   if (!noms.empty() && noms[0] == "job") {
     if (noms.size() != 3)
-      throw ErreurOptions(noms.size() < 3 ? "job expects the sweep's folder and a job number"
-                                          : "unexpected argument '" + noms[3] + "'");
+      throw Commun::ErreurOptions(noms.size() < 3
+                                      ? "job expects the sweep's folder and a job number"
+                                      : "unexpected argument '" + noms[3] + "'");
     const std::string& n = noms[2];
-    const auto v = lire_entier_64(n);
+    const auto v = Commun::lire_entier_64(n);
     if (!v || n.empty() || n.find_first_not_of("0123456789") != std::string::npos ||
         *v >= static_cast<std::uint64_t>(max_taches))
-      throw ErreurOptions("job expects a job number from 0 to " + std::to_string(max_taches - 1) +
-                          ", got '" + n + "'");
-    if (noms[1].empty()) throw ErreurOptions("job expects the sweep's folder, got an empty one");
+      throw Commun::ErreurOptions("job expects a job number from 0 to " +
+                                  std::to_string(max_taches - 1) + ", got '" + n + "'");
+    if (noms[1].empty())
+      throw Commun::ErreurOptions("job expects the sweep's folder, got an empty one");
     o.commande = noms[0];
     o.fichier = noms[1];
     o.numero = static_cast<long long>(*v);
     if (o.dossier || o.places || !o.connexions.empty() || o.csv || o.figure || o.taches ||
         !o.sbatch.empty())
-      throw ErreurOptions("job takes no option but --record");
+      throw Commun::ErreurOptions("job takes no option but --record");
     return o;
   }
   if (noms.size() != 2)
-    throw ErreurOptions(noms.empty()       ? "a command and a sweep file are needed"
-                        : noms.size() == 1 ? "a sweep file is needed after '" + noms[0] + "'"
-                                           : "unexpected argument '" + noms[2] + "'");
+    throw Commun::ErreurOptions(noms.empty() ? "a command and a sweep file are needed"
+                                : noms.size() == 1
+                                    ? "a sweep file is needed after '" + noms[0] + "'"
+                                    : "unexpected argument '" + noms[2] + "'");
   o.commande = noms[0];
   o.fichier = noms[1];
   static const std::vector<std::string> commandes = {"jobs",   "run",   "slurm",
                                                      "status", "table", "compare"};
   if (std::find(commandes.begin(), commandes.end(), o.commande) == commandes.end())
-    throw ErreurOptions("unknown command '" + o.commande + "'");
+    throw Commun::ErreurOptions("unknown command '" + o.commande + "'");
   if ((o.places || !o.connexions.empty()) && o.commande != "run")
-    throw ErreurOptions("--slots and --sshlogin apply to run only");
-  if (o.figure && o.commande != "table") throw ErreurOptions("--plot applies to table only");
+    throw Commun::ErreurOptions("--slots and --sshlogin apply to run only");
+  if (o.figure && o.commande != "table")
+    throw Commun::ErreurOptions("--plot applies to table only");
   if (o.csv && o.commande != "table" && o.commande != "compare")
-    throw ErreurOptions("--csv applies to table and compare only");
+    throw Commun::ErreurOptions("--csv applies to table and compare only");
   if (o.reference && o.commande != "compare")
-    throw ErreurOptions("--baseline applies to compare only");
+    throw Commun::ErreurOptions("--baseline applies to compare only");
   if ((o.taches || !o.sbatch.empty()) && o.commande != "slurm")
-    throw ErreurOptions("--tasks and --sbatch apply to slurm only");
-  if (o.liste) throw ErreurOptions("--record applies to job only");
+    throw Commun::ErreurOptions("--tasks and --sbatch apply to slurm only");
+  if (o.liste) throw Commun::ErreurOptions("--record applies to job only");
   return o;
 }
 
@@ -203,27 +209,27 @@ std::filesystem::path dossier_par_defaut(const std::filesystem::path& fichier) {
 }
 
 // A log left incomplete by an attempt that stopped is run again, as is a failed one.
-const char* nom_etat(const tache& t) {
-  const etat_tache e = etat(t);
-  if (e == etat_tache::Finie) return "done";
+const char* nom_etat(const Tache& t) {
+  const EtatTache e = etat(t);
+  if (e == EtatTache::Finie) return "done";
   if (en_cours(t)) return "running";
-  return e == etat_tache::Echouee ? "failed" : "to-run";
+  return e == EtatTache::Echouee ? "failed" : "to-run";
 }
 
 // The finished jobs' logs, by setting.
-std::vector<std::vector<lot_journal>> lots_finis(const plan& p, Attentes& attentes) {
-  std::vector<std::vector<lot_journal>> lots(p.reglages.size());
-  for (const tache& t : p.taches) {
-    if (etat(t) != etat_tache::Finie) continue;
+std::vector<std::vector<LotJournal>> lots_finis(const Plan& p, Attentes& attentes) {
+  std::vector<std::vector<LotJournal>> lots(p.reglages.size());
+  for (const Tache& t : p.taches) {
+    if (etat(t) != EtatTache::Finie) continue;
     lots[t.reglage].push_back(lire_lot_tache(t, attentes));
   }
   return lots;
 }
 
 // The rows of the table from the finished jobs' logs.
-std::vector<std::optional<ligne_resultat>> lignes(const plan& p, Attentes& attentes) {
+std::vector<std::optional<LigneResultat>> lignes(const Plan& p, Attentes& attentes) {
   const auto lots = lots_finis(p, attentes);
-  std::vector<std::optional<ligne_resultat>> v;
+  std::vector<std::optional<LigneResultat>> v;
   for (std::size_t i = 0; i < lots.size(); ++i)
     v.push_back(lots[i].empty() ? std::nullopt : std::optional(resultat(i, lots[i])));
   return v;
@@ -233,7 +239,7 @@ std::vector<std::optional<ligne_resultat>> lignes(const plan& p, Attentes& atten
 class Progression {
  public:
   Progression(std::ostream& err, bool terminal) : err_(err), terminal_(terminal) {}
-  void montre(const compte& c) {
+  void montre(const Compte& c) {
     const std::string t = std::string(nom_balayage) + ": " + texte_compte(c);
     if (t == dernier_) return;
     dernier_ = t;
@@ -253,10 +259,10 @@ class Progression {
 };
 
 // compare: every setting with a finished batch against the baseline.
-int execute_comparaison(const options_balayage& o, const balayage& b, const plan& p,
+int execute_comparaison(const OptionsBalayage& o, const BalayageLu& b, const Plan& p,
                         Attentes& attentes, std::ostream& out, std::ostream& err) {
   const auto lots = lots_finis(p, attentes);
-  std::vector<echantillon> e;
+  std::vector<Rapport::Echantillon> e;
   std::optional<std::size_t> reference;
   std::vector<std::string> absents;
   for (std::size_t i = 0; i < p.reglages.size(); ++i) {
@@ -270,9 +276,9 @@ int execute_comparaison(const options_balayage& o, const balayage& b, const plan
   }
   if (o.reference && !reference) {
     const bool connu = std::any_of(p.reglages.begin(), p.reglages.end(),
-                                   [&](const reglage& r) { return r.nom == *o.reference; });
+                                   [&](const Reglage& r) { return r.nom == *o.reference; });
     std::string noms;
-    for (const reglage& r : p.reglages) noms += (noms.empty() ? "" : ", ") + r.nom;
+    for (const Reglage& r : p.reglages) noms += (noms.empty() ? "" : ", ") + r.nom;
     throw ErreurBalayage("--baseline " + Plateforme::nom_affichable(*o.reference) +
                          (connu ? ": that setting has no finished batch yet"
                                 : ": no such setting in the sweep (its settings: " + noms + ")"));
@@ -283,27 +289,28 @@ int execute_comparaison(const options_balayage& o, const balayage& b, const plan
                             e.size(), p.reglages.size(), e.size() == 1 ? "has" : "have"));
   for (const std::string& a : absents)
     err << nom_balayage << ": " << a << " has no finished batch yet: left out of the comparison\n";
-  const auto l = compare(e, *reference);
+  const auto l = Rapport::compare(e, *reference);
   std::ostringstream table, csv;
-  imprime_comparaison(table,
-                      "longemur-sweep compare " + Plateforme::nom_affichable(b.fichier.string()), e,
-                      *reference, l);
-  imprime_comparaison_csv(csv, e, *reference, l);
+  Rapport::imprime_comparaison(
+      table, "longemur-sweep compare " + Plateforme::nom_affichable(b.fichier.string()), e,
+      *reference, l);
+  Rapport::imprime_comparaison_csv(csv, e, *reference, l);
   out << table.str();
   Plateforme::vide(out);
   if (o.csv) ecrit_table(*o.csv, csv.str(), entrees_table(p, b));
   return 0;
 }
 
-int execute_run(const options_balayage& o, const balayage& b, const plan& p,
-                const std::filesystem::path& dossier, const environnement& env, std::ostream& err) {
+int execute_course(const OptionsBalayage& o, const BalayageLu& b, const Plan& p,
+                   const std::filesystem::path& dossier, const Environnement& env,
+                   std::ostream& err) {
   const Verrou verrou(dossier);
   // A log left incomplete or failed by an earlier attempt is made anew; a job
   // that another process runs (a Slurm task) is left to it.
-  std::vector<const tache*> a_faire;
+  std::vector<const Tache*> a_faire;
   int ailleurs = 0;
-  for (const tache& t : p.taches) {
-    if (etat(t) == etat_tache::Finie) continue;
+  for (const Tache& t : p.taches) {
+    if (etat(t) == EtatTache::Finie) continue;
     if (libere(t))
       a_faire.push_back(&t);
     else
@@ -325,14 +332,14 @@ int execute_run(const options_balayage& o, const balayage& b, const plan& p,
   for (const std::string& l : o.connexions) c.insert(c.end(), {"--sshlogin", l});
   c.insert(c.end(),
            {"-q", env.balayage, "job", dossier.string(), "{}", "--record", identite, ":::"});
-  for (const tache* t : a_faire) c.push_back(std::to_string(t->numero));
+  for (const Tache* t : a_faire) c.push_back(std::to_string(t->numero));
   Progression progression(err, ::isatty(2) != 0);
   const int statut = lance_parallel(
       c, [&] { progression.montre(compte_taches(p, true)); }, err);
   if (statut >= 128) return statut;
   int echecs = 0;
-  for (const tache* t : a_faire) {
-    if (etat(*t) == etat_tache::Finie) continue;
+  for (const Tache* t : a_faire) {
+    if (etat(*t) == EtatTache::Finie) continue;
     if (echecs++ < 5)
       err << nom_balayage << ": job " << t->numero
           << " failed; its log: " << montre(t->journal.string()) << "\n";
@@ -346,7 +353,7 @@ int execute_run(const options_balayage& o, const balayage& b, const plan& p,
 }
 
 // longemur-sweep job DIR N: job N of the list in DIR, as run or slurm wrote it.
-int execute_job(const options_balayage& o, const environnement& env, std::ostream& err) {
+int execute_job(const OptionsBalayage& o, const Environnement& env, std::ostream& err) {
   const std::filesystem::path dossier = std::filesystem::absolute(o.fichier);
   refuse_controles(dossier.string(), "the sweep folder");
   verifie_dossier(dossier);
@@ -354,18 +361,18 @@ int execute_job(const options_balayage& o, const environnement& env, std::ostrea
   return lance_tache(lit_tache(dossier, o.numero, env.longemur, o.liste), err);
 }
 
-int execute(const options_balayage& o, std::ostream& out, std::ostream& err,
-            const environnement& env) {
+int execute(const OptionsBalayage& o, std::ostream& out, std::ostream& err,
+            const Environnement& env) {
   if (o.commande == "job") return execute_job(o, env, err);
-  const balayage b = lire_balayage(o.fichier);
+  const BalayageLu b = lire_balayage(o.fichier);
   const std::filesystem::path dossier = std::filesystem::absolute(
       o.dossier ? std::filesystem::path(*o.dossier) : dossier_par_defaut(o.fichier));
   // Every path the jobs or the script are given is one line.
   refuse_controles(b.fichier.string(), "the sweep file");
   refuse_controles(dossier.string(), "the sweep folder");
-  const plan p = planifie(b, env.longemur, dossier);
+  const Plan p = planifie(b, env.longemur, dossier);
   if (o.commande == "jobs") {
-    for (const tache& t : p.taches)
+    for (const Tache& t : p.taches)
       out << t.numero << ' ' << nom_etat(t) << ' ' << commande_shell(t) << '\n';
     return 0;
   }
@@ -386,8 +393,8 @@ int execute(const options_balayage& o, std::ostream& out, std::ostream& err,
     const Verrou verrou(dossier);
     std::vector<int> a_faire;
     int ailleurs = 0;
-    for (const tache& t : p.taches) {
-      if (etat(t) == etat_tache::Finie) continue;
+    for (const Tache& t : p.taches) {
+      if (etat(t) == EtatTache::Finie) continue;
       if (en_cours(t))
         ++ailleurs;
       else
@@ -403,7 +410,7 @@ int execute(const options_balayage& o, std::ostream& out, std::ostream& err,
     }
     const std::string identite = ecrit_liste(p, b, dossier);
     const std::filesystem::path script = dossier / "sweep.sbatch";
-    options_slurm os;
+    OptionsSlurm os;
     if (o.taches) os.taches = *o.taches;
     os.sbatch = o.sbatch;
     ecrit_dans_dossier(
@@ -424,7 +431,7 @@ int execute(const options_balayage& o, std::ostream& out, std::ostream& err,
   if (o.commande == "compare") return execute_comparaison(o, b, p, attentes, out, err);
   if (o.commande == "run") {
     refuse_journaux_etrangers(p, attentes);
-    statut = execute_run(o, b, p, dossier, env, err);
+    statut = execute_course(o, b, p, dossier, env, err);
     if (statut >= 128) return statut;
   }
   const auto l = lignes(p, attentes);
@@ -448,23 +455,23 @@ int execute(const options_balayage& o, std::ostream& out, std::ostream& err,
 }  // namespace
 
 int commande_balayage(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
-                      const environnement& env) {
-  return execute_outil(
+                      const Environnement& env) {
+  return Commun::execute_outil(
       {nom_balayage, usage},
       [&] {
-        const options_balayage o = lire(arguments);
-        if (demande_standard(o.standard)) {
-          ecrit_standard(o.standard, nom_balayage, std::string(usage) + aide, out);
+        const OptionsBalayage o = lire(arguments);
+        if (Commun::demande_standard(o.standard)) {
+          Commun::ecrit_standard(o.standard, nom_balayage, std::string(usage) + aide, out);
           return 0;
         }
         try {
           return execute(o, out, err, env);
         } catch (const std::filesystem::filesystem_error& e) {
           // A folder or file the system refused, named by the library's message.
-          throw Refus(e.what());
+          throw Commun::Refus(e.what());
         }
       },
       out, err);
 }
 
-}  // namespace Main
+}  // namespace Balayage

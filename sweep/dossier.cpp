@@ -14,7 +14,7 @@
 #include "platform/sortie.hpp"
 #include "sweep/balayage.hpp"
 
-namespace Main {
+namespace Balayage {
 
 void refuse_controles(std::string_view chemin, std::string_view quoi) {
   for (std::size_t i = 0; i < chemin.size(); ++i) {
@@ -111,4 +111,4 @@ void ecrit_dans_dossier(const std::filesystem::path& chemin, std::string_view co
   }
 }
 
-}  // namespace Main
+}  // namespace Balayage

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace Main {
+namespace Balayage {
 
 // Throws ErreurBalayage when chemin holds a control character (bytes 0 to 31
 // and 127, and U+0080 to U+009F in UTF-8): a line feed would end a line of a
@@ -45,4 +45,4 @@ void refuse_non_regulier(const std::filesystem::path& chemin);
 // ErreurBalayage, leaving it as it was, when chemin is not a regular file.
 void ecrit_dans_dossier(const std::filesystem::path& chemin, std::string_view contenu);
 
-}  // namespace Main
+}  // namespace Balayage

@@ -7,7 +7,7 @@
 #include "commun/python.hpp"
 #include "sweep/balayage.hpp"
 
-namespace Main {
+namespace Balayage {
 
 namespace {
 
@@ -28,10 +28,10 @@ std::string a_cote(const char* nom, const std::string& construit) {
 
 }  // namespace
 
-environnement environnement_installe(const std::string& longemur, const std::string& balayage,
+Environnement environnement_installe(const std::string& longemur, const std::string& balayage,
                                      const std::string& parallel) {
   return {a_cote("longemur", longemur), a_cote("longemur-sweep", balayage), parallel,
-          std::string(interprete_python()), std::string(script_figure())};
+          std::string(Commun::interprete_python()), std::string(script_figure())};
 }
 
-}  // namespace Main
+}  // namespace Balayage

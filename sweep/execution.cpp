@@ -25,7 +25,7 @@
 
 extern char** environ;
 
-namespace Main {
+namespace Balayage {
 
 namespace {
 
@@ -59,7 +59,7 @@ int ouvre_si_regulier(const std::filesystem::path& chemin, int mode) {
 }
 
 // The value that follows option in the job's command, empty when it has none.
-std::optional<std::string> valeur(const tache& t, std::string_view option) {
+std::optional<std::string> valeur(const Tache& t, std::string_view option) {
   for (std::size_t i = 1; i + 1 < t.arguments.size(); ++i)
     if (t.arguments[i] == option) return t.arguments[i + 1];
   return std::nullopt;
@@ -67,11 +67,11 @@ std::optional<std::string> valeur(const tache& t, std::string_view option) {
 
 }  // namespace
 
-bool reprenable(const tache& t) {
+bool reprenable(const Tache& t) {
   if (struct ::stat s{}; ::lstat(t.journal.c_str(), &s) != 0 || !S_ISREG(s.st_mode)) return false;
-  entete_journal e;
+  Experience::EnteteJournal e;
   try {
-    e = lire_entete_journal(t.journal);
+    e = Experience::lire_entete_journal(t.journal);
   } catch (const std::exception&) {
     return false;  // no whole opening record of a batch: made anew
   }
@@ -82,10 +82,10 @@ bool reprenable(const tache& t) {
   if (!config || e.chemin_configuration != *config || e.surcharges != surcharges ||
       e.graine != t.graine || !e.sha256)
     return false;
-  return sha256_fichier(*config) == e.sha256;
+  return Experience::sha256_fichier(*config) == e.sha256;
 }
 
-std::vector<std::string> commande_reprise(const tache& t) {
+std::vector<std::string> commande_reprise(const Tache& t) {
   std::vector<std::string> c;
   for (std::size_t i = 0; i < t.arguments.size(); ++i) {
     if (t.arguments[i] == "--log" && i + 1 < t.arguments.size()) {
@@ -132,7 +132,7 @@ bool en_marche(const std::filesystem::path& dossier) {
   return tenu;
 }
 
-bool en_cours(const tache& t) {
+bool en_cours(const Tache& t) {
   const int fd = ouvre_si_regulier(t.sortie, O_RDONLY);
   if (fd < 0) return false;
   const bool tenu = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
@@ -140,7 +140,7 @@ bool en_cours(const tache& t) {
   return tenu;
 }
 
-bool libere(const tache& t) {
+bool libere(const Tache& t) {
   const int fd = ouvre_si_regulier(t.sortie, O_RDONLY);
   if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
@@ -155,15 +155,15 @@ bool libere(const tache& t) {
   return true;
 }
 
-compte compte_taches(const plan& p, bool marche) {
-  compte c;
-  for (const tache& t : p.taches) {
-    const etat_tache e = etat(t);
-    if (e == etat_tache::Finie)
+Compte compte_taches(const Plan& p, bool marche) {
+  Compte c;
+  for (const Tache& t : p.taches) {
+    const EtatTache e = etat(t);
+    if (e == EtatTache::Finie)
       ++c.finies;
     else if (en_cours(t))
       ++c.en_cours;
-    else if (e == etat_tache::Echouee && marche)
+    else if (e == EtatTache::Echouee && marche)
       ++c.echouees;
     else
       ++c.restantes;
@@ -171,7 +171,7 @@ compte compte_taches(const plan& p, bool marche) {
   return c;
 }
 
-std::string texte_compte(const compte& c) {
+std::string texte_compte(const Compte& c) {
   std::string s = std::to_string(c.finies) + " done, ";
   if (c.echouees > 0) s += std::to_string(c.echouees) + " failed, ";
   return s + std::to_string(c.en_cours) + " running, " + std::to_string(c.restantes) + " left";
@@ -198,14 +198,14 @@ class Descripteur {
   int fd_ = -1;
 };
 
-int lance_tache(const tache& t, std::ostream& err) {
+int lance_tache(const Tache& t, std::ostream& err) {
   const std::string nom = "job " + std::to_string(t.numero);
   const std::string sortie = montre(t.sortie.string());
   // The lock of the output file: a process that only looks at it (status,
   // run listing its jobs) holds it for an instant, one running the job for
   // the whole batch.
   Descripteur verrou;
-  for (int essai = 0;; ++essai) {
+  for (int tentative = 0;; ++tentative) {
     // Read and write, so that a FIFO opens at once and is refused as not a file.
     verrou.prend(
         ::open(t.sortie.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
@@ -223,7 +223,7 @@ int lance_tache(const tache& t, std::ostream& err) {
     } else if (errno != EWOULDBLOCK) {
       throw ErreurBalayage(nom + ": cannot lock its output " + sortie + ": " +
                            std::strerror(errno));
-    } else if (essai >= 40) {
+    } else if (tentative >= 40) {
       throw ErreurBalayage(nom + ": running in another process (its output " + sortie +
                            " is locked)");
     }
@@ -231,7 +231,7 @@ int lance_tache(const tache& t, std::ostream& err) {
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   const int fd = verrou.fd();
-  if (etat(t) == etat_tache::Finie) {
+  if (etat(t) == EtatTache::Finie) {
     err << nom_balayage << ": " << nom << ": done already; its log: " << montre(t.journal.string())
         << '\n';
     return 0;
@@ -364,4 +364,4 @@ int lance_parallel(const std::vector<std::string>& commande,
   return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
 }
 
-}  // namespace Main
+}  // namespace Balayage

@@ -11,7 +11,7 @@
 
 #include "sweep/balayage.hpp"
 
-namespace Main {
+namespace Balayage {
 
 // The lock of a sweep's output folder, held from construction to destruction
 // and by every process started meanwhile. Throws ErreurBalayage when another
@@ -34,19 +34,19 @@ bool en_marche(const std::filesystem::path& dossier);
 // A job runs while a process holds the lock of its output file, from before
 // its log is made anew to the end of its batch, wherever it was started (GNU
 // parallel, a Slurm task, by hand): so two processes never write one log.
-bool en_cours(const tache& t);
+bool en_cours(const Tache& t);
 
 // Whether job t's log is the opening of this job's batch (its configuration,
 // unchanged since, its overrides and its seed), left by an attempt that
 // stopped: then the job continues it (longemur --resume) rather than start
 // again.
-bool reprenable(const tache& t);
+bool reprenable(const Tache& t);
 // The command that continues job t's batch from its log and its output.
-std::vector<std::string> commande_reprise(const tache& t);
+std::vector<std::string> commande_reprise(const Tache& t);
 
 // Removes the log and the output left by an earlier attempt at job t, unless
 // it is running (then returns false and leaves them) or can be continued.
-bool libere(const tache& t);
+bool libere(const Tache& t);
 
 // Runs job t: takes the lock of its output file (refused when it is held),
 // leaves a finished job as it is, continues a stopped one that can be
@@ -55,18 +55,18 @@ bool libere(const tache& t);
 // to t.sortie. SIGINT, SIGTERM and SIGHUP are passed on to the batch, which
 // also ends if this process dies. Returns the batch's exit status (128 plus
 // the signal that ended it); throws ErreurBalayage when it cannot start.
-int lance_tache(const tache& t, std::ostream& err);
+int lance_tache(const Tache& t, std::ostream& err);
 
 // The jobs of a plan by the state of their logs.
-struct compte {
+struct Compte {
   int finies = 0;
   int echouees = 0;   // ended on an error record, while the sweep runs
   int en_cours = 0;   // its output locked by the process running it
   int restantes = 0;  // no log yet, or one left by an attempt that stopped or failed
 };
-compte compte_taches(const plan& p, bool marche);
+Compte compte_taches(const Plan& p, bool marche);
 // "3 done, 2 running, 11 left", with "1 failed, " before "running" when some failed.
-std::string texte_compte(const compte& c);
+std::string texte_compte(const Compte& c);
 
 // Runs commande (GNU parallel, commande.front() an absolute path) with its
 // standard input empty and its standard output sent to standard error, calling chaque_seconde about
@@ -76,4 +76,4 @@ std::string texte_compte(const compte& c);
 int lance_parallel(const std::vector<std::string>& commande,
                    const std::function<void()>& chaque_seconde, std::ostream& err);
 
-}  // namespace Main
+}  // namespace Balayage

@@ -18,11 +18,11 @@
 
 extern char** environ;
 
-namespace Main {
+namespace Balayage {
 
 namespace {
 
-using json = nlohmann::json;
+using Json = nlohmann::json;
 
 // The script's status when matplotlib cannot be imported.
 constexpr int statut_sans_matplotlib = 3;
@@ -31,28 +31,28 @@ constexpr std::size_t max_octets_figure = std::size_t{256} << 20;
 
 }  // namespace
 
-std::string donnees_figure(const plan& p, const balayage& b,
-                           std::span<const std::optional<ligne_resultat>> lignes) {
-  json j;
+std::string donnees_figure(const Plan& p, const BalayageLu& b,
+                           std::span<const std::optional<LigneResultat>> lignes) {
+  Json j;
   j["title"] = b.fichier.filename().string();
   j["dimensions"] = p.varies.empty() ? std::vector<std::string>{"setting"} : p.varies;
-  json points = json::array();
+  Json points = Json::array();
   for (std::size_t i = 0; i < p.reglages.size(); ++i) {
-    const reglage& r = p.reglages[i];
-    json valeurs = json::object();
+    const Reglage& r = p.reglages[i];
+    Json valeurs = Json::object();
     if (p.varies.empty()) valeurs["setting"] = r.nom;
     for (const std::string& d : p.varies) {
       if (d == "config") valeurs[d] = b.grilles[r.grille].nom;
       for (const auto& [cle, v] : r.valeurs)
         if (cle == d) valeurs[d] = v;
     }
-    json point = {{"values", valeurs}};
+    Json point = {{"values", valeurs}};
     if (const auto& l = lignes[i]) {
-      point["runs"] = l->runs;
+      point["runs"] = l->courses;
       point["rate"] = l->taux;
       point["low"] = l->ic.bas;
       point["high"] = l->ic.haut;
-      point["effort"] = l->effort_min ? json(*l->effort_min) : json(nullptr);
+      point["effort"] = l->effort_min ? Json(*l->effort_min) : Json(nullptr);
     }
     points.push_back(std::move(point));
   }
@@ -60,13 +60,13 @@ std::string donnees_figure(const plan& p, const balayage& b,
   return j.dump();
 }
 
-Plateforme::Entrees entrees_table(const plan& p, const balayage& b) {
+Plateforme::Entrees entrees_table(const Plan& p, const BalayageLu& b) {
   Plateforme::Entrees e;
   e.ajoute(b.fichier, "the sweep file " + Plateforme::nom_affichable(b.fichier.string()));
-  for (const grille_balayee& g : b.grilles)
+  for (const GrilleBalayee& g : b.grilles)
     e.ajoute(g.absolu, "the configuration " + Plateforme::nom_affichable(g.absolu.string()));
   e.ajoute_sortie(1, "standard output");  // where the table is printed
-  for (const tache& t : p.taches) {
+  for (const Tache& t : p.taches) {
     e.ajoute(t.journal, "the log " + Plateforme::nom_affichable(t.journal.string()));
     e.ajoute(t.sortie, "the output " + Plateforme::nom_affichable(t.sortie.string()));
   }
@@ -82,7 +82,7 @@ void ecrit_table(const std::string& fichier, const std::string& csv,
   }
 }
 
-bool dessine(const environnement& env, const std::string& donnees, const std::string& fichier,
+bool dessine(const Environnement& env, const std::string& donnees, const std::string& fichier,
              const Plateforme::Entrees& entrees, std::ostream& err) {
   const std::string non = std::string(nom_balayage) + ": no figure drawn to " +
                           Plateforme::nom_affichable(fichier) + ": ";
@@ -166,4 +166,4 @@ bool dessine(const environnement& env, const std::string& donnees, const std::st
   return false;
 }
 
-}  // namespace Main
+}  // namespace Balayage

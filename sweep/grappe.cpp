@@ -7,7 +7,7 @@
 #include "experiment/limites.hpp"
 #include "platform/nom_affichable.hpp"
 
-namespace Main {
+namespace Balayage {
 
 namespace {
 
@@ -43,29 +43,30 @@ long long memoire_tache_mio() {
   // A job runs one batch, one run at a time: what one run may hold, and room
   // for the process besides (its code, a configuration held in memory, the
   // log's buffers).
-  constexpr long long octets = max_octets_run + (256LL << 20);
+  constexpr long long octets = Experience::max_octets_course + (256LL << 20);
   return (octets + (1LL << 20) - 1) >> 20;
 }
 
 void exige_option_sbatch(const std::string& option) {
   if (!option.starts_with("-") || option.size() < 2 || option == "--")
-    throw ErreurOptions("--sbatch expects an sbatch option such as --partition=short, got " +
-                        montre(option));
+    throw Commun::ErreurOptions(
+        "--sbatch expects an sbatch option such as --partition=short, got " + montre(option));
   for (const char c : option) {
     const auto u = static_cast<unsigned char>(c);
     if ((u < 0x20 && c != '\t') || u == 0x7f)
-      throw ErreurOptions("--sbatch " + montre(option) +
-                          ": a control character (a line feed, say) would break the script");
+      throw Commun::ErreurOptions(
+          "--sbatch " + montre(option) +
+          ": a control character (a line feed, say) would break the script");
   }
   const std::string_view nom = nom_option(option);
   if (std::any_of(nom.begin(), nom.end(), blanc))
-    throw ErreurOptions(
+    throw Commun::ErreurOptions(
         "--sbatch expects one sbatch option, written --NAME=VALUE or -XVALUE, got " +
         montre(option));
   if (nom == "--array" || nom == "-a" ||
       (nom.size() > 2 && std::string_view("--array").starts_with(nom)))
-    throw ErreurOptions("--sbatch " + montre(option) +
-                        ": the script sets the array itself (see --tasks)");
+    throw Commun::ErreurOptions("--sbatch " + montre(option) +
+                                ": the script sets the array itself (see --tasks)");
 }
 
 bool fixe_memoire(std::span<const std::string> options) {
@@ -125,4 +126,4 @@ std::vector<std::string> lit_directive_sbatch(std::string_view reste) {
   }
 }
 
-}  // namespace Main
+}  // namespace Balayage

@@ -11,7 +11,7 @@
 
 #include "sweep/balayage.hpp"
 
-namespace Main {
+namespace Balayage {
 
 // Array tasks when --tasks is not given: within Slurm's default MaxArraySize
 // (1001: indices 0 to 1000).
@@ -45,7 +45,7 @@ std::string directive_sbatch(const std::string& option);
 
 // What the Slurm script is made with besides the plan: the most array tasks,
 // and sbatch options, each checked by exige_option_sbatch.
-struct options_slurm {
+struct OptionsSlurm {
   int taches = taches_slurm_defaut;
   std::vector<std::string> sbatch;
 };
@@ -61,10 +61,10 @@ struct options_slurm {
 // o.sbatch in order, which may override them. Every path is quoted for bash
 // and read back, every option for sbatch; a path with a control character is
 // refused (ErreurBalayage).
-std::string script_slurm(const plan& p, std::span<const int> a_faire,
+std::string script_slurm(const Plan& p, std::span<const int> a_faire,
                          const std::filesystem::path& dossier, const std::string& source,
                          const std::string& balayage, const std::string& identite,
-                         const options_slurm& o = {});
+                         const OptionsSlurm& o = {});
 
 // The arguments sbatch takes from what follows "#SBATCH" on a line: words
 // separated by blanks, quotes ('...' or "...") grouping characters, '\'
@@ -72,4 +72,4 @@ std::string script_slurm(const plan& p, std::span<const int> a_faire,
 // comment. Throws ErreurBalayage on an unmatched quote.
 std::vector<std::string> lit_directive_sbatch(std::string_view reste);
 
-}  // namespace Main
+}  // namespace Balayage

@@ -9,60 +9,61 @@
 #include "sweep/balayage.hpp"
 #include "sweep/dossier.hpp"
 
-namespace Main {
+namespace Balayage {
 
-etat_tache etat(const tache& t) {
+EtatTache etat(const Tache& t) {
   std::error_code ec;
   const auto genre_fichier = std::filesystem::symlink_status(t.journal, ec).type();
-  if (genre_fichier == std::filesystem::file_type::not_found) return etat_tache::Absente;
+  if (genre_fichier == std::filesystem::file_type::not_found) return EtatTache::Absente;
   // A link or a FIFO is never read (it could lead anywhere, or block): not a finished log.
-  if (genre_fichier != std::filesystem::file_type::regular) return etat_tache::Incomplete;
+  if (genre_fichier != std::filesystem::file_type::regular) return EtatTache::Incomplete;
   try {
-    switch (etat_du_journal(t.journal)) {
-      case etat_journal::Absent:
-        return etat_tache::Absente;
-      case etat_journal::Inacheve:
-        return etat_tache::Incomplete;
-      case etat_journal::Echoue:
-        return etat_tache::Echouee;
-      case etat_journal::Fini:
-        return etat_tache::Finie;
+    switch (Experience::etat_du_journal(t.journal)) {
+      case Experience::EtatJournal::Absent:
+        return EtatTache::Absente;
+      case Experience::EtatJournal::Inacheve:
+        return EtatTache::Incomplete;
+      case Experience::EtatJournal::Echoue:
+        return EtatTache::Echouee;
+      case Experience::EtatJournal::Fini:
+        return EtatTache::Finie;
     }
-  } catch (const ErreurLot& e) {
+  } catch (const Commun::ErreurLot& e) {
     throw ErreurBalayage(e.what());
   }
-  return etat_tache::Incomplete;
+  return EtatTache::Incomplete;
 }
 
-const attendu_tache& Attentes::de(const tache& t) {
+const AttenduTache& Attentes::de(const Tache& t) {
   if (reglages_.empty()) {
     reglages_.resize(plan_.reglages.size());
     empreintes_.resize(balayage_.grilles.size());
   }
-  std::optional<attendu_tache>& a = reglages_.at(t.reglage);
+  std::optional<AttenduTache>& a = reglages_.at(t.reglage);
   if (a) return *a;
-  const reglage& r = plan_.reglages[t.reglage];
-  const grille_balayee& g = balayage_.grilles.at(r.grille);
+  const Reglage& r = plan_.reglages[t.reglage];
+  const GrilleBalayee& g = balayage_.grilles.at(r.grille);
   a.emplace();
   a->chemin = g.absolu.string();
   std::optional<std::optional<std::string>>& h = empreintes_[r.grille];
-  if (!h) h = sha256_fichier(a->chemin);
+  if (!h) h = Experience::sha256_fichier(a->chemin);
   a->sha256 = *h;
-  std::vector<surcharge> surcharges;
+  std::vector<Experience::Surcharge> surcharges;
   try {
     for (const auto& [cle, valeur] : r.valeurs) {
       a->surcharges.push_back(cle + "=" + std::to_string(valeur));
-      surcharges.push_back(lire_surcharge(a->surcharges.back()));
+      surcharges.push_back(Experience::lire_surcharge(a->surcharges.back()));
     }
-    a->configuration =
-        configuration_lot{lire_configuration(a->chemin, nullptr, surcharges), std::nullopt};
+    a->configuration = Experience::ConfigurationLot{
+        Experience::lire_configuration(a->chemin, nullptr, surcharges), std::nullopt};
   } catch (const std::exception& e) {
     a->erreur = e.what();
   }
   return *a;
 }
 
-std::string desaccord_tache(const tache& t, const attendu_tache& a, const entete_journal& e) {
+std::string desaccord_tache(const Tache& t, const AttenduTache& a,
+                            const Experience::EnteteJournal& e) {
   if (e.graine != t.graine)
     return "the batch of seed " +
            (e.graine ? std::to_string(*e.graine) : std::string("(none recorded)")) +
@@ -83,53 +84,53 @@ std::string desaccord_tache(const tache& t, const attendu_tache& a, const entete
   }
   if (!a.configuration) return "the job's configuration cannot be read now: " + a.erreur;
   if (!e.configuration) return "it records no configuration";
-  if (const std::string d =
-          difference_configurations(*e.configuration, "the log", *a.configuration, "the job");
+  if (const std::string d = Experience::difference_configurations(*e.configuration, "the log",
+                                                                  *a.configuration, "the job");
       !d.empty())
     return "its parameters are not the job's: " + d;
   return {};
 }
 
-lot_journal lire_lot_tache(const tache& t, Attentes& attentes) {
+LotJournal lire_lot_tache(const Tache& t, Attentes& attentes) {
   return lire_lot_tache(t, attentes.de(t));
 }
 
-lot_journal lire_lot_tache(const tache& t, const attendu_tache& attendu) {
-  options_journal o;
+LotJournal lire_lot_tache(const Tache& t, const AttenduTache& attendu) {
+  Experience::OptionsJournal o;
   o.statistiques = false;
   o.programmes = false;
-  journal_lu j;
+  Experience::JournalLu j;
   try {
-    j = lire_journal(t.journal, o);
-  } catch (const ErreurLot& e) {
+    j = Experience::lire_journal(t.journal, o);
+  } catch (const Commun::ErreurLot& e) {
     throw ErreurBalayage(e.what());
   }
   if (const std::string d = desaccord_tache(t, attendu, j.entete); !d.empty())
     throw ErreurBalayage(montre(t.journal.string()) + ":1: not the batch of job " +
                          std::to_string(t.numero) + ": " + d);
-  lot_journal lot;
+  LotJournal lot;
   lot.nb_pgms = j.entete.configuration->p.nb_pgms;
   lot.premiere_graine = *j.entete.graine;
-  double somme_runs = 0;
-  for (const run_journal& r : j.runs) {
-    lot.runs.push_back({r.succes, r.generations});
-    somme_runs += r.secondes;
+  double somme_courses = 0;
+  for (const Experience::CourseJournal& r : j.courses) {
+    lot.courses.push_back({r.succes, r.generations});
+    somme_courses += r.secondes;
   }
   // Each run is made on one core: without a measured CPU time (logs of older
   // versions), the runs' own times add up to it.
-  lot.secondes_cpu = j.resume->secondes_cpu.value_or(somme_runs);
+  lot.secondes_cpu = j.resume->secondes_cpu.value_or(somme_courses);
   return lot;
 }
 
-void refuse_journaux_etrangers(const plan& p, Attentes& attentes) {
+void refuse_journaux_etrangers(const Plan& p, Attentes& attentes) {
   std::vector<int> etrangers;
   std::string premier;
-  for (const tache& t : p.taches) {
-    if (etat(t) != etat_tache::Finie) continue;
+  for (const Tache& t : p.taches) {
+    if (etat(t) != EtatTache::Finie) continue;
     std::string d;
     try {
-      d = desaccord_tache(t, attentes.de(t), lire_entete_journal(t.journal));
-    } catch (const ErreurLot& e) {
+      d = desaccord_tache(t, attentes.de(t), Experience::lire_entete_journal(t.journal));
+    } catch (const Commun::ErreurLot& e) {
       d = e.what();
     }
     if (d.empty()) continue;
@@ -149,4 +150,4 @@ void refuse_journaux_etrangers(const plan& p, Attentes& attentes) {
                           etrangers.size() == 1 ? "does" : "do", premier.c_str()));
 }
 
-}  // namespace Main
+}  // namespace Balayage

@@ -10,7 +10,7 @@
 #include "sweep/balayage.hpp"
 #include "sweep/dossier.hpp"
 
-namespace Main {
+namespace Balayage {
 
 namespace {
 
@@ -71,8 +71,8 @@ class Lecteur {
   // The value as --set KEY=VALUE takes it.
   int verifiee(int ligne, std::string_view cle, std::string_view valeur) const {
     try {
-      return lire_surcharge(std::string(cle) + "=" + std::string(valeur)).valeur;
-    } catch (const ErreurOptions& e) {
+      return Experience::lire_surcharge(std::string(cle) + "=" + std::string(valeur)).valeur;
+    } catch (const Commun::ErreurOptions& e) {
       std::string m = e.what();
       if (m.starts_with("--set ")) m = m.substr(6);
       erreur(ligne, m);
@@ -85,7 +85,7 @@ class Lecteur {
 // The --set keys in the order of the header lines.
 std::vector<std::string> cles_en_ordre() {
   std::vector<std::string> v;
-  std::istringstream s(liste_cles());
+  std::istringstream s(Experience::liste_cles());
   for (std::string c; s >> c;) v.push_back(c);
   return v;
 }
@@ -102,9 +102,9 @@ std::string nom_de_grille(const std::filesystem::path& chemin) {
 
 }  // namespace
 
-balayage lire_balayage_texte(std::string_view texte, const std::filesystem::path& fichier) {
+BalayageLu lire_balayage_texte(std::string_view texte, const std::filesystem::path& fichier) {
   const Lecteur l(fichier);
-  balayage b;
+  BalayageLu b;
   b.fichier = fichier;
   const std::filesystem::path dossier = fichier.parent_path();
   bool lots_vus = false, graine_vue = false;
@@ -131,7 +131,7 @@ balayage lire_balayage_texte(std::string_view texte, const std::filesystem::path
     const std::string_view valeur = sans_blancs(s.substr(deux_points + 1));
     if (valeur.empty()) l.erreur(ligne, nom + ": a value is needed");
     if (nom == "config") {
-      grille_balayee g;
+      GrilleBalayee g;
       g.chemin = std::string(valeur);
       const std::filesystem::path p(g.chemin);
       g.absolu = std::filesystem::weakly_canonical(p.is_absolute() ? p : dossier / p);
@@ -158,7 +158,7 @@ balayage lire_balayage_texte(std::string_view texte, const std::filesystem::path
       b.lots = static_cast<int>(*n);
       lots_vus = true;
     } else if (nom == "seed") {
-      const auto g = lire_entier_64(valeur);
+      const auto g = Commun::lire_entier_64(valeur);
       if (graine_vue) l.erreur(ligne, "seed: given twice");
       if (!g)
         l.erreur(ligne, "seed: expected an unsigned 64-bit integer (decimal or 0x-hex), found \"" +
@@ -168,12 +168,12 @@ balayage lire_balayage_texte(std::string_view texte, const std::filesystem::path
     } else {
       const std::vector<std::string> cles = cles_en_ordre();
       if (std::find(cles.begin(), cles.end(), nom) == cles.end())
-        l.erreur(ligne, "expected config, batches, seed or one of the keys " + liste_cles() +
-                            ", found \"" + nom + "\"");
-      for (const champ_balaye& c : b.champs)
+        l.erreur(ligne, "expected config, batches, seed or one of the keys " +
+                            Experience::liste_cles() + ", found \"" + nom + "\"");
+      for (const ChampBalaye& c : b.champs)
         if (c.cle == nom)
           l.erreur(ligne, nom + ": given twice (first on line " + std::to_string(c.ligne) + ")");
-      champ_balaye c{nom, {}, ligne};
+      ChampBalaye c{nom, {}, ligne};
       std::istringstream mots{std::string(valeur)};
       for (std::string mot; mots >> mot;) l.valeurs(ligne, nom, mot, c.valeurs);
       std::vector<int> tries = c.valeurs;
@@ -189,15 +189,15 @@ balayage lire_balayage_texte(std::string_view texte, const std::filesystem::path
     l.erreur(ligne, "no \"config: PATH\" line: the sweep needs a configuration");
   // The fields in the order of the header lines, as the settings name them.
   const std::vector<std::string> ordre = cles_en_ordre();
-  const auto rang = [&ordre](const champ_balaye& c) {
+  const auto rang = [&ordre](const ChampBalaye& c) {
     return std::find(ordre.begin(), ordre.end(), c.cle) - ordre.begin();
   };
   std::stable_sort(
       b.champs.begin(), b.champs.end(),
-      [&rang](const champ_balaye& a, const champ_balaye& c) { return rang(a) < rang(c); });
+      [&rang](const ChampBalaye& a, const ChampBalaye& c) { return rang(a) < rang(c); });
   // Grid names unique within the sweep.
   std::set<std::string> noms;
-  for (grille_balayee& g : b.grilles) {
+  for (GrilleBalayee& g : b.grilles) {
     std::string nom = g.nom;
     for (int k = 2; !noms.insert(nom).second; ++k) nom = g.nom + "-" + std::to_string(k);
     g.nom = nom;
@@ -205,7 +205,7 @@ balayage lire_balayage_texte(std::string_view texte, const std::filesystem::path
   return b;
 }
 
-balayage lire_balayage(const std::filesystem::path& fichier) {
+BalayageLu lire_balayage(const std::filesystem::path& fichier) {
   std::error_code ec;
   if (std::filesystem::is_directory(fichier, ec))
     throw ErreurBalayage(fichier.string() + ": a directory, not a sweep file");
@@ -224,4 +224,4 @@ balayage lire_balayage(const std::filesystem::path& fichier) {
   return lire_balayage_texte(texte, std::filesystem::absolute(fichier));
 }
 
-}  // namespace Main
+}  // namespace Balayage

@@ -14,7 +14,7 @@
 #include "experiment/configuration.hpp"
 #include "sweep/dossier.hpp"
 
-namespace Main {
+namespace Balayage {
 
 namespace {
 
@@ -62,7 +62,7 @@ std::optional<T> nombre(std::string_view s) {
 
 // How many --set keys there are: a job sets each at most once.
 std::size_t nombre_cles() {
-  const std::string cles = liste_cles();
+  const std::string cles = Experience::liste_cles();
   return champs(cles).size();
 }
 
@@ -165,9 +165,9 @@ std::optional<std::string> decode_champ(std::string_view texte) {
   return s;
 }
 
-liste_taches texte_liste(const plan& p, const balayage& b) {
+ListeTaches texte_liste(const Plan& p, const BalayageLu& b) {
   std::string lignes;
-  for (const tache& t : p.taches) {
+  for (const Tache& t : p.taches) {
     std::string l = std::to_string(t.numero) + ' ' + std::to_string(t.graine) + ' ' +
                     encode_champ(t.journal.stem().string()) + ' ' +
                     encode_champ(b.grilles[p.reglages[t.reglage].grille].absolu.string());
@@ -175,7 +175,7 @@ liste_taches texte_liste(const plan& p, const balayage& b) {
       l += ' ' + encode_champ(cle + "=" + std::to_string(valeur));
     lignes += l + '\n';
   }
-  liste_taches l;
+  ListeTaches l;
   l.identite = hexa(fnv1a(lignes));
   l.texte = std::string(entete_liste) + ' ' + std::to_string(format_liste) + ' ' +
             std::to_string(p.taches.size()) + ' ' + l.identite + ' ' +
@@ -183,13 +183,13 @@ liste_taches texte_liste(const plan& p, const balayage& b) {
   return l;
 }
 
-std::string ecrit_liste(const plan& p, const balayage& b, const std::filesystem::path& dossier) {
-  const liste_taches l = texte_liste(p, b);
+std::string ecrit_liste(const Plan& p, const BalayageLu& b, const std::filesystem::path& dossier) {
+  const ListeTaches l = texte_liste(p, b);
   ecrit_dans_dossier(dossier / nom_liste, l.texte);
   return l.identite;
 }
 
-tache lit_tache(const std::filesystem::path& dossier, long long numero, const std::string& longemur,
+Tache lit_tache(const std::filesystem::path& dossier, long long numero, const std::string& longemur,
                 const std::optional<std::string>& identite) {
   const std::filesystem::path chemin = dossier / nom_liste;
   const int fd = ouvre_lecture(chemin);
@@ -217,7 +217,7 @@ tache lit_tache(const std::filesystem::path& dossier, long long numero, const st
   if (numero < 0 || numero >= *nb)
     throw ErreurBalayage("no job " + std::to_string(numero) + " in this sweep (0 to " +
                          std::to_string(*nb - 1) + ")");
-  tache t;
+  Tache t;
   std::uint64_t h = 0xcbf29ce484222325ULL;
   int n = 0;
   for (auto l = lignes.suivante(); l; l = lignes.suivante(), ++n) {
@@ -250,9 +250,9 @@ tache lit_tache(const std::filesystem::path& dossier, long long numero, const st
     for (std::size_t i = 4; i < c.size(); ++i) {
       const auto reglage = decode_champ(c[i]);
       try {
-        if (!reglage) throw ErreurOptions("expected KEY=VALUE");
-        lire_surcharge(*reglage);
-      } catch (const ErreurOptions& x) {
+        if (!reglage) throw Commun::ErreurOptions("expected KEY=VALUE");
+        Experience::lire_surcharge(*reglage);
+      } catch (const Commun::ErreurOptions& x) {
         lignes.erreur(x.what());
       }
       t.arguments.insert(t.arguments.end(), {"--set", *reglage});
@@ -267,4 +267,4 @@ tache lit_tache(const std::filesystem::path& dossier, long long numero, const st
   return t;
 }
 
-}  // namespace Main
+}  // namespace Balayage

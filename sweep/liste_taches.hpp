@@ -19,7 +19,7 @@
 
 #include "sweep/balayage.hpp"
 
-namespace Main {
+namespace Balayage {
 
 inline constexpr const char* nom_liste = "jobs.txt";
 // The longest line of a job list, in bytes: a configuration path of at most
@@ -27,25 +27,25 @@ inline constexpr const char* nom_liste = "jobs.txt";
 inline constexpr std::size_t max_octets_ligne_liste = 64 << 10;
 
 // The job list of plan p of sweep b, and its identity.
-struct liste_taches {
+struct ListeTaches {
   std::string texte;
   std::string identite;
 };
-liste_taches texte_liste(const plan& p, const balayage& b);
+ListeTaches texte_liste(const Plan& p, const BalayageLu& b);
 
 // Writes the job list of p to dossier/jobs.txt (beside and renamed) and
 // returns its identity.
-std::string ecrit_liste(const plan& p, const balayage& b, const std::filesystem::path& dossier);
+std::string ecrit_liste(const Plan& p, const BalayageLu& b, const std::filesystem::path& dossier);
 
 // Job numero of the list in dossier, checked field by field as the sweep file
 // is, its arguments led by longemur and its files in dossier/logs. When
 // identite is given, the list must have it. Throws ErreurBalayage naming the
 // list, the line and the fault.
-tache lit_tache(const std::filesystem::path& dossier, long long numero, const std::string& longemur,
+Tache lit_tache(const std::filesystem::path& dossier, long long numero, const std::string& longemur,
                 const std::optional<std::string>& identite);
 
 // field as the list writes it, and back (nothing when it is not one).
 std::string encode_champ(std::string_view champ);
 std::optional<std::string> decode_champ(std::string_view texte);
 
-}  // namespace Main
+}  // namespace Balayage

@@ -11,10 +11,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   // Every program it starts is where the build found or put it, or installed
   // beside it; the figure script is compiled in.
-  const Main::environnement env = Main::environnement_installe(
+  const Balayage::Environnement env = Balayage::environnement_installe(
       LONGEMUR_SWEEP_LONGEMUR, LONGEMUR_SWEEP_SELF, LONGEMUR_SWEEP_PARALLEL);
   try {
-    return Main::commande_balayage(arguments, std::cout, std::cerr, env);
+    return Balayage::commande_balayage(arguments, std::cout, std::cerr, env);
   } catch (...) {
     // A fault, not a refusal (those the command says itself).
     return Plateforme::fin_fatale(std::cout, std::cerr);

@@ -9,44 +9,44 @@
 #include "report/effort.hpp"
 #include "sweep/balayage.hpp"
 
-namespace Main {
+namespace Balayage {
 
 namespace {
 
 // The runs of a setting's batches together, numbered on, as the effort counts them.
-lot_lu runs_ensemble(std::span<const lot_journal> lots) {
-  lot_lu tous;
-  for (const lot_journal& lot : lots)
-    for (const run_lu& r : lot.runs) {
-      essai_lu e;
-      e.numero = static_cast<int>(tous.essais.size());
+Commun::LotLu courses_ensemble(std::span<const LotJournal> lots) {
+  Commun::LotLu tous;
+  for (const LotJournal& lot : lots)
+    for (const BilanCourse& r : lot.courses) {
+      Commun::CourseLue e;
+      e.numero = static_cast<int>(tous.courses.size());
       e.generations.resize(static_cast<std::size_t>(r.generations));
       e.succes = r.succes;
-      tous.essais.push_back(std::move(e));
+      tous.courses.push_back(std::move(e));
     }
   return tous;
 }
 
 }  // namespace
 
-ligne_resultat resultat(std::size_t reglage, std::span<const lot_journal> lots) {
-  ligne_resultat l;
+LigneResultat resultat(std::size_t reglage, std::span<const LotJournal> lots) {
+  LigneResultat l;
   l.reglage = reglage;
   l.lots = static_cast<int>(lots.size());
-  const lot_lu tous = runs_ensemble(lots);
+  const Commun::LotLu tous = courses_ensemble(lots);
   long long somme = 0;
-  for (const lot_journal& lot : lots) l.secondes_cpu += lot.secondes_cpu;
-  for (const essai_lu& e : tous.essais)
+  for (const LotJournal& lot : lots) l.secondes_cpu += lot.secondes_cpu;
+  for (const Commun::CourseLue& e : tous.courses)
     if (e.succes) {
       ++l.succes;
       somme += *e.succes;
     }
-  l.runs = static_cast<int>(tous.essais.size());
-  l.taux = l.runs > 0 ? static_cast<double>(l.succes) / l.runs : 0;
-  if (l.runs > 0) l.ic = wilson(l.succes, l.runs);
+  l.courses = static_cast<int>(tous.courses.size());
+  l.taux = l.courses > 0 ? static_cast<double>(l.succes) / l.courses : 0;
+  if (l.courses > 0) l.ic = Rapport::wilson(l.succes, l.courses);
   if (l.succes > 0) l.generation_moyenne = static_cast<double>(somme) / l.succes;
-  if (l.runs > 0 && !lots.empty()) {
-    const effort e = calcule_effort(tous, lots.front().nb_pgms, 0.99);
+  if (l.courses > 0 && !lots.empty()) {
+    const Rapport::Effort e = Rapport::calcule_effort(tous, lots.front().nb_pgms, 0.99);
     if (e.minimum) {
       l.effort_min = e.lignes[*e.minimum].effort;
       l.generation_effort = e.lignes[*e.minimum].generation;
@@ -55,14 +55,14 @@ ligne_resultat resultat(std::size_t reglage, std::span<const lot_journal> lots) 
   return l;
 }
 
-echantillon echantillon_reglage(std::string nom, std::span<const lot_journal> lots) {
-  return echantillon_du_lot(std::move(nom), runs_ensemble(lots), lots.front().nb_pgms);
+Rapport::Echantillon echantillon_reglage(std::string nom, std::span<const LotJournal> lots) {
+  return Rapport::echantillon_du_lot(std::move(nom), courses_ensemble(lots), lots.front().nb_pgms);
 }
 
 namespace {
 
 // The value of each varied dimension of a setting, as the table shows it.
-std::vector<std::string> colonnes(const plan& p, const balayage& b, const reglage& r) {
+std::vector<std::string> colonnes(const Plan& p, const BalayageLu& b, const Reglage& r) {
   std::vector<std::string> v;
   for (const std::string& d : p.varies) {
     if (d == "config") {
@@ -76,11 +76,11 @@ std::vector<std::string> colonnes(const plan& p, const balayage& b, const reglag
 }
 
 // The cells of a row after the dimensions; "-" where there is no value.
-std::vector<std::string> mesures(const std::optional<ligne_resultat>& l, bool csv) {
+std::vector<std::string> mesures(const std::optional<LigneResultat>& l, bool csv) {
   using Plateforme::formate;
   if (!l) return std::vector<std::string>(csv ? 10 : 9, csv ? "" : "-");
   auto ou = [csv](bool present, const std::string& s) { return present ? s : (csv ? "" : "-"); };
-  std::vector<std::string> v = {std::to_string(l->lots), std::to_string(l->runs),
+  std::vector<std::string> v = {std::to_string(l->lots), std::to_string(l->courses),
                                 std::to_string(l->succes), formate("%.3f", l->taux)};
   if (csv) {
     v.push_back(formate("%.4f", l->ic.bas));
@@ -97,7 +97,7 @@ std::vector<std::string> mesures(const std::optional<ligne_resultat>& l, bool cs
   return v;
 }
 
-std::vector<std::string> entetes(const plan& p, bool csv) {
+std::vector<std::string> entetes(const Plan& p, bool csv) {
   std::vector<std::string> v = p.varies;
   if (v.empty()) v.push_back("setting");
   const std::vector<std::string> fin =
@@ -117,8 +117,8 @@ std::vector<std::string> entetes(const plan& p, bool csv) {
   return v;
 }
 
-std::vector<std::vector<std::string>> rangees(const plan& p, const balayage& b,
-                                              std::span<const std::optional<ligne_resultat>> lignes,
+std::vector<std::vector<std::string>> rangees(const Plan& p, const BalayageLu& b,
+                                              std::span<const std::optional<LigneResultat>> lignes,
                                               bool csv) {
   std::vector<std::vector<std::string>> t;
   for (std::size_t i = 0; i < p.reglages.size(); ++i) {
@@ -133,8 +133,8 @@ std::vector<std::vector<std::string>> rangees(const plan& p, const balayage& b,
 
 }  // namespace
 
-void imprime_table(std::ostream& out, const plan& p, const balayage& b,
-                   std::span<const std::optional<ligne_resultat>> lignes) {
+void imprime_table(std::ostream& out, const Plan& p, const BalayageLu& b,
+                   std::span<const std::optional<LigneResultat>> lignes) {
   std::size_t finis = 0;
   for (const auto& l : lignes) finis += l ? 1 : 0;
   out << "# longemur-sweep: " << b.fichier.string() << ": " << p.reglages.size() << " settings, "
@@ -164,14 +164,15 @@ void imprime_table(std::ostream& out, const plan& p, const balayage& b,
   }
 }
 
-void imprime_csv(std::ostream& out, const plan& p, const balayage& b,
-                 std::span<const std::optional<ligne_resultat>> lignes) {
+void imprime_csv(std::ostream& out, const Plan& p, const BalayageLu& b,
+                 std::span<const std::optional<LigneResultat>> lignes) {
   std::vector<std::vector<std::string>> t = rangees(p, b, lignes, true);
   t.insert(t.begin(), entetes(p, true));
   for (const auto& r : t) {
-    for (std::size_t c = 0; c < r.size(); ++c) out << (c == 0 ? "" : ",") << champ_csv(r[c]);
+    for (std::size_t c = 0; c < r.size(); ++c)
+      out << (c == 0 ? "" : ",") << Rapport::champ_csv(r[c]);
     out << '\n';
   }
 }
 
-}  // namespace Main
+}  // namespace Balayage

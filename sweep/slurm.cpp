@@ -9,7 +9,7 @@
 #include "sweep/grappe.hpp"
 #include "sweep/liste_taches.hpp"
 
-namespace Main {
+namespace Balayage {
 
 namespace {
 
@@ -41,10 +41,10 @@ std::string plages(std::span<const int> indices) {
   return s;
 }
 
-std::string script_slurm(const plan& p, std::span<const int> a_faire,
+std::string script_slurm(const Plan& p, std::span<const int> a_faire,
                          const std::filesystem::path& dossier, const std::string& source,
                          const std::string& balayage, const std::string& identite,
-                         const options_slurm& o) {
+                         const OptionsSlurm& o) {
   if (identite.size() != 16 || identite.find_first_not_of("0123456789abcdef") != std::string::npos)
     throw ErreurBalayage("not a job list's identity: " + montre(identite));
   const std::vector<std::vector<int>> taches = repartition(a_faire, o.taches);
@@ -111,4 +111,4 @@ std::string script_slurm(const plan& p, std::span<const int> a_faire,
   return s.str();
 }
 
-}  // namespace Main
+}  // namespace Balayage

@@ -7,7 +7,7 @@
 #include "experiment/configuration.hpp"
 #include "sweep/balayage.hpp"
 
-namespace Main {
+namespace Balayage {
 
 namespace {
 
@@ -30,7 +30,7 @@ std::uint64_t melange(std::uint64_t z) {
 }
 
 // What makes a setting what it is: its grid as written and every field's value.
-std::string identite(const balayage& b, const reglage& r) {
+std::string identite(const BalayageLu& b, const Reglage& r) {
   std::string s = b.grilles[r.grille].chemin;
   for (const auto& [cle, valeur] : r.valeurs) s += " " + cle + "=" + std::to_string(valeur);
   return s;
@@ -42,16 +42,16 @@ std::uint64_t graine_tache(std::uint64_t graine, std::string_view identite, int 
   return melange(graine ^ fnv1a(identite)) + 30ULL * static_cast<std::uint64_t>(lot);
 }
 
-plan planifie(const balayage& b, const std::string& longemur,
+Plan planifie(const BalayageLu& b, const std::string& longemur,
               const std::filesystem::path& dossier) {
-  plan p;
+  Plan p;
   // The dimensions: the grids when there are several, then each varied field.
   std::vector<std::size_t> tailles;
   if (b.grilles.size() > 1) {
     p.varies.push_back("config");
     tailles.push_back(b.grilles.size());
   }
-  for (const champ_balaye& c : b.champs) {
+  for (const ChampBalaye& c : b.champs) {
     if (c.valeurs.size() > 1) {
       p.varies.push_back(c.cle);
       tailles.push_back(c.valeurs.size());
@@ -73,14 +73,14 @@ plan planifie(const balayage& b, const std::string& longemur,
       indices[d] = reste % tailles[d];
       reste /= tailles[d];
     }
-    reglage r;
+    Reglage r;
     std::size_t d = 0;
     std::string nom;
     if (b.grilles.size() > 1) {
       r.grille = indices[d++];
       nom = b.grilles[r.grille].nom;
     }
-    for (const champ_balaye& c : b.champs) {
+    for (const ChampBalaye& c : b.champs) {
       const std::size_t i = c.valeurs.size() > 1 ? indices[d++] : 0;
       r.valeurs.emplace_back(c.cle, c.valeurs[i]);
       if (c.valeurs.size() > 1) {
@@ -94,7 +94,7 @@ plan planifie(const balayage& b, const std::string& longemur,
     std::snprintf(marque, sizeof marque, "%08x",
                   static_cast<unsigned>(melange(fnv1a(id) ^ b.graine) >> 32));
     for (int lot = 0; lot < b.lots; ++lot) {
-      tache t;
+      Tache t;
       t.numero = static_cast<int>(p.taches.size());
       t.reglage = p.reglages.size();
       t.lot = lot;
@@ -114,24 +114,24 @@ plan planifie(const balayage& b, const std::string& longemur,
   return p;
 }
 
-void verifie_reglages(const balayage& b, const plan& p) {
+void verifie_reglages(const BalayageLu& b, const Plan& p) {
   for (std::size_t k = 0; k < p.reglages.size(); ++k) {
-    const reglage& r = p.reglages[k];
-    const grille_balayee& g = b.grilles[r.grille];
+    const Reglage& r = p.reglages[k];
+    const GrilleBalayee& g = b.grilles[r.grille];
     // The setting's values from the lines up to ligne; r.valeurs follows b.champs.
     const auto valeurs_jusqua = [&](int ligne) {
-      std::vector<surcharge> v;
+      std::vector<Experience::Surcharge> v;
       for (std::size_t i = 0; i < r.valeurs.size(); ++i)
         if (b.champs[i].ligne <= ligne)
-          v.push_back(
-              lire_surcharge(r.valeurs[i].first + "=" + std::to_string(r.valeurs[i].second)));
+          v.push_back(Experience::lire_surcharge(r.valeurs[i].first + "=" +
+                                                 std::to_string(r.valeurs[i].second)));
       return v;
     };
     const auto refus = [&](int ligne) -> std::optional<std::string> {
       try {
-        lire_configuration(g.absolu.string(), nullptr, valeurs_jusqua(ligne));
+        Experience::lire_configuration(g.absolu.string(), nullptr, valeurs_jusqua(ligne));
         return std::nullopt;
-      } catch (const ErreurConfiguration& e) {
+      } catch (const Experience::ErreurConfiguration& e) {
         return e.what();
       }
     };
@@ -141,7 +141,7 @@ void verifie_reglages(const balayage& b, const plan& p) {
     int ligne = g.ligne;
     if (!refus(0)) {
       std::vector<int> lignes;
-      for (const champ_balaye& c : b.champs) lignes.push_back(c.ligne);
+      for (const ChampBalaye& c : b.champs) lignes.push_back(c.ligne);
       std::sort(lignes.begin(), lignes.end());
       for (const int l : lignes)
         if (refus(l)) {
@@ -200,7 +200,7 @@ std::string cite_shell(std::string_view arg) {
   return s + "'";
 }
 
-std::string commande_shell(const tache& t) {
+std::string commande_shell(const Tache& t) {
   std::string s;
   for (const std::string& a : t.arguments) {
     if (!s.empty()) s += ' ';
@@ -211,4 +211,4 @@ std::string commande_shell(const tache& t) {
   return s;
 }
 
-}  // namespace Main
+}  // namespace Balayage

@@ -36,19 +36,19 @@ const std::string exemple_1 =
     "Si(Et(Ou(S, SO), Non(O)), Ouest, Nord)))";
 
 // longemur-check run in a directory whose "configuration" is the example room.
-Essais::Issue lance_salle(const std::vector<std::string>& arguments,
-                          const std::optional<std::string>& entree,
-                          const Essais::RepertoireTemporaire& dossier) {
+Soutien::Issue lance_salle(const std::vector<std::string>& arguments,
+                           const std::optional<std::string>& entree,
+                           const Soutien::RepertoireTemporaire& dossier) {
   dossier.ecrit("configuration", salle);
-  return Essais::lance(check, arguments, dossier.chemin(), entree);
+  return Soutien::lance(check, arguments, dossier.chemin(), entree);
 }
 
 // Si(E, Ouest, Est) from (7,3): east into (8,3), where east is a wall, so back
 // west into its start, which may be entered once; there east looks free again
 // but (8,3) was entered, so the walk stops. One point, for (8,3).
 TEST(CheckExecutable, DrawsTheWalkOfAFixedCase) {
-  Essais::RepertoireTemporaire dossier;
-  const Essais::Issue r = lance_salle({"--walk", "7,3"}, "Si(E, Ouest, Est)\n", dossier);
+  Soutien::RepertoireTemporaire dossier;
+  const Soutien::Issue r = lance_salle({"--walk", "7,3"}, "Si(E, Ouest, Est)\n", dossier);
   // No start scores 32: every free cell, by x then y, is an incomplete start.
   std::string incompletes = "incomplete:";
   for (int x = 1; x <= 8; ++x)
@@ -102,7 +102,7 @@ TEST(CheckExecutable, DrawsTheWalkOfAFixedCase) {
 // A run whose optimal program fails from some starts: longemur-check finds the
 // failing starts that the run's own verification listed, in the same order.
 TEST(CheckExecutable, FindsTheFailingStartsThatTheBatchListed) {
-  const std::string lot = Essais::donnee("check_lot_non_optimal.txt");
+  const std::string lot = Soutien::donnee("check_lot_non_optimal.txt");
   std::string incompletes = "incomplete:";
   const std::string debut = "Parcours non complet a la position ";
   for (std::size_t i = lot.find(debut); i != std::string::npos; i = lot.find(debut, i + 1)) {
@@ -112,9 +112,9 @@ TEST(CheckExecutable, FindsTheFailingStartsThatTheBatchListed) {
   }
   ASSERT_GT(incompletes.size(), std::string("incomplete:").size());
 
-  Essais::RepertoireTemporaire dossier;
-  dossier.ecrit("configuration", Essais::donnee("check_salle.configuration"));
-  const Essais::Issue r = Essais::lance(check, {"--from-batch"}, dossier.chemin(), lot);
+  Soutien::RepertoireTemporaire dossier;
+  dossier.ecrit("configuration", Soutien::donnee("check_salle.configuration"));
+  const Soutien::Issue r = Soutien::lance(check, {"--from-batch"}, dossier.chemin(), lot);
   EXPECT_EQ(r.erreur, "");
   EXPECT_EQ(r.statut, 1);
   const std::size_t p1 = r.sortie.find(
@@ -133,9 +133,9 @@ TEST(CheckExecutable, FindsTheFailingStartsThatTheBatchListed) {
 
 // The other two ends of a walk, and a start on a wall.
 TEST(CheckExecutable, NamesEveryEndOfAWalk) {
-  Essais::RepertoireTemporaire dossier;
-  const Essais::Issue r = lance_salle({"--walk=2,5", "--walk", "4,7"},
-                                      "Nord\n(SI (()\n)\n    (nord)\n    (sud))\n", dossier);
+  Soutien::RepertoireTemporaire dossier;
+  const Soutien::Issue r = lance_salle({"--walk=2,5", "--walk", "4,7"},
+                                       "Nord\n(SI (()\n)\n    (nord)\n    (sud))\n", dossier);
   EXPECT_EQ(r.statut, 1);
   EXPECT_NE(r.sortie.find("walk from (2,5): score 1, 4 cells entered\n"), std::string::npos);
   EXPECT_NE(r.sortie.find("  entered: (2,4) (2,3) (2,2) (2,1)\n"
@@ -153,10 +153,10 @@ TEST(CheckExecutable, NamesEveryEndOfAWalk) {
 }
 
 TEST(CheckExecutable, StatusZeroWhenEveryProgramIsOptimal) {
-  Essais::RepertoireTemporaire dossier;
+  Soutien::RepertoireTemporaire dossier;
   const auto programmes = dossier.ecrit(
       "programmes.txt", "# the wall follower\n" + exemple_1 + "\n" + exemple_1 + "\n");
-  const Essais::Issue r = lance_salle({programmes.string()}, std::nullopt, dossier);
+  const Soutien::Issue r = lance_salle({programmes.string()}, std::nullopt, dossier);
   EXPECT_EQ(r.erreur, "");
   EXPECT_EQ(r.statut, 0);
   EXPECT_NE(r.sortie.find("program 1: " + programmes.string() + ":2\n"), std::string::npos);
@@ -170,8 +170,8 @@ TEST(CheckExecutable, StatusZeroWhenEveryProgramIsOptimal) {
 }
 
 TEST(CheckExecutable, StatusOneWhenOneIsNot) {
-  Essais::RepertoireTemporaire dossier;
-  const Essais::Issue r = lance_salle({"-"}, exemple_1 + " Est", dossier);
+  Soutien::RepertoireTemporaire dossier;
+  const Soutien::Issue r = lance_salle({"-"}, exemple_1 + " Est", dossier);
   EXPECT_EQ(r.statut, 1);
   EXPECT_NE(r.sortie.find("summary: 2 programs, 1 optimal, 1 not optimal\n"), std::string::npos);
 }
@@ -179,10 +179,10 @@ TEST(CheckExecutable, StatusOneWhenOneIsNot) {
 // The optimal program of a run's report and its simplified version: optimal on
 // the run's own grid, not in the example room.
 TEST(CheckExecutable, ChecksTheProgramsOfABatchOutput) {
-  Essais::RepertoireTemporaire dossier;
-  const auto sortie = dossier.ecrit("sortie.txt", Essais::donnee("check_run_seed107.txt"));
-  const auto config = dossier.ecrit("petite", Essais::donnee("check_run.configuration"));
-  const Essais::Issue r = lance_salle(
+  Soutien::RepertoireTemporaire dossier;
+  const auto sortie = dossier.ecrit("sortie.txt", Soutien::donnee("check_run_seed107.txt"));
+  const auto config = dossier.ecrit("petite", Soutien::donnee("check_run.configuration"));
+  const Soutien::Issue r = lance_salle(
       {"--from-batch", "--config", config.string(), sortie.string()}, std::nullopt, dossier);
   EXPECT_EQ(r.erreur, "");
   EXPECT_EQ(r.statut, 0);
@@ -203,7 +203,7 @@ TEST(CheckExecutable, ChecksTheProgramsOfABatchOutput) {
                           "compact: Si(E, Ouest, Est)\n"),
             std::string::npos);
 
-  const Essais::Issue ailleurs =
+  const Soutien::Issue ailleurs =
       lance_salle({"--from-batch", sortie.string()}, std::nullopt, dossier);
   EXPECT_EQ(ailleurs.statut, 1);
   EXPECT_NE(ailleurs.sortie.find("summary: 2 programs, 0 optimal, 2 not optimal\n"),
@@ -259,8 +259,8 @@ TEST(CheckExecutable, StatusTwoOnBadInput) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.erreur);
-    Essais::RepertoireTemporaire dossier;
-    const Essais::Issue r = lance_salle(c.arguments, c.entree, dossier);
+    Soutien::RepertoireTemporaire dossier;
+    const Soutien::Issue r = lance_salle(c.arguments, c.entree, dossier);
     EXPECT_EQ(r.statut, 2);
     EXPECT_EQ(r.sortie, "");
     EXPECT_EQ(r.erreur, c.erreur);
@@ -269,9 +269,9 @@ TEST(CheckExecutable, StatusTwoOnBadInput) {
 
 // A configuration the reader refuses is bad input too, with the reader's message.
 TEST(CheckExecutable, StatusTwoOnABadConfiguration) {
-  Essais::RepertoireTemporaire dossier;
+  Soutien::RepertoireTemporaire dossier;
   dossier.ecrit("configuration", "nb de pgms: 50\nnb d essais deux\n");
-  const Essais::Issue r = Essais::lance(check, {}, dossier.chemin(), std::string("Nord"));
+  const Soutien::Issue r = Soutien::lance(check, {}, dossier.chemin(), std::string("Nord"));
   EXPECT_EQ(r.statut, 2);
   EXPECT_EQ(r.sortie, "");
   EXPECT_TRUE(r.erreur.starts_with("longemur-check: configuration:2: expected ")) << r.erreur;
@@ -280,11 +280,11 @@ TEST(CheckExecutable, StatusTwoOnABadConfiguration) {
 // A miscounted nb cases adj stays the optimum, as in a run, and is shown with a
 // warning: the wall follower's complete walks score 32, not 30.
 TEST(CheckExecutable, KeepsAMiscountedOptimumAndSaysSo) {
-  Essais::RepertoireTemporaire dossier;
+  Soutien::RepertoireTemporaire dossier;
   std::string mal_compte = salle;
   mal_compte.replace(mal_compte.find("nb cases adj: 32"), 16, "nb cases adj: 30");
   dossier.ecrit("configuration", mal_compte);
-  const Essais::Issue r = Essais::lance(check, {}, dossier.chemin(), exemple_1);
+  const Soutien::Issue r = Soutien::lance(check, {}, dossier.chemin(), exemple_1);
   EXPECT_EQ(r.statut, 1);
   EXPECT_NE(r.erreur.find("warning"), std::string::npos) << r.erreur;
   EXPECT_TRUE(r.sortie.starts_with(
@@ -295,8 +295,8 @@ TEST(CheckExecutable, KeepsAMiscountedOptimumAndSaysSo) {
 }
 
 TEST(CheckExecutable, HelpSaysHowToUseIt) {
-  Essais::RepertoireTemporaire dossier;
-  const Essais::Issue r = Essais::lance(check, {"--help"}, dossier.chemin());
+  Soutien::RepertoireTemporaire dossier;
+  const Soutien::Issue r = Soutien::lance(check, {"--help"}, dossier.chemin());
   EXPECT_EQ(r.statut, 0);
   EXPECT_TRUE(r.sortie.starts_with("usage: longemur-check [--config PATH]")) << r.sortie;
   EXPECT_NE(r.sortie.find("Exit status: 0 when every program is optimal"), std::string::npos);

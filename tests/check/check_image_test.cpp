@@ -138,81 +138,81 @@ TEST(CheckImage, DrawsTheGridTheScoresAndEveryWalkWhereTheTextSays) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
-    Essais::RepertoireTemporaire dossier;
+    Soutien::RepertoireTemporaire dossier;
     std::string config = c.configuration;
     if (config.starts_with("nb")) config = dossier.ecrit("grille", config).string();
     std::vector<std::string> arguments = {"--config", config, "--svg", "image.svg"};
     for (const std::string& d : c.departs) arguments.insert(arguments.end(), {"--walk", d});
-    const Essais::Issue r = Essais::lance(check, arguments, dossier.chemin(), c.programme);
+    const Soutien::Issue r = Soutien::lance(check, arguments, dossier.chemin(), c.programme);
     ASSERT_EQ(r.erreur, "");
     ASSERT_LE(r.statut, 1);
     // The picture leaves the text as it is.
     arguments.erase(arguments.begin() + 2, arguments.begin() + 4);
-    EXPECT_EQ(Essais::lance(check, arguments, dossier.chemin(), c.programme).sortie, r.sortie);
+    EXPECT_EQ(Soutien::lance(check, arguments, dossier.chemin(), c.programme).sortie, r.sortie);
 
     const Rapport rapport = lit_rapport(r.sortie);
     ASSERT_EQ(rapport.carte.size(), static_cast<std::size_t>(c.hauteur));
-    const Essais::Document svg = Essais::lit_xml(dossier.lit("image.svg"));
+    const Soutien::Document svg = Soutien::lit_xml(dossier.lit("image.svg"));
     ASSERT_TRUE(svg) << svg.erreurs;
-    const xmlNode* racine = Essais::selectionne(svg, "/svg:svg").at(0);
-    const double cote = std::stod(Essais::attribut(racine, "data-cell"));
-    const double ox = std::stod(Essais::attribut(racine, "data-ox"));
-    const double oy = std::stod(Essais::attribut(racine, "data-oy"));
+    const xmlNode* racine = Soutien::selectionne(svg, "/svg:svg").at(0);
+    const double cote = std::stod(Soutien::attribut(racine, "data-cell"));
+    const double ox = std::stod(Soutien::attribut(racine, "data-ox"));
+    const double oy = std::stod(Soutien::attribut(racine, "data-oy"));
     EXPECT_GE(cote, 3);
     EXPECT_LE(cote * std::max(c.largeur, c.hauteur), 1000);
 
     // One rect per cell, each once, classed and scored as the map says.
-    const auto cases = Essais::selectionne(svg, "//svg:g[@class='cells']/svg:rect");
+    const auto cases = Soutien::selectionne(svg, "//svg:g[@class='cells']/svg:rect");
     ASSERT_EQ(cases.size(), static_cast<std::size_t>(c.largeur * c.hauteur));
     std::map<std::string, int> vues;
     for (const xmlNode* n : cases) {
-      const int x = std::stoi(Essais::attribut(n, "data-x"));
-      const int y = std::stoi(Essais::attribut(n, "data-y"));
+      const int x = std::stoi(Soutien::attribut(n, "data-x"));
+      const int y = std::stoi(Soutien::attribut(n, "data-y"));
       ASSERT_TRUE(x >= 0 && x < c.largeur && y >= 0 && y < c.hauteur);
       ++vues[std::to_string(x) + "," + std::to_string(y)];
-      EXPECT_EQ(std::stod(Essais::attribut(n, "x")), ox + x * cote);
-      EXPECT_EQ(std::stod(Essais::attribut(n, "y")), oy + y * cote);
+      EXPECT_EQ(std::stod(Soutien::attribut(n, "x")), ox + x * cote);
+      EXPECT_EQ(std::stod(Soutien::attribut(n, "y")), oy + y * cote);
       const std::string& texte =
           rapport.carte[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
-      const std::string classe = Essais::attribut(n, "class");
+      const std::string classe = Soutien::attribut(n, "class");
       if (texte == "#") {
         EXPECT_EQ(classe, "wall") << x << "," << y;
       } else {
         EXPECT_EQ(classe, "start") << x << "," << y;
-        EXPECT_EQ(Essais::attribut(n, "data-score"), texte) << x << "," << y;
+        EXPECT_EQ(Soutien::attribut(n, "data-score"), texte) << x << "," << y;
       }
     }
     EXPECT_EQ(vues.size(), cases.size());
 
     // Each walk: its start, its path through the cells entered, its stop and reason.
-    const auto marches = Essais::selectionne(svg, "//svg:g[@class='walk']");
+    const auto marches = Soutien::selectionne(svg, "//svg:g[@class='walk']");
     ASSERT_EQ(marches.size(), rapport.marches.size());
     ASSERT_EQ(marches.size(), c.departs.size());
     for (std::size_t k = 0; k < marches.size(); ++k) {
       const Rapport::Marche& m = rapport.marches[k];
       SCOPED_TRACE("walk from " + m.depart);
       const std::string chemin = "//svg:g[@class='walk'][" + std::to_string(k + 1) + "]";
-      EXPECT_EQ(Essais::attribut(marches[k], "data-from"), c.departs[k]);
+      EXPECT_EQ(Soutien::attribut(marches[k], "data-from"), c.departs[k]);
       const xmlNode* depart =
-          Essais::selectionne(svg, chemin + "/svg:circle[@class='start']").at(0);
-      EXPECT_EQ(Essais::attribut(depart, "data-x") + "," + Essais::attribut(depart, "data-y"),
+          Soutien::selectionne(svg, chemin + "/svg:circle[@class='start']").at(0);
+      EXPECT_EQ(Soutien::attribut(depart, "data-x") + "," + Soutien::attribut(depart, "data-y"),
                 m.depart);
       const xmlNode* trace =
-          Essais::selectionne(svg, chemin + "/svg:polyline[@class='path']").at(0);
-      EXPECT_EQ(mots(Essais::attribut(trace, "data-cells")), m.entrees);
+          Soutien::selectionne(svg, chemin + "/svg:polyline[@class='path']").at(0);
+      EXPECT_EQ(mots(Soutien::attribut(trace, "data-cells")), m.entrees);
       // The drawn points lie in the cells entered, after the start.
-      const std::vector<std::string> points = mots(Essais::attribut(trace, "points"));
+      const std::vector<std::string> points = mots(Soutien::attribut(trace, "points"));
       ASSERT_EQ(points.size(), m.entrees.size() + 1);
       EXPECT_EQ(case_sous(points[0], cote, ox, oy), m.depart);
       for (std::size_t i = 0; i < m.entrees.size(); ++i)
         EXPECT_EQ(case_sous(points[i + 1], cote, ox, oy), m.entrees[i]);
-      const xmlNode* arret = Essais::selectionne(svg, chemin + "/svg:g[@class='stop']").at(0);
-      EXPECT_EQ(Essais::attribut(arret, "data-x") + "," + Essais::attribut(arret, "data-y"),
+      const xmlNode* arret = Soutien::selectionne(svg, chemin + "/svg:g[@class='stop']").at(0);
+      EXPECT_EQ(Soutien::attribut(arret, "data-x") + "," + Soutien::attribut(arret, "data-y"),
                 m.arret);
       // The reason is the stop's tooltip: the picture writes it in full below the grid.
       const xmlNode* raison =
-          Essais::selectionne(svg, chemin + "/svg:g[@class='stop']/svg:title").at(0);
-      EXPECT_EQ(Essais::texte(raison), m.raison);
+          Soutien::selectionne(svg, chemin + "/svg:g[@class='stop']/svg:title").at(0);
+      EXPECT_EQ(Soutien::texte(raison), m.raison);
     }
   }
 }
@@ -221,16 +221,16 @@ TEST(CheckImage, DrawsTheGridTheScoresAndEveryWalkWhereTheTextSays) {
 // several programs, a picture that cannot be written and a grid too large for a
 // picture are refused, leaving no file behind.
 TEST(CheckImage, OnePicturePerProgramInADirectoryAndClearRefusals) {
-  Essais::RepertoireTemporaire dossier;
+  Soutien::RepertoireTemporaire dossier;
   std::filesystem::create_directory(dossier.chemin() / "images");
   const std::string deux = suiveur + "\nSi(E, Ouest, Est)\n";
-  const Essais::Issue r = Essais::lance(check, {"--config", exemple("salle10"), "--svg", "images"},
-                                        dossier.chemin(), deux);
+  const Soutien::Issue r = Soutien::lance(
+      check, {"--config", exemple("salle10"), "--svg", "images"}, dossier.chemin(), deux);
   EXPECT_EQ(r.statut, 1) << r.erreur;
   for (const char* nom : {"images/program-1.svg", "images/program-2.svg"}) {
-    const Essais::Document d = Essais::lit_xml(dossier.lit(nom));
+    const Soutien::Document d = Soutien::lit_xml(dossier.lit(nom));
     ASSERT_TRUE(d) << nom << ": " << d.erreurs;
-    EXPECT_EQ(Essais::selectionne(d, "//svg:g[@class='cells']/svg:rect").size(), 100U);
+    EXPECT_EQ(Soutien::selectionne(d, "//svg:g[@class='cells']/svg:rect").size(), 100U);
   }
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dossier.chemin() / "images"),
                           std::filesystem::directory_iterator()),
@@ -253,8 +253,8 @@ TEST(CheckImage, OnePicturePerProgramInADirectoryAndClearRefusals) {
   };
   for (const Refus& cas : refus) {
     SCOPED_TRACE(cas.message);
-    const Essais::Issue e = Essais::lance(check, {"--config", cas.configuration, "--svg", cas.svg},
-                                          dossier.chemin(), cas.entree);
+    const Soutien::Issue e = Soutien::lance(
+        check, {"--config", cas.configuration, "--svg", cas.svg}, dossier.chemin(), cas.entree);
     EXPECT_EQ(e.statut, 2) << cas.svg;
     EXPECT_TRUE(e.erreur.starts_with(cas.message)) << e.erreur;
     EXPECT_FALSE(std::filesystem::exists(dossier.chemin() / "un.svg"));
@@ -269,24 +269,24 @@ TEST(CheckImage, OnePicturePerProgramInADirectoryAndClearRefusals) {
 // Names from outside (a configuration's path, a file's name) are escaped: the
 // picture stays well-formed and its title says the name as it is.
 TEST(CheckImage, EscapesTheNamesItWrites) {
-  Essais::RepertoireTemporaire dossier;
+  Soutien::RepertoireTemporaire dossier;
   const std::string nom = "salle & <10> \"'.cfg";
-  dossier.ecrit(nom, Essais::lit_fichier(exemple("salle10")));
-  const Essais::Issue r =
-      Essais::lance(check, {"--config", nom, "--svg", "image.svg"}, dossier.chemin(), suiveur);
+  dossier.ecrit(nom, Soutien::lit_fichier(exemple("salle10")));
+  const Soutien::Issue r =
+      Soutien::lance(check, {"--config", nom, "--svg", "image.svg"}, dossier.chemin(), suiveur);
   ASSERT_EQ(r.statut, 0) << r.erreur;
-  const Essais::Document d = Essais::lit_xml(dossier.lit("image.svg"));
+  const Soutien::Document d = Soutien::lit_xml(dossier.lit("image.svg"));
   ASSERT_TRUE(d) << d.erreurs;
-  const auto titre = Essais::selectionne(d, "/svg:svg/svg:title");
+  const auto titre = Soutien::selectionne(d, "/svg:svg/svg:title");
   ASSERT_EQ(titre.size(), 1U);
-  EXPECT_NE(Essais::texte(titre[0]).find("grid: " + nom), std::string::npos);
+  EXPECT_NE(Soutien::texte(titre[0]).find("grid: " + nom), std::string::npos);
 }
 
 namespace {
 
 // The text of a configuration shipped with the examples.
 std::string texte_exemple(const std::string& nom) {
-  return Essais::lit_fichier(exemple(nom));
+  return Soutien::lit_fichier(exemple(nom));
 }
 
 // t without its blanks: the lines a title wraps on lose the blanks they are cut at.
@@ -301,16 +301,16 @@ struct LigneTitre {
   std::vector<std::string> lignes;
   std::string bulle;
 };
-std::vector<LigneTitre> lignes_titre(const Essais::Document& d) {
+std::vector<LigneTitre> lignes_titre(const Soutien::Document& d) {
   std::vector<LigneTitre> r;
-  const auto groupes = Essais::selectionne(d, "/svg:svg/svg:g[@class='title-line']");
+  const auto groupes = Soutien::selectionne(d, "/svg:svg/svg:g[@class='title-line']");
   for (std::size_t i = 0; i < groupes.size(); ++i) {
     const std::string chemin = "/svg:svg/svg:g[@class='title-line'][" + std::to_string(i + 1) + "]";
     LigneTitre l;
-    for (const xmlNode* t : Essais::selectionne(d, chemin + "/svg:text"))
-      l.lignes.push_back(Essais::texte(t));
-    for (const xmlNode* t : Essais::selectionne(d, chemin + "/svg:title"))
-      l.bulle = Essais::texte(t);
+    for (const xmlNode* t : Soutien::selectionne(d, chemin + "/svg:text"))
+      l.lignes.push_back(Soutien::texte(t));
+    for (const xmlNode* t : Soutien::selectionne(d, chemin + "/svg:title"))
+      l.bulle = Soutien::texte(t);
     r.push_back(l);
   }
   return r;
@@ -347,18 +347,18 @@ TEST(CheckImage, NamesOfAnyBytesGiveWellFormedPictures) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.quoi);
-    Essais::RepertoireTemporaire dossier;
+    Soutien::RepertoireTemporaire dossier;
     dossier.ecrit(c.nom, texte_exemple("salle10"));
-    const Essais::Issue r =
-        Essais::lance(check, {"--config", c.nom, "--svg", "image.svg"}, dossier.chemin(), suiveur);
+    const Soutien::Issue r =
+        Soutien::lance(check, {"--config", c.nom, "--svg", "image.svg"}, dossier.chemin(), suiveur);
     ASSERT_EQ(r.statut, 0) << r.erreur;
     const std::string svg = dossier.lit("image.svg");
-    const Essais::Document d = Essais::lit_xml(svg);
+    const Soutien::Document d = Soutien::lit_xml(svg);
     ASSERT_TRUE(d) << d.erreurs;
     // The whole title, and the grid's line of it, say the name as XML can.
-    const auto titre = Essais::selectionne(d, "/svg:svg/svg:title");
+    const auto titre = Soutien::selectionne(d, "/svg:svg/svg:title");
     ASSERT_EQ(titre.size(), 1U);
-    EXPECT_NE(Essais::texte(titre[0]).find("grid: " + c.montre), std::string::npos);
+    EXPECT_NE(Soutien::texte(titre[0]).find("grid: " + c.montre), std::string::npos);
     const std::vector<LigneTitre> lignes = lignes_titre(d);
     ASSERT_EQ(lignes.size(), 3U);
     const LigneTitre& grille = lignes[2];
@@ -389,15 +389,15 @@ TEST(CheckImage, LongTitlesWrapOrAreCutWithTheWholeLineAsTooltip) {
   for (const Cas& c :
        std::vector<Cas>{{"wrapped", long_programme, false}, {"cut", tres_long, true}}) {
     SCOPED_TRACE(c.quoi);
-    Essais::RepertoireTemporaire dossier;
-    const Essais::Issue r =
-        Essais::lance(check, {"--config", exemple("salle10"), "--svg", "image.svg"},
-                      dossier.chemin(), c.programme);
+    Soutien::RepertoireTemporaire dossier;
+    const Soutien::Issue r =
+        Soutien::lance(check, {"--config", exemple("salle10"), "--svg", "image.svg"},
+                       dossier.chemin(), c.programme);
     ASSERT_LE(r.statut, 1) << r.erreur;
-    const Essais::Document d = Essais::lit_xml(dossier.lit("image.svg"));
+    const Soutien::Document d = Soutien::lit_xml(dossier.lit("image.svg"));
     ASSERT_TRUE(d) << d.erreurs;
     const double largeur =
-        std::stod(Essais::attribut(Essais::selectionne(d, "/svg:svg").at(0), "width"));
+        std::stod(Soutien::attribut(Soutien::selectionne(d, "/svg:svg").at(0), "width"));
     const std::vector<LigneTitre> lignes = lignes_titre(d);
     ASSERT_EQ(lignes.size(), 3U);
     const LigneTitre& compact = lignes[1];
@@ -421,28 +421,28 @@ TEST(CheckImage, LongTitlesWrapOrAreCutWithTheWholeLineAsTooltip) {
 // The legend's ticks for the largest nb cases adj a configuration may give:
 // from 0 to it, increasing, none overflowing.
 TEST(CheckImage, TheLegendCountsInSixtyFourBits) {
-  Essais::RepertoireTemporaire dossier;
+  Soutien::RepertoireTemporaire dossier;
   std::string config = texte_exemple("salle10");
   const std::size_t debut = config.find("nb cases adj: ");
   ASSERT_NE(debut, std::string::npos);
   config.replace(debut, config.find('\n', debut) - debut, "nb cases adj: 2147483647");
   dossier.ecrit("grille", config);
-  const Essais::Issue r =
-      Essais::lance(check, {"--config", "grille", "--svg", "image.svg"}, dossier.chemin(), suiveur);
+  const Soutien::Issue r = Soutien::lance(check, {"--config", "grille", "--svg", "image.svg"},
+                                          dossier.chemin(), suiveur);
   ASSERT_EQ(r.statut, 1) << r.erreur;  // no walk scores 2147483647: not optimal
-  const Essais::Document d = Essais::lit_xml(dossier.lit("image.svg"));
+  const Soutien::Document d = Soutien::lit_xml(dossier.lit("image.svg"));
   ASSERT_TRUE(d) << d.erreurs;
   std::vector<long long> graduations;
   for (const xmlNode* n :
-       Essais::selectionne(d, "//svg:g[@class='legend']/svg:text[@class='tick']"))
-    graduations.push_back(std::stoll(Essais::texte(n)));
+       Soutien::selectionne(d, "//svg:g[@class='legend']/svg:text[@class='tick']"))
+    graduations.push_back(std::stoll(Soutien::texte(n)));
   ASSERT_GE(graduations.size(), 2U);
   EXPECT_EQ(graduations.front(), 0);
   EXPECT_EQ(graduations.back(), 2147483647);
   EXPECT_TRUE(std::is_sorted(graduations.begin(), graduations.end()));
   // Every tick inside the scale, 240 pixels from x = 8.
-  for (const xmlNode* n : Essais::selectionne(d, "//svg:text[@class='tick']")) {
-    const double x = std::stod(Essais::attribut(n, "x"));
+  for (const xmlNode* n : Soutien::selectionne(d, "//svg:text[@class='tick']")) {
+    const double x = std::stod(Soutien::attribut(n, "x"));
     EXPECT_GE(x, 8);
     EXPECT_LE(x, 248);
   }

@@ -22,9 +22,9 @@
 
 namespace {
 
-using Essais::lire_prefixe;
-using Main::case_xy;
-using Main::fin_parcours;
+using Commun::CaseXY;
+using Commun::FinParcours;
+using Soutien::lire_prefixe;
 using Typage::prog;
 
 // The walk scores of the second example program on the example grid, rows
@@ -38,8 +38,8 @@ constexpr int table_exemple_2[8][8] = {
 TEST(CarteScores, SecondExampleProgramEqualsTheLiteralWalks) {
   const Eval::grille g = Exemples::grille_exemple();
   const prog p = Exemples::prog_exemple_2();
-  Main::Verificateur v(g, 32);
-  const Main::carte_scores c = v.carte(p);
+  Commun::Verificateur v(g, 32);
+  const Commun::CarteScores c = v.carte(p);
   ASSERT_EQ(c.scores.size(), 10u);
   for (int x = 0; x < 10; ++x) {
     ASSERT_EQ(c.scores[static_cast<std::size_t>(x)].size(), 10u);
@@ -57,7 +57,7 @@ TEST(CarteScores, SecondExampleProgramEqualsTheLiteralWalks) {
   EXPECT_EQ(c.nb_complets, 0);
   EXPECT_FALSE(c.optimal());
 
-  const Main::carte_scores c1 = v.carte(Exemples::prog_exemple_1());
+  const Commun::CarteScores c1 = v.carte(Exemples::prog_exemple_1());
   EXPECT_EQ(c1.nb_complets, 60);
   EXPECT_TRUE(c1.optimal());
 }
@@ -66,11 +66,11 @@ TEST(CarteScores, SecondExampleProgramEqualsTheLiteralWalks) {
 // equals the literal walks.
 TEST(CarteScores, RandomProgramsEqualTheLiteralWalks) {
   const Eval::grille g = Exemples::grille_exemple();
-  Main::Verificateur v(g, 32);
+  Commun::Verificateur v(g, 32);
   Plateforme::Generateur gen(2024);
   for (int i = 0; i < 150; ++i) {
-    const prog p = Essais::arbre_aleatoire(gen, 1 + i % 7);
-    const Main::carte_scores c = v.carte(p);
+    const prog p = Soutien::arbre_aleatoire(gen, 1 + i % 7);
+    const Commun::CarteScores c = v.carte(p);
     int complets = 0;
     for (int x = 1; x <= 8; ++x)
       for (int y = 1; y <= 8; ++y) {
@@ -87,7 +87,7 @@ TEST(CarteScores, RandomProgramsEqualTheLiteralWalks) {
 // A walk that earns more than nb_adj is no more complete than one that earns less.
 TEST(CarteScores, OnlyTheExactCountIsComplete) {
   const Eval::grille g = Exemples::grille_exemple();
-  Main::Verificateur v(g, 31);
+  Commun::Verificateur v(g, 31);
   EXPECT_EQ(v.carte(Exemples::prog_exemple_1()).nb_complets, 0);
 }
 
@@ -100,45 +100,45 @@ TEST(TraceParcours, AgreesWithTheLiteralWalk) {
   std::vector<prog> progs;
   progs.push_back(Exemples::prog_exemple_1());
   progs.push_back(Exemples::prog_exemple_2());
-  for (int i = 0; i < 120; ++i) progs.push_back(Essais::arbre_aleatoire(gen, 1 + i % 6));
+  for (int i = 0; i < 120; ++i) progs.push_back(Soutien::arbre_aleatoire(gen, 1 + i % 6));
   for (const Typage::prog& p : progs)
     for (int x = 0; x < 10; ++x)
       for (int y = 0; y < 10; ++y) {
         SCOPED_TRACE(Util::compact(p) + " from " + std::to_string(x) + "," + std::to_string(y));
-        const Main::parcours w = Main::trace_parcours(g, x, y, p);
+        const Commun::Parcours w = Commun::trace_parcours(g, x, y, p);
         ASSERT_EQ(w.score, Eval::eval_prog(g, x, y, p));
-        EXPECT_EQ(w.depart, (case_xy{x, y}));
+        EXPECT_EQ(w.depart, (CaseXY{x, y}));
         if (g[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] != 0) {
-          EXPECT_EQ(w.fin, fin_parcours::PasDeDepart);
+          EXPECT_EQ(w.fin, FinParcours::PasDeDepart);
           EXPECT_TRUE(w.entrees.empty());
           continue;
         }
-        case_xy ici = w.depart;
+        CaseXY ici = w.depart;
         std::set<std::pair<int, int>> vues;
-        for (const case_xy& e : w.entrees) {
+        for (const CaseXY& e : w.entrees) {
           ASSERT_EQ(std::abs(e.x - ici.x) + std::abs(e.y - ici.y), 1);
           ASSERT_TRUE(vues.insert({e.x, e.y}).second);
           ici = e;
         }
         const Eval::resultat d = w.decision;
         switch (w.fin) {
-          case fin_parcours::Decision:
+          case FinParcours::Decision:
             EXPECT_FALSE(Eval::est_mouvement(d));
             break;
-          case fin_parcours::Mur:
+          case FinParcours::Mur:
             EXPECT_TRUE(Eval::est_mouvement(d));
             EXPECT_NE(g[static_cast<std::size_t>(w.cible.x)][static_cast<std::size_t>(w.cible.y)],
                       0);
             break;
-          case fin_parcours::DejaEntree:
+          case FinParcours::DejaEntree:
             ASSERT_GE(w.etape_cible, 1);
             ASSERT_LE(w.etape_cible, static_cast<int>(w.entrees.size()));
             EXPECT_EQ(w.entrees[static_cast<std::size_t>(w.etape_cible - 1)], w.cible);
             break;
-          case fin_parcours::PasDeDepart:
+          case FinParcours::PasDeDepart:
             ADD_FAILURE() << "no walk from a free cell";
         }
-        if (w.fin != fin_parcours::Decision) {
+        if (w.fin != FinParcours::Decision) {
           EXPECT_EQ(std::abs(w.cible.x - ici.x) + std::abs(w.cible.y - ici.y), 1);
         }
       }
@@ -147,41 +147,41 @@ TEST(TraceParcours, AgreesWithTheLiteralWalk) {
 TEST(TraceParcours, TheWalksOfTheWalkRules) {
   const Eval::grille g = Exemples::grille_exemple();
   {
-    const Main::parcours w = Main::trace_parcours(g, 2, 5, lire_prefixe("Nord"));
-    EXPECT_EQ(w.entrees, (std::vector<case_xy>{{2, 4}, {2, 3}, {2, 2}, {2, 1}}));
+    const Commun::Parcours w = Commun::trace_parcours(g, 2, 5, lire_prefixe("Nord"));
+    EXPECT_EQ(w.entrees, (std::vector<CaseXY>{{2, 4}, {2, 3}, {2, 2}, {2, 1}}));
     EXPECT_EQ(w.score, 1);
-    EXPECT_EQ(w.fin, fin_parcours::Mur);
-    EXPECT_EQ(w.cible, (case_xy{2, 0}));
+    EXPECT_EQ(w.fin, FinParcours::Mur);
+    EXPECT_EQ(w.cible, (CaseXY{2, 0}));
     EXPECT_EQ(w.decision, Eval::resultat::VersNord);
   }
   {
     // East is a wall at (8, 3), so it goes back west into its unmarked start,
     // where east looks free again: the move is refused, (8, 3) was entered at step 1.
-    const Main::parcours w = Main::trace_parcours(g, 7, 3, lire_prefixe("Si E Ouest Est"));
-    EXPECT_EQ(w.entrees, (std::vector<case_xy>{{8, 3}, {7, 3}}));
+    const Commun::Parcours w = Commun::trace_parcours(g, 7, 3, lire_prefixe("Si E Ouest Est"));
+    EXPECT_EQ(w.entrees, (std::vector<CaseXY>{{8, 3}, {7, 3}}));
     EXPECT_EQ(w.score, 1);
-    EXPECT_EQ(w.fin, fin_parcours::DejaEntree);
-    EXPECT_EQ(w.cible, (case_xy{8, 3}));
+    EXPECT_EQ(w.fin, FinParcours::DejaEntree);
+    EXPECT_EQ(w.cible, (CaseXY{8, 3}));
     EXPECT_EQ(w.etape_cible, 1);
   }
   {
-    const Main::parcours w = Main::trace_parcours(g, 1, 1, Exemples::prog_exemple_1());
+    const Commun::Parcours w = Commun::trace_parcours(g, 1, 1, Exemples::prog_exemple_1());
     ASSERT_EQ(w.entrees.size(), 32u);
-    EXPECT_EQ(w.entrees.front(), (case_xy{2, 1}));
-    EXPECT_EQ(w.entrees.back(), (case_xy{1, 1}));
+    EXPECT_EQ(w.entrees.front(), (CaseXY{2, 1}));
+    EXPECT_EQ(w.entrees.back(), (CaseXY{1, 1}));
     EXPECT_EQ(w.score, 32);
-    EXPECT_EQ(w.fin, fin_parcours::DejaEntree);
-    EXPECT_EQ(w.cible, (case_xy{2, 1}));
+    EXPECT_EQ(w.fin, FinParcours::DejaEntree);
+    EXPECT_EQ(w.cible, (CaseXY{2, 1}));
   }
   for (const char* p : {"Vide", "Zero", "Un", "NE", "Et N Nord"}) {
-    const Main::parcours w = Main::trace_parcours(g, 3, 3, lire_prefixe(p));
+    const Commun::Parcours w = Commun::trace_parcours(g, 3, 3, lire_prefixe(p));
     EXPECT_TRUE(w.entrees.empty()) << p;
-    EXPECT_EQ(w.fin, fin_parcours::Decision) << p;
+    EXPECT_EQ(w.fin, FinParcours::Decision) << p;
   }
-  EXPECT_EQ(Main::trace_parcours(g, 3, 3, lire_prefixe("Vide")).decision, Eval::resultat::Rien);
-  EXPECT_EQ(Main::trace_parcours(g, 3, 3, lire_prefixe("Un")).decision, Eval::resultat::Vrai);
-  EXPECT_EQ(Main::trace_parcours(g, 4, 7, lire_prefixe("Nord")).fin, fin_parcours::PasDeDepart);
-  EXPECT_EQ(Main::trace_parcours(g, -1, 30, lire_prefixe("Nord")).fin, fin_parcours::PasDeDepart);
+  EXPECT_EQ(Commun::trace_parcours(g, 3, 3, lire_prefixe("Vide")).decision, Eval::resultat::Rien);
+  EXPECT_EQ(Commun::trace_parcours(g, 3, 3, lire_prefixe("Un")).decision, Eval::resultat::Vrai);
+  EXPECT_EQ(Commun::trace_parcours(g, 4, 7, lire_prefixe("Nord")).fin, FinParcours::PasDeDepart);
+  EXPECT_EQ(Commun::trace_parcours(g, -1, 30, lire_prefixe("Nord")).fin, FinParcours::PasDeDepart);
 }
 
 // A free border cell is no start, and a walk never enters it: the border stops
@@ -193,17 +193,17 @@ TEST(TraceParcours, FreeBorderCellsAreNeitherStartsNorEntered) {
     for (int y = 1; y <= 2; ++y) g[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] = 0;
   g[0][1] = 0;
   g[2][0] = 0;
-  const Main::parcours w = Main::trace_parcours(g, 2, 2, lire_prefixe("Nord"));
-  EXPECT_EQ(w.entrees, (std::vector<case_xy>{{2, 1}}));
-  EXPECT_EQ(w.fin, fin_parcours::Mur);
-  EXPECT_EQ(w.cible, (case_xy{2, 0}));
+  const Commun::Parcours w = Commun::trace_parcours(g, 2, 2, lire_prefixe("Nord"));
+  EXPECT_EQ(w.entrees, (std::vector<CaseXY>{{2, 1}}));
+  EXPECT_EQ(w.fin, FinParcours::Mur);
+  EXPECT_EQ(w.cible, (CaseXY{2, 0}));
   EXPECT_EQ(w.score, Eval::eval_prog(g, 2, 2, lire_prefixe("Nord")));
-  EXPECT_EQ(Main::trace_parcours(g, 0, 1, lire_prefixe("Est")).fin, fin_parcours::PasDeDepart);
+  EXPECT_EQ(Commun::trace_parcours(g, 0, 1, lire_prefixe("Est")).fin, FinParcours::PasDeDepart);
 
-  Main::Verificateur v(g, Eval::nb_cases_a_visiter(g));
-  const Main::carte_scores c = v.carte(lire_prefixe("Ouest"));
+  Commun::Verificateur v(g, Eval::nb_cases_a_visiter(g));
+  const Commun::CarteScores c = v.carte(lire_prefixe("Ouest"));
   std::ostringstream carte;
-  Main::affiche_carte(g, c, carte);
+  Commun::affiche_carte(g, c, carte);
   EXPECT_EQ(carte.str(),
             "    0 1 2 3 4\n"
             "  0 # # . # #\n"
@@ -211,7 +211,7 @@ TEST(TraceParcours, FreeBorderCellsAreNeitherStartsNorEntered) {
             "  2 # 0 1 2 #\n"
             "  3 # # # # #\n");
   std::ostringstream marche;
-  Main::affiche_parcours(g, Main::trace_parcours(g, 0, 1, lire_prefixe("Est")), marche);
+  Commun::affiche_parcours(g, Commun::trace_parcours(g, 0, 1, lire_prefixe("Est")), marche);
   EXPECT_EQ(marche.str(),
             "walk from (0,1): no walk, the start is a free cell of the border; "
             "score 0\n");
@@ -220,13 +220,13 @@ TEST(TraceParcours, FreeBorderCellsAreNeitherStartsNorEntered) {
 TEST(TraceParcours, RaggedGridRejected) {
   Eval::grille g = Exemples::grille_exemple();
   g[3].pop_back();
-  EXPECT_THROW(Main::trace_parcours(g, 1, 1, lire_prefixe("Est")), std::invalid_argument);
-  EXPECT_THROW(Main::Verificateur(g, 32), std::invalid_argument);
+  EXPECT_THROW(Commun::trace_parcours(g, 1, 1, lire_prefixe("Est")), std::invalid_argument);
+  EXPECT_THROW(Commun::Verificateur(g, 32), std::invalid_argument);
 }
 
 TEST(ProgsDuLot, ReadsTheReportOfARun) {
-  const std::string texte = Essais::donnee("check_run_seed107.txt");
-  const std::vector<Main::prog_du_lot> r = Main::progs_du_lot(texte);
+  const std::string texte = Soutien::donnee("check_run_seed107.txt");
+  const std::vector<Commun::ProgDuLot> r = Commun::progs_du_lot(texte);
   ASSERT_EQ(r.size(), 2u);
   EXPECT_EQ(Util::compact(r[0].pgm), "Si(E, Ouest, Non(Si(Est, Si(Nord, Est, Ouest), S)))");
   EXPECT_EQ(r[0].ligne, 18);
@@ -276,7 +276,7 @@ TEST(ProgsDuLot, ReadsEveryReportOfABatch) {
       "    (ouest)\n"
       "    (est))\n"
       " 0 |  0\n 1 |  0\n";
-  const std::vector<Main::prog_du_lot> r = Main::progs_du_lot(texte);
+  const std::vector<Commun::ProgDuLot> r = Commun::progs_du_lot(texte);
   ASSERT_EQ(r.size(), 6u);
   const std::vector<std::string> compacts = {
       "Est", "Est", "Non(Vide)", "Vide", "Si(E, Ouest, Est)", "Si(E, Ouest, Est)"};
@@ -293,7 +293,7 @@ TEST(ProgsDuLot, ReadsEveryReportOfABatch) {
     EXPECT_EQ(r[i].simplifie, i % 2 == 1);
     EXPECT_EQ(r[i].verdict, verdicts[i]);
   }
-  EXPECT_TRUE(Main::progs_du_lot("Generation  0 : ...\n 0 |  0\n").empty());
+  EXPECT_TRUE(Commun::progs_du_lot("Generation  0 : ...\n 0 |  0\n").empty());
 }
 
 TEST(ProgsDuLot, RefusesAReportOfAnotherLayout) {
@@ -323,7 +323,7 @@ TEST(ProgsDuLot, RefusesAReportOfAnotherLayout) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.texte);
-    EXPECT_THROW_MSG(Main::progs_du_lot(c.texte), Util::ErreurLecture, c.message);
+    EXPECT_THROW_MSG(Commun::progs_du_lot(c.texte), Util::ErreurLecture, c.message);
   }
 }
 

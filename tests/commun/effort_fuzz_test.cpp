@@ -10,12 +10,12 @@
 
 namespace {
 
-using EssaisEffort::erreur;
+using SoutienEffort::erreur;
 
 // A statistics line cut by a run of NUL bytes: quoted raw, the line cut the
 // message short at its first NUL (what() is a C string), losing what was read.
 TEST(LireLotFuzz, NulBytesInAQuotedLineAreWrittenAsEscapes) {
-  const std::string m = erreur(Essais::donnee("fuzz_lot_octets_nuls.txt"));
+  const std::string m = erreur(Soutien::donnee("fuzz_lot_octets_nuls.txt"));
   EXPECT_TRUE(m.starts_with("t:5: expected the statistics line of generation 2")) << m;
   EXPECT_NE(m.find("found \"Generation  2 : score max=  2 moy=0\\x00\\x00"), std::string::npos)
       << m;

@@ -10,8 +10,8 @@
 
 namespace {
 
-using Essais::donnee;
-using EssaisEffort::erreur;
+using Soutien::donnee;
+using SoutienEffort::erreur;
 
 // The text up to and including the line that starts with debut (its n-th occurrence).
 std::string jusqua(const std::string& texte, const std::string& debut, int n = 1) {
@@ -31,9 +31,9 @@ TEST(LireLot, RecordsOfTwoRealRuns) {
                             "\n----------====test 1====---------\n" + donnee("effort_echec.txt") +
                             " 0 | 14\n 1 |  0\nGeneration moy : 14.000000\n"
                             "1 pgm trouves sur 2 essais";
-  const Main::lot_lu lot = Main::lire_lot(std::string_view(texte), "t");
-  ASSERT_EQ(lot.essais.size(), 2u);
-  const Main::essai_lu& a = lot.essais[0];
+  const Commun::LotLu lot = Commun::lire_lot(std::string_view(texte), "t");
+  ASSERT_EQ(lot.courses.size(), 2u);
+  const Commun::CourseLue& a = lot.courses[0];
   EXPECT_EQ(a.ligne_entete, 2u);
   EXPECT_EQ(a.succes, 14);
   ASSERT_EQ(a.generations.size(), 15u);
@@ -43,7 +43,7 @@ TEST(LireLot, RecordsOfTwoRealRuns) {
   EXPECT_DOUBLE_EQ(a.generations[14].haut_moy, 4.4);
   EXPECT_EQ(a.nb_rapports, 1);
   EXPECT_EQ(a.nb_rapports_non_optimaux, 0);
-  const Main::essai_lu& b = lot.essais[1];
+  const Commun::CourseLue& b = lot.courses[1];
   EXPECT_EQ(b.numero, 1);
   EXPECT_FALSE(b.succes.has_value());
   ASSERT_EQ(b.generations.size(), 15u);  // the reduction notice is not a generation
@@ -56,32 +56,32 @@ TEST(LireLot, RecordsOfTwoRealRuns) {
 
 TEST(LireLot, SuccessInGenerationZeroIsReadFromItsSection) {
   // The summary gives 0 for run 1, as for the failed run 0.
-  const Main::lot_lu lot = Main::lire_lot(EssaisEffort::lot({std::nullopt, 0, 12}), "t");
-  EXPECT_FALSE(lot.essais[0].succes.has_value());
-  EXPECT_EQ(lot.essais[1].succes, 0);
-  EXPECT_EQ(lot.essais[1].generations.size(), 1u);
-  EXPECT_EQ(lot.essais[2].succes, 12);
+  const Commun::LotLu lot = Commun::lire_lot(SoutienEffort::lot({std::nullopt, 0, 12}), "t");
+  EXPECT_FALSE(lot.courses[0].succes.has_value());
+  EXPECT_EQ(lot.courses[1].succes, 0);
+  EXPECT_EQ(lot.courses[1].generations.size(), 1u);
+  EXPECT_EQ(lot.courses[2].succes, 12);
 }
 
 TEST(LireLot, NoSuccessMeanAsNanOrMinusNanAndCarriageReturns) {
-  const std::string texte = EssaisEffort::lot({std::nullopt, std::nullopt});
+  const std::string texte = SoutienEffort::lot({std::nullopt, std::nullopt});
   ASSERT_NE(texte.find("Generation moy : nan\n"), std::string::npos);
-  EXPECT_EQ(Main::lire_lot(texte, "t").essais.size(), 2u);
-  EXPECT_EQ(Main::lire_lot(remplace(texte, ": nan", ": -nan"), "t").essais.size(), 2u);
+  EXPECT_EQ(Commun::lire_lot(texte, "t").courses.size(), 2u);
+  EXPECT_EQ(Commun::lire_lot(remplace(texte, ": nan", ": -nan"), "t").courses.size(), 2u);
   std::string crlf;
-  for (const char c : EssaisEffort::lot({3, std::nullopt}))
+  for (const char c : SoutienEffort::lot({3, std::nullopt}))
     crlf += c == '\n' ? "\r\n" : std::string(1, c);
-  EXPECT_EQ(Main::lire_lot(crlf, "t").essais[0].succes, 3);
+  EXPECT_EQ(Commun::lire_lot(crlf, "t").courses[0].succes, 3);
 }
 
 TEST(LireLot, HeadersWithoutTheLineFeedInFrontReadTheSame) {
   const std::vector<std::optional<int>> s = {3, std::nullopt, 0, 14};
-  const Main::lot_lu a = Main::lire_lot(EssaisEffort::lot(s, true), "a");
-  const Main::lot_lu b = Main::lire_lot(EssaisEffort::lot(s, false), "b");
-  ASSERT_EQ(a.essais.size(), b.essais.size());
-  for (std::size_t k = 0; k < a.essais.size(); ++k) {
-    EXPECT_EQ(a.essais[k].succes, b.essais[k].succes);
-    EXPECT_EQ(a.essais[k].generations.size(), b.essais[k].generations.size());
+  const Commun::LotLu a = Commun::lire_lot(SoutienEffort::lot(s, true), "a");
+  const Commun::LotLu b = Commun::lire_lot(SoutienEffort::lot(s, false), "b");
+  ASSERT_EQ(a.courses.size(), b.courses.size());
+  for (std::size_t k = 0; k < a.courses.size(); ++k) {
+    EXPECT_EQ(a.courses[k].succes, b.courses[k].succes);
+    EXPECT_EQ(a.courses[k].generations.size(), b.courses[k].generations.size());
   }
 }
 
@@ -100,18 +100,18 @@ TEST(LireLot, SeveralReportsFailedChecksAndTheEmptyProgram) {
       "(()\n"
       ")\n";
   const std::string texte =
-      remplace(EssaisEffort::lot({5, std::nullopt}), "\n\n----------====test 1",
+      remplace(SoutienEffort::lot({5, std::nullopt}), "\n\n----------====test 1",
                "\n" + rapport_echoue + "\n----------====test 1");
-  const Main::lot_lu lot = Main::lire_lot(std::string_view(texte), "t");
-  EXPECT_EQ(lot.essais[0].succes, 5);
-  EXPECT_EQ(lot.essais[0].nb_rapports, 2);
-  EXPECT_EQ(lot.essais[0].nb_rapports_non_optimaux, 1);
+  const Commun::LotLu lot = Commun::lire_lot(std::string_view(texte), "t");
+  EXPECT_EQ(lot.courses[0].succes, 5);
+  EXPECT_EQ(lot.courses[0].nb_rapports, 2);
+  EXPECT_EQ(lot.courses[0].nb_rapports_non_optimaux, 1);
 }
 
 TEST(LireLot, CutShortInsideARunSaysWhereAndWhatWasRead) {
   // Lines: 1 empty, 2 header 0, 3-18 run 0 (15 statistics lines and a
   // reduction notice), 19 empty, 20 header 1, 21-24 generations 0 to 3 of run 1.
-  const std::string texte = jusqua(EssaisEffort::lot({std::nullopt, 5}), "Generation  3", 2);
+  const std::string texte = jusqua(SoutienEffort::lot({std::nullopt, 5}), "Generation  3", 2);
   EXPECT_EQ(erreur(texte),
             "t: cut short: the input ends after line 24 where the statistics line of generation 4 "
             "(\"Generation  4 : ...\"), \"Programmes trop longs -> reduction \", \"Programme(s) "
@@ -144,7 +144,7 @@ struct CasRefus {
 };
 
 TEST(LireLot, RefusesCutOrAlteredOutputs) {
-  const std::string bon = EssaisEffort::lot({std::nullopt, 2, 0});
+  const std::string bon = SoutienEffort::lot({std::nullopt, 2, 0});
   ASSERT_EQ(erreur(bon), "(accepted)");
   // Lines of bon: 1 empty, 2 header 0, 3-18 run 0, 19 empty, 20 header 1,
   // 21-23 generations 0-2, 24 "Programme(s) optimal(s) trouve(s):", 25 dashes,

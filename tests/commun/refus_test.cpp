@@ -19,7 +19,7 @@
 
 namespace {
 
-const Main::Outil outil{"longemur-x", "usage: longemur-x FILE\n"};
+const Commun::Outil outil{"longemur-x", "usage: longemur-x FILE\n"};
 
 // A stream on /dev/full through the buffer of the tools' standard output,
 // which remembers why its first write failed.
@@ -50,15 +50,16 @@ struct Cas {
 TEST(Refus, SaidOnceWithTheToolsNameAndItsStatus) {
   const std::vector<Cas> cas = {
       {"normal end", [](std::ostream& out) { return out << "table\n", 1; }, 1, ""},
-      {"refusal", [](std::ostream&) -> int { throw Main::Refus("lot.txt: cut short at line 3"); },
+      {"refusal", [](std::ostream&) -> int { throw Commun::Refus("lot.txt: cut short at line 3"); },
        2, "longemur-x: lot.txt: cut short at line 3\n"},
-      {"refusal of its own status", [](std::ostream&) -> int { throw Main::Refus("no figure", 1); },
-       1, "longemur-x: no figure\n"},
+      {"refusal of its own status",
+       [](std::ostream&) -> int { throw Commun::Refus("no figure", 1); }, 1,
+       "longemur-x: no figure\n"},
       // A name in the message cannot drive the terminal.
-      {"escaped", [](std::ostream&) -> int { throw Main::Refus("a\x1b[2Jb: no such file"); }, 2,
+      {"escaped", [](std::ostream&) -> int { throw Commun::Refus("a\x1b[2Jb: no such file"); }, 2,
        "longemur-x: a\\x1b[2Jb: no such file\n"},
       {"command line",
-       [](std::ostream&) -> int { throw Main::ErreurOptions("unknown option '--x'"); }, 2,
+       [](std::ostream&) -> int { throw Commun::ErreurOptions("unknown option '--x'"); }, 2,
        "longemur-x: unknown option '--x'\nusage: longemur-x FILE\n"},
       {"lost output thrown",
        [](std::ostream&) -> int {
@@ -69,7 +70,7 @@ TEST(Refus, SaidOnceWithTheToolsNameAndItsStatus) {
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
     std::ostringstream out, err;
-    EXPECT_EQ(Main::execute_outil(
+    EXPECT_EQ(Commun::execute_outil(
                   outil, [&] { return c.corps(out); }, out, err),
               c.statut);
     EXPECT_EQ(err.str(), c.erreur);
@@ -83,11 +84,11 @@ TEST(Refus, AStandardOutputThatFailsAtTheEndIsSaidAndGivesStatusTwo) {
     if (!plein.ouvert()) GTEST_SKIP() << "no /dev/full";
     std::ostream& out = plein.out;
     std::ostringstream err;
-    const int statut = Main::execute_outil(
+    const int statut = Commun::execute_outil(
         outil,
         [&] {
           out << "table\n";
-          if (refuse) throw Main::Refus("no page written to p.html: a directory", 3);
+          if (refuse) throw Commun::Refus("no page written to p.html: a directory", 3);
           return 0;
         },
         out, err);
@@ -100,14 +101,14 @@ TEST(Refus, AStandardOutputThatFailsAtTheEndIsSaidAndGivesStatusTwo) {
 
 TEST(Refus, AFaultGoesOnToTheCallerUnlessStandardOutputFailedFirst) {
   std::ostringstream out, err;
-  EXPECT_THROW(Main::execute_outil(
+  EXPECT_THROW(Commun::execute_outil(
                    outil, []() -> int { throw std::logic_error("a fault"); }, out, err),
                std::logic_error);
   EXPECT_EQ(err.str(), "");
 
   Plein plein;
   if (!plein.ouvert()) GTEST_SKIP() << "no /dev/full";
-  const int statut = Main::execute_outil(
+  const int statut = Commun::execute_outil(
       outil,
       [&]() -> int {
         plein.out << "table\n";

@@ -36,20 +36,20 @@ TEST(TexteXml, KeepsUtf8AndReplacesWhatXmlCannotHold) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.quoi);
-    EXPECT_EQ(Main::texte_xml(c.entree), c.sortie) << c.quoi;
-    EXPECT_EQ(Main::texte_xml(c.sortie), c.sortie) << c.quoi;
+    EXPECT_EQ(Commun::texte_xml(c.entree), c.sortie) << c.quoi;
+    EXPECT_EQ(Commun::texte_xml(c.sortie), c.sortie) << c.quoi;
   }
-  EXPECT_EQ(Main::echappe_xml("<a href=\"x\">&'\xFF"),
+  EXPECT_EQ(Commun::echappe_xml("<a href=\"x\">&'\xFF"),
             "&lt;a href=&quot;x&quot;&gt;&amp;&#39;" + fffd);
 }
 
 TEST(TexteXml, CountsAndCutsCharacters) {
   const std::string t = "a\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x8C\x8Dz";  // a é 漢 🌍 z
-  EXPECT_EQ(Main::nb_caracteres(t), 5U);
+  EXPECT_EQ(Commun::nb_caracteres(t), 5U);
   const std::vector<std::string> debuts = {
       "", "a", "a\xC3\xA9", "a\xC3\xA9\xE6\xBC\xA2", "a\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x8C\x8D", t, t};
   for (std::size_t n = 0; n < debuts.size(); ++n)
-    EXPECT_EQ(Main::debut_caracteres(t, n), debuts[n]) << n;
+    EXPECT_EQ(Commun::debut_caracteres(t, n), debuts[n]) << n;
 }
 
 // Random bytes, weighted toward those that make and break UTF-8: the text
@@ -65,16 +65,16 @@ TEST(TexteXml, AnyBytesGiveWellFormedXmlText) {
     std::string t;
     for (std::size_t i = longueur(gen); i > 0; --i)
       t += pile(gen) ? octets[choix(gen)] : static_cast<char>(quelconque(gen));
-    const std::string v = Main::texte_xml(t);
-    ASSERT_EQ(Main::texte_xml(v), v);
-    const Essais::Document d =
-        Essais::lit_xml("<t a=\"" + Main::echappe_xml(t) + "\">" + Main::echappe_xml(t) + "</t>");
+    const std::string v = Commun::texte_xml(t);
+    ASSERT_EQ(Commun::texte_xml(v), v);
+    const Soutien::Document d = Soutien::lit_xml("<t a=\"" + Commun::echappe_xml(t) + "\">" +
+                                                 Commun::echappe_xml(t) + "</t>");
     ASSERT_TRUE(d) << d.erreurs;
-    const std::size_t n = Main::nb_caracteres(v);
+    const std::size_t n = Commun::nb_caracteres(v);
     for (std::size_t m = 0; m <= n; ++m) {
-      const std::string_view debut = Main::debut_caracteres(v, m);
-      ASSERT_EQ(Main::nb_caracteres(debut), m);
-      ASSERT_EQ(Main::texte_xml(debut), debut);  // never inside a character
+      const std::string_view debut = Commun::debut_caracteres(v, m);
+      ASSERT_EQ(Commun::nb_caracteres(debut), m);
+      ASSERT_EQ(Commun::texte_xml(debut), debut);  // never inside a character
     }
   }
 }

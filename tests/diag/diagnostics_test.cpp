@@ -15,19 +15,19 @@
 #include "experiment/lot.hpp"
 #include "genetics/genetique.hpp"
 #include "platform/sortie.hpp"
-#include "tests/support/essais_driver.hpp"
 #include "tests/support/exceptions.hpp"
+#include "tests/support/programmes.hpp"
 #include "trees/util.hpp"
 #include "world/exemples.hpp"
 
 namespace {
 
-using EssaisDriver::lignes;
+using SoutienProgrammes::lignes;
 
 // A context writing into a string, reading chemin, its seeds counted.
 struct Banc {
   std::ostringstream out;
-  Main::Contexte ctx;
+  Experience::Contexte ctx;
   int seeds = 0;
   explicit Banc(const std::string& chemin = "configuration") {
     ctx.out = &out;
@@ -53,7 +53,7 @@ std::string ancienne(int nb_pgms, int nb_essais, int nb_part) {
 
 TEST(Test1, TheExampleProgramCompletesFromEveryFreeCell) {
   Banc b;
-  Main::test1(b.ctx);
+  Diag::test1(b.ctx);
   std::string attendu = Util::texte(Exemples::prog_exemple_1());
   const Eval::grille g = Exemples::grille_exemple();
   for (int x = 1; x <= 8; ++x)
@@ -64,9 +64,9 @@ TEST(Test1, TheExampleProgramCompletesFromEveryFreeCell) {
 }
 
 TEST(Test2, EchoesTheTenLineLayoutThenPrintsTheGridByRows) {
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   Banc b(dir.ecrit("c", ancienne(12, 5, 4)).string());
-  Main::test2(b.ctx);
+  Diag::test2(b.ctx);
   std::string attendu =
       "nb de pgms: 12\nnb_essais: 5\nnb_immort: 3\nnb_part: 4\nprof: 4\ntype_pgm_init: 2\n"
       "max_gen: 9\nnb_adj: 32\n";
@@ -81,20 +81,20 @@ TEST(Test2, EchoesTheTenLineLayoutThenPrintsTheGridByRows) {
 TEST(Test2, ElevenLineFileStopsAtItsFifthLineAfterTheFirstEchoes) {
   const std::string chemin = std::string(LONGEMUR_TEST_DATA) + "/run_vecteurs.configuration";
   Banc b(chemin);
-  EXPECT_THROW(Main::test2(b.ctx), Main::ErreurConfiguration);
+  EXPECT_THROW(Diag::test2(b.ctx), Experience::ErreurConfiguration);
   EXPECT_EQ(b.out.str(), "nb de pgms: 50\nnb_essais: 2\nnb_immort: 5\nnb_part: 4\n");
-  for (auto routine : {Main::test3, Main::test6}) {
+  for (auto routine : {Diag::test3, Diag::test6}) {
     Banc c(chemin);
-    EXPECT_THROW(routine(c.ctx), Main::ErreurConfiguration);
+    EXPECT_THROW(routine(c.ctx), Experience::ErreurConfiguration);
     EXPECT_EQ(c.out.str(), "");
     EXPECT_EQ(c.seeds, 0);  // the file is read before the generator is seeded
   }
 }
 
 TEST(Test3, ScoresBothExamplesWithOneSeeding) {
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   Banc b(dir.ecrit("c", ancienne(12, 5, 4)).string());
-  Main::test3(b.ctx);
+  Diag::test3(b.ctx);
   Plateforme::Generateur gen(1001);
   const Eval::grille g = Exemples::grille_exemple();
   const int s1 = Eval::score_prog(gen, g, 10, 10, 5, Exemples::prog_exemple_1());
@@ -106,7 +106,7 @@ TEST(Test3, ScoresBothExamplesWithOneSeeding) {
 
 TEST(Test4, PrintsBothTablesAndStopsAtTheLookupOfTheTotal) {
   Banc b;
-  EXPECT_THROW_MSG(Main::test4(b.ctx), Typage::ValeurHorsTab, "Typage.ValeurHorsTab(1000, 1000)");
+  EXPECT_THROW_MSG(Diag::test4(b.ctx), Typage::ValeurHorsTab, "Typage.ValeurHorsTab(1000, 1000)");
   const auto l = lignes(b.out.str());
   ASSERT_EQ(l.size(), 19u);
   for (int k = 0; k < 10; ++k) {
@@ -127,7 +127,7 @@ TEST(Test4, PrintsBothTablesAndStopsAtTheLookupOfTheTotal) {
 TEST(Test5, ElevenProgramsOfEachPopulationFromTheUnseededGenerator) {
   Banc b;
   b.ctx.gen.graine(77);
-  Main::test5(b.ctx);
+  Diag::test5(b.ctx);
   EXPECT_EQ(b.seeds, 0);
   Plateforme::Generateur gen(77);
   const auto p1 = Genetique::init_gen(gen, 1000, 5, 1);
@@ -142,9 +142,9 @@ TEST(Test5, ElevenProgramsOfEachPopulationFromTheUnseededGenerator) {
 
 TEST(Test6, TenScoredProgramsAndTheTournamentWinner) {
   // With every program in the tournament, the winner is the first best score.
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   Banc b(dir.ecrit("c", ancienne(10, 3, 10)).string());
-  Main::test6(b.ctx);
+  Diag::test6(b.ctx);
   EXPECT_EQ(b.seeds, 1);
   const std::string s = b.out.str();
   std::vector<std::string> textes;
@@ -169,7 +169,7 @@ TEST(Test6, TenScoredProgramsAndTheTournamentWinner) {
 
 TEST(Test7, CopyPrintsLikeTheOriginalAndShowsItsMeasuredHeights) {
   Banc b;
-  Main::test7(b.ctx);
+  Diag::test7(b.ctx);
   const Typage::prog ex = Exemples::prog_exemple_1();
   Typage::prog mesure = Typage::copie_prog(ex);
   Typage::haut_prog(mesure);
@@ -181,7 +181,7 @@ TEST(Test7, CopyPrintsLikeTheOriginalAndShowsItsMeasuredHeights) {
 
 TEST(Test8, SubProgramCountsAndFiveDraws) {
   Banc b;
-  Main::test8(b.ctx);
+  Diag::test8(b.ctx);
   EXPECT_EQ(b.seeds, 1);
   const auto l = lignes(b.out.str());
   ASSERT_GE(l.size(), 4u);
@@ -223,14 +223,14 @@ TEST(Test8, SubProgramCountsAndFiveDraws) {
 
 TEST(Test10, SeedsThenPrintsItsCount) {
   Banc b;
-  Main::test10(b.ctx);
+  Diag::test10(b.ctx);
   EXPECT_EQ(b.out.str(), "Sur 5000: 0 prog modifies\n");
   EXPECT_EQ(b.seeds, 1);
 }
 
 TEST(RoutinesDiagnostic, EveryNameOnce) {
   std::vector<std::string> noms;
-  for (const auto& r : Main::routines_diagnostic()) noms.emplace_back(r.nom);
+  for (const auto& r : Diag::routines_diagnostic()) noms.emplace_back(r.nom);
   EXPECT_EQ(noms,
             (std::vector<std::string>{"test1", "test2", "test3", "test4", "test5", "test6", "test7",
                                       "test8", "test10", "test50", "test51", "test52", "test53"}));

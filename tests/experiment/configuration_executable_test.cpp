@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/essais_driver.hpp"
 #include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
+#include "tests/support/programmes.hpp"
 
 namespace {
 
@@ -167,11 +167,11 @@ class FichierRefuse : public testing::TestWithParam<Refus> {};
 
 TEST_P(FichierRefuse, StatusTwoAndTheLinesThatSayWhy) {
   const Refus& c = GetParam();
-  Essais::RepertoireTemporaire dossier;
+  Soutien::RepertoireTemporaire dossier;
   if (c.contenu) dossier.ecrit(c.chemin, *c.contenu);
   std::vector<std::string> arguments;
   if (c.chemin != "configuration") arguments = {"--config", c.chemin};
-  const Essais::Issue r = Essais::lance(LONGEMUR_EXE, arguments, dossier.chemin());
+  const Soutien::Issue r = Soutien::lance(LONGEMUR_EXE, arguments, dossier.chemin());
   EXPECT_EQ(r.statut, 2);
   EXPECT_EQ(r.signal, 0);
   std::string attendue;
@@ -193,9 +193,9 @@ INSTANTIATE_TEST_SUITE_P(ConfigurationExecutable, FichierRefuse, testing::Values
 // grid: the file reads, but the rows below it are shifted by a line. The batch
 // still runs as the reading rule says, after one warning line for the whole batch.
 TEST(ConfigurationExecutable, ARowThatTakesTheNextLineIsReportedOnce) {
-  Essais::RepertoireTemporaire dossier;
+  Soutien::RepertoireTemporaire dossier;
   dossier.ecrit("configuration", entete + "1 1 1 1 \n1 0 0 1\n# a comment line\n1 1 1 1 \n");
-  const Essais::Issue r = Essais::lance(LONGEMUR_EXE, {"--seed", "5"}, dossier.chemin());
+  const Soutien::Issue r = Soutien::lance(LONGEMUR_EXE, {"--seed", "5"}, dossier.chemin());
   EXPECT_EQ(r.statut, 0);
   EXPECT_EQ(r.erreur,
             "configuration:14: warning: grid row y = 1 (line 13) has no blank after its last "
@@ -208,8 +208,8 @@ TEST(ConfigurationExecutable, ARowThatTakesTheNextLineIsReportedOnce) {
 // character after the last cell, read without a word and run as the
 // reference run prints it.
 TEST(ConfigurationExecutable, ValidRowEndsGiveNoWarningAndTheReferenceBytes) {
-  const std::string reference = Essais::donnee("golden_test52_seed107.txt");
-  const std::string lignes = Essais::donnee("run_vecteurs.configuration");
+  const std::string reference = Soutien::donnee("golden_test52_seed107.txt");
+  const std::string lignes = Soutien::donnee("run_vecteurs.configuration");
   const auto crlf = [](std::string s, bool blanc) {
     std::string r;
     for (const char ch : s) {
@@ -234,10 +234,10 @@ TEST(ConfigurationExecutable, ValidRowEndsGiveNoWarningAndTheReferenceBytes) {
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
-    Essais::RepertoireTemporaire dossier;
+    Soutien::RepertoireTemporaire dossier;
     dossier.ecrit("configuration", c.contenu);
-    const Essais::Issue r = Essais::lance(std::string(LONGEMUR_BIN_DIR) + "/longemur-diag",
-                                          {"test52", "--seed", "107"}, dossier.chemin());
+    const Soutien::Issue r = Soutien::lance(std::string(LONGEMUR_BIN_DIR) + "/longemur-diag",
+                                            {"test52", "--seed", "107"}, dossier.chemin());
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.erreur, "");
     EXPECT_EQ(r.sortie, reference);
@@ -246,9 +246,9 @@ TEST(ConfigurationExecutable, ValidRowEndsGiveNoWarningAndTheReferenceBytes) {
 
 // The helper itself: streams, status, working directory and standard input.
 TEST(Processus, CollectsBothStreamsStatusAndInput) {
-  Essais::RepertoireTemporaire dossier;
-  const auto r = Essais::lance("/bin/sh", {"-c", "cat; pwd; echo oops >&2; exit 3"},
-                               dossier.chemin(), std::string("input text\n"));
+  Soutien::RepertoireTemporaire dossier;
+  const auto r = Soutien::lance("/bin/sh", {"-c", "cat; pwd; echo oops >&2; exit 3"},
+                                dossier.chemin(), std::string("input text\n"));
   EXPECT_EQ(r.statut, 3);
   EXPECT_EQ(r.sortie,
             "input text\n" + std::filesystem::canonical(dossier.chemin()).string() + "\n");
@@ -256,28 +256,28 @@ TEST(Processus, CollectsBothStreamsStatusAndInput) {
 }
 
 TEST(Processus, DrainsLargeOutputOnBothStreams) {
-  Essais::RepertoireTemporaire dossier;
+  Soutien::RepertoireTemporaire dossier;
   const std::string grand(1 << 20, 'x');
   // tee copies a megabyte of input to both streams: no deadlock on full pipes.
-  const auto r = Essais::lance("/usr/bin/tee", {"/dev/stderr"}, dossier.chemin(), grand);
+  const auto r = Soutien::lance("/usr/bin/tee", {"/dev/stderr"}, dossier.chemin(), grand);
   EXPECT_EQ(r.statut, 0);
   EXPECT_EQ(r.sortie, grand);
   EXPECT_EQ(r.erreur, grand);
 }
 
 TEST(Processus, ReportsASignalAndAFailedStart) {
-  Essais::RepertoireTemporaire dossier;
-  const auto r = Essais::lance("/bin/sh", {"-c", "kill -9 $$"}, dossier.chemin());
+  Soutien::RepertoireTemporaire dossier;
+  const auto r = Soutien::lance("/bin/sh", {"-c", "kill -9 $$"}, dossier.chemin());
   EXPECT_EQ(r.statut, -1);
   EXPECT_EQ(r.signal, 9);
-  EXPECT_THROW(Essais::lance("/nonexistent/program", {}, dossier.chemin()), std::runtime_error);
-  EXPECT_THROW(Essais::lance("/bin/sh", {}, dossier.chemin() / "absent"), std::runtime_error);
+  EXPECT_THROW(Soutien::lance("/nonexistent/program", {}, dossier.chemin()), std::runtime_error);
+  EXPECT_THROW(Soutien::lance("/bin/sh", {}, dossier.chemin() / "absent"), std::runtime_error);
 }
 
 TEST(Processus, TemporaryDirectoryIsRemoved) {
   std::filesystem::path chemin;
   {
-    Essais::RepertoireTemporaire dossier;
+    Soutien::RepertoireTemporaire dossier;
     chemin = dossier.chemin();
     dossier.ecrit("a/b/fichier", std::string("x\0y", 3));
     EXPECT_EQ(dossier.lit("a/b/fichier"), std::string("x\0y", 3));

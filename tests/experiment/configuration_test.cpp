@@ -47,7 +47,7 @@ std::string entete_puis(const std::string& grille) {
   return joint(entete_onze) + grille;
 }
 
-Valeurs valeurs(const Main::parametres& p) {
+Valeurs valeurs(const Experience::parametres& p) {
   return {p.nb_pgms,       p.nb_essais, p.nb_immort, p.nb_part, p.haut_init_max, p.haut_max,
           p.type_pgm_init, p.max_gen,   p.largeur,   p.hauteur, p.nb_adj};
 }
@@ -65,16 +65,16 @@ class Configuration : public ::testing::Test {
   std::string ecrit(const std::string& contenu) {
     return dossier.ecrit("configuration", contenu).string();
   }
-  Main::parametres lis(const std::string& contenu) {
-    return Main::lire_configuration(ecrit(contenu), &avertissements);
+  Experience::parametres lis(const std::string& contenu) {
+    return Experience::lire_configuration(ecrit(contenu), &avertissements);
   }
   // The message of the error the file raises, with the path cut off; empty
   // when it is accepted.
   std::string erreur(const std::string& contenu) {
     const std::string chemin = ecrit(contenu);
     try {
-      Main::lire_configuration(chemin, &avertissements);
-    } catch (const Main::ErreurConfiguration& e) {
+      Experience::lire_configuration(chemin, &avertissements);
+    } catch (const Experience::ErreurConfiguration& e) {
       const std::string m = e.what();
       if (m.rfind(chemin, 0) != 0) return "message without the path: " + m;
       return m.substr(chemin.size());
@@ -82,13 +82,13 @@ class Configuration : public ::testing::Test {
     return "";
   }
 
-  Essais::RepertoireTemporaire dossier;
+  Soutien::RepertoireTemporaire dossier;
   std::ostringstream avertissements;
 };
 
 TEST_F(Configuration, ReadsTheReferenceFile) {
-  const auto p =
-      Main::lire_configuration(LONGEMUR_TEST_DATA "/configuration_reference", &avertissements);
+  const auto p = Experience::lire_configuration(LONGEMUR_TEST_DATA "/configuration_reference",
+                                                &avertissements);
   EXPECT_EQ(valeurs(p), valeurs_base);
   // Indexed [x][y]: columns of hauteur cells.
   ASSERT_EQ(p.grille.size(), 4u);
@@ -99,7 +99,7 @@ TEST_F(Configuration, ReadsTheReferenceFile) {
 
 TEST_F(Configuration, ReadsACommentedFileWithTheExampleGrid) {
   const auto p =
-      Main::lire_configuration(LONGEMUR_TEST_DATA "/configuration_exemple", &avertissements);
+      Experience::lire_configuration(LONGEMUR_TEST_DATA "/configuration_exemple", &avertissements);
   EXPECT_EQ(valeurs(p), (Valeurs{200, 4, 10, 5, 4, 12, 2, 60, 10, 10, 32}));
   EXPECT_EQ(Eval::nb_cases_a_visiter(p.grille), 32);
   EXPECT_EQ(p.grille[4][7], 1);
@@ -189,7 +189,7 @@ TEST_F(Configuration, AcceptsWhatTheLayoutAllows) {
       const auto p = lis(c.contenu);
       EXPECT_EQ(valeurs(p), c.valeurs);
       EXPECT_EQ(rangees(p.grille), c.grille);
-    } catch (const Main::ErreurConfiguration& e) {
+    } catch (const Experience::ErreurConfiguration& e) {
       ADD_FAILURE() << "rejected: " << e.what();
     }
   }
@@ -361,21 +361,21 @@ TEST_F(Configuration, RejectsWhatARunCouldNotUseSafely) {
 
 TEST_F(Configuration, MissingFileOrDirectory) {
   const std::string absent = (dossier.chemin() / "absent").string();
-  EXPECT_THROW_MSG(Main::lire_configuration(absent), Main::ErreurConfiguration,
+  EXPECT_THROW_MSG(Experience::lire_configuration(absent), Experience::ErreurConfiguration,
                    absent + ": cannot open the file: No such file or directory");
   const std::string repertoire = dossier.chemin().string();
-  EXPECT_THROW_MSG(Main::lire_configuration(repertoire), Main::ErreurConfiguration,
+  EXPECT_THROW_MSG(Experience::lire_configuration(repertoire), Experience::ErreurConfiguration,
                    repertoire + ": cannot open the file: it is a directory");
 }
 
 TEST_F(Configuration, WarnsOnceWhenNbAdjDiffersFromTheGrid) {
   const std::string chemin = ecrit(avec(11, "nb cases adj: 3 (one too many)"));
-  const auto p = Main::lire_configuration(chemin, &avertissements);
+  const auto p = Experience::lire_configuration(chemin, &avertissements);
   EXPECT_EQ(p.nb_adj, 3);  // taken as written
   EXPECT_EQ(avertissements.str(),
             chemin + ":11: warning: \"nb cases adj\" is 3 but the grid has 2 cells to visit\n");
   // A caller that has warned already passes no stream.
-  const auto q = Main::lire_configuration(chemin, nullptr);
+  const auto q = Experience::lire_configuration(chemin, nullptr);
   EXPECT_EQ(q.nb_adj, 3);
 }
 
@@ -408,8 +408,8 @@ TEST_F(Configuration, CountsDiagonalCellsToVisitInTheWarning) {
 class ConfigurationAncienne : public Configuration {
  protected:
   std::vector<std::pair<int, int>> lues;
-  Main::parametres_anciens lis_ancienne(const std::string& contenu) {
-    return Main::lire_configuration_ancienne(
+  Experience::ParametresAnciens lis_ancienne(const std::string& contenu) {
+    return Experience::lire_configuration_ancienne(
         ecrit(contenu), [&](int ligne, int valeur) { lues.emplace_back(ligne, valeur); },
         &avertissements);
   }
@@ -417,7 +417,7 @@ class ConfigurationAncienne : public Configuration {
     const std::string chemin = ecrit(contenu);
     try {
       lis_ancienne(contenu);
-    } catch (const Main::ErreurConfiguration& e) {
+    } catch (const Experience::ErreurConfiguration& e) {
       return std::string(e.what()).substr(chemin.size());
     }
     return "";
@@ -468,7 +468,7 @@ TEST_F(ConfigurationAncienne, AppliesTheSameChecks) {
 
 // The line matcher on its own, for what a whole file cannot show cheaply.
 TEST(FiltreEntete, MatchesBlanksLiteralsAndIntegers) {
-  using Etat = Main::Filtrage::Etat;
+  using Etat = Experience::Filtrage::Etat;
   const struct {
     const char* format;
     const char* ligne;
@@ -497,7 +497,7 @@ TEST(FiltreEntete, MatchesBlanksLiteralsAndIntegers) {
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(std::string(c.format) + " / " + c.ligne);
-    const auto f = Main::filtre_entete(c.format, c.ligne);
+    const auto f = Experience::filtre_entete(c.format, c.ligne);
     EXPECT_EQ(f.etat, c.etat);
     if (c.etat == Etat::Correspond) {
       EXPECT_EQ(f.valeur, c.valeur);

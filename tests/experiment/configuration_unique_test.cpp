@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/essais_driver.hpp"
 #include "tests/support/processus.hpp"
+#include "tests/support/programmes.hpp"
 
 namespace {
 
@@ -27,12 +27,12 @@ const std::string longemur = std::string(LONGEMUR_BIN_DIR) + "/longemur";
 constexpr long memoire_max_ko = 200 * 1024;
 
 TEST(ConfigurationUnique, ADeviceIsReadOnlyAsFarAsItsFirstLineAtEveryJobs) {
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   std::string premiere;
   for (const char* jobs : {"1", "4", "0"}) {
-    Essais::SortieEnfant s;
+    Soutien::SortieEnfant s;
     s.delai_secondes = 60;
-    const Essais::Issue r = Essais::lance_avec(
+    const Soutien::Issue r = Soutien::lance_avec(
         longemur, {"--config", "/dev/zero", "--seed", "1", "--jobs", jobs}, dir.chemin(), s);
     EXPECT_FALSE(r.expire) << "--jobs " << jobs;
     EXPECT_EQ(r.statut, 2) << "--jobs " << jobs;
@@ -95,11 +95,11 @@ class Ecrivain {
 };
 
 TEST(ConfigurationUnique, AFifoIsReadOnceAndNoFurtherThanTheReaderGoes) {
-  Essais::RepertoireTemporaire dir;
-  const std::string texte = EssaisDriver::configuration({}, EssaisDriver::salle5);
+  Soutien::RepertoireTemporaire dir;
+  const std::string texte = SoutienProgrammes::configuration({}, SoutienProgrammes::salle5);
   dir.ecrit("configuration", texte);
-  const Essais::Issue fichier =
-      Essais::lance(longemur, {"--seed", "1", "--jobs", "4"}, dir.chemin());
+  const Soutien::Issue fichier =
+      Soutien::lance(longemur, {"--seed", "1", "--jobs", "4"}, dir.chemin());
   ASSERT_EQ(fichier.statut, 0) << fichier.erreur;
   struct Cas {
     const char* nom;
@@ -112,9 +112,9 @@ TEST(ConfigurationUnique, AFifoIsReadOnceAndNoFurtherThanTheReaderGoes) {
     std::filesystem::remove(fifo);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     Ecrivain ecrivain(fifo, c.texte);
-    Essais::SortieEnfant s;
+    Soutien::SortieEnfant s;
     s.delai_secondes = 60;
-    const Essais::Issue r = Essais::lance_avec(
+    const Soutien::Issue r = Soutien::lance_avec(
         longemur, {"--config", "fifo", "--seed", "1", "--jobs", "4"}, dir.chemin(), s);
     EXPECT_FALSE(r.expire) << c.nom;
     EXPECT_EQ(r.statut, c.statut) << c.nom << ": " << r.erreur.substr(0, 300);
@@ -131,7 +131,7 @@ TEST(ConfigurationUnique, AFifoIsReadOnceAndNoFurtherThanTheReaderGoes) {
 // past 64 MiB of (rows with long comments): refused with a message that says
 // so, rather than cut silently.
 TEST(ConfigurationUnique, AFifoPastTheBoundIsRefusedNamingIt) {
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   const int hauteur = 20000;
   std::string texte =
       "nb de pgms: 10\nnb d essais: 1\nnb d immortels: 1\nnb de participants: 2\nhauteur init "
@@ -145,10 +145,10 @@ TEST(ConfigurationUnique, AFifoPastTheBoundIsRefusedNamingIt) {
   const std::filesystem::path fifo = dir.chemin() / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   Ecrivain ecrivain(fifo, texte);
-  Essais::SortieEnfant s;
+  Soutien::SortieEnfant s;
   s.delai_secondes = 60;
-  const Essais::Issue r =
-      Essais::lance_avec(longemur, {"--config", "fifo", "--seed", "1"}, dir.chemin(), s);
+  const Soutien::Issue r =
+      Soutien::lance_avec(longemur, {"--config", "fifo", "--seed", "1"}, dir.chemin(), s);
   EXPECT_EQ(r.statut, 2);
   EXPECT_EQ(r.erreur,
             "Fatal error: exception fifo: more than 67108864 bytes before the end of the "
@@ -161,7 +161,7 @@ TEST(ConfigurationUnique, AFifoPastTheBoundIsRefusedNamingIt) {
 // and without a log (whose SHA-256 is taken only of a file that reads). A
 // pass over the whole file would take hours, far past the child's time limit.
 TEST(ConfigurationUnique, ARegularFileIsRefusedAtItsFirstBadLineBeforeAnyHash) {
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   const std::filesystem::path chemin = dir.ecrit("creuse", "nb de pgms: beaucoup\n");
   std::error_code ec;
   std::filesystem::resize_file(chemin, std::uintmax_t{1} << 40, ec);
@@ -170,9 +170,9 @@ TEST(ConfigurationUnique, ARegularFileIsRefusedAtItsFirstBadLineBeforeAnyHash) {
        {std::vector<std::string>{}, std::vector<std::string>{"--log", "l.jsonl"}}) {
     std::vector<std::string> a = {"--config", "creuse", "--seed", "1"};
     a.insert(a.end(), options.begin(), options.end());
-    Essais::SortieEnfant s;
+    Soutien::SortieEnfant s;
     s.delai_secondes = 60;
-    const Essais::Issue r = Essais::lance_avec(longemur, a, dir.chemin(), s);
+    const Soutien::Issue r = Soutien::lance_avec(longemur, a, dir.chemin(), s);
     EXPECT_FALSE(r.expire) << options.size();
     EXPECT_EQ(r.statut, 2);
     EXPECT_EQ(r.erreur,

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "tests/support/effort_fabrique.hpp"
-#include "tests/support/essais_driver.hpp"
 #include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
+#include "tests/support/programmes.hpp"
 
 namespace {
 
@@ -37,7 +37,7 @@ struct Cas {
 };
 
 std::vector<Cas> cas() {
-  const std::string c = EssaisDriver::configuration({}, EssaisDriver::salle5);
+  const std::string c = SoutienProgrammes::configuration({}, SoutienProgrammes::salle5);
   return {
       {"config from /dev/zero",
        "longemur",
@@ -136,16 +136,16 @@ std::vector<Cas> cas() {
 TEST(EntreesHostiles, EachReaderStopsAtItsBoundWithOneLine) {
   for (const Cas& k : cas()) {
     SCOPED_TRACE(k.nom);
-    Essais::RepertoireTemporaire dir;
-    dir.ecrit("c", EssaisDriver::configuration({}, EssaisDriver::salle5));
+    Soutien::RepertoireTemporaire dir;
+    dir.ecrit("c", SoutienProgrammes::configuration({}, SoutienProgrammes::salle5));
     const std::string chemin =
         k.contenu.empty() ? k.chemin : dir.ecrit("configuration", k.contenu).string();
     std::vector<std::string> arguments = k.arguments;
     for (std::string& a : arguments)
       if (a == "@") a = chemin;
-    Essais::SortieEnfant s;
+    Soutien::SortieEnfant s;
     s.delai_secondes = 60;
-    const Essais::Issue r = Essais::lance_avec(bin + "/" + k.exe, arguments, dir.chemin(), s);
+    const Soutien::Issue r = Soutien::lance_avec(bin + "/" + k.exe, arguments, dir.chemin(), s);
     EXPECT_FALSE(r.expire) << k.nom;
     EXPECT_EQ(r.statut, 2) << k.nom << ": " << r.erreur.substr(0, 300);
     EXPECT_NE(r.erreur.find(k.attendu), std::string::npos)
@@ -159,16 +159,16 @@ TEST(EntreesHostiles, EachReaderStopsAtItsBoundWithOneLine) {
 // A batch in which no run succeeds, whose mean line has been altered: the
 // message asks for the mean the product prints, "nan".
 TEST(EntreesHostiles, ReportAsksForNanNotMinusNan) {
-  Essais::RepertoireTemporaire dir;
-  std::string lot = EssaisEffort::lot(std::vector<std::optional<int>>(30));
+  Soutien::RepertoireTemporaire dir;
+  std::string lot = SoutienEffort::lot(std::vector<std::optional<int>>(30));
   const std::string moyenne = "Generation moy : nan\n";
   const std::size_t ou = lot.find(moyenne);
   ASSERT_NE(ou, std::string::npos);
   lot.replace(ou, moyenne.size(), "Generation moy : 1.000000\n");
   dir.ecrit("lot.txt", lot);
-  const Essais::Issue r = Essais::lance(
+  const Soutien::Issue r = Soutien::lance(
       bin + "/longemur-report",
-      {"lot.txt", "--config", Essais::chemin_donnee("effort_m100.configuration")}, dir.chemin());
+      {"lot.txt", "--config", Soutien::chemin_donnee("effort_m100.configuration")}, dir.chemin());
   EXPECT_EQ(r.statut, 2);
   EXPECT_NE(r.erreur.find("expected the mean generation \"Generation moy : nan\", found"),
             std::string::npos)
@@ -183,7 +183,7 @@ namespace {
 // is checked from all of the room's starts. One walk from each start, no copy
 // of the room for each: the run ends in seconds, not hours.
 TEST(EntreesHostiles, VerificationOfALargeRoomWalksWithoutCopyingIt) {
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   constexpr int cote = 400;
   std::string c =
       "nb de pgms: 2\nnb d essais: 0\nnb d immortels: 1\nnb de participants: 1\n"
@@ -195,10 +195,10 @@ TEST(EntreesHostiles, VerificationOfALargeRoomWalksWithoutCopyingIt) {
     c += '\n';
   }
   dir.ecrit("configuration", c);
-  Essais::SortieEnfant s;
+  Soutien::SortieEnfant s;
   s.delai_secondes = 60;
-  const Essais::Issue r =
-      Essais::lance_avec(bin + "/longemur-diag", {"test52", "--seed", "1"}, dir.chemin(), s);
+  const Soutien::Issue r =
+      Soutien::lance_avec(bin + "/longemur-diag", {"test52", "--seed", "1"}, dir.chemin(), s);
   EXPECT_FALSE(r.expire);
   EXPECT_EQ(r.statut, 0) << r.erreur;
   EXPECT_EQ(r.erreur, "");
@@ -212,14 +212,14 @@ namespace {
 // A configuration from a pipe gives its content once: the batch reads it for
 // every run, and prints what the same file on disk gives, for every --jobs.
 TEST(EntreesHostiles, ConfigurationFromAPipeServesEveryRun) {
-  Essais::RepertoireTemporaire dir;
-  dir.ecrit("configuration", EssaisDriver::configuration({}, EssaisDriver::salle5));
-  const Essais::Issue fichier = Essais::lance(bin + "/longemur", {"--seed", "1"}, dir.chemin());
+  Soutien::RepertoireTemporaire dir;
+  dir.ecrit("configuration", SoutienProgrammes::configuration({}, SoutienProgrammes::salle5));
+  const Soutien::Issue fichier = Soutien::lance(bin + "/longemur", {"--seed", "1"}, dir.chemin());
   ASSERT_EQ(fichier.statut, 0) << fichier.erreur;
   for (const char* jobs : {"1", "4"}) {
-    Essais::SortieEnfant s;
+    Soutien::SortieEnfant s;
     s.delai_secondes = 60;
-    const Essais::Issue tube = Essais::lance_avec(
+    const Soutien::Issue tube = Soutien::lance_avec(
         "/bin/sh",
         {"-c",
          "cat configuration | \"$0\" --config /dev/stdin --seed 1 --jobs " + std::string(jobs),

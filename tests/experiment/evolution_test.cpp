@@ -13,14 +13,14 @@
 
 #include "experiment/contexte.hpp"
 #include "platform/sortie.hpp"
-#include "tests/support/essais_driver.hpp"
 #include "tests/support/fichiers.hpp"
+#include "tests/support/programmes.hpp"
 
 namespace {
 
-using EssaisDriver::Entetes;
-using EssaisDriver::lance_course;
-using EssaisDriver::lignes;
+using SoutienProgrammes::Entetes;
+using SoutienProgrammes::lance_course;
+using SoutienProgrammes::lignes;
 
 TEST(StatTab, MaximumFromZeroAndMeanOfTheSum) {
   struct Cas {
@@ -32,17 +32,17 @@ TEST(StatTab, MaximumFromZeroAndMeanOfTheSum) {
       {{1, 5, 3}, 5, 3.0}, {{-3, -1}, 0, -2.0}, {{7}, 7, 7.0}, {{0, 0, 1}, 1, 1.0 / 3}};
   for (const Cas& c : cas) {
     SCOPED_TRACE(testing::PrintToString(c.t));
-    const Main::stat s = Main::stat_tab(c.t);
+    const Experience::stat s = Experience::stat_tab(c.t);
     EXPECT_EQ(s.max, c.max);
     EXPECT_DOUBLE_EQ(s.moy, c.moy);
   }
 }
 
 TEST(StatTab, EmptyArrayHasMaximumZeroAndAMeanPrintedNan) {
-  const Main::stat s = Main::stat_tab({});
+  const Experience::stat s = Experience::stat_tab({});
   EXPECT_EQ(s.max, 0);
   EXPECT_TRUE(std::isnan(s.moy));
-  EXPECT_EQ(Plateforme::formate("%3.1f|%f", s.moy, Main::quotient(0, 0)), "nan|nan");
+  EXPECT_EQ(Plateforme::formate("%3.1f|%f", s.moy, Experience::quotient(0, 0)), "nan|nan");
 }
 
 TEST(ProbaMutation, RateFollowsTheChangeOfTheTruncatedMean) {
@@ -53,7 +53,7 @@ TEST(ProbaMutation, RateFollowsTheChangeOfTheTruncatedMean) {
       {40, 40, 55}, {40, 41, 30}, {41, 40, 30}, {40, 42, 20},           {42, 40, 20},
       {40, 45, 15}, {0, 3, 15},   {0, 0, 55},   {INT_MIN, INT_MAX, 15}, {INT_MAX, INT_MIN, 15}};
   for (const Cas& c : cas)
-    EXPECT_EQ(Main::proba_mutation(c.precedente, c.courante), c.taux)
+    EXPECT_EQ(Experience::proba_mutation(c.precedente, c.courante), c.taux)
         << c.precedente << " then " << c.courante;
 }
 
@@ -71,13 +71,13 @@ TEST_P(ReferenceRun, WholeOutputMatchesTheReference) {
   const Reference& r = GetParam();
   const std::string chemin = std::string(LONGEMUR_TEST_DATA) + "/run_vecteurs.configuration";
   // The program's scorer and the literal one must both give the reference.
-  const std::pair<const char*, Main::FabriqueScoreur> scoreurs[] = {
-      {"the program's scorer (the fast one)", Main::Contexte{}.scoreur},
+  const std::pair<const char*, Experience::FabriqueScoreur> scoreurs[] = {
+      {"the program's scorer (the fast one)", Experience::Contexte{}.scoreur},
       {"the literal scorer", &Eval::scoreur_litteral}};
   for (const auto& [nom, scoreur] : scoreurs) {
     SCOPED_TRACE(nom);
-    const auto c = lance_course(Main::test52, chemin, r.graine, scoreur);
-    EXPECT_EQ(c.sortie, Essais::donnee(r.fichier));
+    const auto c = lance_course(Experience::test52, chemin, r.graine, scoreur);
+    EXPECT_EQ(c.sortie, Soutien::donnee(r.fichier));
     EXPECT_EQ(c.generation, r.generation);
   }
 }
@@ -158,7 +158,7 @@ void verifie_structure(const std::string& sortie, const Entetes& e, int optimum,
 }
 
 TEST(Test52, SmallRunsFollowTheLayout) {
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   int trouves = 0, reductions = 0;
   for (const int haut_max : {0, 3, 6}) {
     Entetes e;
@@ -168,12 +168,13 @@ TEST(Test52, SmallRunsFollowTheLayout) {
     e.nb_part = 5;
     e.haut_max = haut_max;
     e.max_gen = 12;
-    const std::string chemin = dir.ecrit("c" + std::to_string(haut_max),
-                                         EssaisDriver::configuration(e, EssaisDriver::deux_cases))
-                                   .string();
+    const std::string chemin =
+        dir.ecrit("c" + std::to_string(haut_max),
+                  SoutienProgrammes::configuration(e, SoutienProgrammes::deux_cases))
+            .string();
     for (std::uint64_t graine = 1; graine <= 6; ++graine) {
       SCOPED_TRACE("haut_max " + std::to_string(haut_max) + ", seed " + std::to_string(graine));
-      const auto c = lance_course(Main::test52, chemin, graine);
+      const auto c = lance_course(Experience::test52, chemin, graine);
       verifie_structure(c.sortie, e, 3 * 2, c.generation);
       trouves += c.generation >= 0 ? 1 : 0;
       for (const auto& l : lignes(c.sortie)) reductions += l.starts_with("Programmes trop") ? 1 : 0;
@@ -186,7 +187,7 @@ TEST(Test52, SmallRunsFollowTheLayout) {
 }
 
 TEST(Test50, CrossoverRunFollowsTheSameLayoutAndSharesGenerationZero) {
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   Entetes e;
   e.nb_pgms = 100;
   e.nb_essais = 3;
@@ -195,11 +196,11 @@ TEST(Test50, CrossoverRunFollowsTheSameLayoutAndSharesGenerationZero) {
   e.haut_max = 5;
   e.max_gen = 12;
   const std::string chemin =
-      dir.ecrit("c", EssaisDriver::configuration(e, EssaisDriver::deux_cases)).string();
+      dir.ecrit("c", SoutienProgrammes::configuration(e, SoutienProgrammes::deux_cases)).string();
   bool differe = false;
   for (std::uint64_t graine = 1; graine <= 6; ++graine) {
-    const auto croisement = lance_course(Main::test50, chemin, graine);
-    const auto mutation = lance_course(Main::test52, chemin, graine);
+    const auto croisement = lance_course(Experience::test50, chemin, graine);
+    const auto mutation = lance_course(Experience::test52, chemin, graine);
     verifie_structure(croisement.sortie, e, 3 * 2, croisement.generation);
     // The breeding is the only difference: the initial population and its
     // scoring take the same draws.
@@ -212,14 +213,14 @@ TEST(Test50, CrossoverRunFollowsTheSameLayoutAndSharesGenerationZero) {
 TEST(Test52, InitialPopulationAlreadyOptimalReportsEveryProgram) {
   // One free cell walled in on all sides: no walk can move, so every score is 0,
   // which is the optimum when the file says there is no cell to visit.
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   Entetes e;
   e.nb_pgms = 7;
   e.nb_immort = 7;
   e.nb_adj = 0;
   const std::string chemin =
-      dir.ecrit("c", EssaisDriver::configuration(e, {"111", "101", "111"})).string();
-  const auto c = lance_course(Main::test52, chemin, 5);
+      dir.ecrit("c", SoutienProgrammes::configuration(e, {"111", "101", "111"})).string();
+  const auto c = lance_course(Experience::test52, chemin, 5);
   EXPECT_EQ(c.generation, 0);
   const auto l = lignes(c.sortie);
   ASSERT_GE(l.size(), 2u);
@@ -238,13 +239,13 @@ TEST(Test52, InitialPopulationAlreadyOptimalReportsEveryProgram) {
 }
 
 TEST(Test52, BudgetOfZeroRaisesAndNegativeBudgetReturnsZeroBothSilently) {
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   for (const int max_gen : {0, -1, -7}) {
     Entetes e;
     e.max_gen = max_gen;
     const std::string chemin =
-        dir.ecrit("c", EssaisDriver::configuration(e, EssaisDriver::salle5)).string();
-    const auto c = lance_course(Main::test52, chemin, 3);
+        dir.ecrit("c", SoutienProgrammes::configuration(e, SoutienProgrammes::salle5)).string();
+    const auto c = lance_course(Experience::test52, chemin, 3);
     EXPECT_EQ(c.sortie, "") << "max_gen " << max_gen;
     EXPECT_EQ(c.generation, max_gen == 0 ? -1 : 0) << "max_gen " << max_gen;
   }
@@ -253,14 +254,14 @@ TEST(Test52, BudgetOfZeroRaisesAndNegativeBudgetReturnsZeroBothSilently) {
 TEST(Test52, UnreachableOptimumPrintsEveryGenerationThenRaises) {
   // A best score above the optimum is not optimal: with nb_adj 1, every walk
   // that enters two cells to visit overshoots it.
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   for (const int nb_adj : {1, 99}) {
     Entetes e;
     e.max_gen = 5;
     e.nb_adj = nb_adj;
     const std::string chemin =
-        dir.ecrit("c", EssaisDriver::configuration(e, EssaisDriver::salle5)).string();
-    const auto c = lance_course(Main::test52, chemin, 11);
+        dir.ecrit("c", SoutienProgrammes::configuration(e, SoutienProgrammes::salle5)).string();
+    const auto c = lance_course(Experience::test52, chemin, 11);
     EXPECT_EQ(c.generation, -1);
     int generations = 0;
     for (const auto& l : lignes(c.sortie))
@@ -279,25 +280,26 @@ int nb_generations(const std::string& sortie) {
 }
 
 TEST(Test52, EachRunReadsTheFileAfreshAndTakesOneSeed) {
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   Entetes e;
   e.max_gen = 3;
   e.nb_adj = 99;
-  const auto chemin = dir.ecrit("c", EssaisDriver::configuration(e, EssaisDriver::salle5)).string();
+  const auto chemin =
+      dir.ecrit("c", SoutienProgrammes::configuration(e, SoutienProgrammes::salle5)).string();
   std::ostringstream out;
-  Main::Contexte ctx;
+  Experience::Contexte ctx;
   int seeds = 0;
   ctx.graines = [&seeds] { return static_cast<std::uint64_t>(++seeds); };
   ctx.configuration = chemin;
   ctx.out = &out;
-  EXPECT_THROW(Main::test52(ctx), Typage::AucunPgmTrouve);
+  EXPECT_THROW(Experience::test52(ctx), Typage::AucunPgmTrouve);
   EXPECT_EQ(seeds, 1);
   EXPECT_EQ(nb_generations(out.str()), 3);
   // The second run sees the changed file.
   e.max_gen = 2;
-  dir.ecrit("c", EssaisDriver::configuration(e, EssaisDriver::salle5));
+  dir.ecrit("c", SoutienProgrammes::configuration(e, SoutienProgrammes::salle5));
   out.str("");
-  EXPECT_THROW(Main::test52(ctx), Typage::AucunPgmTrouve);
+  EXPECT_THROW(Experience::test52(ctx), Typage::AucunPgmTrouve);
   EXPECT_EQ(seeds, 2);
   EXPECT_EQ(nb_generations(out.str()), 2);
 }

@@ -7,25 +7,25 @@
 
 #include "genetics/genetique.hpp"
 #include "platform/sortie.hpp"
-#include "tests/support/essais_driver.hpp"
 #include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
+#include "tests/support/programmes.hpp"
 #include "trees/util.hpp"
 
 namespace {
 
-using EssaisDriver::lignes;
+using SoutienProgrammes::lignes;
 
 const std::string diag = std::string(LONGEMUR_BIN_DIR) + "/longemur-diag";
 
 // A working directory holding the tiny reference configuration as "configuration".
 class Executable : public testing::Test {
  protected:
-  Executable() { dir.ecrit("configuration", Essais::donnee("run_vecteurs.configuration")); }
-  Essais::Issue longemur(const std::vector<std::string>& arguments) {
-    return Essais::lance(LONGEMUR_EXE, arguments, dir.chemin());
+  Executable() { dir.ecrit("configuration", Soutien::donnee("run_vecteurs.configuration")); }
+  Soutien::Issue longemur(const std::vector<std::string>& arguments) {
+    return Soutien::lance(LONGEMUR_EXE, arguments, dir.chemin());
   }
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
 };
 
 // Checks the layout of a whole batch: the empty first line, 30 headers in
@@ -86,19 +86,19 @@ TEST_F(Executable, SameSeedGivesSameBytesAndOtherSeedsOtherRuns) {
 }
 
 TEST_F(Executable, OneRunOfTheDiagnosticToolMatchesTheReference) {
-  const auto r = Essais::lance(diag, {"test52", "--seed", "107"}, dir.chemin());
+  const auto r = Soutien::lance(diag, {"test52", "--seed", "107"}, dir.chemin());
   EXPECT_EQ(r.statut, 0);
-  EXPECT_EQ(r.sortie, Essais::donnee("golden_test52_seed107.txt"));
+  EXPECT_EQ(r.sortie, Soutien::donnee("golden_test52_seed107.txt"));
   // A run that spends its budget ends as an uncaught error when called alone.
-  const auto echec = Essais::lance(diag, {"--seed=101", "test52"}, dir.chemin());
+  const auto echec = Soutien::lance(diag, {"--seed=101", "test52"}, dir.chemin());
   EXPECT_EQ(echec.statut, 2);
-  EXPECT_EQ(echec.sortie, Essais::donnee("golden_test52_seed101.txt"));
+  EXPECT_EQ(echec.sortie, Soutien::donnee("golden_test52_seed101.txt"));
   EXPECT_EQ(echec.erreur, "Fatal error: exception Typage.AucunPgmTrouve\n");
 }
 
 TEST_F(Executable, ConfigOptionReadsTheNamedFile) {
   // The named file asks for negative budgets: every run returns 0 at once.
-  std::string c = Essais::donnee("run_vecteurs.configuration");
+  std::string c = Soutien::donnee("run_vecteurs.configuration");
   c.replace(c.find("nb generations max: 15"), 22, "nb generations max: -1");
   dir.ecrit("sous/autre", c);
   const auto r = longemur({"--config", "sous/autre", "--seed", "1"});
@@ -143,7 +143,7 @@ TEST_F(Executable, BadOptionsAreRefusedWithAUsageLine) {
 
 TEST_F(Executable, DiagnosticToolRefusesUnknownNamesListingTheKnownOnes) {
   for (const auto& a : std::vector<std::vector<std::string>>{{"test9"}, {}, {"test1", "test2"}}) {
-    const auto r = Essais::lance(diag, a, dir.chemin());
+    const auto r = Soutien::lance(diag, a, dir.chemin());
     EXPECT_EQ(r.statut, 2);
     EXPECT_EQ(r.sortie, "");
     EXPECT_NE(r.erreur.find("usage: longemur-diag NAME"), std::string::npos) << r.erreur;
@@ -155,16 +155,16 @@ TEST_F(Executable, DiagnosticToolRefusesUnknownNamesListingTheKnownOnes) {
 }
 
 TEST_F(Executable, DiagnosticToolRunsTheBatchesWithTheSameOptions) {
-  const auto d = Essais::lance(diag, {"test53", "--seed", "9"}, dir.chemin());
+  const auto d = Soutien::lance(diag, {"test53", "--seed", "9"}, dir.chemin());
   const auto l = longemur({"--seed", "9"});
   EXPECT_EQ(d.statut, 0);
   EXPECT_EQ(d.sortie, l.sortie);
-  const auto t51 = Essais::lance(diag, {"test51", "--seed", "9"}, dir.chemin());
+  const auto t51 = Soutien::lance(diag, {"test51", "--seed", "9"}, dir.chemin());
   EXPECT_EQ(t51.statut, 0);
   EXPECT_TRUE(t51.sortie.starts_with("----------====test 0====---------\n"));
   EXPECT_TRUE(t51.sortie.ends_with(" pgm trouves sur 30 essais"));
   // test4 ends on its lookup of 1000, as an uncaught error.
-  const auto t4 = Essais::lance(diag, {"test4"}, dir.chemin());
+  const auto t4 = Soutien::lance(diag, {"test4"}, dir.chemin());
   EXPECT_EQ(t4.statut, 2);
   const Genetique::tables t = Genetique::make_proba_2(5);
   EXPECT_TRUE(

@@ -20,11 +20,11 @@ namespace fs = std::filesystem;
 // would keep them.
 std::string debut(const std::string& executable, const std::vector<std::string>& arguments,
                   const fs::path& dossier, std::size_t lignes) {
-  Essais::SortieEnfant s;
+  Soutien::SortieEnfant s;
   s.lignes = lignes;
   // The first scripts/run builds the five executables: minutes on two cores.
   s.delai_secondes = 900;
-  const Essais::Issue r = Essais::lance_avec(executable, arguments, dossier, s);
+  const Soutien::Issue r = Soutien::lance_avec(executable, arguments, dossier, s);
   EXPECT_EQ(r.erreur, "") << executable;
   // It ends by itself or on the closed pipe, never otherwise.
   EXPECT_TRUE(r.statut == 0 || r.signal == SIGPIPE) << r.statut << ' ' << r.signal;
@@ -34,13 +34,13 @@ std::string debut(const std::string& executable, const std::vector<std::string>&
 // One test, so that the second copy of the product is built once: each test
 // of the suite runs in a process of its own.
 TEST(InstallationNeuve, ScriptsRunBuildsWithoutTheTestPackagesAndRunsAnExample) {
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   const fs::path depot = dir.chemin() / "longemur";
-  Essais::copie_depot(LONGEMUR_SOURCE_DIR, depot);
+  Soutien::copie_depot(LONGEMUR_SOURCE_DIR, depot);
 
   // The packages are hidden from CMake as if they were not installed; the
   // build type and compiler are those scripts/run and this build use.
-  const Essais::Issue configure = Essais::lance(
+  const Soutien::Issue configure = Soutien::lance(
       LONGEMUR_CMAKE,
       {"-S", depot.string(), "-B", (depot / "build").string(), "-DCMAKE_BUILD_TYPE=Release",
        "-DCMAKE_CXX_COMPILER=" LONGEMUR_CXX, "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON",
@@ -55,18 +55,18 @@ TEST(InstallationNeuve, ScriptsRunBuildsWithoutTheTestPackagesAndRunsAnExample) 
       << configure.sortie;
 
   // Asking for the tests without GoogleTest is refused, naming the package.
-  const Essais::Issue exige =
-      Essais::lance(LONGEMUR_CMAKE,
-                    {"-S", depot.string(), "-B", (dir.chemin() / "exige").string(),
-                     "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON", "-DLONGEMUR_TESTS=ON"},
-                    depot);
+  const Soutien::Issue exige =
+      Soutien::lance(LONGEMUR_CMAKE,
+                     {"-S", depot.string(), "-B", (dir.chemin() / "exige").string(),
+                      "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON", "-DLONGEMUR_TESTS=ON"},
+                     depot);
   EXPECT_NE(exige.statut, 0);
   EXPECT_NE(exige.erreur.find("libgtest-dev"), std::string::npos) << exige.erreur;
 
   // The README's run command, cut after the first generations like `| head`.
   constexpr std::size_t lignes = 12;
   const std::string env = "/usr/bin/env";
-  const std::vector<std::string> run = {"LONGEMUR_JOBS=4", "bash", "scripts/run"};
+  const std::vector<std::string> course = {"LONGEMUR_JOBS=4", "bash", "scripts/run"};
   auto avec = [&](std::vector<std::string> v, const std::vector<std::string>& plus) {
     v.insert(v.end(), plus.begin(), plus.end());
     return v;
@@ -77,8 +77,8 @@ TEST(InstallationNeuve, ScriptsRunBuildsWithoutTheTestPackagesAndRunsAnExample) 
             dir.chemin(), lignes);
   ASSERT_TRUE(attendu.starts_with("\n----------====test 0====---------\nGeneration  0 : "))
       << attendu;
-  EXPECT_EQ(debut(env, avec(run, {"salle10", "--seed", "1"}), depot, lignes), attendu);
-  EXPECT_EQ(debut(env, avec(run, {"--seed", "1"}), depot, lignes), attendu);
+  EXPECT_EQ(debut(env, avec(course, {"salle10", "--seed", "1"}), depot, lignes), attendu);
+  EXPECT_EQ(debut(env, avec(course, {"--seed", "1"}), depot, lignes), attendu);
   ASSERT_TRUE(fs::exists(depot / "build" / "longemur"));
   EXPECT_FALSE(fs::exists(depot / "build" / "tests"));
 

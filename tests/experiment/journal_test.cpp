@@ -16,22 +16,22 @@
 #include "experiment/evolution.hpp"
 #include "experiment/registre.hpp"
 #include "platform/sortie.hpp"
-#include "tests/support/essais_driver.hpp"
 #include "tests/support/processus.hpp"
+#include "tests/support/programmes.hpp"
 #include "trees/util.hpp"
 
 namespace {
 
-using json = nlohmann::json;
-using EssaisDriver::lignes;
+using Json = nlohmann::json;
+using SoutienProgrammes::lignes;
 
 const std::string diag = std::string(LONGEMUR_BIN_DIR) + "/longemur-diag";
 
 // Every line of a log, parsed; a line that is not JSON fails the test.
-std::vector<json> lit_journal(const std::string& texte) {
-  std::vector<json> v;
+std::vector<Json> lit_journal(const std::string& texte) {
+  std::vector<Json> v;
   for (const std::string& l : lignes(texte)) {
-    v.push_back(json::parse(l, nullptr, false));
+    v.push_back(Json::parse(l, nullptr, false));
     EXPECT_FALSE(v.back().is_discarded()) << l;
   }
   return v;
@@ -40,75 +40,76 @@ std::vector<json> lit_journal(const std::string& texte) {
 // A room where small runs succeed now and then, and whose low height limit
 // makes the reductions happen.
 std::string configuration_mixte() {
-  return EssaisDriver::configuration_mixte(12);
+  return SoutienProgrammes::configuration_mixte(12);
 }
 
 class Journal : public testing::Test {
  protected:
   Journal() { dir.ecrit("configuration", configuration_mixte()); }
-  Essais::Issue longemur(const std::vector<std::string>& arguments) {
-    return Essais::lance(LONGEMUR_EXE, arguments, dir.chemin());
+  Soutien::Issue longemur(const std::vector<std::string>& arguments) {
+    return Soutien::lance(LONGEMUR_EXE, arguments, dir.chemin());
   }
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
 };
 
 // Per run of a text output: the generations after which a reduction line was
 // printed, and the optimal programs printed with their two verdicts.
-struct TexteRun {
+struct TexteCourse {
   std::vector<int> reductions;
   std::vector<std::string> programmes;  // each report's program, as printed
   std::vector<std::pair<bool, bool>> verdicts;
 };
 
-std::vector<TexteRun> lit_texte(const std::string& sortie) {
-  std::vector<TexteRun> runs;
+std::vector<TexteCourse> lit_texte(const std::string& sortie) {
+  std::vector<TexteCourse> courses;
   int generation = -1;
   const std::vector<std::string> l = lignes(sortie);
   for (std::size_t i = 0; i < l.size(); ++i) {
-    if (l[i].starts_with("----------====test ")) runs.emplace_back();
+    if (l[i].starts_with("----------====test ")) courses.emplace_back();
     if (l[i].starts_with("Generation ") && l[i].find(" : score") != std::string::npos)
       generation = std::stoi(l[i].substr(11));
-    if (l[i] == "Programmes trop longs -> reduction ") runs.back().reductions.push_back(generation);
+    if (l[i] == "Programmes trop longs -> reduction ")
+      courses.back().reductions.push_back(generation);
     if (l[i] == "-------------------") {
       std::string p;
       for (++i; l[i] != "Verification du programme optimal"; ++i) p += l[i] + "\n";
-      runs.back().programmes.push_back(p);
+      courses.back().programmes.push_back(p);
       while (l[i] != "OK" && l[i] != "Programme non optimal") ++i;
       const bool complet = l[i] == "OK";
       ++i;
-      runs.back().verdicts.emplace_back(complet, l[i] == "Version simplifiee");
+      courses.back().verdicts.emplace_back(complet, l[i] == "Version simplifiee");
     }
   }
-  return runs;
+  return courses;
 }
 
 TEST_F(Journal, AgreesWithTheTextOutputRecordByRecord) {
   const auto r = longemur({"--seed", "11", "--log", "lot.jsonl"});
   ASSERT_EQ(r.statut, 0) << r.erreur;
   EXPECT_EQ(r.erreur, "");
-  const std::vector<json> j = lit_journal(dir.lit("lot.jsonl"));
+  const std::vector<Json> j = lit_journal(dir.lit("lot.jsonl"));
   ASSERT_GE(j.size(), 2u);
-  const Main::lot_lu lot = Main::lire_lot(r.sortie, "sortie");
-  const std::vector<TexteRun> texte = lit_texte(r.sortie);
-  ASSERT_EQ(lot.essais.size(), 30u);
+  const Commun::LotLu lot = Commun::lire_lot(r.sortie, "sortie");
+  const std::vector<TexteCourse> texte = lit_texte(r.sortie);
+  ASSERT_EQ(lot.courses.size(), 30u);
   ASSERT_EQ(texte.size(), 30u);
 
   // The opening record: the configuration as read, its digest, the first seed.
-  const json& b = j.front();
+  const Json& b = j.front();
   EXPECT_EQ(b["record"], "batch");
-  EXPECT_EQ(b["format"], Main::format_journal);
+  EXPECT_EQ(b["format"], Experience::format_journal);
   EXPECT_EQ(b["batch"], "test53");
   EXPECT_EQ(b["breeding"], "mutation");
-  EXPECT_EQ(b["command"], json({LONGEMUR_EXE, "--seed", "11", "--log", "lot.jsonl"}));
+  EXPECT_EQ(b["command"], Json({LONGEMUR_EXE, "--seed", "11", "--log", "lot.jsonl"}));
   EXPECT_EQ(b["configuration"], "configuration");
-  EXPECT_EQ(b["sha256"], *Main::sha256_fichier((dir.chemin() / "configuration").string()));
+  EXPECT_EQ(b["sha256"], *Experience::sha256_fichier((dir.chemin() / "configuration").string()));
   EXPECT_EQ(b["parameters"]["nb_pgms"], 40);
   EXPECT_EQ(b["parameters"]["haut_max"], 3);
   EXPECT_EQ(b["parameters"]["max_gen"], 12);
   EXPECT_EQ(b["grid"]["width"], 4);
   EXPECT_EQ(b["grid"]["height"], 3);
   EXPECT_EQ(b["grid"]["cells_to_visit"], 2);
-  EXPECT_EQ(b["grid"]["rows"], json(EssaisDriver::deux_cases));
+  EXPECT_EQ(b["grid"]["rows"], Json(SoutienProgrammes::deux_cases));
   EXPECT_EQ(b["optimum"], 4);
   EXPECT_EQ(b["runs"], 30);
   EXPECT_EQ(b["first_seed"], 11);
@@ -117,17 +118,17 @@ TEST_F(Journal, AgreesWithTheTextOutputRecordByRecord) {
   // Then each run's generations and its end, in run order, then the summary.
   std::size_t k = 1;
   int succes = 0, echecs = 0, reductions = 0;
-  for (int run = 0; run < 30; ++run) {
-    const Main::essai_lu& e = lot.essais[static_cast<std::size_t>(run)];
-    const TexteRun& t = texte[static_cast<std::size_t>(run)];
+  for (int course = 0; course < 30; ++course) {
+    const Commun::CourseLue& e = lot.courses[static_cast<std::size_t>(course)];
+    const TexteCourse& t = texte[static_cast<std::size_t>(course)];
     std::vector<int> reduites;
     int precedente = 0;
-    for (const Main::ligne_stat& s : e.generations) {
+    for (const Commun::LigneStat& s : e.generations) {
       ASSERT_LT(k, j.size());
-      const json& g = j[k++];
+      const Json& g = j[k++];
       ASSERT_EQ(g["record"], "generation") << g;
-      EXPECT_EQ(g["run"], run);
-      EXPECT_EQ(g["seed"], 11 + run);
+      EXPECT_EQ(g["run"], course);
+      EXPECT_EQ(g["seed"], 11 + course);
       EXPECT_EQ(g["generation"], s.generation);
       EXPECT_EQ(g["best"], s.score_max);
       EXPECT_EQ(Plateforme::formate("%3.1f", g["mean"].get<double>()),
@@ -144,27 +145,27 @@ TEST_F(Journal, AgreesWithTheTextOutputRecordByRecord) {
       if (optimal)
         EXPECT_TRUE(g["mutation_rate"].is_null());
       else
-        EXPECT_EQ(g["mutation_rate"], Main::proba_mutation(precedente, moyenne)) << g;
+        EXPECT_EQ(g["mutation_rate"], Experience::proba_mutation(precedente, moyenne)) << g;
       precedente = moyenne;
       if (g["reduction"].get<bool>()) reduites.push_back(s.generation);
       EXPECT_GE(g["elapsed"].get<double>(), 0.0);
     }
-    EXPECT_EQ(reduites, t.reductions) << "run " << run;
+    EXPECT_EQ(reduites, t.reductions) << "run " << course;
     reductions += static_cast<int>(reduites.size());
 
     ASSERT_LT(k, j.size());
-    const json& f = j[k++];
+    const Json& f = j[k++];
     ASSERT_EQ(f["record"], "run") << f;
-    EXPECT_EQ(f["run"], run);
-    EXPECT_EQ(f["seed"], 11 + run);
+    EXPECT_EQ(f["run"], course);
+    EXPECT_EQ(f["seed"], 11 + course);
     EXPECT_EQ(f["success"], e.succes.has_value());
-    EXPECT_EQ(f["generation"], e.succes ? json(*e.succes) : json(nullptr));
+    EXPECT_EQ(f["generation"], e.succes ? Json(*e.succes) : Json(nullptr));
     EXPECT_EQ(f["result"], e.succes.value_or(0));
     EXPECT_EQ(f["generations"], e.generations.size());
     ASSERT_EQ(f["optimal"].size(), t.programmes.size());
     for (std::size_t p = 0; p < t.programmes.size(); ++p) {
       // The compact form is the printed program, read back and printed again.
-      const json& o = f["optimal"][p];
+      const Json& o = f["optimal"][p];
       std::ostringstream imprime;
       Util::affiche(Util::lire_prog(o["program"].get<std::string>()), imprime);
       EXPECT_EQ(imprime.str(), t.programmes[p]);
@@ -180,13 +181,13 @@ TEST_F(Journal, AgreesWithTheTextOutputRecordByRecord) {
   EXPECT_GT(reductions, 0);
 
   ASSERT_EQ(k + 1, j.size());
-  const json& s = j[k];
+  const Json& s = j[k];
   EXPECT_EQ(s["record"], "summary");
   const auto l = lignes(r.sortie);
   std::vector<int> resultats;
   for (std::size_t i = l.size() - 32; i < l.size() - 2; ++i)
     resultats.push_back(std::stoi(l[i].substr(5)));
-  EXPECT_EQ(s["results"], json(resultats));
+  EXPECT_EQ(s["results"], Json(resultats));
   int trouves = 0;
   for (const int x : resultats) trouves += x > 0 ? 1 : 0;
   EXPECT_EQ(s["found"], trouves);
@@ -202,7 +203,7 @@ TEST_F(Journal, AgreesWithTheTextOutputRecordByRecord) {
 // The log without the fields that tell how and when the batch was made.
 std::string sans_temps(const std::string& texte) {
   std::string r;
-  for (json j : lit_journal(texte)) {
+  for (Json j : lit_journal(texte)) {
     j.erase("elapsed");
     j.erase("started");
     j.erase("cpu");
@@ -234,20 +235,20 @@ TEST_F(Journal, SameRecordsForEveryNumberOfRunsAtATime) {
 }
 
 TEST_F(Journal, TheDiagnosticBatchesKeepOneToo) {
-  const auto r = Essais::lance(diag, {"test51", "--seed", "2", "--log", "x.jsonl", "--jobs", "2"},
-                               dir.chemin());
+  const auto r = Soutien::lance(diag, {"test51", "--seed", "2", "--log", "x.jsonl", "--jobs", "2"},
+                                dir.chemin());
   ASSERT_EQ(r.statut, 0) << r.erreur;
   const auto j = lit_journal(dir.lit("x.jsonl"));
   EXPECT_EQ(j.front()["batch"], "test51");
   EXPECT_EQ(j.front()["breeding"], "crossover");
   EXPECT_EQ(j.back()["record"], "summary");
-  for (const json& g : j) {
+  for (const Json& g : j) {
     if (g["record"] == "generation") {
       EXPECT_TRUE(g["mutation_rate"].is_null());
     }
   }
   // Not for a single run.
-  const auto un = Essais::lance(diag, {"test52", "--log", "y.jsonl"}, dir.chemin());
+  const auto un = Soutien::lance(diag, {"test52", "--log", "y.jsonl"}, dir.chemin());
   EXPECT_EQ(un.statut, 2);
   EXPECT_NE(un.erreur.find("--log applies to the batches test53 and test51 only"),
             std::string::npos)
@@ -259,11 +260,11 @@ TEST_F(Journal, TheParametersAreTheOnesTheRunsUse) {
       longemur({"--seed", "1", "--set", "pgms=30", "--set=generations=5", "--log", "s.jsonl"});
   ASSERT_EQ(r.statut, 0) << r.erreur;
   const auto j = lit_journal(dir.lit("s.jsonl"));
-  EXPECT_EQ(j.front()["overrides"], json({"pgms=30", "generations=5"}));
+  EXPECT_EQ(j.front()["overrides"], Json({"pgms=30", "generations=5"}));
   EXPECT_EQ(j.front()["parameters"]["nb_pgms"], 30);
   EXPECT_EQ(j.front()["parameters"]["max_gen"], 5);
   EXPECT_EQ(j.front()["parameters"]["nb_essais"], 2);
-  for (const json& g : j) {
+  for (const Json& g : j) {
     if (g["record"] == "generation") {
       EXPECT_LT(g["generation"], 5);
     }
@@ -304,7 +305,7 @@ TEST_F(Journal, AFailedRunEndsTheLogWithAnErrorRecord) {
 }
 
 TEST(Sha256, KnownDigests) {
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   // The FIPS 180-2 examples, and a file larger than one read.
   const std::map<std::string, std::string> cas = {
       {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
@@ -315,9 +316,9 @@ TEST(Sha256, KnownDigests) {
   for (const auto& [texte, empreinte] : cas) {
     SCOPED_TRACE(testing::Message() << texte.size() << " bytes");
     const auto chemin = dir.ecrit("f", texte);
-    EXPECT_EQ(Main::sha256_fichier(chemin.string()), empreinte) << texte.size();
+    EXPECT_EQ(Experience::sha256_fichier(chemin.string()), empreinte) << texte.size();
   }
-  EXPECT_EQ(Main::sha256_fichier((dir.chemin() / "absent").string()), std::nullopt);
+  EXPECT_EQ(Experience::sha256_fichier((dir.chemin() / "absent").string()), std::nullopt);
 }
 
 }  // namespace

@@ -13,12 +13,12 @@
 
 #include "platform/sortie.hpp"
 #include "sweep/balayage.hpp"
-#include "tests/support/essais_driver.hpp"
 #include "tests/support/processus.hpp"
+#include "tests/support/programmes.hpp"
 
 namespace {
 
-using json = nlohmann::ordered_json;
+using Json = nlohmann::ordered_json;
 
 const std::string bin = LONGEMUR_BIN_DIR;
 // What a refusal may take, above the test process's own pages at the fork.
@@ -42,15 +42,15 @@ std::string joint(const std::vector<std::string>& v) {
 class JournauxForges : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir = new Essais::RepertoireTemporaire;
-    dir->ecrit("configuration", EssaisDriver::configuration_mixte(8));
+    dir = new Soutien::RepertoireTemporaire;
+    dir->ecrit("configuration", SoutienProgrammes::configuration_mixte(8));
     dir->ecrit("etude.sweep", "config: configuration\nbatches: 1\nseed: 5\n");
-    const Main::balayage b = Main::lire_balayage(dir->chemin() / "etude.sweep");
-    const Main::plan p = Main::planifie(b, LONGEMUR_EXE, dir->chemin() / "etude.runs");
+    const Balayage::BalayageLu b = Balayage::lire_balayage(dir->chemin() / "etude.sweep");
+    const Balayage::Plan p = Balayage::planifie(b, LONGEMUR_EXE, dir->chemin() / "etude.runs");
     std::filesystem::create_directories(dir->chemin() / "etude.runs" / "logs");
     journal = new std::filesystem::path(p.taches[0].journal);
     const std::vector<std::string>& a = p.taches[0].arguments;
-    const Essais::Issue r = Essais::lance(a[0], {a.begin() + 1, a.end()}, dir->chemin());
+    const Soutien::Issue r = Soutien::lance(a[0], {a.begin() + 1, a.end()}, dir->chemin());
     ASSERT_EQ(r.statut, 0) << r.erreur;
     dir->ecrit("lot.out", r.sortie);
     ASSERT_NE(r.sortie.find("Programme(s) optimal(s) trouve(s)"), std::string::npos)
@@ -69,36 +69,36 @@ class JournauxForges : public testing::Test {
     std::ofstream f(*journal, std::ios::binary | std::ios::trunc);
     f << texte;
   }
-  static Essais::Issue lance(const std::string& exe, const std::vector<std::string>& args) {
-    return Essais::lance(bin + "/" + exe, args, dir->chemin());
+  static Soutien::Issue lance(const std::string& exe, const std::vector<std::string>& args) {
+    return Soutien::lance(bin + "/" + exe, args, dir->chemin());
   }
 
-  static Essais::RepertoireTemporaire* dir;
+  static Soutien::RepertoireTemporaire* dir;
   static std::filesystem::path* journal;
   static std::string* original;
 };
 
-Essais::RepertoireTemporaire* JournauxForges::dir = nullptr;
+Soutien::RepertoireTemporaire* JournauxForges::dir = nullptr;
 std::filesystem::path* JournauxForges::journal = nullptr;
 std::string* JournauxForges::original = nullptr;
 
 // The log's lines, each record parsed in its order.
 struct Lignes {
   std::vector<std::string> texte;
-  json record(std::size_t i) const { return json::parse(texte[i]); }
-  void remplace(std::size_t i, const json& j) { texte[i] = j.dump(); }
+  Json record(std::size_t i) const { return Json::parse(texte[i]); }
+  void remplace(std::size_t i, const Json& j) { texte[i] = j.dump(); }
   // The index of the run record of the first run that succeeded.
-  std::size_t run_reussi() const {
+  std::size_t course_reussie() const {
     for (std::size_t i = 0; i < texte.size(); ++i) {
-      const json j = record(i);
+      const Json j = record(i);
       if (j["record"] == "run" && j["success"] == true) return i;
     }
     return 0;
   }
-  std::size_t premiere(const std::string& sorte, int run) const {
+  std::size_t premiere(const std::string& sorte, int course) const {
     for (std::size_t i = 0; i < texte.size(); ++i) {
-      const json j = record(i);
-      if (j["record"] == sorte && (run < 0 || j["run"] == run)) return i;
+      const Json j = record(i);
+      if (j["record"] == sorte && (course < 0 || j["run"] == course)) return i;
     }
     return 0;
   }
@@ -115,8 +115,8 @@ struct Forge {
 };
 
 // Sets the parameters and the grid of the opening record.
-std::size_t grille(Lignes& l, int largeur, int hauteur, const json& rangees) {
-  json j = l.record(0);
+std::size_t grille(Lignes& l, int largeur, int hauteur, const Json& rangees) {
+  Json j = l.record(0);
   j["parameters"]["largeur"] = largeur;
   j["parameters"]["hauteur"] = hauteur;
   j["grid"]["width"] = largeur;
@@ -126,8 +126,8 @@ std::size_t grille(Lignes& l, int largeur, int hauteur, const json& rangees) {
   return 1;
 }
 
-std::size_t champ(Lignes& l, std::size_t i, const std::string& cle, const json& v) {
-  json j = l.record(i);
+std::size_t champ(Lignes& l, std::size_t i, const std::string& cle, const Json& v) {
+  Json j = l.record(i);
   j[cle] = v;
   l.remplace(i, j);
   return i + 1;
@@ -140,7 +140,7 @@ const std::vector<Forge> forges = {
     // Parameters that disagree with their grid.
     {"wider than its grid",
      [](Lignes& l, std::string&) {
-       json j = l.record(0);
+       Json j = l.record(0);
        j["parameters"]["largeur"] = 12;
        l.remplace(0, j);
        return std::size_t{1};
@@ -148,14 +148,14 @@ const std::vector<Forge> forges = {
      "expected a grid of the parameters' 12 x 3 cells"},
     {"taller than its grid",
      [](Lignes& l, std::string&) {
-       json j = l.record(0);
+       Json j = l.record(0);
        j["parameters"]["hauteur"] = 9;
        j["grid"]["height"] = 9;
        l.remplace(0, j);
        return std::size_t{1};
      },
      "expected 9 \"rows\" of 4 cells"},
-    {"empty grid", [](Lignes& l, std::string&) { return grille(l, 4, 3, json::array()); },
+    {"empty grid", [](Lignes& l, std::string&) { return grille(l, 4, 3, Json::array()); },
      "expected 3 \"rows\" of 4 cells, the grid's height and width, found 0 rows"},
     {"one cell", [](Lignes& l, std::string&) { return grille(l, 1, 1, {"0"}); }, par_le_lecteur},
     {"one column",
@@ -175,7 +175,7 @@ const std::vector<Forge> forges = {
      par_le_lecteur},
     {"cells to visit",
      [](Lignes& l, std::string&) {
-       json j = l.record(0);
+       Json j = l.record(0);
        j["grid"]["cells_to_visit"] = 7;
        l.remplace(0, j);
        return std::size_t{1};
@@ -183,7 +183,7 @@ const std::vector<Forge> forges = {
      "expected \"cells_to_visit\": 2, the grid's"},
     {"nb_pgms 0",
      [](Lignes& l, std::string&) {
-       json j = l.record(0);
+       Json j = l.record(0);
        j["parameters"]["nb_pgms"] = 0;
        l.remplace(0, j);
        return std::size_t{1};
@@ -214,9 +214,9 @@ const std::vector<Forge> forges = {
     {"runs after the summary",
      [](Lignes& l, std::string&) {
        // The summary again at the end, so that the log looks finished.
-       const std::vector<std::string> runs(l.texte.begin() + 1, l.texte.end());
+       const std::vector<std::string> courses(l.texte.begin() + 1, l.texte.end());
        const std::size_t n = l.texte.size();
-       for (int k = 0; k < 30; ++k) l.texte.insert(l.texte.end(), runs.begin(), runs.end());
+       for (int k = 0; k < 30; ++k) l.texte.insert(l.texte.end(), courses.begin(), courses.end());
        return n + 1;
      },
      "expected the end of the log after the summary record"},
@@ -228,16 +228,16 @@ const std::vector<Forge> forges = {
      "expected the seed "},
     // Generations outside [0, generations] and the budget; numbers outside their types.
     {"generation -100",
-     [](Lignes& l, std::string&) { return champ(l, l.run_reussi(), "generation", -100); },
+     [](Lignes& l, std::string&) { return champ(l, l.course_reussie(), "generation", -100); },
      "expected the generation "},
     {"generation 1e10",
-     [](Lignes& l, std::string&) { return champ(l, l.run_reussi(), "generation", 1e10); },
+     [](Lignes& l, std::string&) { return champ(l, l.course_reussie(), "generation", 1e10); },
      "expected an integer \"generation\" field in this record, found 10000000000.0"},
     {"generation 100000000",
-     [](Lignes& l, std::string&) { return champ(l, l.run_reussi(), "generation", 100000000); },
+     [](Lignes& l, std::string&) { return champ(l, l.course_reussie(), "generation", 100000000); },
      "expected the generation "},
     {"generations -1",
-     [](Lignes& l, std::string&) { return champ(l, l.run_reussi(), "generations", -1); },
+     [](Lignes& l, std::string&) { return champ(l, l.course_reussie(), "generations", -1); },
      "\"generations\": "},
     {"generations 100000000",
      [](Lignes& l, std::string&) {
@@ -310,7 +310,7 @@ TEST_F(JournauxForges, EveryForgedLogIsRefusedByEveryReaderNamingTheLine) {
     };
     for (const Lecteur& x : lecteurs) {
       SCOPED_TRACE(x.exe);
-      const Essais::Issue r = lance(x.exe, x.args);
+      const Soutien::Issue r = lance(x.exe, x.args);
       if (f.inacheve && x.exe == "longemur-sweep") {
         EXPECT_EQ(r.statut, 0) << f.nom << "\n" << r.erreur;
         EXPECT_NE(r.sortie.find("(1 without a finished batch)"), std::string::npos) << r.sortie;
@@ -330,7 +330,7 @@ TEST_F(JournauxForges, EveryForgedLogIsRefusedByEveryReaderNamingTheLine) {
 
 TEST_F(JournauxForges, TheRealLogIsReadByEveryReader) {
   dir->ecrit("f.jsonl", *original);
-  const Essais::Issue r = lance("longemur-report", {"f.jsonl", "--html", "p.html"});
+  const Soutien::Issue r = lance("longemur-report", {"f.jsonl", "--html", "p.html"});
   EXPECT_EQ(r.statut, 0) << r.erreur;
   std::filesystem::remove(dir->chemin() / "p.html");
   EXPECT_EQ(lance("longemur-sweep", {"table", "etude.sweep"}).statut, 0);
@@ -341,9 +341,9 @@ TEST_F(JournauxForges, TheRealLogIsReadByEveryReader) {
 TEST_F(JournauxForges, CheckFromBatchGivesTheSameOnTheLogAsOnTheText) {
   dir->ecrit("f.jsonl", *original);
   ASSERT_NE(original->find("\"success\":true"), std::string::npos) << "no run succeeded";
-  const Essais::Issue texte =
+  const Soutien::Issue texte =
       lance("longemur-check", {"--from-batch", "--config", "configuration", "lot.out"});
-  const Essais::Issue log =
+  const Soutien::Issue log =
       lance("longemur-check", {"--from-batch", "--config", "configuration", "f.jsonl"});
   EXPECT_EQ(texte.statut, log.statut);
   EXPECT_EQ(log.erreur, "");
@@ -371,15 +371,15 @@ TEST_F(JournauxForges, AnEditedConfigurationIsNeitherPooledNorRunOver) {
   std::string apres = avant;
   apres.replace(apres.find("nb d essais: 2"), 14, "nb d essais: 3");
   dir->ecrit("configuration", apres);
-  const Essais::Issue run = lance("longemur-sweep", {"run", "etude.sweep", "--slots", "1"});
-  EXPECT_EQ(run.statut, 2);
-  EXPECT_NE(run.erreur.find("1 finished job (0) does not hold the batch the job would run now; "
-                            "first: " +
-                            journal->string() + ": it ran on a configuration of SHA-256 "),
+  const Soutien::Issue course = lance("longemur-sweep", {"run", "etude.sweep", "--slots", "1"});
+  EXPECT_EQ(course.statut, 2);
+  EXPECT_NE(course.erreur.find("1 finished job (0) does not hold the batch the job would run now; "
+                               "first: " +
+                               journal->string() + ": it ran on a configuration of SHA-256 "),
             std::string::npos)
-      << run.erreur;
+      << course.erreur;
   EXPECT_EQ(dir->lit(journal->lexically_relative(dir->chemin()).string()), *original);
-  const Essais::Issue table = lance("longemur-sweep", {"table", "etude.sweep"});
+  const Soutien::Issue table = lance("longemur-sweep", {"table", "etude.sweep"});
   EXPECT_EQ(table.statut, 2);
   EXPECT_NE(table.erreur.find(journal->string() + ":1: not the batch of job 0: "),
             std::string::npos)

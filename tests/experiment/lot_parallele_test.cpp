@@ -22,10 +22,10 @@
 #include "experiment/lot.hpp"
 #include "experiment/options.hpp"
 #include "platform/sortie.hpp"
-#include "tests/support/essais_driver.hpp"
 #include "tests/support/exceptions.hpp"
 #include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
+#include "tests/support/programmes.hpp"
 
 namespace {
 
@@ -46,7 +46,7 @@ std::ostream& operator<<(std::ostream& os, const Bilan& b) {
 template <class Corps>
 Bilan execute(int jobs, const std::string& chemin, Plateforme::SourceGraines graines, Corps corps) {
   std::ostringstream out, err;
-  Main::Contexte ctx;
+  Experience::Contexte ctx;
   ctx.graines = std::move(graines);
   ctx.configuration = chemin;
   ctx.out = &out;
@@ -56,7 +56,7 @@ Bilan execute(int jobs, const std::string& chemin, Plateforme::SourceGraines gra
   return {statut, out.str(), err.str()};
 }
 
-Bilan lot(void (*batch)(Main::Contexte&), int jobs, const std::string& chemin,
+Bilan lot(void (*batch)(Experience::Contexte&), int jobs, const std::string& chemin,
           std::uint64_t graine) {
   return execute(jobs, chemin, Plateforme::source_suite(graine), batch);
 }
@@ -70,17 +70,18 @@ int trouves(const std::string& sortie) {
 const std::string minuscule = std::string(LONGEMUR_TEST_DATA) + "/run_vecteurs.configuration";
 
 // A configuration whose nb_adj is not its grid's: the batch warns once, in run 0.
-std::string avec_avertissement(const Essais::RepertoireTemporaire& dir) {
-  EssaisDriver::Entetes e;
+std::string avec_avertissement(const Soutien::RepertoireTemporaire& dir) {
+  SoutienProgrammes::Entetes e;
   e.nb_pgms = 20;
   e.max_gen = 4;
   e.nb_adj = 1;  // two cells to visit; the optimum 2 x 1 stays reachable
-  return dir.ecrit("avertit", EssaisDriver::configuration(e, EssaisDriver::deux_cases)).string();
+  return dir.ecrit("avertit", SoutienProgrammes::configuration(e, SoutienProgrammes::deux_cases))
+      .string();
 }
 
 struct CasLot {
   const char* nom;
-  void (*batch)(Main::Contexte&);
+  void (*batch)(Experience::Contexte&);
   std::uint64_t graine;
 };
 
@@ -102,21 +103,22 @@ TEST_P(MemesOctets, ForEveryNumberOfRunsAtATime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(LotParallele, MemesOctets,
-                         testing::Values(CasLot{"test53", Main::test53, 0xFFFFFFFFFFFFFFF0ULL},
-                                         CasLot{"test51", Main::test51, 40}),
+                         testing::Values(CasLot{"test53", Experience::test53,
+                                                0xFFFFFFFFFFFFFFF0ULL},
+                                         CasLot{"test51", Experience::test51, 40}),
                          [](const auto& info) { return std::string(info.param.nom); });
 
 TEST(LotParallele, TheConfigurationWarningComesOnceOnTheErrorStream) {
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   const std::string chemin = avec_avertissement(dir);
-  const Bilan un = lot(Main::test53, 1, chemin, 9);
+  const Bilan un = lot(Experience::test53, 1, chemin, 9);
   ASSERT_EQ(un.statut, 0) << un;
-  const auto l = EssaisDriver::lignes(un.erreur);
+  const auto l = SoutienProgrammes::lignes(un.erreur);
   ASSERT_EQ(l.size(), 1u) << un.erreur;
   EXPECT_NE(l[0].find("warning: \"nb cases adj\" is 1 but the grid has 2 cells to visit"),
             std::string::npos)
       << l[0];
-  for (const int jobs : {3, 7}) EXPECT_EQ(lot(Main::test53, jobs, chemin, 9), un) << jobs;
+  for (const int jobs : {3, 7}) EXPECT_EQ(lot(Experience::test53, jobs, chemin, 9), un) << jobs;
 }
 
 // A seed source that fails on its fourth call: run 3 reads the configuration,
@@ -130,37 +132,37 @@ Plateforme::SourceGraines casse_a_la_quatrieme(std::uint64_t graine) {
 }
 
 TEST(LotParallele, SeedSourceFailingInRun3GivesTheSequentialBytesAndStatus2) {
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   const std::string chemin = avec_avertissement(dir);
-  const Bilan un = execute(1, chemin, casse_a_la_quatrieme(70), Main::test53);
+  const Bilan un = execute(1, chemin, casse_a_la_quatrieme(70), Experience::test53);
   ASSERT_EQ(un.statut, 2);
   EXPECT_TRUE(un.sortie.ends_with("\n----------====test 3====---------\n")) << un.sortie;
-  const auto l = EssaisDriver::lignes(un.erreur);
+  const auto l = SoutienProgrammes::lignes(un.erreur);
   ASSERT_EQ(l.size(), 2u) << un.erreur;  // run 0's warning, then the fatal line
   EXPECT_EQ(l[1], "Fatal error: exception no seed left");
   for (const int jobs : {2, 7, 0})
-    EXPECT_EQ(execute(jobs, chemin, casse_a_la_quatrieme(70), Main::test53), un) << jobs;
+    EXPECT_EQ(execute(jobs, chemin, casse_a_la_quatrieme(70), Experience::test53), un) << jobs;
 }
 
 TEST(LotParallele, ConfigurationErrorInTheFirstRunGivesTheSequentialBytes) {
   const std::string absent = std::string(LONGEMUR_TEST_DATA) + "/there_is_no_such_file";
-  const Bilan un = lot(Main::test51, 1, absent, 5);
+  const Bilan un = lot(Experience::test51, 1, absent, 5);
   ASSERT_EQ(un.statut, 2);
   EXPECT_EQ(un.sortie, "----------====test 0====---------\n");
   EXPECT_TRUE(un.erreur.starts_with("Fatal error: exception ")) << un.erreur;
-  for (const int jobs : {2, 7}) EXPECT_EQ(lot(Main::test51, jobs, absent, 5), un) << jobs;
+  for (const int jobs : {2, 7}) EXPECT_EQ(lot(Experience::test51, jobs, absent, 5), un) << jobs;
 }
 
 // A run that fails after its whole output when its seed is graine_fatale.
 constexpr std::uint64_t graine_fatale = 103;  // run 3 of a batch seeded from 100
-int casse_apres_son_run(Main::Contexte& ctx, const Main::AtelierCourse& a) {
+int casse_apres_sa_course(Experience::Contexte& ctx, const Experience::AtelierCourse& a) {
   std::uint64_t prise = 0;
   const Plateforme::SourceGraines source = ctx.graines;
   ctx.graines = [&] { return prise = source(); };
   int r = 0;
   bool aucun = false;
   try {
-    r = Main::test52(ctx, a);
+    r = Experience::test52(ctx, a);
   } catch (const Typage::AucunPgmTrouve&) {
     aucun = true;
   }
@@ -171,16 +173,16 @@ int casse_apres_son_run(Main::Contexte& ctx, const Main::AtelierCourse& a) {
 }
 
 // The runs of a batch one after the other, as the program makes them.
-void un_par_un(Main::Contexte& ctx, Main::Course course, std::span<int> resultats) {
+void un_par_un(Experience::Contexte& ctx, Experience::Course course, std::span<int> resultats) {
   for (std::size_t i = 0; i < resultats.size(); ++i)
-    resultats[i] = Main::run_du_lot(ctx, course, "[%d]\n", static_cast<int>(i));
+    resultats[i] = Experience::course_du_lot(ctx, course, "[%d]\n", static_cast<int>(i));
 }
 
 TEST(LotParallele, RunFailingAfterItsOutputEndsTheBatchThere) {
   std::vector<int> attendus(30, -1);
-  const Bilan un = execute(1, minuscule, Plateforme::source_suite(100), [&](Main::Contexte& ctx) {
-    un_par_un(ctx, casse_apres_son_run, attendus);
-  });
+  const Bilan un =
+      execute(1, minuscule, Plateforme::source_suite(100),
+              [&](Experience::Contexte& ctx) { un_par_un(ctx, casse_apres_sa_course, attendus); });
   ASSERT_EQ(un.statut, 2);
   EXPECT_EQ(un.erreur, "Fatal error: exception Typage.PgmVide\n");
   EXPECT_NE(un.sortie.find("[3]\nGeneration  0"), std::string::npos) << un.sortie;
@@ -188,9 +190,9 @@ TEST(LotParallele, RunFailingAfterItsOutputEndsTheBatchThere) {
   for (const int taches : {1, 2, 7, 30}) {
     std::vector<int> resultats(30, -1);
     EXPECT_EQ(execute(1, minuscule, Plateforme::source_suite(100),
-                      [&](Main::Contexte& ctx) {
-                        Main::runs_en_parallele(ctx, casse_apres_son_run, "[%d]\n", taches,
-                                                resultats);
+                      [&](Experience::Contexte& ctx) {
+                        Experience::courses_en_parallele(ctx, casse_apres_sa_course, "[%d]\n",
+                                                         taches, resultats);
                       }),
               un)
         << taches;
@@ -203,22 +205,22 @@ TEST(LotParallele, RunFailingAfterItsOutputEndsTheBatchThere) {
 
 // Run 3 fails only once run 4 has started; run 4 writes and flushes without
 // end, so only being stopped ends it.
-std::atomic<bool> run4_commence{false};
-std::atomic<bool> run4_arrete{false};
-int attend_puis_casse(Main::Contexte& ctx, const Main::AtelierCourse&) {
+std::atomic<bool> course4_commencee{false};
+std::atomic<bool> course4_arretee{false};
+int attend_puis_casse(Experience::Contexte& ctx, const Experience::AtelierCourse&) {
   const std::uint64_t g = ctx.graines();
   *ctx.out << "seed " << g << '\n';
   if (g == 3) {
-    while (!run4_commence) std::this_thread::yield();
+    while (!course4_commencee) std::this_thread::yield();
     throw Typage::PgmVide();
   }
   if (g == 4) {
     struct Garde {
       ~Garde() {
-        if (std::uncaught_exceptions() > 0) run4_arrete = true;
+        if (std::uncaught_exceptions() > 0) course4_arretee = true;
       }
     } garde;
-    run4_commence = true;
+    course4_commencee = true;
     // Bounded, so that a batch that fails to stop it ends the test with a failure.
     for (int i = 0; i < 20'000'000; ++i) ctx.out->flush();
     return 44;
@@ -227,22 +229,23 @@ int attend_puis_casse(Main::Contexte& ctx, const Main::AtelierCourse&) {
 }
 
 TEST(LotParallele, RunsStartedAfterTheFailedOneAreStoppedAndNeverWritten) {
-  run4_commence = false;
-  run4_arrete = false;
+  course4_commencee = false;
+  course4_arretee = false;
   std::vector<int> resultats(30, -1);
-  const Bilan b = execute(1, minuscule, Plateforme::source_suite(0), [&](Main::Contexte& ctx) {
-    Main::runs_en_parallele(ctx, attend_puis_casse, "[%d]\n", 7, resultats);
-  });
+  const Bilan b =
+      execute(1, minuscule, Plateforme::source_suite(0), [&](Experience::Contexte& ctx) {
+        Experience::courses_en_parallele(ctx, attend_puis_casse, "[%d]\n", 7, resultats);
+      });
   EXPECT_EQ(b.statut, 2);
   EXPECT_EQ(b.sortie, "[0]\nseed 0\n[1]\nseed 1\n[2]\nseed 2\n[3]\nseed 3\n");
   EXPECT_EQ(b.erreur, "Fatal error: exception Typage.PgmVide\n");
-  EXPECT_TRUE(run4_arrete);
+  EXPECT_TRUE(course4_arretee);
   EXPECT_EQ(resultats[4], -1);
 }
 
 // An output stream that keeps what it holds at every flush, and says when run
 // 0's output has reached it.
-std::atomic<bool> run0_ecrit{false};
+std::atomic<bool> course0_ecrite{false};
 class Journal : public std::stringbuf {
  public:
   std::vector<std::string> vidages;
@@ -250,18 +253,18 @@ class Journal : public std::stringbuf {
  protected:
   int sync() override {
     vidages.push_back(str());
-    if (str().find("seed 0") != std::string::npos) run0_ecrit = true;
+    if (str().find("seed 0") != std::string::npos) course0_ecrite = true;
     return 0;
   }
 };
 
 // Run 1 goes on only once run 0 has been written out (or after a long wait).
-int attend_le_run_0(Main::Contexte& ctx, const Main::AtelierCourse&) {
+int attend_la_course_0(Experience::Contexte& ctx, const Experience::AtelierCourse&) {
   const std::uint64_t g = ctx.graines();
   if (g == 1) {
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!run0_ecrit && std::chrono::steady_clock::now() < limite) std::this_thread::yield();
-    *ctx.out << (run0_ecrit ? "seed 1 after run 0 was written\n" : "seed 1 waited in vain\n");
+    while (!course0_ecrite && std::chrono::steady_clock::now() < limite) std::this_thread::yield();
+    *ctx.out << (course0_ecrite ? "seed 1 after run 0 was written\n" : "seed 1 waited in vain\n");
   } else {
     *ctx.out << "seed " << g << '\n';
   }
@@ -269,16 +272,16 @@ int attend_le_run_0(Main::Contexte& ctx, const Main::AtelierCourse&) {
 }
 
 TEST(LotParallele, EachRunIsWrittenAndFlushedOnceItAndTheEarlierOnesHaveEnded) {
-  run0_ecrit = false;
+  course0_ecrite = false;
   Journal journal;
   std::ostream out(&journal);
   std::ostringstream err;
-  Main::Contexte ctx;
+  Experience::Contexte ctx;
   ctx.graines = Plateforme::source_suite(0);
   ctx.out = &out;
   ctx.err = &err;
   std::vector<int> resultats(3, -1);
-  Main::runs_en_parallele(ctx, attend_le_run_0, "[%d]\n", 2, resultats);
+  Experience::courses_en_parallele(ctx, attend_la_course_0, "[%d]\n", 2, resultats);
   const std::string r0 = "[0]\nseed 0\n";
   const std::string r1 = r0 + "[1]\nseed 1 after run 0 was written\n";
   EXPECT_EQ(journal.vidages, (std::vector<std::string>{r0, r1, r1 + "[2]\nseed 2\n"}));
@@ -289,25 +292,25 @@ TEST(LotParallele, EachRunIsWrittenAndFlushedOnceItAndTheEarlierOnesHaveEnded) {
 TEST(LotParallele, TheBatchLeavesTheGeneratorOfItsLastRun) {
   // As one after the other: the context's generator ends in the state the last run left.
   std::ostringstream nul;
-  Main::Contexte a, b;
-  for (Main::Contexte* c : {&a, &b}) {
+  Experience::Contexte a, b;
+  for (Experience::Contexte* c : {&a, &b}) {
     c->graines = Plateforme::source_suite(12);
     c->configuration = minuscule;
     c->out = &nul;
   }
   b.jobs = 5;
-  Main::test53(a);
-  Main::test53(b);
+  Experience::test53(a);
+  Experience::test53(b);
   EXPECT_EQ(a.gen.next(), b.gen.next());
 }
 
 TEST(NbTaches, ZeroMeansOnePerCoreAndOutOfRangeIsRefused) {
   const unsigned coeurs = std::thread::hardware_concurrency();
-  EXPECT_EQ(Main::nb_taches(0), coeurs == 0 ? 1 : static_cast<int>(coeurs));
-  EXPECT_EQ(Main::nb_taches(1), 1);
-  EXPECT_EQ(Main::nb_taches(Main::max_jobs), Main::max_jobs);
-  EXPECT_THROW(Main::nb_taches(-1), std::invalid_argument);
-  EXPECT_THROW(Main::nb_taches(Main::max_jobs + 1), std::invalid_argument);
+  EXPECT_EQ(Experience::nb_taches(0), coeurs == 0 ? 1 : static_cast<int>(coeurs));
+  EXPECT_EQ(Experience::nb_taches(1), 1);
+  EXPECT_EQ(Experience::nb_taches(Experience::max_jobs), Experience::max_jobs);
+  EXPECT_THROW(Experience::nb_taches(-1), std::invalid_argument);
+  EXPECT_THROW(Experience::nb_taches(Experience::max_jobs + 1), std::invalid_argument);
 }
 
 // --jobs on the command line.
@@ -316,32 +319,32 @@ std::vector<std::string> args(std::initializer_list<const char*> l) {
 }
 
 TEST(OptionJobs, ReadsANumberOfRunsAtATime) {
-  EXPECT_EQ(Main::lire_options(args({"--jobs", "7"})).jobs, 7);
-  EXPECT_EQ(Main::lire_options(args({"--jobs=0"})).jobs, 0);
-  EXPECT_EQ(Main::lire_options(args({"--jobs", "1024"})).jobs, 1024);
-  EXPECT_FALSE(Main::lire_options(args({})).jobs.has_value());
-  Main::Contexte ctx;
-  Main::applique(Main::lire_options(args({"--jobs", "3"})), ctx);
+  EXPECT_EQ(Experience::lire_options(args({"--jobs", "7"})).jobs, 7);
+  EXPECT_EQ(Experience::lire_options(args({"--jobs=0"})).jobs, 0);
+  EXPECT_EQ(Experience::lire_options(args({"--jobs", "1024"})).jobs, 1024);
+  EXPECT_FALSE(Experience::lire_options(args({})).jobs.has_value());
+  Experience::Contexte ctx;
+  Experience::applique(Experience::lire_options(args({"--jobs", "3"})), ctx);
   EXPECT_EQ(ctx.jobs, 3);
 }
 
 TEST(OptionJobs, RefusesWhatIsNotACountFrom0To1024) {
   for (const char* v : {"-1", "x", "", "1025", "99999999999999999999", "3x", "+3", " 3", "0x10"}) {
     SCOPED_TRACE(v);
-    EXPECT_THROW_MSG(Main::lire_options(args({"--jobs", v})), Main::ErreurOptions,
+    EXPECT_THROW_MSG(Experience::lire_options(args({"--jobs", v})), Commun::ErreurOptions,
                      std::string("--jobs expects a number of runs at a time from 0 (one per core) "
                                  "to 1024, got '") +
                          v + "'");
   }
-  EXPECT_THROW(Main::lire_options(args({"--jobs"})), Main::ErreurOptions);
+  EXPECT_THROW(Experience::lire_options(args({"--jobs"})), Commun::ErreurOptions);
 }
 
 // The executables themselves.
 class ExecutableJobs : public testing::Test {
  protected:
-  ExecutableJobs() { dir.ecrit("configuration", Essais::donnee("run_vecteurs.configuration")); }
+  ExecutableJobs() { dir.ecrit("configuration", Soutien::donnee("run_vecteurs.configuration")); }
   Bilan lance(const std::string& exe, const std::vector<std::string>& arguments) {
-    const Essais::Issue i = Essais::lance(exe, arguments, dir.chemin());
+    const Soutien::Issue i = Soutien::lance(exe, arguments, dir.chemin());
     EXPECT_EQ(i.signal, 0);
     return {i.statut, i.sortie, i.erreur};
   }
@@ -351,7 +354,7 @@ class ExecutableJobs : public testing::Test {
   Bilan diag(const std::vector<std::string>& arguments) {
     return lance(std::string(LONGEMUR_BIN_DIR) + "/longemur-diag", arguments);
   }
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
 };
 
 TEST_F(ExecutableJobs, LongemurPrintsTheSameBytesForEveryJobs) {
@@ -374,7 +377,7 @@ TEST_F(ExecutableJobs, WarningsAndAConfigurationErrorGiveTheSameBytesAndStatus) 
   const std::string avertit = avec_avertissement(dir);
   const Bilan un = longemur({"--seed", "2", "--config", avertit});
   ASSERT_EQ(un.statut, 0) << un;
-  ASSERT_EQ(EssaisDriver::lignes(un.erreur).size(), 1u) << un.erreur;
+  ASSERT_EQ(SoutienProgrammes::lignes(un.erreur).size(), 1u) << un.erreur;
   EXPECT_EQ(longemur({"--seed", "2", "--config", avertit, "--jobs", "6"}), un);
 
   dir.ecrit("mauvaise", "nb de pgms: 50\nnb d essais 2\n");

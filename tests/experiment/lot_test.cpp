@@ -16,12 +16,12 @@
 #include "experiment/contexte.hpp"
 #include "experiment/evolution.hpp"
 #include "platform/sortie.hpp"
-#include "tests/support/essais_driver.hpp"
 #include "tests/support/fichiers.hpp"
+#include "tests/support/programmes.hpp"
 
 namespace {
 
-using EssaisDriver::lignes;
+using SoutienProgrammes::lignes;
 
 std::string table(const std::vector<int>& r) {
   std::string s;
@@ -35,7 +35,7 @@ TEST(ResumeLot, MeanAndCountOfTheSuccessfulRuns) {
   r[4] = 12;
   r[29] = 20;
   std::ostringstream out;
-  Main::resume_lot(r, out);
+  Experience::resume_lot(r, out);
   EXPECT_EQ(out.str(), table(r) + "Generation moy : 16.000000\n2 pgm trouves sur 30 essais");
 }
 
@@ -43,7 +43,7 @@ TEST(ResumeLot, NoSuccessPrintsNanAndAZeroCount) {
   // Successes in generation 0 have the result 0 and count as failures.
   const std::vector<int> r(30, 0);
   std::ostringstream out;
-  Main::resume_lot(r, out);
+  Experience::resume_lot(r, out);
   EXPECT_EQ(out.str(), table(r) + "Generation moy : nan\n0 pgm trouves sur 30 essais");
 }
 
@@ -51,36 +51,36 @@ TEST(ResumeLot, WideResultsKeepTheirDigits) {
   std::vector<int> r(30, 1);
   r[0] = 123;
   std::ostringstream out;
-  Main::resume_lot(r, out);
+  Experience::resume_lot(r, out);
   EXPECT_TRUE(out.str().starts_with(" 0 | 123\n 1 |  1\n"));
   EXPECT_TRUE(out.str().ends_with("Generation moy : 5.066667\n30 pgm trouves sur 30 essais"));
 }
 
 // Stand-ins for a run, recording how often they are called.
 int appels = 0;
-int rend_sept(Main::Contexte& ctx, const Main::AtelierCourse&) {
+int rend_sept(Experience::Contexte& ctx, const Experience::AtelierCourse&) {
   ++appels;
   *ctx.out << "corps\n";
   return 7;
 }
-int sans_programme(Main::Contexte&, const Main::AtelierCourse&) {
+int sans_programme(Experience::Contexte&, const Experience::AtelierCourse&) {
   ++appels;
   throw Typage::AucunPgmTrouve();
 }
-int panne(Main::Contexte&, const Main::AtelierCourse&) {
+int panne(Experience::Contexte&, const Experience::AtelierCourse&) {
   throw Typage::PgmVide();
 }
 
-TEST(RunDuLot, HeaderThenRunAndNoProgramGivesZero) {
+TEST(CourseDuLot, HeaderThenRunAndNoProgramGivesZero) {
   std::ostringstream out;
-  Main::Contexte ctx;
+  Experience::Contexte ctx;
   ctx.out = &out;
   appels = 0;
-  EXPECT_EQ(Main::run_du_lot(ctx, rend_sept, "[%d]", 4), 7);
-  EXPECT_EQ(Main::run_du_lot(ctx, sans_programme, "[%d]", 5), 0);
+  EXPECT_EQ(Experience::course_du_lot(ctx, rend_sept, "[%d]", 4), 7);
+  EXPECT_EQ(Experience::course_du_lot(ctx, sans_programme, "[%d]", 5), 0);
   EXPECT_EQ(appels, 2);
   EXPECT_EQ(out.str(), "[4]corps\n[5]");
-  EXPECT_THROW(Main::run_du_lot(ctx, panne, "[%d]", 6), Typage::PgmVide);
+  EXPECT_THROW(Experience::course_du_lot(ctx, panne, "[%d]", 6), Typage::PgmVide);
 }
 
 // A tiny configuration on which a whole batch takes a fraction of a second.
@@ -88,9 +88,9 @@ class LotMinuscule : public testing::Test {
  protected:
   std::string chemin = std::string(LONGEMUR_TEST_DATA) + "/run_vecteurs.configuration";
 
-  std::string lot(void (*batch)(Main::Contexte&), std::uint64_t graine) {
+  std::string lot(void (*batch)(Experience::Contexte&), std::uint64_t graine) {
     std::ostringstream out;
-    Main::Contexte ctx;
+    Experience::Contexte ctx;
     ctx.graines = Plateforme::source_suite(graine);
     ctx.configuration = chemin;
     ctx.out = &out;
@@ -101,17 +101,17 @@ class LotMinuscule : public testing::Test {
 
 TEST_F(LotMinuscule, EveryRunIsTheRunOfTheNextSeedUnderItsHeader) {
   const std::uint64_t s = 0xFFFFFFFFFFFFFFF0ULL;  // the seeds wrap past 2^64 - 1
-  const std::string sortie = lot(Main::test53, s);
+  const std::string sortie = lot(Experience::test53, s);
   std::string attendu;
   std::vector<int> resultats;
   for (int i = 0; i < 30; ++i) {
-    const auto c =
-        EssaisDriver::lance_course(Main::test52, chemin, s + static_cast<std::uint64_t>(i));
+    const auto c = SoutienProgrammes::lance_course(Experience::test52, chemin,
+                                                   s + static_cast<std::uint64_t>(i));
     attendu += Plateforme::formate("\n----------====test %d====---------\n", i) + c.sortie;
     resultats.push_back(c.generation < 0 ? 0 : c.generation);
   }
   std::ostringstream resume;
-  Main::resume_lot(resultats, resume);
+  Experience::resume_lot(resultats, resume);
   EXPECT_EQ(sortie, attendu + resume.str());
   // The case must hold both outcomes.
   EXPECT_NE(std::count(resultats.begin(), resultats.end(), 0), 0);
@@ -119,28 +119,28 @@ TEST_F(LotMinuscule, EveryRunIsTheRunOfTheNextSeedUnderItsHeader) {
 }
 
 TEST_F(LotMinuscule, Test51RunsCrossoverRunsUnderHeadersWithoutLeadingLineFeed) {
-  const std::string sortie = lot(Main::test51, 40);
+  const std::string sortie = lot(Experience::test51, 40);
   std::string attendu;
   std::vector<int> resultats;
   for (int i = 0; i < 30; ++i) {
-    const auto c =
-        EssaisDriver::lance_course(Main::test50, chemin, 40 + static_cast<std::uint64_t>(i));
+    const auto c = SoutienProgrammes::lance_course(Experience::test50, chemin,
+                                                   40 + static_cast<std::uint64_t>(i));
     attendu += Plateforme::formate("----------====test %d====---------\n", i) + c.sortie;
     resultats.push_back(c.generation < 0 ? 0 : c.generation);
   }
   std::ostringstream resume;
-  Main::resume_lot(resultats, resume);
+  Experience::resume_lot(resultats, resume);
   EXPECT_EQ(sortie, attendu + resume.str());
 }
 
 TEST_F(LotMinuscule, BadConfigurationStopsTheBatchAfterTheFirstHeader) {
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   chemin = dir.ecrit("c", "nb de pgms: 50\nnb d essais 2\n").string();
   std::ostringstream out;
-  Main::Contexte ctx;
+  Experience::Contexte ctx;
   ctx.configuration = chemin;
   ctx.out = &out;
-  EXPECT_THROW(Main::test53(ctx), Main::ErreurConfiguration);
+  EXPECT_THROW(Experience::test53(ctx), Experience::ErreurConfiguration);
   EXPECT_EQ(out.str(), "\n----------====test 0====---------\n");
 }
 
@@ -149,12 +149,12 @@ TEST_F(LotMinuscule, BadConfigurationStopsTheBatchAfterTheFirstHeader) {
 TEST_F(LotMinuscule, FileChangedDuringTheBatchIsReportedOnceByTheFirstRunToReadIt) {
   std::ifstream f(chemin, std::ios::binary);
   const std::string texte((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   const std::string copie = dir.ecrit("configuration", texte).string();
   for (const bool change : {false, true}) {
     dir.ecrit("configuration", texte);
     std::ostringstream out, err;
-    Main::Contexte ctx;
+    Experience::Contexte ctx;
     auto suite = Plateforme::source_suite(40);
     int prises = 0;
     // Run 2 takes its seed after reading the file: runs 3 to 29 read the edit,
@@ -170,8 +170,8 @@ TEST_F(LotMinuscule, FileChangedDuringTheBatchIsReportedOnceByTheFirstRunToReadI
     ctx.configuration = copie;
     ctx.out = &out;
     ctx.err = &err;
-    Main::test53(ctx);
-    EXPECT_EQ(out.str(), lot(Main::test53, 40));
+    Experience::test53(ctx);
+    EXPECT_EQ(out.str(), lot(Experience::test53, 40));
     EXPECT_EQ(err.str(), change ? copie +
                                       ": warning: the file changed during the batch: run 3 is "
                                       "the first to read its new content\n"
@@ -183,13 +183,13 @@ TEST_F(LotMinuscule, FileChangedDuringTheBatchIsReportedOnceByTheFirstRunToReadI
 // and gives them to its runs: the context it was given keeps its values, and
 // a second batch on it prints the same bytes as the first.
 TEST_F(LotMinuscule, TheBatchLeavesTheValuesOfItsContextAsTheyWere) {
-  const std::string attendu = lot(Main::test53, 40);
-  Essais::RepertoireTemporaire dir;
+  const std::string attendu = lot(Experience::test53, 40);
+  Soutien::RepertoireTemporaire dir;
   const std::string fichier = (dir.chemin() / "sortie").string();
   for (const int jobs : {1, 3}) {
     SCOPED_TRACE("--jobs " + std::to_string(jobs));
     std::ostringstream out, err;
-    Main::Contexte ctx;
+    Experience::Contexte ctx;
     ctx.configuration = chemin;
     ctx.out = &out;
     ctx.err = &err;
@@ -198,12 +198,12 @@ TEST_F(LotMinuscule, TheBatchLeavesTheValuesOfItsContextAsTheyWere) {
     ctx.jobs = jobs;
     for (int fois = 0; fois < 2; ++fois) {
       ctx.graines = Plateforme::source_suite(40);
-      Main::test53(ctx);
+      Experience::test53(ctx);
       EXPECT_EQ(ctx.out, &out);
       EXPECT_EQ(ctx.err, &err);
       EXPECT_EQ(ctx.sortie, fichier);
       EXPECT_EQ(ctx.configuration, chemin);
-      EXPECT_EQ(Essais::lit_fichier(fichier), attendu);
+      EXPECT_EQ(Soutien::lit_fichier(fichier), attendu);
     }
     EXPECT_EQ(out.str(), "");  // the text went to the file
     EXPECT_NE(err.str().find(" done, "), std::string::npos) << err.str();  // the progress line

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/essais_driver.hpp"
 #include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
+#include "tests/support/programmes.hpp"
 
 namespace {
 
@@ -239,20 +239,20 @@ const std::vector<Cas> cas = {
 class TableOptions : public testing::Test {
  protected:
   TableOptions() {
-    dir.ecrit("configuration", Essais::donnee("run_vecteurs.configuration"));
+    dir.ecrit("configuration", Soutien::donnee("run_vecteurs.configuration"));
     dir.ecrit("dossier/f", "");
     dir.ecrit("p.txt", "Si(E, Ouest, Est)\n");
-    const Essais::Issue lot = Essais::lance(bin + "/longemur", {"--seed", "1"}, dir.chemin());
+    const Soutien::Issue lot = Soutien::lance(bin + "/longemur", {"--seed", "1"}, dir.chemin());
     EXPECT_EQ(lot.statut, 0) << lot.erreur;
     dir.ecrit("lot.txt", lot.sortie);
   }
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
 };
 
 TEST_F(TableOptions, EveryOptionOfEveryExecutable) {
   for (const Cas& c : cas) {
     SCOPED_TRACE(ligne(c));
-    const Essais::Issue r = Essais::lance(bin + "/" + c.exe, c.arguments, dir.chemin());
+    const Soutien::Issue r = Soutien::lance(bin + "/" + c.exe, c.arguments, dir.chemin());
     EXPECT_EQ(r.statut, c.statut) << ligne(c) << "\n" << r.erreur;
     if (c.erreur.empty()) {
       EXPECT_EQ(r.erreur, "") << ligne(c);
@@ -273,8 +273,8 @@ TEST_F(TableOptions, EveryOptionOfEveryExecutable) {
 TEST_F(TableOptions, EveryRoutineNameIsAccepted) {
   for (const char* nom : {"test1", "test2", "test3", "test4", "test5", "test6", "test7", "test8",
                           "test10", "test50", "test51", "test52", "test53"}) {
-    const Essais::Issue r =
-        Essais::lance(bin + "/longemur-diag", {nom, "--seed", "1"}, dir.chemin());
+    const Soutien::Issue r =
+        Soutien::lance(bin + "/longemur-diag", {nom, "--seed", "1"}, dir.chemin());
     EXPECT_TRUE(r.statut == 0 || r.statut == 2) << nom;
     EXPECT_EQ(r.erreur.find("longemur-diag:"), std::string::npos) << nom << "\n" << r.erreur;
     EXPECT_EQ(r.erreur.find("usage:"), std::string::npos) << nom;
@@ -299,10 +299,10 @@ TEST_F(TableOptions, SameConventionsInEveryExecutable) {
     SCOPED_TRACE(e.exe);
     const auto lance = [&](std::vector<std::string> arguments) {
       arguments.insert(arguments.begin(), e.avant.begin(), e.avant.end());
-      return Essais::lance(bin + "/" + e.exe, arguments, dir.chemin());
+      return Soutien::lance(bin + "/" + e.exe, arguments, dir.chemin());
     };
-    const Essais::Issue h = lance({"-h"});
-    const Essais::Issue aide = lance({"--help"});
+    const Soutien::Issue h = lance({"-h"});
+    const Soutien::Issue aide = lance({"--help"});
     EXPECT_EQ(h.statut, 0);
     EXPECT_EQ(h.erreur, "");
     EXPECT_EQ(h.sortie, aide.sortie);
@@ -311,7 +311,7 @@ TEST_F(TableOptions, SameConventionsInEveryExecutable) {
     EXPECT_NE(h.sortie.find("  -h, --help "), std::string::npos) << h.sortie;
     EXPECT_NE(h.sortie.find("  --version "), std::string::npos) << h.sortie;
 
-    const Essais::Issue v = lance({"--version"});
+    const Soutien::Issue v = lance({"--version"});
     EXPECT_EQ(v.statut, 0);
     EXPECT_EQ(v.erreur, "");
     EXPECT_EQ(v.sortie, e.version);
@@ -319,22 +319,22 @@ TEST_F(TableOptions, SameConventionsInEveryExecutable) {
     for (const std::vector<std::string>& mauvais :
          {std::vector<std::string>{"--bogus"}, {"--config"}, {"-x", "--help"}, {"--version=2"}}) {
       SCOPED_TRACE(mauvais.front());
-      const Essais::Issue r = lance(mauvais);
+      const Soutien::Issue r = lance(mauvais);
       EXPECT_EQ(r.statut, 2);
       EXPECT_EQ(r.sortie, "");
-      const auto l = EssaisDriver::lignes(r.erreur);
+      const auto l = SoutienProgrammes::lignes(r.erreur);
       ASSERT_EQ(l.size(), 2u) << r.erreur;
       EXPECT_TRUE(l[0].starts_with(e.exe + ": ")) << l[0];
       EXPECT_TRUE(l[1].starts_with("usage: " + e.exe + " ")) << l[1];
-      EXPECT_EQ(l[1], EssaisDriver::lignes(h.sortie).front());
+      EXPECT_EQ(l[1], SoutienProgrammes::lignes(h.sortie).front());
     }
   }
 }
 
 // A flag takes no value, in every executable that has one.
 TEST_F(TableOptions, AFlagGivenAValueIsRefused) {
-  const Essais::Issue r =
-      Essais::lance(bin + "/longemur-check", {"--from-batch=yes", "lot.txt"}, dir.chemin());
+  const Soutien::Issue r =
+      Soutien::lance(bin + "/longemur-check", {"--from-batch=yes", "lot.txt"}, dir.chemin());
   EXPECT_EQ(r.statut, 2);
   EXPECT_TRUE(r.erreur.starts_with(
       "longemur-check: option --from-batch takes no value, got '--from-batch=yes'\n"))
@@ -343,8 +343,8 @@ TEST_F(TableOptions, AFlagGivenAValueIsRefused) {
 
 // longemur-diag --help gives one line to each routine, starting with its name.
 TEST_F(TableOptions, DiagnosticHelpSaysWhatEachRoutineDoes) {
-  const Essais::Issue r = Essais::lance(bin + "/longemur-diag", {"--help"}, dir.chemin());
-  const auto l = EssaisDriver::lignes(r.sortie);
+  const Soutien::Issue r = Soutien::lance(bin + "/longemur-diag", {"--help"}, dir.chemin());
+  const auto l = SoutienProgrammes::lignes(r.sortie);
   for (const char* nom : {"test1", "test2", "test3", "test4", "test5", "test6", "test7", "test8",
                           "test10", "test50", "test51", "test52", "test53"}) {
     int vues = 0;

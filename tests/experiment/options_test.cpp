@@ -43,11 +43,11 @@ TEST(LireEntier64, DecimalAndHexadecimalUpToTwoToThe64) {
       {"1e3", std::nullopt},
   };
   for (const Cas& c : cas)
-    EXPECT_EQ(Main::lire_entier_64(c.texte), c.valeur) << '"' << c.texte << '"';
+    EXPECT_EQ(Commun::lire_entier_64(c.texte), c.valeur) << '"' << c.texte << '"';
 }
 
-Main::options_commande lit(std::vector<std::string> a) {
-  return Main::lire_options(a);
+Experience::OptionsCommande lit(std::vector<std::string> a) {
+  return Experience::lire_options(a);
 }
 
 TEST(LireOptions, SeedConfigHelpAndNamesInAnyOrder) {
@@ -82,18 +82,18 @@ TEST(LireOptions, BadCommandLinesSayWhatIsWrong) {
       {{"--help=yes"}, "unknown option '--help=yes'"},
   };
   for (const Cas& c : cas) {
-    EXPECT_THROW_MSG(Main::lire_options(c.arguments), Main::ErreurOptions, c.message)
+    EXPECT_THROW_MSG(Experience::lire_options(c.arguments), Commun::ErreurOptions, c.message)
         << "arguments from " << c.arguments.front();
   }
 }
 
 TEST(Applique, SeedSetsTheGeneratorAndTheSeedsThatFollow) {
-  Main::Contexte ctx;
+  Experience::Contexte ctx;
   ctx.gen.graine(99);
-  Main::options_commande o;
+  Experience::OptionsCommande o;
   o.graine = 0xFFFFFFFFFFFFFFFFULL;
   o.configuration = "ailleurs";
-  Main::applique(o, ctx);
+  Experience::applique(o, ctx);
   Plateforme::Generateur attendu(0xFFFFFFFFFFFFFFFFULL);
   EXPECT_EQ(ctx.gen.next(), attendu.next());
   EXPECT_EQ(ctx.graines(), 0xFFFFFFFFFFFFFFFFULL);
@@ -103,9 +103,9 @@ TEST(Applique, SeedSetsTheGeneratorAndTheSeedsThatFollow) {
 }
 
 TEST(Applique, WithoutSeedTheGeneratorStartsAtSeedZeroAndSeedsVary) {
-  Main::Contexte ctx;
+  Experience::Contexte ctx;
   ctx.gen.graine(99);
-  Main::applique(Main::options_commande{}, ctx);
+  Experience::applique(Experience::OptionsCommande{}, ctx);
   Plateforme::Generateur zero(0);
   EXPECT_EQ(ctx.gen.next(), zero.next());
   EXPECT_NE(ctx.graines(), ctx.graines());
@@ -115,13 +115,13 @@ TEST(Applique, WithoutSeedTheGeneratorStartsAtSeedZeroAndSeedsVary) {
 struct Preparation {
   std::optional<int> fin;
   std::string out, err;
-  Main::Contexte ctx;
+  Experience::Contexte ctx;
 };
 
 Preparation prepare(std::vector<const char*> argv) {
   Preparation p;
   std::ostringstream out, err;
-  p.fin = Main::prepare_longemur(static_cast<int>(argv.size()), argv.data(), p.ctx, out, err);
+  p.fin = Experience::prepare_longemur(static_cast<int>(argv.size()), argv.data(), p.ctx, out, err);
   p.out = out.str();
   p.err = err.str();
   return p;

@@ -16,8 +16,8 @@
 namespace {
 
 // The run's data on the example room, with nb_essais 5.
-Main::parametres salle(int nb_adj = 32) {
-  Main::parametres p;
+Experience::parametres salle(int nb_adj = 32) {
+  Experience::parametres p;
   p.nb_essais = 5;
   p.largeur = 10;
   p.hauteur = 10;
@@ -26,15 +26,15 @@ Main::parametres salle(int nb_adj = 32) {
   return p;
 }
 
-std::string rapport(const Main::parametres& p, const std::vector<int>& scores, int i,
+std::string rapport(const Experience::parametres& p, const std::vector<int>& scores, int i,
                     const Typage::prog& pgm) {
   std::ostringstream out;
-  Main::aff_optimal(p, scores, i, pgm, out);
+  Experience::aff_optimal(p, scores, i, pgm, out);
   return out.str();
 }
 
 TEST(AffOptimal, ScoreOtherThanTheOptimumPrintsNothing) {
-  const Main::parametres p = salle();
+  const Experience::parametres p = salle();
   const Typage::prog pgm = Exemples::prog_exemple_1();
   EXPECT_EQ(rapport(p, {160, 159, 161}, 1, pgm), "");
   EXPECT_EQ(rapport(p, {160, 159, 161}, 2, pgm), "");
@@ -42,7 +42,7 @@ TEST(AffOptimal, ScoreOtherThanTheOptimumPrintsNothing) {
 }
 
 TEST(AffOptimal, CompleteProgramIsCheckedThenSimplified) {
-  const Main::parametres p = salle();
+  const Experience::parametres p = salle();
   const Typage::prog pgm = Exemples::prog_exemple_1();
   const std::string attendu = "-------------------\n" + Util::texte(pgm) +
                               "Verification du programme optimal\nOK\nVersion simplifiee\n" +
@@ -53,7 +53,7 @@ TEST(AffOptimal, CompleteProgramIsCheckedThenSimplified) {
 TEST(AffOptimal, EveryFailingStartIsNamedByIncreasingXThenY) {
   // Est alone walks east to the first wall and never enters 32 cells, so every
   // one of the 60 free interior starts is named, in order.
-  const Main::parametres p = salle();
+  const Experience::parametres p = salle();
   const Typage::prog pgm = Typage::feuille(Typage::Elt::Est);
   const std::string texte = rapport(p, {160}, 0, pgm);
   std::ostringstream attendu;
@@ -68,7 +68,7 @@ TEST(AffOptimal, EveryFailingStartIsNamedByIncreasingXThenY) {
 
 TEST(AffOptimal, AWalkAboveNbAdjFailsLikeOneBelow) {
   // With nb_adj 31 the complete walks (32 points) fail everywhere.
-  const Main::parametres p = salle(31);
+  const Experience::parametres p = salle(31);
   const std::string texte = rapport(p, {155}, 0, Exemples::prog_exemple_1());
   int lignes_echec = 0;
   for (std::size_t k = texte.find("Parcours"); k != std::string::npos;
@@ -89,8 +89,8 @@ TEST(AffOptimal, PartialFailureListsOnlyTheFailingStarts) {
   bool mixte = false;
   for (const Cas c :
        {Cas{"Est", 7}, Cas{"Si E Ouest Est", 32}, Cas{"Si N Est Si E Sud Si S Ouest Nord", 32}}) {
-    const Main::parametres p = salle(c.nb_adj);
-    const Typage::prog pgm = Essais::lire_prefixe(c.prefixe);
+    const Experience::parametres p = salle(c.nb_adj);
+    const Typage::prog pgm = Soutien::lire_prefixe(c.prefixe);
     std::ostringstream attendu;
     int reussis = 0, echecs = 0;
     for (int x = 1; x <= 8; ++x)
@@ -116,7 +116,7 @@ TEST(AffOptimal, PartialFailureListsOnlyTheFailingStarts) {
 
 TEST(AffOptimal, BorderCellsAreNeverStarts) {
   // A free cell on the border (a door in the west wall at (0, 4)) is not a start.
-  Main::parametres p = salle();
+  Experience::parametres p = salle();
   p.grille[0][4] = 0;
   const std::string texte = rapport(p, {160}, 0, Typage::feuille(Typage::Elt::Nord));
   EXPECT_EQ(texte.find("(0,"), std::string::npos);

@@ -182,13 +182,13 @@ const std::vector<std::string> executables = {"longemur", "longemur-diag", "long
 class Readme : public testing::Test {
  protected:
   Readme() {
-    Essais::copie_depot(LONGEMUR_SOURCE_DIR, depot);
+    Soutien::copie_depot(LONGEMUR_SOURCE_DIR, depot);
     fs::create_directory_symlink(fs::absolute(LONGEMUR_BIN_DIR), depot / "build");
   }
-  Essais::Issue bash(const std::string& script) {
-    return Essais::lance("/bin/bash", {"-c", script}, depot);
+  Soutien::Issue bash(const std::string& script) {
+    return Soutien::lance("/bin/bash", {"-c", script}, depot);
   }
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   fs::path depot = dir.chemin() / "longemur";
 };
 
@@ -271,7 +271,7 @@ void verifie_segment(const std::vector<std::string>& m, const fs::path& depot) {
         << executable << " reads the file configuration, absent from the root";
   }
   arguments.push_back("--help");
-  const Essais::Issue r = Essais::lance((depot / executable).string(), arguments, depot);
+  const Soutien::Issue r = Soutien::lance((depot / executable).string(), arguments, depot);
   EXPECT_EQ(r.statut, 0) << r.erreur;
   EXPECT_TRUE(r.sortie.starts_with("usage: ")) << r.sortie.substr(0, 200);
 }
@@ -281,7 +281,7 @@ TEST_F(Readme, EveryCommandNamesWhatExistsAndOptionsThatAreAccepted) {
   ASSERT_GT(toutes.size(), 8u);
   int des_notres = 0;
   for (const std::string& page : toutes) {
-    const auto liste = commandes(Essais::lit_fichier(depot / page));
+    const auto liste = commandes(Soutien::lit_fichier(depot / page));
     for (const Commande& c : liste) {
       SCOPED_TRACE(page + ":" + std::to_string(c.ligne) + ": " + c.texte);
       for (const std::string& s : segments(c.texte)) {
@@ -298,13 +298,13 @@ TEST_F(Readme, EveryCommandNamesWhatExistsAndOptionsThatAreAccepted) {
 // The README lists every page of docs/, and every relative link of a page
 // ("[text](target)", its "#anchor" aside) names a file of the copy.
 TEST_F(Readme, EveryPageIsListedAndEveryLinkLeadsToAFile) {
-  const std::string readme = Essais::lit_fichier(depot / "README.md");
+  const std::string readme = Soutien::lit_fichier(depot / "README.md");
   for (const std::string& page : pages(depot)) {
     SCOPED_TRACE(page);
     if (page != "README.md") {
       EXPECT_NE(readme.find("](" + page + ")"), std::string::npos);
     }
-    const std::string texte = Essais::lit_fichier(depot / page);
+    const std::string texte = Soutien::lit_fichier(depot / page);
     for (std::size_t d = texte.find("]("); d != std::string::npos; d = texte.find("](", d + 2)) {
       const std::size_t f = texte.find(')', d);
       if (f == std::string::npos) break;
@@ -357,12 +357,12 @@ const Rapide rapides[] = {
 TEST_F(Readme, QuickCommandsEndAsTheReadmeSays) {
   std::map<std::string, int> montrees;
   for (const std::string& page : pages(depot))
-    for (const Commande& c : commandes(Essais::lit_fichier(depot / page)))
+    for (const Commande& c : commandes(Soutien::lit_fichier(depot / page)))
       montrees[c.texte] = c.ligne;
   for (const Rapide& r : rapides) {
     SCOPED_TRACE(r.commande);
     ASSERT_TRUE(montrees.contains(r.commande)) << "no page shows this command any more";
-    const Essais::Issue i = bash(r.commande);
+    const Soutien::Issue i = bash(r.commande);
     EXPECT_EQ(i.statut, r.statut) << i.erreur;
     EXPECT_NE(i.sortie.find(r.sortie), std::string::npos) << i.sortie.substr(0, 400);
     EXPECT_NE(i.erreur.find(r.erreur), std::string::npos) << i.erreur.substr(0, 400);
@@ -374,7 +374,7 @@ const std::string usage =
 
 // scripts/run answers a bad command line before it builds anything.
 TEST_F(Readme, ScriptsRunListsTheExamplesForAnUnknownName) {
-  const Essais::Issue inconnu = bash("scripts/run nosuchexample --seed 1");
+  const Soutien::Issue inconnu = bash("scripts/run nosuchexample --seed 1");
   EXPECT_EQ(inconnu.statut, 2);
   EXPECT_EQ(inconnu.sortie, "");
   std::vector<std::string> noms;
@@ -385,7 +385,7 @@ TEST_F(Readme, ScriptsRunListsTheExamplesForAnUnknownName) {
   for (const std::string& n : noms) liste += " " + n;
   EXPECT_EQ(inconnu.erreur, "scripts/run: no example named 'nosuchexample'; the examples are:" +
                                 liste + "\n" + usage);
-  const Essais::Issue deux = bash("scripts/run couloir --config examples/salle10/configuration");
+  const Soutien::Issue deux = bash("scripts/run couloir --config examples/salle10/configuration");
   EXPECT_EQ(deux.statut, 2);
   EXPECT_NE(deux.erreur.find("give one"), std::string::npos) << deux.erreur;
 }
@@ -393,19 +393,19 @@ TEST_F(Readme, ScriptsRunListsTheExamplesForAnUnknownName) {
 // An example's name after the options is named as such, with the command in
 // the right order; the value of an option that happens to be a name is not.
 TEST_F(Readme, ScriptsRunSaysTheExampleComesFirst) {
-  const Essais::Issue apres = bash("scripts/run --seed 7 couloir");
+  const Soutien::Issue apres = bash("scripts/run --seed 7 couloir");
   EXPECT_EQ(apres.statut, 2);
   EXPECT_EQ(apres.sortie, "");
   EXPECT_EQ(apres.erreur,
             "scripts/run: the example's name comes first, before the options: scripts/run "
             "couloir --seed 7\n" +
                 usage);
-  const Essais::Issue second = bash("scripts/run salle10 --jobs 2 couloir");
+  const Soutien::Issue second = bash("scripts/run salle10 --jobs 2 couloir");
   EXPECT_EQ(second.statut, 2);
   EXPECT_EQ(
       second.erreur,
       "scripts/run: 'couloir' after the options names a second example; give one, first\n" + usage);
-  const Essais::Issue valeur = bash("scripts/run --log couloir --seed 7 salle10");
+  const Soutien::Issue valeur = bash("scripts/run --log couloir --seed 7 salle10");
   EXPECT_EQ(valeur.statut, 2);
   EXPECT_EQ(valeur.erreur,
             "scripts/run: the example's name comes first, before the options: scripts/run "

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/essais_driver.hpp"
 #include "tests/support/processus.hpp"
+#include "tests/support/programmes.hpp"
 
 namespace {
 
@@ -21,20 +21,20 @@ const std::string bin = LONGEMUR_BIN_DIR;
 
 // Thirty short runs on the 5 x 5 room: a fraction of a second in all.
 std::string configuration_courte(int max_gen = 12) {
-  EssaisDriver::Entetes e;
+  SoutienProgrammes::Entetes e;
   e.nb_pgms = 60;
   e.nb_immort = 6;
   e.max_gen = max_gen;
-  return EssaisDriver::configuration(e, EssaisDriver::salle5);
+  return SoutienProgrammes::configuration(e, SoutienProgrammes::salle5);
 }
 
 // Thirty runs of 25 generations, some of them successful: about a second in all.
 std::string configuration_longue() {
-  EssaisDriver::Entetes e;
+  SoutienProgrammes::Entetes e;
   e.nb_pgms = 150;
   e.nb_immort = 10;
   e.max_gen = 25;
-  return EssaisDriver::configuration(e, EssaisDriver::salle5);
+  return SoutienProgrammes::configuration(e, SoutienProgrammes::salle5);
 }
 
 std::vector<std::string> avec(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -43,13 +43,13 @@ std::vector<std::string> avec(std::vector<std::string> a, const std::vector<std:
 }
 
 TEST(Sortie, TheTextOutputInAFileHoldsWhatStandardOutputGets) {
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   dir.ecrit("configuration", configuration_courte());
   const std::vector<std::string> base = {"--seed", "11", "--no-progress"};
-  const Essais::Issue reference = Essais::lance(bin + "/longemur", base, dir.chemin());
+  const Soutien::Issue reference = Soutien::lance(bin + "/longemur", base, dir.chemin());
   ASSERT_EQ(reference.statut, 0) << reference.erreur;
   for (const char* jobs : {"1", "3"}) {
-    const Essais::Issue r = Essais::lance(
+    const Soutien::Issue r = Soutien::lance(
         bin + "/longemur", avec(base, {"--jobs", jobs, "--output", "b.out", "--log", "b.jsonl"}),
         dir.chemin());
     EXPECT_EQ(r.statut, 0) << r.erreur;
@@ -60,7 +60,7 @@ TEST(Sortie, TheTextOutputInAFileHoldsWhatStandardOutputGets) {
 }
 
 TEST(Sortie, NeverOverTheConfigurationOrTheLog) {
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   const std::string configuration = configuration_courte();
   dir.ecrit("configuration", configuration);
   dir.ecrit("b.jsonl", "{}\n");
@@ -74,8 +74,8 @@ TEST(Sortie, NeverOverTheConfigurationOrTheLog) {
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nomme);
-    const Essais::Issue r =
-        Essais::lance(bin + "/longemur", avec({"--seed", "1"}, c.arguments), dir.chemin());
+    const Soutien::Issue r =
+        Soutien::lance(bin + "/longemur", avec({"--seed", "1"}, c.arguments), dir.chemin());
     EXPECT_EQ(r.statut, 2) << c.nomme;
     EXPECT_NE(r.erreur.find(c.nomme), std::string::npos) << r.erreur;
     EXPECT_EQ(dir.lit("configuration"), configuration);
@@ -85,10 +85,10 @@ TEST(Sortie, NeverOverTheConfigurationOrTheLog) {
 
 TEST(Sortie, AFailedWriteNamesTheFile) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   dir.ecrit("configuration", configuration_courte());
   for (const char* jobs : {"1", "3"}) {
-    const Essais::Issue r = Essais::lance(
+    const Soutien::Issue r = Soutien::lance(
         bin + "/longemur", {"--seed", "1", "--jobs", jobs, "--output", "/dev/full"}, dir.chemin());
     EXPECT_EQ(r.statut, 2);
     EXPECT_NE(r.erreur.find("cannot write the output /dev/full: No space left on device"),
@@ -131,13 +131,13 @@ void coupe(const std::filesystem::path& f, std::uintmax_t taille) {
 
 // A batch of the short configuration, run through at once: the reference.
 struct Reference {
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   std::string sortie, journal;
   std::vector<std::string> base = {"--seed", "21", "--no-progress"};
   Reference() {
     dir.ecrit("configuration", configuration_longue());
-    const Essais::Issue r =
-        Essais::lance(bin + "/longemur", avec(base, {"--log", "ref.jsonl"}), dir.chemin());
+    const Soutien::Issue r =
+        Soutien::lance(bin + "/longemur", avec(base, {"--log", "ref.jsonl"}), dir.chemin());
     EXPECT_EQ(r.statut, 0) << r.erreur;
     sortie = r.sortie;
     journal = dir.lit("ref.jsonl");
@@ -150,36 +150,36 @@ TEST(Reprise, ABatchStoppedAnywhereAndResumedEndsAsTheBatchRunThroughAtOnce) {
       static_cast<std::size_t>(std::count(ref.sortie.begin(), ref.sortie.end(), '\n'));
   ASSERT_GT(nb_lignes, 100u);
   std::mt19937 alea(20261225);
-  struct cas {
+  struct Cas {
     int signal;
     const char* jobs;
     bool fichier;  // resumed with --output, else on standard output
     bool coupure;  // the last lines of the log and of the text cut in the middle
   };
-  std::vector<cas> table;
+  std::vector<Cas> table;
   for (const int s : {SIGINT, SIGTERM, SIGKILL})
     for (const char* j : {"1", "3", "0"})
       for (const bool f : {true, false}) table.push_back({s, j, f, false});
   for (const char* j : {"1", "3", "0"}) table.push_back({SIGKILL, j, true, true});
-  for (const cas& c : table) {
+  for (const Cas& c : table) {
     // Before the last tenth, so that the signal comes before the batch ends.
     std::size_t apres = 1 + alea() % (nb_lignes * 9 / 10);
-    Essais::Issue arret;
+    Soutien::Issue arret;
     std::string nom;
     // Many runs at a time may all have ended before their output is written
     // and the signal comes: then again, earlier.
-    for (int essai = 0; essai < 6; ++essai, apres = apres / 2 + 1) {
+    for (int tentative = 0; tentative < 6; ++tentative, apres = apres / 2 + 1) {
       nom = std::string(strsignal(c.signal)) + " after " + std::to_string(apres) +
             " lines, --jobs " + c.jobs + (c.fichier ? ", --output" : "") +
             (c.coupure ? ", cut lines" : "");
       std::filesystem::remove(ref.dir.chemin() / "b.jsonl");
-      Essais::SortieEnfant s;
+      Soutien::SortieEnfant s;
       s.signal_apres_lignes = apres;
       s.signal_envoye = c.signal;
       s.delai_secondes = 60;
-      arret = Essais::lance_avec(bin + "/longemur",
-                                 avec(ref.base, {"--jobs", c.jobs, "--log", "b.jsonl"}),
-                                 ref.dir.chemin(), s);
+      arret = Soutien::lance_avec(bin + "/longemur",
+                                  avec(ref.base, {"--jobs", c.jobs, "--log", "b.jsonl"}),
+                                  ref.dir.chemin(), s);
       if (arret.statut != 0) break;
     }
     ASSERT_EQ(arret.signal, c.signal) << nom << ": status " << arret.statut << arret.erreur;
@@ -193,7 +193,7 @@ TEST(Reprise, ABatchStoppedAnywhereAndResumedEndsAsTheBatchRunThroughAtOnce) {
     }
     std::vector<std::string> reprise = {"--resume", "b.jsonl", "--jobs", c.jobs};
     if (c.fichier) reprise = avec(reprise, {"--output", "b.out"});
-    const Essais::Issue r = Essais::lance(bin + "/longemur", reprise, ref.dir.chemin());
+    const Soutien::Issue r = Soutien::lance(bin + "/longemur", reprise, ref.dir.chemin());
     ASSERT_EQ(r.statut, 0) << nom << ": " << r.erreur;
     if (c.fichier) {
       EXPECT_EQ(r.sortie, "") << nom;
@@ -228,7 +228,7 @@ TEST(Reprise, ACompleteBatchHasNothingToDo) {
   for (const std::vector<std::string>& a :
        {std::vector<std::string>{"--resume", "ref.jsonl", "--output", "b.out"},
         std::vector<std::string>{"--resume", "ref.jsonl"}}) {
-    const Essais::Issue r = Essais::lance(bin + "/longemur", a, ref.dir.chemin());
+    const Soutien::Issue r = Soutien::lance(bin + "/longemur", a, ref.dir.chemin());
     EXPECT_EQ(r.statut, 0) << r.erreur;
     EXPECT_EQ(r.sortie, "");
     EXPECT_NE(r.erreur.find("the batch is complete"), std::string::npos) << r.erreur;
@@ -237,7 +237,7 @@ TEST(Reprise, ACompleteBatchHasNothingToDo) {
   }
   // The text lacks its summary: run 29 is made again, and the log ends as it was.
   ref.dir.ecrit("b.out", ref.sortie.substr(0, ref.sortie.size() - 20));
-  const Essais::Issue r = Essais::lance(
+  const Soutien::Issue r = Soutien::lance(
       bin + "/longemur", {"--resume", "ref.jsonl", "--output", "b.out"}, ref.dir.chemin());
   EXPECT_EQ(r.statut, 0) << r.erreur;
   EXPECT_EQ(ref.dir.lit("b.out"), ref.sortie);
@@ -247,10 +247,10 @@ TEST(Reprise, ACompleteBatchHasNothingToDo) {
 TEST(Reprise, AnyDifferenceIsRefusedAndNamedWithNothingWritten) {
   const Reference ref;
   // A log stopped after a few runs, and its text.
-  Essais::SortieEnfant s;
+  Soutien::SortieEnfant s;
   s.signal_apres_lignes = 100;
   s.signal_envoye = SIGTERM;
-  const Essais::Issue arret = Essais::lance_avec(
+  const Soutien::Issue arret = Soutien::lance_avec(
       bin + "/longemur", avec(ref.base, {"--set", "pgms=50", "--log", "b.jsonl"}), ref.dir.chemin(),
       s);
   ASSERT_EQ(arret.signal, SIGTERM);
@@ -281,7 +281,7 @@ TEST(Reprise, AnyDifferenceIsRefusedAndNamedWithNothingWritten) {
   for (const auto& c : cas) {
     SCOPED_TRACE(c.message);
     if (!c.configuration.empty()) ref.dir.ecrit("configuration", c.configuration);
-    const Essais::Issue r = Essais::lance(
+    const Soutien::Issue r = Soutien::lance(
         bin + "/longemur", avec({"--resume", "b.jsonl"}, c.arguments), ref.dir.chemin());
     EXPECT_EQ(r.statut, 2) << c.message;
     EXPECT_NE(r.erreur.find(c.message), std::string::npos) << r.erreur;
@@ -292,9 +292,9 @@ TEST(Reprise, AnyDifferenceIsRefusedAndNamedWithNothingWritten) {
     ref.dir.ecrit("configuration", configuration);
   }
   // A text output of another batch (another seed) is refused, not cut.
-  const Essais::Issue autre = Essais::lance(bin + "/longemur", {"--seed", "5"}, ref.dir.chemin());
+  const Soutien::Issue autre = Soutien::lance(bin + "/longemur", {"--seed", "5"}, ref.dir.chemin());
   ref.dir.ecrit("c.out", autre.sortie);
-  const Essais::Issue r = Essais::lance(
+  const Soutien::Issue r = Soutien::lance(
       bin + "/longemur", {"--resume", "b.jsonl", "--output", "c.out"}, ref.dir.chemin());
   EXPECT_EQ(r.statut, 2);
   EXPECT_NE(r.erreur.find("it is not the text output of this log's batch"), std::string::npos)
@@ -306,19 +306,19 @@ TEST(Reprise, AnyDifferenceIsRefusedAndNamedWithNothingWritten) {
 // after its last whole run: it is dropped and said, and the batch goes on.
 TEST(Reprise, TheErrorRecordOfAFailedBatchIsDroppedAndSaid) {
   const Reference ref;
-  Essais::SortieEnfant s;
+  Soutien::SortieEnfant s;
   s.signal_apres_lignes = 200;
   s.signal_envoye = SIGTERM;
-  const Essais::Issue arret = Essais::lance_avec(
+  const Soutien::Issue arret = Soutien::lance_avec(
       bin + "/longemur", avec(ref.base, {"--log", "b.jsonl"}), ref.dir.chemin(), s);
   ASSERT_EQ(arret.signal, SIGTERM);
   ref.dir.ecrit("b.out", arret.sortie);
   ref.dir.ecrit("b.jsonl", ref.dir.lit("b.jsonl") +
                                "{\"record\":\"error\",\"message\":\"cannot write standard output: "
                                "No space left on device\",\"elapsed\":0.5}\n");
-  const Essais::Issue r =
-      Essais::lance(bin + "/longemur", {"--resume", "b.jsonl", "--output", "b.out", "--jobs", "3"},
-                    ref.dir.chemin());
+  const Soutien::Issue r =
+      Soutien::lance(bin + "/longemur", {"--resume", "b.jsonl", "--output", "b.out", "--jobs", "3"},
+                     ref.dir.chemin());
   ASSERT_EQ(r.statut, 0) << r.erreur;
   EXPECT_NE(r.erreur.find("the batch ended on an error (\"cannot write standard output: No space "
                           "left on device\"); it is dropped"),

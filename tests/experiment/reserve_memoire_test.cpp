@@ -17,14 +17,14 @@
 #include "experiment/limites.hpp"
 #include "experiment/lot.hpp"
 #include "platform/generateur.hpp"
-#include "tests/support/essais_driver.hpp"
 #include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
+#include "tests/support/programmes.hpp"
 
 namespace {
 
 TEST(ReserveMemoire, TheOldestNeverWaitsAndAWaitingRunGoesOnOnceItIsTheOldest) {
-  Main::ReserveMemoire r(10);
+  Experience::ReserveMemoire r(10);
   r.entre(0);
   r.entre(1);
   r.entre(2);
@@ -54,7 +54,7 @@ TEST(ReserveMemoire, TheOldestNeverWaitsAndAWaitingRunGoesOnOnceItIsTheOldest) {
   std::thread quatre([&] {
     try {
       r.tient(5, 1);
-    } catch (const Main::ArretReserve&) {
+    } catch (const Experience::ArretReserve&) {
       arretee = true;
     }
   });
@@ -68,38 +68,39 @@ TEST(ReserveMemoire, TheOldestNeverWaitsAndAWaitingRunGoesOnOnceItIsTheOldest) {
 // threshold): with a small ceiling most runs must wait, and the batch prints
 // the same bytes for every number of runs at a time.
 TEST(ReserveMemoire, BatchUnderASmallCeilingPrintsTheSameBytesForEveryJobs) {
-  Essais::RepertoireTemporaire dir;
-  EssaisDriver::Entetes e;
+  Soutien::RepertoireTemporaire dir;
+  SoutienProgrammes::Entetes e;
   e.nb_pgms = 60;
   e.nb_immort = 6;
   e.haut_max = 6;
   e.max_gen = 30;
   e.nb_adj = 100;
   const std::string chemin =
-      dir.ecrit("configuration", EssaisDriver::configuration(e, EssaisDriver::salle5)).string();
-  const auto lot = [&](int jobs, Main::ReserveMemoire* reserve) {
+      dir.ecrit("configuration", SoutienProgrammes::configuration(e, SoutienProgrammes::salle5))
+          .string();
+  const auto lot = [&](int jobs, Experience::ReserveMemoire* reserve) {
     std::ostringstream out, err;
-    Main::Contexte ctx;
+    Experience::Contexte ctx;
     ctx.graines = Plateforme::source_suite(4);
     ctx.configuration = chemin;
     ctx.out = &out;
     ctx.err = &err;
     ctx.jobs = jobs;
     if (reserve != nullptr)
-      Main::test53_avec_reserve(ctx, *reserve);
+      Experience::test53_avec_reserve(ctx, *reserve);
     else
-      Main::test53(ctx);
+      Experience::test53(ctx);
     return out.str() + "\n--- standard error ---\n" + err.str();
   };
   const std::string un = lot(1, nullptr);
   // Room for the fixed part of two runs besides the oldest, and some of their programs.
-  const long long plafond = 5 * Main::octets_par_run / 2;
+  const long long plafond = 5 * Experience::octets_par_course / 2;
   for (const int jobs : {2, 8, 30}) {
-    Main::ReserveMemoire reserve(plafond);
+    Experience::ReserveMemoire reserve(plafond);
     EXPECT_EQ(lot(jobs, &reserve), un) << "--jobs " << jobs;
     EXPECT_LE(reserve.pic(), plafond) << "--jobs " << jobs;
     if (jobs > 2) {
-      EXPECT_GT(reserve.pic(), Main::octets_par_run) << "--jobs " << jobs;
+      EXPECT_GT(reserve.pic(), Experience::octets_par_course) << "--jobs " << jobs;
       EXPECT_GT(reserve.attentes(), 0) << "--jobs " << jobs << ": the ceiling never bound";
     }
   }
@@ -122,8 +123,8 @@ class Compteur : public std::stringbuf {
 // room, while the first one not written hands its text over as it flushes,
 // and the batch prints the same bytes as one run at a time.
 TEST(ReserveMemoire, TheTextOfTheRunsNotYetWrittenIsCountedAndTheFirstOneIsWrittenAsItComes) {
-  Essais::RepertoireTemporaire dir;
-  EssaisDriver::Entetes e;
+  Soutien::RepertoireTemporaire dir;
+  SoutienProgrammes::Entetes e;
   e.nb_pgms = 3;
   e.nb_immort = 1;
   e.nb_part = 2;
@@ -132,21 +133,22 @@ TEST(ReserveMemoire, TheTextOfTheRunsNotYetWrittenIsCountedAndTheFirstOneIsWritt
   e.max_gen = 10000;
   e.nb_adj = 100;  // unreachable: every run prints every generation
   const std::string chemin =
-      dir.ecrit("configuration", EssaisDriver::configuration(e, EssaisDriver::salle5)).string();
-  const auto lot = [&](int jobs, Main::ReserveMemoire* reserve, int* vidages) {
+      dir.ecrit("configuration", SoutienProgrammes::configuration(e, SoutienProgrammes::salle5))
+          .string();
+  const auto lot = [&](int jobs, Experience::ReserveMemoire* reserve, int* vidages) {
     Compteur tampon;
     std::ostream out(&tampon);
     std::ostringstream err;
-    Main::Contexte ctx;
+    Experience::Contexte ctx;
     ctx.graines = Plateforme::source_suite(9);
     ctx.configuration = chemin;
     ctx.out = &out;
     ctx.err = &err;
     ctx.jobs = jobs;
     if (reserve != nullptr)
-      Main::test53_avec_reserve(ctx, *reserve);
+      Experience::test53_avec_reserve(ctx, *reserve);
     else
-      Main::test53(ctx);
+      Experience::test53(ctx);
     if (vidages != nullptr) *vidages = tampon.vidages;
     return tampon.str() + "\n--- standard error ---\n" + err.str();
   };
@@ -154,8 +156,8 @@ TEST(ReserveMemoire, TheTextOfTheRunsNotYetWrittenIsCountedAndTheFirstOneIsWritt
   ASSERT_GT(un.size(), 30u * 10000 * 50);
   // Room for the fixed part of the four runs at a time (the oldest not written
   // may be one that has ended), not for their text.
-  const long long plafond = 4 * Main::octets_fixes_run(3, 25) + 256 * 1024;
-  Main::ReserveMemoire reserve(plafond);
+  const long long plafond = 4 * Experience::octets_fixes_course(3, 25) + 256 * 1024;
+  Experience::ReserveMemoire reserve(plafond);
   int vidages = 0;
   EXPECT_EQ(lot(4, &reserve, &vidages), un);
   EXPECT_LE(reserve.pic(), plafond);
@@ -170,17 +172,17 @@ TEST(ReserveMemoire, TheTextOfTheRunsNotYetWrittenIsCountedAndTheFirstOneIsWritt
 // growing as large, and the batch prints what --jobs 1 prints. Over a minute
 // at each setting: run it with --gtest_also_run_disabled_tests.
 TEST(ReserveMemoire, DISABLED_Salle10HeightEightAtJobsZeroStaysUnderTheProcessBound) {
-  Essais::RepertoireTemporaire dir;
-  std::string c = Essais::donnee("../../examples/salle10/configuration");
+  Soutien::RepertoireTemporaire dir;
+  std::string c = Soutien::donnee("../../examples/salle10/configuration");
   c.replace(c.find("hauteur max: 16"), 15, "hauteur max: 8");
   c.replace(c.find("nb cases adj: 32"), 16, "nb cases adj: 99");
   dir.ecrit("configuration", c);
-  Essais::SortieEnfant s;
+  Soutien::SortieEnfant s;
   s.delai_secondes = 900;
-  const Essais::Issue un = Essais::lance_avec(std::string(LONGEMUR_BIN_DIR) + "/longemur",
-                                              {"--seed", "2", "--jobs", "1"}, dir.chemin(), s);
-  const Essais::Issue tous = Essais::lance_avec(std::string(LONGEMUR_BIN_DIR) + "/longemur",
-                                                {"--seed", "2", "--jobs", "0"}, dir.chemin(), s);
+  const Soutien::Issue un = Soutien::lance_avec(std::string(LONGEMUR_BIN_DIR) + "/longemur",
+                                                {"--seed", "2", "--jobs", "1"}, dir.chemin(), s);
+  const Soutien::Issue tous = Soutien::lance_avec(std::string(LONGEMUR_BIN_DIR) + "/longemur",
+                                                  {"--seed", "2", "--jobs", "0"}, dir.chemin(), s);
   EXPECT_FALSE(un.expire || tous.expire);
   EXPECT_EQ(tous.statut, un.statut);
   EXPECT_EQ(tous.sortie, un.sortie);
@@ -188,8 +190,9 @@ TEST(ReserveMemoire, DISABLED_Salle10HeightEightAtJobsZeroStaysUnderTheProcessBo
   // One run alone, plus the ceiling of the others (1 GiB, their programs,
   // lists, grids and scoring caches counted in bytes) and what the allocator
   // keeps beyond its count.
-  EXPECT_LT(tous.memoire_max_ko - tous.memoire_parent_ko,
-            un.memoire_max_ko - un.memoire_parent_ko + Main::max_octets_partages / 1024 * 5 / 4)
+  EXPECT_LT(
+      tous.memoire_max_ko - tous.memoire_parent_ko,
+      un.memoire_max_ko - un.memoire_parent_ko + Experience::max_octets_partages / 1024 * 5 / 4)
       << "--jobs 1: " << un.memoire_max_ko << " KiB, --jobs 0: " << tous.memoire_max_ko << " KiB";
   std::printf("peak memory: --jobs 1 %ld KiB, --jobs 0 %ld KiB\n", un.memoire_max_ko,
               tous.memoire_max_ko);
@@ -201,23 +204,23 @@ TEST(ReserveMemoire, DISABLED_Salle10HeightEightAtJobsZeroStaysUnderTheProcessBo
 // oldest, and the batch stays within one run's bound plus the others'. Half
 // an hour at each setting: run it with --gtest_also_run_disabled_tests.
 TEST(ReserveMemoire, DISABLED_TenMillionOneNodeProgramsStayUnderTheProcessBound) {
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   dir.ecrit("configuration",
             "nb de pgms: 10000000\nnb d essais: 1\nnb d immortels: 1\nnb de participants: 2\n"
             "hauteur init max: 1\nhauteur max: 8\ntype pgm init: 1\nnb generations max: 3\n"
             "largeur(x): 3\nhauteur(y): 3\nnb cases adj: 1\n1 1 1 \n1 0 1 \n1 1 1 \n");
-  Essais::SortieEnfant s;
+  Soutien::SortieEnfant s;
   s.delai_secondes = 7200;
-  const Essais::Issue un = Essais::lance_avec(std::string(LONGEMUR_BIN_DIR) + "/longemur",
-                                              {"--seed", "1", "--jobs", "1"}, dir.chemin(), s);
-  const Essais::Issue tous = Essais::lance_avec(std::string(LONGEMUR_BIN_DIR) + "/longemur",
-                                                {"--seed", "1", "--jobs", "0"}, dir.chemin(), s);
+  const Soutien::Issue un = Soutien::lance_avec(std::string(LONGEMUR_BIN_DIR) + "/longemur",
+                                                {"--seed", "1", "--jobs", "1"}, dir.chemin(), s);
+  const Soutien::Issue tous = Soutien::lance_avec(std::string(LONGEMUR_BIN_DIR) + "/longemur",
+                                                  {"--seed", "1", "--jobs", "0"}, dir.chemin(), s);
   EXPECT_FALSE(un.expire || tous.expire);
   EXPECT_EQ(tous.statut, un.statut);
   EXPECT_EQ(tous.sortie, un.sortie);
-  for (const Essais::Issue* i : {&un, &tous})
+  for (const Soutien::Issue* i : {&un, &tous})
     EXPECT_LT(i->memoire_max_ko - i->memoire_parent_ko,
-              (Main::max_octets_run + Main::max_octets_partages) / 1024);
+              (Experience::max_octets_course + Experience::max_octets_partages) / 1024);
   std::printf("peak memory: --jobs 1 %ld KiB, --jobs 0 %ld KiB\n", un.memoire_max_ko,
               tous.memoire_max_ko);
 }

@@ -16,9 +16,9 @@
 #include "experiment/evolution.hpp"
 #include "experiment/lot.hpp"
 #include "platform/sortie.hpp"
-#include "tests/support/essais_driver.hpp"
 #include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
+#include "tests/support/programmes.hpp"
 
 namespace {
 
@@ -36,16 +36,16 @@ class FluxPlein : public std::stringbuf {
 };
 
 TEST(SortiePerdue, BatchStopsAtItsFirstFlush) {
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   FluxPlein tampon;
   std::ostream out(&tampon);
-  Main::Contexte ctx;
+  Experience::Contexte ctx;
   ctx.graines = Plateforme::source_suite(1);
-  ctx.configuration = dir.ecrit("c", Essais::donnee("run_vecteurs.configuration")).string();
+  ctx.configuration = dir.ecrit("c", Soutien::donnee("run_vecteurs.configuration")).string();
   ctx.out = &out;
-  EXPECT_THROW(Main::test53(ctx), Plateforme::ErreurSortie);
+  EXPECT_THROW(Experience::test53(ctx), Plateforme::ErreurSortie);
   // Nothing after the statistics line of generation 0 of run 0 was computed.
-  const std::vector<std::string> l = EssaisDriver::lignes(tampon.str());
+  const std::vector<std::string> l = SoutienProgrammes::lignes(tampon.str());
   ASSERT_EQ(l.size(), 3u) << tampon.str();
   EXPECT_EQ(l[1], "----------====test 0====---------");
   EXPECT_TRUE(l[2].starts_with("Generation  0 : ")) << l[2];
@@ -56,28 +56,28 @@ TEST(SortiePerdue, BatchStopsAtItsFirstFlush) {
 class Executables : public testing::Test {
  protected:
   Executables() {
-    dir.ecrit("configuration", Essais::donnee("run_vecteurs.configuration"));
-    const Essais::Issue lot = Essais::lance(bin + "/longemur", {"--seed", "1"}, dir.chemin());
+    dir.ecrit("configuration", Soutien::donnee("run_vecteurs.configuration"));
+    const Soutien::Issue lot = Soutien::lance(bin + "/longemur", {"--seed", "1"}, dir.chemin());
     EXPECT_EQ(lot.statut, 0) << lot.erreur;
     dir.ecrit("lot.txt", lot.sortie);
     dir.ecrit("p.txt", "Si(E, Ouest, Est)\n");
     dir.ecrit("e.sweep", "config: configuration\nbatches: 2\nseed: 3\npgms: 20 80\n");
   }
-  Essais::Issue vers(const std::string& exe, const std::vector<std::string>& arguments,
-                     const Essais::SortieEnfant& sortie) {
-    return Essais::lance_avec(bin + "/" + exe, arguments, dir.chemin(), sortie);
+  Soutien::Issue vers(const std::string& exe, const std::vector<std::string>& arguments,
+                      const Soutien::SortieEnfant& sortie) {
+    return Soutien::lance_avec(bin + "/" + exe, arguments, dir.chemin(), sortie);
   }
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
 };
 
-Essais::SortieEnfant sortie_vers(const std::string& fichier) {
-  Essais::SortieEnfant s;
+Soutien::SortieEnfant sortie_vers(const std::string& fichier) {
+  Soutien::SortieEnfant s;
   s.fichier = fichier;
   return s;
 }
 
-Essais::SortieEnfant coupee_apres(std::size_t lignes, bool sigpipe_ignore) {
-  Essais::SortieEnfant s;
+Soutien::SortieEnfant coupee_apres(std::size_t lignes, bool sigpipe_ignore) {
+  Soutien::SortieEnfant s;
   s.lignes = lignes;
   s.sigpipe_ignore = sigpipe_ignore;
   return s;
@@ -113,7 +113,7 @@ TEST_F(Executables, FullOutputEndsWithTheMessageAndStatusTwo) {
   if (!std::filesystem::exists(plein)) GTEST_SKIP() << "no " << plein;
   for (const Commande& c : commandes) {
     SCOPED_TRACE(c.exe);
-    const Essais::Issue r = vers(c.exe, c.arguments, sortie_vers(plein));
+    const Soutien::Issue r = vers(c.exe, c.arguments, sortie_vers(plein));
     std::string ligne = c.exe;
     for (const std::string& a : c.arguments) ligne += " " + a;
     EXPECT_EQ(r.statut, 2) << ligne;
@@ -126,15 +126,15 @@ TEST_F(Executables, FullOutputEndsWithTheMessageAndStatusTwo) {
 
 TEST_F(Executables, ReaderThatStopsEarlyEndsThemQuietly) {
   // Enough generations that the output outgrows the pipe before the batch ends.
-  EssaisDriver::Entetes e;
+  SoutienProgrammes::Entetes e;
   e.nb_pgms = 10;
   e.max_gen = 400;
-  dir.ecrit("grand", EssaisDriver::configuration(e, EssaisDriver::salle5));
+  dir.ecrit("grand", SoutienProgrammes::configuration(e, SoutienProgrammes::salle5));
   for (const bool ignore : {false, true}) {
     for (const Commande& c : std::vector<Commande>{
              {"longemur", {"--seed", "1", "--config", "grand"}, ""},
              {"longemur-diag", {"test53", "--seed", "1", "--config", "grand"}, ""}}) {
-      const Essais::Issue r = vers(c.exe, c.arguments, coupee_apres(2, ignore));
+      const Soutien::Issue r = vers(c.exe, c.arguments, coupee_apres(2, ignore));
       EXPECT_EQ(r.sortie, "\n----------====test 0====---------\n") << c.exe;
       EXPECT_EQ(r.signal, SIGPIPE) << c.exe << " SIGPIPE ignored: " << ignore;
       EXPECT_EQ(r.erreur, "") << c.exe << " SIGPIPE ignored: " << ignore;

@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "report/effort.hpp"
-#include "tests/support/essais_driver.hpp"
 #include "tests/support/fifo.hpp"
 #include "tests/support/processus.hpp"
+#include "tests/support/programmes.hpp"
 
 namespace {
 
@@ -77,24 +77,24 @@ const std::vector<Option>& options() {
 class SortiesSures : public ::testing::Test {
  protected:
   void SetUp() override {
-    EssaisDriver::Entetes e;
+    SoutienProgrammes::Entetes e;
     e.max_gen = 4;
-    dir_.ecrit("c", EssaisDriver::configuration(e, EssaisDriver::deux_cases));
+    dir_.ecrit("c", SoutienProgrammes::configuration(e, SoutienProgrammes::deux_cases));
     dir_.ecrit("p.txt", "Si(E, Ouest, Est)\n");
     dir_.ecrit("s.sweep", "config: c\npgms: 20 40\n");
-    const Essais::Issue r = Essais::lance(
+    const Soutien::Issue r = Soutien::lance(
         bin + "/longemur", {"--config", "c", "--seed", "1", "--no-progress", "--log", "l.jsonl"},
         dir_.chemin());
     ASSERT_EQ(r.statut, 0) << r.erreur;
   }
 
-  Essais::Issue lance(const Option& o, const std::string& sortie, int delai = 60) {
+  Soutien::Issue lance(const Option& o, const std::string& sortie, int delai = 60) {
     std::vector<std::string> a = o.arguments;
     for (std::string& x : a)
       if (x == "SORTIE") x = sortie;
-    Essais::SortieEnfant s;
+    Soutien::SortieEnfant s;
     s.delai_secondes = delai;
-    return Essais::lance_avec(o.executable, a, dir_.chemin(), s);
+    return Soutien::lance_avec(o.executable, a, dir_.chemin(), s);
   }
 
   // The content of every input of o, to be compared after the command.
@@ -104,7 +104,7 @@ class SortiesSures : public ::testing::Test {
     return v;
   }
 
-  Essais::RepertoireTemporaire dir_;
+  Soutien::RepertoireTemporaire dir_;
 };
 
 struct stat etat(const fs::path& p) {
@@ -126,8 +126,8 @@ TEST_F(SortiesSures, AFifoStaysAFifoAndItsReaderGetsTheOutput) {
     const fs::path fifo = dir_.chemin() / "tube";
     fs::remove(fifo);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    Essais::LecteurFifo lecteur(fifo);
-    const Essais::Issue r = lance(o, "tube");
+    Soutien::LecteurFifo lecteur(fifo);
+    const Soutien::Issue r = lance(o, "tube");
     EXPECT_EQ(r.statut, 0) << r.erreur;
     EXPECT_FALSE(r.expire);
     const std::optional<std::string> lu = lecteur.attend();
@@ -143,11 +143,11 @@ TEST_F(SortiesSures, DevNullIsWrittenInPlaceAndDevFullGivesAClearError) {
   const struct stat full_avant = full ? etat("/dev/full") : null_avant;
   for (const Option& o : options()) {
     SCOPED_TRACE(o.nom);
-    const Essais::Issue r = lance(o, "/dev/null");
+    const Soutien::Issue r = lance(o, "/dev/null");
     EXPECT_EQ(r.statut, 0) << r.erreur;
     meme_noeud(etat("/dev/null"), null_avant);
     if (!full) continue;
-    const Essais::Issue f = lance(o, "/dev/full");
+    const Soutien::Issue f = lance(o, "/dev/full");
     EXPECT_EQ(f.statut, 2) << f.erreur;
     EXPECT_NE(f.erreur.find("/dev/full: No space left on device"), std::string::npos) << f.erreur;
     meme_noeud(etat("/dev/full"), full_avant);
@@ -162,7 +162,7 @@ TEST_F(SortiesSures, AnOutputThatIsAnInputIsRefusedAndTheInputKept) {
     if (o.entrees.front() == "l.jsonl") cibles.push_back("lien.jsonl");
     for (const std::string& cible : cibles) {
       SCOPED_TRACE(o.nom + " " + cible);
-      const Essais::Issue r = lance(o, cible);
+      const Soutien::Issue r = lance(o, cible);
       EXPECT_EQ(r.statut, 2) << r.erreur;
       EXPECT_NE(r.erreur.find(" " + cible + ": it is "), std::string::npos) << r.erreur;
       EXPECT_NE(r.erreur.find(", which this run reads; it is left as it was"), std::string::npos)
@@ -226,18 +226,18 @@ TEST_F(SortiesSures, AReportThatNamesNoInputNeitherReadsATerminalNorReplacesALog
   EXPECT_EQ(dir_.lit("batch.jsonl"), log);
 
   // Standard input from another log: the CSV is not written over a log.
-  const Essais::Issue r = Essais::lance(report, {"--csv", "batch.jsonl"}, dir_.chemin(), log);
+  const Soutien::Issue r = Soutien::lance(report, {"--csv", "batch.jsonl"}, dir_.chemin(), log);
   EXPECT_EQ(r.statut, 2) << r.erreur;
   EXPECT_NE(r.erreur.find("cannot write batch.jsonl: it holds a longemur log"), std::string::npos)
       << r.erreur;
   EXPECT_EQ(r.sortie, "") << "refused before the table is printed";
   EXPECT_EQ(dir_.lit("batch.jsonl"), log);
   // Nor over a batch's text output.
-  const Essais::Issue texte = Essais::lance(
+  const Soutien::Issue texte = Soutien::lance(
       bin + "/longemur", {"--config", "c", "--seed", "2", "--no-progress"}, dir_.chemin());
   dir_.ecrit("batch.out", texte.sortie);
-  const Essais::Issue r2 =
-      Essais::lance(report, {"--config", "c", "--html", "batch.out"}, dir_.chemin(), texte.sortie);
+  const Soutien::Issue r2 =
+      Soutien::lance(report, {"--config", "c", "--html", "batch.out"}, dir_.chemin(), texte.sortie);
   EXPECT_EQ(r2.statut, 2) << r2.erreur;
   EXPECT_NE(r2.erreur.find("it holds a longemur batch output"), std::string::npos) << r2.erreur;
   EXPECT_EQ(dir_.lit("batch.out"), texte.sortie);
@@ -247,10 +247,10 @@ TEST_F(SortiesSures, AReportThatNamesNoInputNeitherReadsATerminalNorReplacesALog
 // after the table, which it does not overwrite.
 TEST_F(SortiesSures, DevStdoutIsStandardOutputEvenARegularFile) {
   const fs::path fichier = dir_.chemin() / "sortie.txt";
-  Essais::SortieEnfant s;
+  Soutien::SortieEnfant s;
   s.fichier = fichier;
-  const Essais::Issue r = Essais::lance_avec(bin + "/longemur-report",
-                                             {"l.jsonl", "--csv", "/dev/stdout"}, dir_.chemin(), s);
+  const Soutien::Issue r = Soutien::lance_avec(
+      bin + "/longemur-report", {"l.jsonl", "--csv", "/dev/stdout"}, dir_.chemin(), s);
   EXPECT_EQ(r.statut, 0) << r.erreur;
   const std::string texte = dir_.lit("sortie.txt");
   const std::size_t table = texte.find("# longemur-report: l.jsonl");
@@ -258,7 +258,7 @@ TEST_F(SortiesSures, DevStdoutIsStandardOutputEvenARegularFile) {
   EXPECT_EQ(table, 0u) << texte;
   EXPECT_NE(csv, std::string::npos) << texte;
   EXPECT_GT(csv, table);
-  const Essais::Issue p = lance(options()[1], "/dev/stdout");
+  const Soutien::Issue p = lance(options()[1], "/dev/stdout");
   EXPECT_NE(p.sortie.find("generation,successes,runs,P,R,I\n"), std::string::npos) << p.erreur;
 }
 
@@ -269,12 +269,12 @@ TEST_F(SortiesSures, AnOutputThatIsStandardOutputsFileByNameIsRefused) {
     SCOPED_TRACE(o.nom);
     const fs::path fichier = dir_.chemin() / "out.txt";
     fs::remove(fichier);
-    Essais::SortieEnfant s;
+    Soutien::SortieEnfant s;
     s.fichier = fichier;
     std::vector<std::string> a = o.arguments;
     for (std::string& x : a)
       if (x == "SORTIE") x = "out.txt";
-    const Essais::Issue r = Essais::lance_avec(o.executable, a, dir_.chemin(), s);
+    const Soutien::Issue r = Soutien::lance_avec(o.executable, a, dir_.chemin(), s);
     EXPECT_EQ(r.statut, 2) << r.erreur;
     EXPECT_NE(r.erreur.find("out.txt: it is standard output, which this run writes too"),
               std::string::npos)
@@ -297,7 +297,7 @@ TEST_F(SortiesSures, ALinkPlantedByAnotherUserIsNeitherFollowedNorReplaced) {
     ASSERT_EQ(::lchown(lien.c_str(), 65534, 65534), 0);
     for (const Option& o : options()) {
       SCOPED_TRACE(o.nom + " in " + partage.filename().string());
-      const Essais::Issue r = lance(o, lien.string());
+      const Soutien::Issue r = lance(o, lien.string());
       EXPECT_EQ(r.statut, 2) << r.erreur;
       EXPECT_NE(r.erreur.find("a symbolic link of another user (uid 65534) in a folder others "
                               "may write"),
@@ -331,7 +331,7 @@ TEST_F(SortiesSures, EscapeSequencesInFileNamesAreShownEscaped) {
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.executable + " " + c.arguments.back());
-    const Essais::Issue r = Essais::lance(c.executable, c.arguments, dir_.chemin());
+    const Soutien::Issue r = Soutien::lance(c.executable, c.arguments, dir_.chemin());
     EXPECT_NE(r.statut, 0);
     EXPECT_EQ(r.erreur.find('\x1b'), std::string::npos) << r.erreur;
     EXPECT_EQ(r.erreur.find('\x07'), std::string::npos) << r.erreur;
@@ -347,14 +347,14 @@ TEST_F(SortiesSures, TheReportsFigureFollowsTheSameRules) {
       "python",
       "#!/bin/sh\n[ \"$2\" = \"import matplotlib\" ] && exit 0\nprintf '<svg/>' > \"$4\"\n");
   fs::permissions(faux, fs::perms::owner_all);
-  Main::trace_config config;
+  Rapport::TraceConfig config;
   config.interpretes = {{faux.string()}};
   const std::string journal = (dir_.chemin() / "l.jsonl").string();
   const auto rapport = [&](const std::string& figure, std::string& err) {
     const std::vector<std::string> a = {journal, "--plot", figure};
     std::istringstream in;
     std::ostringstream out, e;
-    const int statut = Main::commande_rapport(a, in, out, e, config);
+    const int statut = Rapport::commande_rapport(a, in, out, e, config);
     err = e.str();
     return statut;
   };
@@ -362,7 +362,7 @@ TEST_F(SortiesSures, TheReportsFigureFollowsTheSameRules) {
   const fs::path fifo = dir_.chemin() / "tube.svg";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   {
-    Essais::LecteurFifo lecteur(fifo);
+    Soutien::LecteurFifo lecteur(fifo);
     EXPECT_EQ(rapport(fifo.string(), err), 0) << err;
     EXPECT_EQ(lecteur.attend().value_or("(no end of file)"), "<svg/>");
     EXPECT_TRUE(S_ISFIFO(etat(fifo).st_mode));

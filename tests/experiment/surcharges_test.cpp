@@ -9,13 +9,13 @@
 #include "diag/diagnostics.hpp"
 #include "experiment/configuration.hpp"
 #include "experiment/lot.hpp"
-#include "tests/support/essais_driver.hpp"
 #include "tests/support/exceptions.hpp"
 #include "tests/support/processus.hpp"
+#include "tests/support/programmes.hpp"
 
 namespace {
 
-using EssaisDriver::Entetes;
+using SoutienProgrammes::Entetes;
 
 const std::string bin = LONGEMUR_BIN_DIR;
 
@@ -34,7 +34,8 @@ Entetes petite() {
 
 // A room whose upper left 4 x 4 and 6 x 4 parts are rooms too: largeur and
 // hauteur can be overridden to 4.
-const EssaisDriver::Lignes salles = {"111111", "100101", "100101", "111111", "100101", "111111"};
+const SoutienProgrammes::Lignes salles = {"111111", "100101", "100101",
+                                          "111111", "100101", "111111"};
 
 // The same room in the ten-line layout.
 const std::string dix =
@@ -47,37 +48,38 @@ const std::string dix =
 struct CleChamp {
   std::string cle;
   int valeur;  // a value the file does not hold, valid with the rest of petite()
-  int Main::parametres::*champ;
+  int Experience::parametres::*champ;
 };
 
 const std::vector<CleChamp> cles_champs = {
-    {"pgms", 35, &Main::parametres::nb_pgms},
-    {"essais", 3, &Main::parametres::nb_essais},
-    {"immortels", 7, &Main::parametres::nb_immort},
-    {"participants", 5, &Main::parametres::nb_part},
-    {"haut-init", 4, &Main::parametres::haut_init_max},
-    {"haut-max", 12, &Main::parametres::haut_max},
-    {"type", 2, &Main::parametres::type_pgm_init},
-    {"generations", 9, &Main::parametres::max_gen},
-    {"largeur", 4, &Main::parametres::largeur},
-    {"hauteur", 4, &Main::parametres::hauteur},
-    {"adj", 5, &Main::parametres::nb_adj},
+    {"pgms", 35, &Experience::parametres::nb_pgms},
+    {"essais", 3, &Experience::parametres::nb_essais},
+    {"immortels", 7, &Experience::parametres::nb_immort},
+    {"participants", 5, &Experience::parametres::nb_part},
+    {"haut-init", 4, &Experience::parametres::haut_init_max},
+    {"haut-max", 12, &Experience::parametres::haut_max},
+    {"type", 2, &Experience::parametres::type_pgm_init},
+    {"generations", 9, &Experience::parametres::max_gen},
+    {"largeur", 4, &Experience::parametres::largeur},
+    {"hauteur", 4, &Experience::parametres::hauteur},
+    {"adj", 5, &Experience::parametres::nb_adj},
 };
 
 // Each key changes its field and no other; the grid is read with the
 // overridden size.
 TEST(Surcharges, EachKeySetsItsFieldOnly) {
-  Essais::RepertoireTemporaire dir;
-  const auto chemin = dir.ecrit("configuration", EssaisDriver::configuration(petite(), salles));
-  const Main::parametres lu = Main::lire_configuration(chemin.string(), nullptr);
-  ASSERT_EQ(Main::liste_cles(),
+  Soutien::RepertoireTemporaire dir;
+  const auto chemin =
+      dir.ecrit("configuration", SoutienProgrammes::configuration(petite(), salles));
+  const Experience::parametres lu = Experience::lire_configuration(chemin.string(), nullptr);
+  ASSERT_EQ(Experience::liste_cles(),
             "pgms essais immortels participants haut-init haut-max type generations largeur "
             "hauteur adj");
   for (const CleChamp& c : cles_champs) {
     SCOPED_TRACE("--set " + c.cle);
-    const std::vector<Main::surcharge> s = {
-        Main::lire_surcharge(c.cle + "=" + std::to_string(c.valeur))};
-    const Main::parametres p = Main::lire_configuration(chemin.string(), nullptr, s);
+    const std::vector<Experience::Surcharge> s = {
+        Experience::lire_surcharge(c.cle + "=" + std::to_string(c.valeur))};
+    const Experience::parametres p = Experience::lire_configuration(chemin.string(), nullptr, s);
     for (const CleChamp& autre : cles_champs) {
       EXPECT_EQ(p.*autre.champ, autre.cle == c.cle ? c.valeur : lu.*autre.champ)
           << "--set " << c.cle << ", field of " << autre.cle;
@@ -89,24 +91,26 @@ TEST(Surcharges, EachKeySetsItsFieldOnly) {
 }
 
 TEST(Surcharges, TheLastOfAKeyCountsAndTheTenLineLayoutHasNoHautMax) {
-  Essais::RepertoireTemporaire dir;
-  const auto chemin = dir.ecrit("configuration", EssaisDriver::configuration(petite(), salles));
-  const std::vector<Main::surcharge> s = {Main::lire_surcharge("pgms=20"),
-                                          Main::lire_surcharge("essais=1"),
-                                          Main::lire_surcharge("generations=-0012")};
+  Soutien::RepertoireTemporaire dir;
+  const auto chemin =
+      dir.ecrit("configuration", SoutienProgrammes::configuration(petite(), salles));
+  const std::vector<Experience::Surcharge> s = {Experience::lire_surcharge("pgms=20"),
+                                                Experience::lire_surcharge("essais=1"),
+                                                Experience::lire_surcharge("generations=-0012")};
   EXPECT_EQ(s.back().valeur, -12);
-  const std::vector<Main::surcharge> deux = {s[0], s[1], Main::lire_surcharge("pgms=25")};
-  const Main::parametres p = Main::lire_configuration(chemin.string(), nullptr, deux);
+  const std::vector<Experience::Surcharge> deux = {s[0], s[1],
+                                                   Experience::lire_surcharge("pgms=25")};
+  const Experience::parametres p = Experience::lire_configuration(chemin.string(), nullptr, deux);
   EXPECT_EQ(p.nb_pgms, 25);
   EXPECT_EQ(p.nb_essais, 1);
 
   const auto ancien = dir.ecrit("dix", dix);
-  const std::vector<Main::surcharge> prof = {Main::lire_surcharge("haut-init=4")};
-  EXPECT_EQ(Main::lire_configuration_ancienne(ancien.string(), {}, nullptr, prof).prof, 4);
-  const std::vector<Main::surcharge> haut_max = {Main::lire_surcharge("haut-max=4")};
+  const std::vector<Experience::Surcharge> prof = {Experience::lire_surcharge("haut-init=4")};
+  EXPECT_EQ(Experience::lire_configuration_ancienne(ancien.string(), {}, nullptr, prof).prof, 4);
+  const std::vector<Experience::Surcharge> haut_max = {Experience::lire_surcharge("haut-max=4")};
   EXPECT_THROW_MSG(
-      Main::lire_configuration_ancienne(ancien.string(), {}, nullptr, haut_max),
-      Main::ErreurConfiguration,
+      Experience::lire_configuration_ancienne(ancien.string(), {}, nullptr, haut_max),
+      Experience::ErreurConfiguration,
       ancien.string() + ": --set haut-max=4: the 10-line layout has no \"hauteur max\" line");
 }
 
@@ -212,10 +216,11 @@ const std::vector<Cas> cas = {
 class TableSurcharges : public testing::Test {
  protected:
   TableSurcharges() {
-    dir.ecrit("configuration", EssaisDriver::configuration(petite(), EssaisDriver::salle5));
+    dir.ecrit("configuration",
+              SoutienProgrammes::configuration(petite(), SoutienProgrammes::salle5));
     dir.ecrit("dix", dix);
   }
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
 };
 
 TEST_F(TableSurcharges, ThroughTheExecutables) {
@@ -223,7 +228,7 @@ TEST_F(TableSurcharges, ThroughTheExecutables) {
     std::string ligne = c.exe;
     for (const std::string& a : c.arguments) ligne += " '" + a + "'";
     SCOPED_TRACE(ligne);
-    const Essais::Issue r = Essais::lance(bin + "/" + c.exe, c.arguments, dir.chemin());
+    const Soutien::Issue r = Soutien::lance(bin + "/" + c.exe, c.arguments, dir.chemin());
     EXPECT_EQ(r.statut, c.statut) << ligne << "\n" << r.erreur;
     if (c.erreur.empty()) {
       EXPECT_EQ(r.erreur, "") << ligne;
@@ -246,7 +251,7 @@ TEST_F(TableSurcharges, ABatchUnderSetEqualsTheEditedCopy) {
   edite.nb_part = 4;
   edite.haut_max = 7;
   edite.max_gen = 8;
-  dir.ecrit("edite", EssaisDriver::configuration(edite, EssaisDriver::salle5));
+  dir.ecrit("edite", SoutienProgrammes::configuration(edite, SoutienProgrammes::salle5));
   struct Paire {
     std::string exe;
     std::vector<std::string> debut;
@@ -259,8 +264,8 @@ TEST_F(TableSurcharges, ABatchUnderSetEqualsTheEditedCopy) {
                       "--set=haut-max=7", "--set", "generations=8", "--set", "participants=4"});
     std::vector<std::string> copie = p.debut;
     copie.insert(copie.end(), {"--seed", "5", "--jobs", "0", "--config", "edite"});
-    const Essais::Issue a = Essais::lance(bin + "/" + p.exe, surcharge, dir.chemin());
-    const Essais::Issue b = Essais::lance(bin + "/" + p.exe, copie, dir.chemin());
+    const Soutien::Issue a = Soutien::lance(bin + "/" + p.exe, surcharge, dir.chemin());
+    const Soutien::Issue b = Soutien::lance(bin + "/" + p.exe, copie, dir.chemin());
     EXPECT_EQ(a.statut, 0) << a.erreur;
     EXPECT_TRUE(a.sortie == b.sortie) << p.exe;
     EXPECT_EQ(a.erreur, b.erreur) << p.exe;
@@ -268,7 +273,7 @@ TEST_F(TableSurcharges, ABatchUnderSetEqualsTheEditedCopy) {
     // The override did change the batch.
     std::vector<std::string> sans = p.debut;
     sans.insert(sans.end(), {"--seed", "5", "--jobs", "0"});
-    const Essais::Issue fichier = Essais::lance(bin + "/" + p.exe, sans, dir.chemin());
+    const Soutien::Issue fichier = Soutien::lance(bin + "/" + p.exe, sans, dir.chemin());
     EXPECT_TRUE(a.sortie != fichier.sortie) << p.exe;
   }
 }

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "experiment/progression.hpp"
-#include "tests/support/essais_driver.hpp"
 #include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
+#include "tests/support/programmes.hpp"
 
 namespace {
 
@@ -46,19 +46,19 @@ class Terminal : public testing::Test {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists(python)) GTEST_SKIP() << "no " << python << " to open a terminal";
-    dir.ecrit("configuration", Essais::donnee("run_vecteurs.configuration"));
+    dir.ecrit("configuration", Soutien::donnee("run_vecteurs.configuration"));
   }
   // The command run with standard error on a terminal: its status, what the
   // terminal showed (erreur) and the standard output (sortie).
-  Essais::Issue sous_pty(const std::vector<std::string>& commande) {
+  Soutien::Issue sous_pty(const std::vector<std::string>& commande) {
     std::vector<std::string> a = {"-I", "-c", sous_terminal, "-", "sortie.txt"};
     a.insert(a.end(), commande.begin(), commande.end());
-    Essais::Issue i = Essais::lance(python, a, dir.chemin());
+    Soutien::Issue i = Soutien::lance(python, a, dir.chemin());
     i.erreur = i.sortie;
     i.sortie = dir.lit("sortie.txt");
     return i;
   }
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
 };
 
 // The seed of the line "PROGRAMME: seed S (replay with --seed S)" of texte, which
@@ -99,7 +99,7 @@ TEST_F(Terminal, TheSeedShownReplaysTheBatch) {
     ASSERT_TRUE(s) << nom << ": " << t.erreur;
     std::vector<std::string> rejeu = c.arguments;
     rejeu.insert(rejeu.end(), {"--seed", *s});
-    const auto r = Essais::lance(c.programme, rejeu, dir.chemin());
+    const auto r = Soutien::lance(c.programme, rejeu, dir.chemin());
     EXPECT_EQ(r.statut, 0);
     EXPECT_EQ(r.erreur, "");
     EXPECT_EQ(r.sortie, t.sortie) << nom;
@@ -136,7 +136,7 @@ TEST_F(Terminal, TheSeedComesAgainAsTheLastLineOnItsOwn) {
     else
       a.push_back(programme);
     a.push_back("--no-progress");
-    const Essais::Issue t = Essais::lance(python, a, dir.chemin());
+    const Soutien::Issue t = Soutien::lance(python, a, dir.chemin());
     ASSERT_EQ(t.statut, 0) << t.sortie;
     // The terminal turns each line feed into CR LF.
     const std::size_t fin_premiere = t.sortie.find("\r\n");
@@ -150,18 +150,19 @@ TEST_F(Terminal, TheSeedComesAgainAsTheLastLineOnItsOwn) {
     const auto s = graine_annoncee(premiere, nom);
     std::vector<std::string> rejeu = {"--no-progress", "--seed", *s};
     if (nom == "longemur-diag") rejeu.insert(rejeu.begin(), "test53");
-    const auto r = Essais::lance(nom == "longemur-diag" ? diag : LONGEMUR_EXE, rejeu, dir.chemin());
+    const auto r =
+        Soutien::lance(nom == "longemur-diag" ? diag : LONGEMUR_EXE, rejeu, dir.chemin());
     std::string attendu = premiere;
     for (const char c : r.sortie) attendu += c == '\n' ? std::string("\r\n") : std::string(1, c);
     EXPECT_EQ(t.sortie, attendu + "\r\n" + premiere);
   }
   // A given seed is not shown, and a failed batch ends on its fatal line.
-  const Essais::Issue donnee = Essais::lance(
+  const Soutien::Issue donnee = Soutien::lance(
       python, {"-I", "-c", meme_terminal, "-", LONGEMUR_EXE, "--seed", "3", "--no-progress"},
       dir.chemin());
   EXPECT_EQ(donnee.sortie.find("seed"), std::string::npos);
   dir.ecrit("mauvaise", "nb de pgms: 50\n");
-  const Essais::Issue echec = Essais::lance(
+  const Soutien::Issue echec = Soutien::lance(
       python,
       {"-I", "-c", meme_terminal, "-", LONGEMUR_EXE, "--config", "mauvaise", "--no-progress"},
       dir.chemin());
@@ -174,14 +175,14 @@ TEST_F(Terminal, TheSeedComesAgainAsTheLastLineOnItsOwn) {
 
 TEST_F(Terminal, TheSeedInTheLogReplaysTheBatchToo) {
   // In a file, standard error stays empty: the seed is in the log alone.
-  const auto a = Essais::lance(LONGEMUR_EXE, {"--log", "a.jsonl"}, dir.chemin());
+  const auto a = Soutien::lance(LONGEMUR_EXE, {"--log", "a.jsonl"}, dir.chemin());
   ASSERT_EQ(a.statut, 0);
   EXPECT_EQ(a.erreur, "");
   const auto premiere =
       nlohmann::json::parse(dir.lit("a.jsonl").substr(0, dir.lit("a.jsonl").find('\n')));
   ASSERT_TRUE(premiere["first_seed"].is_number_unsigned());
   const std::string s = std::to_string(premiere["first_seed"].get<std::uint64_t>());
-  const auto r = Essais::lance(LONGEMUR_EXE, {"--seed", s}, dir.chemin());
+  const auto r = Soutien::lance(LONGEMUR_EXE, {"--seed", s}, dir.chemin());
   EXPECT_EQ(r.sortie, a.sortie);
 
   // On a terminal, the line and the log name the same seed.
@@ -192,7 +193,7 @@ TEST_F(Terminal, TheSeedInTheLogReplaysTheBatchToo) {
   const auto log =
       nlohmann::json::parse(dir.lit("t.jsonl").substr(0, dir.lit("t.jsonl").find('\n')));
   EXPECT_EQ(std::to_string(log["first_seed"].get<std::uint64_t>()), *vu);
-  const auto rejeu = Essais::lance(LONGEMUR_EXE, {"--seed", *vu}, dir.chemin());
+  const auto rejeu = Soutien::lance(LONGEMUR_EXE, {"--seed", *vu}, dir.chemin());
   EXPECT_EQ(rejeu.sortie, t.sortie);
 }
 
@@ -226,7 +227,7 @@ TEST_F(Terminal, TheProgressLineIsDrawnInPlaceAndErasedAtTheEnd) {
     EXPECT_TRUE(v[v.size() - 2].starts_with("longemur: 30 runs done, 0 running, 0 left, "))
         << v[v.size() - 2];
     EXPECT_EQ(v.back(), "");  // erased: nothing stays on the screen
-    const auto r = Essais::lance(LONGEMUR_EXE, {"--seed", "4"}, dir.chemin());
+    const auto r = Soutien::lance(LONGEMUR_EXE, {"--seed", "4"}, dir.chemin());
     EXPECT_EQ(r.sortie, t.sortie);
     // The count of successes is the batch's, generation 0 included.
     const std::string fin = v[v.size() - 2];
@@ -235,10 +236,10 @@ TEST_F(Terminal, TheProgressLineIsDrawnInPlaceAndErasedAtTheEnd) {
   // Turned off, or standard error not a terminal: nothing at all.
   const auto non = sous_pty({LONGEMUR_EXE, "--seed", "4", "--no-progress"});
   EXPECT_EQ(non.erreur, "");
-  const auto tube = Essais::lance(LONGEMUR_EXE, {"--seed", "4", "--jobs", "3"}, dir.chemin());
+  const auto tube = Soutien::lance(LONGEMUR_EXE, {"--seed", "4", "--jobs", "3"}, dir.chemin());
   EXPECT_EQ(tube.erreur, "");
   // Forced into a pipe, it is there and erased the same way.
-  const auto force = Essais::lance(LONGEMUR_EXE, {"--seed", "4", "--progress"}, dir.chemin());
+  const auto force = Soutien::lance(LONGEMUR_EXE, {"--seed", "4", "--progress"}, dir.chemin());
   EXPECT_EQ(force.statut, 0);
   const auto v = lignes_progression(force.erreur);
   ASSERT_FALSE(v.empty());
@@ -274,8 +275,9 @@ TEST(TexteProgression, SaysWhatIsDoneAndWhatIsLeft) {
            Cas{1, 3, 26, 1, 5,
                "x: 1 run done, 3 running, 26 left, 1 successful; 0:05, about 2:25 left"},
        }) {
-    EXPECT_EQ(Main::texte_progression("x", c.faits, c.en_cours, c.restants, c.succes, c.ecoule),
-              c.attendu);
+    EXPECT_EQ(
+        Experience::texte_progression("x", c.faits, c.en_cours, c.restants, c.succes, c.ecoule),
+        c.attendu);
   }
 }
 

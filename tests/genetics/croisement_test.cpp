@@ -9,11 +9,11 @@
 
 namespace {
 
-using EssaisGenetique::exact;
-using EssaisGenetique::parents;
-using EssaisGenetique::Scripte;
 using Genetique::Generateur;
 using Genetique::population;
+using SoutienGenetique::exact;
+using SoutienGenetique::parents;
+using SoutienGenetique::Scripte;
 using Typage::Elt;
 using Typage::prog;
 
@@ -52,7 +52,7 @@ TEST(Croisement, TheDonorIsACopy) {
   const prog r = Genetique::croisement(gen, 1, pop, scores);
   EXPECT_TRUE(s.tout_consomme());
   EXPECT_EQ(s.bornes(), (std::vector<int>{3, 1000, 6, 3, 1000}));
-  EXPECT_EQ(Essais::ecrire_prefixe(r), "Non Ou E Non S");
+  EXPECT_EQ(Soutien::ecrire_prefixe(r), "Non Ou E Non S");
   EXPECT_EQ(r.haut(), 1);
   EXPECT_EQ(r.enfant(0).haut, 3);  // copie_prog keeps the stored heights of inner nodes
   EXPECT_EQ(Util::texte2(pop[1]), Util::texte2(parents()[1]));
@@ -83,7 +83,7 @@ TEST(CroisementAux, EdgeCases) {
     Generateur gen;
     Scripte s(gen, c.tirages);
     const prog r = Genetique::croisement_aux(gen, receveur, exact("Ou E E"));
-    EXPECT_EQ(Essais::ecrire_prefixe(r), c.resultat) << c.receveur;
+    EXPECT_EQ(Soutien::ecrire_prefixe(r), c.resultat) << c.receveur;
     EXPECT_TRUE(s.tout_consomme()) << c.receveur;
   }
 }
@@ -108,12 +108,12 @@ TEST(Croisement, TheParentsStayIntactAndShareNothing) {
   for (prog& p : pop) Typage::haut_prog(p);
   std::vector<std::string> avant;
   for (const Typage::sommet& p : pop) avant.push_back(Util::texte2(p));
-  const auto adresses = EssaisGenetique::adresses(pop);
+  const auto adresses = SoutienGenetique::adresses(pop);
   std::vector<int> scores(30);
   for (int i = 0; i < 30; ++i) scores[static_cast<std::size_t>(i)] = (i * 7) % 11;
   for (int k = 0; k < 300; ++k) {
     const prog r = Genetique::croisement(gen, 3, pop, scores);
-    ASSERT_FALSE(EssaisGenetique::partage(r, adresses));
+    ASSERT_FALSE(SoutienGenetique::partage(r, adresses));
   }
   for (std::size_t i = 0; i < pop.size(); ++i) EXPECT_EQ(Util::texte2(pop[i]), avant[i]);
 }

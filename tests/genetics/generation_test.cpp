@@ -13,9 +13,9 @@
 
 namespace {
 
-using EssaisGenetique::Scripte;
 using Genetique::Generateur;
 using Genetique::population;
+using SoutienGenetique::Scripte;
 using Typage::Elt;
 using Typage::prog;
 
@@ -76,15 +76,15 @@ TEST(NewPgm, PositionsOfTheReproductions) {
 
 TEST(NewPgm, AReproductionIsACopyOfTheWinner) {
   population pop;
-  pop.push_back(EssaisGenetique::exact("Ou N S"));
-  pop.push_back(EssaisGenetique::exact("Non Un"));
-  pop.push_back(EssaisGenetique::exact("Est"));
+  pop.push_back(SoutienGenetique::exact("Ou N S"));
+  pop.push_back(SoutienGenetique::exact("Non Un"));
+  pop.push_back(SoutienGenetique::exact("Est"));
   const std::vector<int> scores = {1, 0, 4};
   Generateur gen;
   Scripte s(gen, {2, 0});
   const prog r = Genetique::new_pgm(gen, pop, 3, 2, scores, 55, 1);
   EXPECT_TRUE(s.tout_consomme());
-  EXPECT_EQ(Essais::ecrire_prefixe(r), "Est");
+  EXPECT_EQ(Soutien::ecrire_prefixe(r), "Est");
 }
 
 TEST(NewPgm, RefusesANumberOfImmortalsOutsideThePopulation) {
@@ -193,12 +193,12 @@ TEST(PopMutSuivante, TheOldPopulationStaysIntactAndSharesNothing) {
   for (prog& p : pop) Typage::haut_prog(p);
   std::vector<std::string> avant;
   for (const Typage::sommet& p : pop) avant.push_back(Util::texte2(p));
-  const auto adresses = EssaisGenetique::adresses(pop);
+  const auto adresses = SoutienGenetique::adresses(pop);
   for (int schema = 0; schema < 2; ++schema) {
     population nouvelle = schema == 0 ? Genetique::pop_mut_suivante(gen, pop, 4, g, 3, 4, 55)
                                       : Genetique::pop_suivante(gen, pop, 4, g, 3, 4);
     ASSERT_EQ(nouvelle.size(), pop.size());
-    for (const Typage::sommet& p : nouvelle) EXPECT_FALSE(EssaisGenetique::partage(p, adresses));
+    for (const Typage::sommet& p : nouvelle) EXPECT_FALSE(SoutienGenetique::partage(p, adresses));
     // Changing the new programs' heights leaves the old ones alone.
     for (prog& p : nouvelle) Typage::haut_prog(p);
   }

@@ -9,11 +9,11 @@
 
 namespace {
 
-using EssaisGenetique::exact;
-using EssaisGenetique::parents;
-using EssaisGenetique::Scripte;
 using Genetique::Generateur;
 using Genetique::population;
+using SoutienGenetique::exact;
+using SoutienGenetique::parents;
+using SoutienGenetique::Scripte;
 using Typage::Elt;
 using Typage::prog;
 
@@ -77,7 +77,7 @@ TEST(MutationAux, EdgeCases) {
     Generateur gen;
     Scripte s(gen, c.tirages);
     const prog r = Genetique::mutation_aux(gen, receveur, exact("Ou E E"), c.rate);
-    EXPECT_EQ(Essais::ecrire_prefixe(r), c.resultat) << c.receveur << " at " << c.rate;
+    EXPECT_EQ(Soutien::ecrire_prefixe(r), c.resultat) << c.receveur << " at " << c.rate;
     EXPECT_TRUE(s.tout_consomme()) << c.receveur << " at " << c.rate;
   }
 }
@@ -110,13 +110,13 @@ TEST(Mutation, TheParentsStayIntactAndShareNothing) {
   for (prog& p : pop) Typage::haut_prog(p);
   std::vector<std::string> avant;
   for (const Typage::sommet& p : pop) avant.push_back(Util::texte2(p));
-  const auto adresses = EssaisGenetique::adresses(pop);
+  const auto adresses = SoutienGenetique::adresses(pop);
   std::vector<int> scores(30);
   for (int i = 0; i < 30; ++i) scores[static_cast<std::size_t>(i)] = (i * 5) % 13;
   for (int rate : {0, 55, 1000}) {
     for (int k = 0; k < 100; ++k) {
       const prog r = Genetique::mutation(gen, 3, pop, scores, rate);
-      ASSERT_FALSE(EssaisGenetique::partage(r, adresses));
+      ASSERT_FALSE(SoutienGenetique::partage(r, adresses));
     }
   }
   for (std::size_t i = 0; i < pop.size(); ++i) EXPECT_EQ(Util::texte2(pop[i]), avant[i]);

@@ -11,13 +11,13 @@
 #include "tests/support/prefixe.hpp"
 #include "trees/typage.hpp"
 
-namespace EssaisGenetique {
+namespace SoutienGenetique {
 
 using Typage::prog;
 
 // A tree in prefix notation with exact stored heights.
 inline prog exact(std::string_view prefixe) {
-  return Essais::lire_prefixe(prefixe, Essais::Hauteurs::Exactes);
+  return Soutien::lire_prefixe(prefixe, Soutien::Hauteurs::Exactes);
 }
 
 // The parents of the crossover and mutation draw-order tests: a receiver
@@ -93,4 +93,4 @@ class Scripte {
   Plateforme::TiragesScriptes script_;
 };
 
-}  // namespace EssaisGenetique
+}  // namespace SoutienGenetique

@@ -10,10 +10,10 @@
 
 namespace {
 
-using EssaisGenetique::hauteurs_toutes;
-using EssaisGenetique::parcourt;
-using EssaisGenetique::Scripte;
 using Genetique::Generateur;
+using SoutienGenetique::hauteurs_toutes;
+using SoutienGenetique::parcourt;
+using SoutienGenetique::Scripte;
 using Typage::Elt;
 using Typage::prog;
 
@@ -25,7 +25,7 @@ TEST(ProgAleat, FixedSequenceOfDraws) {
   // first, a Non over a last-level leaf), then the then-branch, then the condition.
   Scripte s(gen, {100, 350, 900, 10, 500, 427, 999});
   const prog p = Genetique::prog_aleat(gen, t);
-  EXPECT_EQ(Essais::ecrire_prefixe(p), "Si Un N Ou Non Nord Zero");
+  EXPECT_EQ(Soutien::ecrire_prefixe(p), "Si Un N Ou Non Nord Zero");
   EXPECT_TRUE(hauteurs_toutes(p, 1));
   EXPECT_TRUE(s.tout_consomme());
   EXPECT_EQ(s.bornes(), std::vector<int>(7, 1000));
@@ -36,7 +36,7 @@ TEST(ProgAleat, AuxStartsFromTheGivenLevel) {
   Generateur gen;
   // At the last level only leaves: 0 is the first slot of width 73, a sensor.
   Scripte s(gen, {0});
-  EXPECT_EQ(Essais::ecrire_prefixe(Genetique::prog_aleat_aux(gen, t, 3)), "N");
+  EXPECT_EQ(Soutien::ecrire_prefixe(Genetique::prog_aleat_aux(gen, t, 3)), "N");
   EXPECT_TRUE(s.tout_consomme());
 }
 
@@ -46,7 +46,7 @@ TEST(ProgAleat, ZeroAtTheLastLevelOfVariant2GivesOu) {
   Scripte s(gen, {0, 500, 100});
   const prog p = Genetique::prog_aleat_aux(gen, t, 4);
   // Both children come from the last level again, second operand first.
-  EXPECT_EQ(Essais::ecrire_prefixe(p), "Ou NO Nord");
+  EXPECT_EQ(Soutien::ecrire_prefixe(p), "Ou NO Nord");
   EXPECT_TRUE(s.tout_consomme());
 }
 

@@ -9,9 +9,9 @@
 
 namespace {
 
-using EssaisGenetique::exact;
-using EssaisGenetique::Scripte;
 using Genetique::Generateur;
+using SoutienGenetique::exact;
+using SoutienGenetique::Scripte;
 using Typage::Elt;
 using Typage::prog;
 
@@ -58,7 +58,7 @@ TEST(SousProg, WeightsOfTheExampleByEnumeratingTheDraws) {
       ASSERT_TRUE(script.tout_consomme());
       ASSERT_EQ(script.bornes(), (std::vector<int>{1000, s}));
       std::vector<int> chemin;
-      ASSERT_TRUE(EssaisGenetique::chemin(p, &choisi, chemin));
+      ASSERT_TRUE(SoutienGenetique::chemin(p, &choisi, chemin));
       unites[chemin] += 12 / s;
       total += 12 / s;
     }
@@ -96,7 +96,7 @@ TEST(SousProg, ALeafGivesItself) {
 
 TEST(SousProg, StoredHeightsOfOneGiveTheRoot) {
   // Fresh random programs store 1 everywhere: the root is the only candidate.
-  const prog p = Essais::lire_prefixe("Si Ou N S Non Et E E Si Nord Sud Un");
+  const prog p = Soutien::lire_prefixe("Si Ou N S Non Et E E Si Nord Sud Un");
   ASSERT_EQ(p.haut(), 1);
   for (int r : {0, 500, 999}) {
     Generateur gen;
@@ -116,7 +116,7 @@ TEST(SousProg, TheEmptyProgramIsRefusedWithoutADraw) {
 
 TEST(SousProg, InexactHeightsWithoutANodeAtTheDepth) {
   // The root claims height 3 but its children claim 1: depth 3 holds no node.
-  prog p = Essais::lire_prefixe("Si N Nord Sud");
+  prog p = Soutien::lire_prefixe("Si N Nord Sud");
   p.racine().haut = 3;
   Generateur gen;
   Scripte s(gen, {800});

@@ -23,7 +23,7 @@ using Genetique::population;
 
 std::vector<std::string> textes(const population& pop) {
   std::vector<std::string> t;
-  for (const Typage::prog& p : pop) t.push_back(Essais::ecrire_prefixe(p));
+  for (const Typage::prog& p : pop) t.push_back(Soutien::ecrire_prefixe(p));
   return t;
 }
 
@@ -64,7 +64,7 @@ TEST(Tampons, BreedingBackAndForthGivesTheGenerationsOfFreshPopulations) {
       std::swap(courante, autre);
       ASSERT_EQ(textes(courante), textes(neuve));
       EXPECT_EQ(hauteurs(courante), hauteurs(neuve));
-      for (const Typage::prog& p : courante) Essais::verifie_disposition(p);
+      for (const Typage::prog& p : courante) Soutien::verifie_disposition(p);
     }
   }
 }
@@ -173,7 +173,7 @@ TEST(Tampons, ExactHeightsAreTheHeightsMeasuredAfter) {
       ASSERT_EQ(textes(exactes), textes(operateurs));
       for (Typage::prog& p : operateurs) Typage::haut_prog(p);
       EXPECT_EQ(hauteurs(exactes), hauteurs(operateurs));
-      for (const Typage::prog& p : exactes) Essais::verifie_disposition(p);
+      for (const Typage::prog& p : exactes) Soutien::verifie_disposition(p);
     }
   }
 }

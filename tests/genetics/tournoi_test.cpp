@@ -11,8 +11,8 @@
 
 namespace {
 
-using EssaisGenetique::Scripte;
 using Genetique::Generateur;
+using SoutienGenetique::Scripte;
 
 TEST(Tournoi, ADuplicateDrawIsLostAndDrawnAgain) {
   const std::vector<int> scores = {5, 1, 7, 7, 0, 3};
@@ -92,8 +92,8 @@ TEST(Tournoi, MeilleurIsStrict) {
 
 TEST(Selection, ReturnsACopyOfTheWinner) {
   Genetique::population pop;
-  pop.push_back(EssaisGenetique::exact("Ou N S"));
-  pop.push_back(EssaisGenetique::exact("Non Un"));
+  pop.push_back(SoutienGenetique::exact("Ou N S"));
+  pop.push_back(SoutienGenetique::exact("Non Un"));
   const std::vector<int> scores = {1, 4};
   Generateur gen;
   Scripte s(gen, {0, 1});
@@ -103,7 +103,7 @@ TEST(Selection, ReturnsACopyOfTheWinner) {
   EXPECT_NE(&copie.enfant(0), &pop[1].enfant(0));
   copie.enfant(0).elt = Typage::Elt::Zero;
   copie.racine().haut = 9;
-  EXPECT_EQ(Essais::ecrire_prefixe(pop[1]), "Non Un");
+  EXPECT_EQ(Soutien::ecrire_prefixe(pop[1]), "Non Un");
   EXPECT_EQ(pop[1].haut(), 2);
 }
 

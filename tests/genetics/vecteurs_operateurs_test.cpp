@@ -19,9 +19,9 @@
 
 namespace {
 
-using EssaisGenetique::exact;
 using Genetique::Generateur;
 using nlohmann::json;
+using SoutienGenetique::exact;
 using Typage::prog;
 
 const std::string fichier_vecteurs = std::string(LONGEMUR_TEST_DATA) + "/operateurs_vecteurs.json";
@@ -111,8 +111,8 @@ TEST(OperatorVectors, ProgAleat) {
     Generateur gen = graine(e);
     const prog p = Genetique::prog_aleat(gen, t);
     // Every node built stores 1, which the prefix reader also gives.
-    EXPECT_EQ(Util::texte2(p), Util::texte2(Essais::lire_prefixe(e.texte("result"))));
-    EXPECT_TRUE(EssaisGenetique::hauteurs_toutes(p, 1));
+    EXPECT_EQ(Util::texte2(p), Util::texte2(Soutien::lire_prefixe(e.texte("result"))));
+    EXPECT_TRUE(SoutienGenetique::hauteurs_toutes(p, 1));
     EXPECT_EQ(gen.uniform(1000), e.entier("after"));
   }
 }
@@ -149,7 +149,7 @@ TEST(OperatorVectors, SousProg) {
     Generateur gen = graine(e);
     const Typage::sommet& q = Genetique::sous_prog(gen, p);
     std::vector<int> chemin;
-    ASSERT_TRUE(EssaisGenetique::chemin(p, &q, chemin)) << "not a node of the program";
+    ASSERT_TRUE(SoutienGenetique::chemin(p, &q, chemin)) << "not a node of the program";
     std::vector<int> attendu;
     for (const json& v : e.tableau("result")) attendu.push_back(entier(v, e.nom() + ": result"));
     EXPECT_EQ(chemin, attendu);

@@ -41,7 +41,7 @@ std::vector<std::string> complete(const fs::path& fichier, const std::string& fo
                                 fichier.string(),
                                 fonction};
   a.insert(a.end(), mots.begin(), mots.end());
-  const Essais::Issue r = Essais::lance("/bin/bash", a, ici);
+  const Soutien::Issue r = Soutien::lance("/bin/bash", a, ici);
   EXPECT_EQ(r.statut, 0) << r.erreur;
   EXPECT_EQ(r.erreur, "");
   std::vector<std::string> v = lignes(r.sortie);
@@ -50,16 +50,16 @@ std::vector<std::string> complete(const fs::path& fichier, const std::string& fo
 }
 
 TEST(Installation, InstallsIntoAPrefixAndRunsFromThere) {
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   const fs::path p = dir.chemin() / "prefixe";
-  const Essais::Issue installe = Essais::lance(
+  const Soutien::Issue installe = Soutien::lance(
       LONGEMUR_CMAKE, {"--install", LONGEMUR_BUILD_DIR, "--prefix", p.string()}, dir.chemin());
   ASSERT_EQ(installe.statut, 0) << installe.sortie << installe.erreur;
 
   for (const std::string& e : executables) {
     SCOPED_TRACE(e);
     EXPECT_TRUE(fs::is_regular_file(p / "bin" / e));
-    const Essais::Issue v = Essais::lance((p / "bin" / e).string(), {"--version"}, dir.chemin());
+    const Soutien::Issue v = Soutien::lance((p / "bin" / e).string(), {"--version"}, dir.chemin());
     EXPECT_EQ(v.statut, 0);
     EXPECT_TRUE(v.sortie.starts_with(e)) << v.sortie;
   }
@@ -70,29 +70,29 @@ TEST(Installation, InstallsIntoAPrefixAndRunsFromThere) {
   // A batch from the prefix alone, run from a folder that holds nothing of ours.
   const fs::path ailleurs = dir.chemin() / "ailleurs";
   fs::create_directories(ailleurs);
-  const Essais::Issue lot =
-      Essais::lance((p / "bin/longemur").string(),
-                    {"--config", (p / "share/longemur/examples/salle10/configuration").string(),
-                     "--seed", "1", "--set", "generations=5"},
-                    ailleurs);
+  const Soutien::Issue lot =
+      Soutien::lance((p / "bin/longemur").string(),
+                     {"--config", (p / "share/longemur/examples/salle10/configuration").string(),
+                      "--seed", "1", "--set", "generations=5"},
+                     ailleurs);
   EXPECT_EQ(lot.statut, 0) << lot.erreur;
   EXPECT_EQ(lot.erreur, "");
   EXPECT_TRUE(lot.sortie.starts_with("\n----------====test 0====---------\nGeneration  0 : "));
   EXPECT_TRUE(lot.sortie.ends_with("\n0 pgm trouves sur 30 essais")) << lot.sortie.substr(0, 200);
   // The same batch as the build's own executable prints it.
-  const Essais::Issue reference =
-      Essais::lance(LONGEMUR_EXE,
-                    {"--config", (p / "share/longemur/examples/salle10/configuration").string(),
-                     "--seed", "1", "--set", "generations=5"},
-                    ailleurs);
+  const Soutien::Issue reference =
+      Soutien::lance(LONGEMUR_EXE,
+                     {"--config", (p / "share/longemur/examples/salle10/configuration").string(),
+                      "--seed", "1", "--set", "generations=5"},
+                     ailleurs);
   EXPECT_EQ(lot.sortie, reference.sortie);
 
   // The installed sweep runs the installed experiment.
-  const Essais::Issue jobs =
-      Essais::lance((p / "bin/longemur-sweep").string(),
-                    {"jobs", (p / "share/longemur/examples/salle10/pgms.sweep").string(), "--dir",
-                     (ailleurs / "etude").string()},
-                    ailleurs);
+  const Soutien::Issue jobs =
+      Soutien::lance((p / "bin/longemur-sweep").string(),
+                     {"jobs", (p / "share/longemur/examples/salle10/pgms.sweep").string(), "--dir",
+                      (ailleurs / "etude").string()},
+                     ailleurs);
   EXPECT_EQ(jobs.statut, 0) << jobs.erreur;
   EXPECT_NE(jobs.sortie.find(" to-run " + (p / "bin/longemur").string() + " --config "),
             std::string::npos)
@@ -105,7 +105,7 @@ TEST(Installation, InstallsIntoAPrefixAndRunsFromThere) {
     SCOPED_TRACE(e);
     const fs::path page = p / "share/man/man1" / (e + ".1");
     ASSERT_TRUE(fs::is_regular_file(page));
-    const Essais::Issue man = Essais::lance(
+    const Soutien::Issue man = Soutien::lance(
         "/usr/bin/env", {"LC_ALL=C.UTF-8", "MANWIDTH=80", "/usr/bin/man", "-l", page.string()},
         dir.chemin());
     EXPECT_EQ(man.statut, 0) << man.erreur;
@@ -120,8 +120,8 @@ TEST(Installation, InstallsIntoAPrefixAndRunsFromThere) {
   // The bash completion: the routines of longemur-diag, as its help lists them.
   const fs::path completions = p / "share/bash-completion/completions";
   std::vector<std::string> routines;
-  const Essais::Issue aide =
-      Essais::lance((p / "bin/longemur-diag").string(), {"--help"}, ailleurs);
+  const Soutien::Issue aide =
+      Soutien::lance((p / "bin/longemur-diag").string(), {"--help"}, ailleurs);
   for (const std::string& l : lignes(aide.sortie))
     if (l.starts_with("  test")) routines.push_back(l.substr(2, l.find(' ', 2) - 2));
   ASSERT_GE(routines.size(), 13u);
@@ -153,7 +153,7 @@ TEST(Installation, InstallsIntoAPrefixAndRunsFromThere) {
   // bash-completion finds the file on its own, by the command's name.
   const fs::path chargeur = "/usr/share/bash-completion/bash_completion";
   if (!fs::exists(chargeur)) GTEST_SKIP() << "bash-completion is not installed";
-  const Essais::Issue charge = Essais::lance(
+  const Soutien::Issue charge = Soutien::lance(
       "/usr/bin/env",
       {"XDG_DATA_DIRS=" + (p / "share").string(), "/bin/bash", "--norc", "--noprofile", "-c",
        "source " + chargeur.string() +
@@ -169,20 +169,22 @@ TEST(Installation, InstallsIntoAPrefixAndRunsFromThere) {
 TEST(Installation, DebianPackageDeclaresItsDependenciesAndRuns) {
   for (const char* outil : {"/usr/bin/dpkg-deb", "/usr/bin/dpkg-shlibdeps"})
     if (!fs::exists(outil)) GTEST_SKIP() << outil << " (Debian: dpkg-dev) is not installed";
-  Essais::RepertoireTemporaire dir;
-  const Essais::Issue cpack = Essais::lance(
+  Soutien::RepertoireTemporaire dir;
+  const Soutien::Issue cpack = Soutien::lance(
       LONGEMUR_CPACK,
       {"-G", "DEB", "--config", std::string(LONGEMUR_BUILD_DIR) + "/CPackConfig.cmake", "-B",
        dir.chemin().string()},
       dir.chemin());
   ASSERT_EQ(cpack.statut, 0) << cpack.sortie << cpack.erreur;
-  const Essais::Issue arch = Essais::lance("/usr/bin/dpkg", {"--print-architecture"}, dir.chemin());
+  const Soutien::Issue arch =
+      Soutien::lance("/usr/bin/dpkg", {"--print-architecture"}, dir.chemin());
   std::string architecture = arch.sortie;
   while (!architecture.empty() && architecture.back() == '\n') architecture.pop_back();
   const fs::path deb = dir.chemin() / ("longemur_" LONGEMUR_VERSION "_" + architecture + ".deb");
   ASSERT_TRUE(fs::is_regular_file(deb)) << cpack.sortie;
 
-  const Essais::Issue info = Essais::lance("/usr/bin/dpkg-deb", {"-I", deb.string()}, dir.chemin());
+  const Soutien::Issue info =
+      Soutien::lance("/usr/bin/dpkg-deb", {"-I", deb.string()}, dir.chemin());
   ASSERT_EQ(info.statut, 0) << info.erreur;
   std::string depends, recommends;
   for (const std::string& l : lignes(info.sortie)) {
@@ -196,11 +198,11 @@ TEST(Installation, DebianPackageDeclaresItsDependenciesAndRuns) {
   EXPECT_NE(info.sortie.find(" Package: longemur\n"), std::string::npos);
 
   const fs::path racine = dir.chemin() / "racine";
-  const Essais::Issue x =
-      Essais::lance("/usr/bin/dpkg-deb", {"-x", deb.string(), racine.string()}, dir.chemin());
+  const Soutien::Issue x =
+      Soutien::lance("/usr/bin/dpkg-deb", {"-x", deb.string(), racine.string()}, dir.chemin());
   ASSERT_EQ(x.statut, 0) << x.erreur;
-  const Essais::Issue version =
-      Essais::lance((racine / "usr/bin/longemur").string(), {"--version"}, dir.chemin());
+  const Soutien::Issue version =
+      Soutien::lance((racine / "usr/bin/longemur").string(), {"--version"}, dir.chemin());
   EXPECT_EQ(version.statut, 0);
   EXPECT_EQ(version.sortie, "longemur " LONGEMUR_VERSION "\n");
   for (const std::string& e : executables) {
@@ -208,8 +210,8 @@ TEST(Installation, DebianPackageDeclaresItsDependenciesAndRuns) {
     EXPECT_TRUE(fs::is_regular_file(racine / "usr/share/bash-completion/completions" / e)) << e;
   }
   EXPECT_TRUE(fs::is_regular_file(racine / "usr/share/longemur/examples/salle10/configuration"));
-  const Essais::Issue contenu =
-      Essais::lance("/usr/bin/dpkg-deb", {"-c", deb.string()}, dir.chemin());
+  const Soutien::Issue contenu =
+      Soutien::lance("/usr/bin/dpkg-deb", {"-c", deb.string()}, dir.chemin());
   EXPECT_NE(contenu.sortie.find("./usr/share/man/man1/longemur-sweep.1"), std::string::npos);
 }
 

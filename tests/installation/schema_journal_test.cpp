@@ -41,14 +41,14 @@ sys.exit(1 if refus else 0)
 class SchemaJournal : public testing::Test {
  protected:
   void SetUp() override {
-    const Essais::Issue i = Essais::lance(std::string(Main::interprete_python()),
-                                          {"-I", "-c", "import jsonschema"}, dir.chemin());
+    const Soutien::Issue i = Soutien::lance(std::string(Commun::interprete_python()),
+                                            {"-I", "-c", "import jsonschema"}, dir.chemin());
     if (i.statut != 0) GTEST_SKIP() << "python3-jsonschema is not installed";
   }
-  Essais::Issue valide(const std::vector<std::string>& journaux) {
+  Soutien::Issue valide(const std::vector<std::string>& journaux) {
     std::vector<std::string> a = {"-I", "-c", validation, schema};
     a.insert(a.end(), journaux.begin(), journaux.end());
-    return Essais::lance(std::string(Main::interprete_python()), a, dir.chemin());
+    return Soutien::lance(std::string(Commun::interprete_python()), a, dir.chemin());
   }
   // The log of one command, run in the temporary folder (entree on its
   // standard input).
@@ -56,11 +56,11 @@ class SchemaJournal : public testing::Test {
                       std::vector<std::string> arguments, int statut,
                       const std::optional<std::string>& entree = std::nullopt) {
     arguments.insert(arguments.end(), {"--log", nom});
-    const Essais::Issue r = Essais::lance(executable, arguments, dir.chemin(), entree);
+    const Soutien::Issue r = Soutien::lance(executable, arguments, dir.chemin(), entree);
     EXPECT_EQ(r.statut, statut) << nom << ": " << r.erreur;
     return (dir.chemin() / nom).string();
   }
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
 };
 
 TEST_F(SchemaJournal, RealLogsOfEveryKindValidate) {
@@ -78,9 +78,9 @@ TEST_F(SchemaJournal, RealLogsOfEveryKindValidate) {
       journal("tube.jsonl", LONGEMUR_EXE,
               {"--config", "/dev/stdin", "--set", "generations=2", "--set", "pgms=200", "--set",
                "immortels=20"},
-              0, Essais::lit_fichier(salle10)),
+              0, Soutien::lit_fichier(salle10)),
   };
-  const Essais::Issue r = valide(journaux);
+  const Soutien::Issue r = valide(journaux);
   EXPECT_EQ(r.statut, 0) << r.sortie << r.erreur;
   EXPECT_EQ(r.sortie, "");
   // What the logs hold: optimal programs, and the configuration's error.
@@ -115,7 +115,7 @@ TEST_F(SchemaJournal, ARecordWithAFieldOfTheWrongTypeIsRefused) {
     std::string faux = texte;
     faux.replace(ou, c.de.size(), c.vers);
     const fs::path f = dir.ecrit("faux.jsonl", faux);
-    const Essais::Issue r = valide({f.string()});
+    const Soutien::Issue r = valide({f.string()});
     EXPECT_EQ(r.statut, 1) << r.erreur;
     EXPECT_NE(r.sortie.find("faux.jsonl:"), std::string::npos) << r.sortie;
   }

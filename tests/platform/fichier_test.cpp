@@ -54,22 +54,22 @@ std::string refus(F&& f) {
 }
 
 TEST(EcritFichier, RegularFileReplacedWholeAndNothingLeftBeside) {
-  Essais::RepertoireTemporaire d;
+  Soutien::RepertoireTemporaire d;
   const fs::path f = d.ecrit("t.csv", "old content\n");
   const ino_t avant = etat(f).st_ino;
   Plateforme::ecrit_fichier(f, "new\n");
-  EXPECT_EQ(Essais::lit_fichier(f), "new\n");
+  EXPECT_EQ(Soutien::lit_fichier(f), "new\n");
   EXPECT_NE(etat(f).st_ino, avant) << "written in place, not renamed";
   Plateforme::ecrit_fichier(d.chemin() / "nouveau.csv", "n\n");
-  EXPECT_EQ(Essais::lit_fichier(d.chemin() / "nouveau.csv"), "n\n");
+  EXPECT_EQ(Soutien::lit_fichier(d.chemin() / "nouveau.csv"), "n\n");
   EXPECT_EQ(noms(d.chemin()), (std::vector<std::string>{"nouveau.csv", "t.csv"}));
 }
 
 TEST(EcritFichier, FifoKeepsBeingAFifoAndItsReaderGetsTheText) {
-  Essais::RepertoireTemporaire d;
+  Soutien::RepertoireTemporaire d;
   const fs::path fifo = d.chemin() / "tube";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  Essais::LecteurFifo lecteur(fifo);
+  Soutien::LecteurFifo lecteur(fifo);
   Plateforme::ecrit_fichier(fifo, "generation,successes\n0,1\n");
   EXPECT_EQ(lecteur.attend().value_or("(no end of file)"), "generation,successes\n0,1\n");
   EXPECT_TRUE(S_ISFIFO(etat(fifo).st_mode));
@@ -101,7 +101,7 @@ TEST(EcritFichier, CharacterDevicesAreWrittenInPlaceAndStayDevices) {
 }
 
 TEST(EcritFichier, AnInputOfTheRunIsRefusedAndLeftIntact) {
-  Essais::RepertoireTemporaire d;
+  Soutien::RepertoireTemporaire d;
   const fs::path entree = d.ecrit("l.jsonl", "{\"record\":\"batch\"}\n");
   fs::create_hard_link(entree, d.chemin() / "autre_nom");
   fs::create_symlink("l.jsonl", d.chemin() / "lien");
@@ -118,14 +118,14 @@ TEST(EcritFichier, AnInputOfTheRunIsRefusedAndLeftIntact) {
                 Plateforme::Sortie s(p, entrees);
               }).find(": it is the log l.jsonl, which this run reads"),
               std::string::npos);
-    EXPECT_EQ(Essais::lit_fichier(entree), "{\"record\":\"batch\"}\n");
+    EXPECT_EQ(Soutien::lit_fichier(entree), "{\"record\":\"batch\"}\n");
   }
   EXPECT_TRUE(fs::is_symlink(d.chemin() / "lien"));
   EXPECT_EQ(noms(d.chemin()), (std::vector<std::string>{"autre_nom", "l.jsonl", "lien"}));
 }
 
 TEST(EcritFichier, WhatCannotBeWrittenIsRefusedByName) {
-  Essais::RepertoireTemporaire d;
+  Soutien::RepertoireTemporaire d;
   fs::create_directories(d.chemin() / "dossier");
   fs::create_symlink("boucle", d.chemin() / "boucle");
   const fs::path prise = d.chemin() / "prise";
@@ -159,7 +159,7 @@ TEST(EcritFichier, WhatCannotBeWrittenIsRefusedByName) {
 }
 
 TEST(EcritFichier, TheUsersLinkIsFollowedAndStaysALink) {
-  Essais::RepertoireTemporaire d;
+  Soutien::RepertoireTemporaire d;
   fs::create_directories(d.chemin() / "ailleurs");
   const fs::path cible = d.ecrit("ailleurs/t.csv", "old\n");
   fs::create_symlink("ailleurs/t.csv", d.chemin() / "lien");
@@ -167,27 +167,27 @@ TEST(EcritFichier, TheUsersLinkIsFollowedAndStaysALink) {
   Plateforme::ecrit_fichier(d.chemin() / "lien", "new\n");
   Plateforme::ecrit_fichier(d.chemin() / "pendant", "made\n");
   EXPECT_TRUE(fs::is_symlink(d.chemin() / "lien"));
-  EXPECT_EQ(Essais::lit_fichier(cible), "new\n");
-  EXPECT_EQ(Essais::lit_fichier(d.chemin() / "ailleurs/nouveau.csv"), "made\n");
+  EXPECT_EQ(Soutien::lit_fichier(cible), "new\n");
+  EXPECT_EQ(Soutien::lit_fichier(d.chemin() / "ailleurs/nouveau.csv"), "made\n");
   EXPECT_EQ(noms(d.chemin() / "ailleurs"), (std::vector<std::string>{"nouveau.csv", "t.csv"}));
 }
 
 TEST(EcritFichier, AGuardKeepsTheFileItRefuses) {
-  Essais::RepertoireTemporaire d;
+  Soutien::RepertoireTemporaire d;
   const fs::path f = d.ecrit("batch.jsonl", "{\"record\":\"batch\"}\n");
   const Plateforme::Garde garde = [](std::string_view debut) {
     return debut.starts_with("{\"record\"") ? std::string("it holds a log") : std::string();
   };
   EXPECT_EQ(refus([&] { Plateforme::ecrit_fichier(f, "csv\n", {}, garde); }),
             "cannot write " + f.string() + ": it holds a log; it is left as it was");
-  EXPECT_EQ(Essais::lit_fichier(f), "{\"record\":\"batch\"}\n");
+  EXPECT_EQ(Soutien::lit_fichier(f), "{\"record\":\"batch\"}\n");
   const fs::path g = d.ecrit("t.csv", "generation\n");
   Plateforme::ecrit_fichier(g, "csv\n", {}, garde);
-  EXPECT_EQ(Essais::lit_fichier(g), "csv\n");
+  EXPECT_EQ(Soutien::lit_fichier(g), "csv\n");
 }
 
 TEST(Sortie, ARegularFileIsWrittenInPlaceEmptiedOrKeptThenCut) {
-  Essais::RepertoireTemporaire d;
+  Soutien::RepertoireTemporaire d;
   const fs::path f = d.ecrit("l.jsonl", "old old old\n");
   const ino_t avant = etat(f).st_ino;
   {
@@ -196,7 +196,7 @@ TEST(Sortie, ARegularFileIsWrittenInPlaceEmptiedOrKeptThenCut) {
     s.flux() << "line 1\n";
     s.ferme();
   }
-  EXPECT_EQ(Essais::lit_fichier(f), "line 1\n");
+  EXPECT_EQ(Soutien::lit_fichier(f), "line 1\n");
   EXPECT_EQ(etat(f).st_ino, avant);
   {
     Plateforme::Sortie s(f, {}, Plateforme::Sortie::Debut::Conserve);
@@ -205,19 +205,19 @@ TEST(Sortie, ARegularFileIsWrittenInPlaceEmptiedOrKeptThenCut) {
     s.flux() << "line 3\n";
     s.ferme();
   }
-  EXPECT_EQ(Essais::lit_fichier(f), "line 1\nline 3\n");
+  EXPECT_EQ(Soutien::lit_fichier(f), "line 1\nline 3\n");
   {
     Plateforme::Sortie s(d.chemin() / "nouveau.jsonl");
     s.flux() << "x\n";
   }
-  EXPECT_EQ(Essais::lit_fichier(d.chemin() / "nouveau.jsonl"), "x\n");
+  EXPECT_EQ(Soutien::lit_fichier(d.chemin() / "nouveau.jsonl"), "x\n");
 }
 
 TEST(Sortie, AFifoIsStreamedToItsReader) {
-  Essais::RepertoireTemporaire d;
+  Soutien::RepertoireTemporaire d;
   const fs::path fifo = d.chemin() / "tube";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  Essais::LecteurFifo lecteur(fifo);
+  Soutien::LecteurFifo lecteur(fifo);
   {
     Plateforme::Sortie s(fifo);
     EXPECT_FALSE(s.reguliere());
@@ -238,7 +238,7 @@ TEST(EcritFichier, InAFolderOthersMayWriteNothingOfAnotherUserIsUsed) {
   const uid_t nobody = 65534;
   for (const mode_t mode : {01777, 0777, 0770}) {
     SCOPED_TRACE(mode);
-    Essais::RepertoireTemporaire d;
+    Soutien::RepertoireTemporaire d;
     const fs::path victime = d.ecrit("victime", "precious\n");
     const fs::path partage = d.chemin() / "partage";
     fs::create_directories(partage);
@@ -262,10 +262,10 @@ TEST(EcritFichier, InAFolderOthersMayWriteNothingOfAnotherUserIsUsed) {
     EXPECT_EQ(refus([&] { Plateforme::Sortie s(sien); }), fichier);
     Plateforme::ecrit_fichier(partage / "mon_lien", "mine\n");
 
-    EXPECT_EQ(Essais::lit_fichier(victime), "precious\n");
-    EXPECT_EQ(Essais::lit_fichier(sien), "theirs\n");
+    EXPECT_EQ(Soutien::lit_fichier(victime), "precious\n");
+    EXPECT_EQ(Soutien::lit_fichier(sien), "theirs\n");
     EXPECT_TRUE(fs::is_symlink(partage / "lien"));
-    EXPECT_EQ(Essais::lit_fichier(d.chemin() / "mien.csv"), "mine\n");
+    EXPECT_EQ(Soutien::lit_fichier(d.chemin() / "mien.csv"), "mine\n");
     EXPECT_EQ(noms(partage), (std::vector<std::string>{"lien", "mon_lien", "sien.csv"}));
   }
 }

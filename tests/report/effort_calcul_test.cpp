@@ -12,16 +12,16 @@
 
 namespace {
 
-using Main::runs_necessaires;
+using Rapport::courses_necessaires;
 
 struct CasR {
   int succes;
-  int essais;
+  int courses;
   double z;
   std::optional<std::uint64_t> r;
 };
 
-TEST(RunsNecessaires, SmallestRunCountReachingZ) {
+TEST(CoursesNecessaires, SmallestRunCountReachingZ) {
   const CasR cas[] = {
       {0, 30, 0.99, std::nullopt},  // P = 0: no number of runs is enough
       {30, 30, 0.99, 1},            // P = 1: one run
@@ -35,8 +35,8 @@ TEST(RunsNecessaires, SmallestRunCountReachingZ) {
       {29, 30, 0.999999, 5},  // (1/30)^4 = 1.2e-6 > 1e-6 >= (1/30)^5
   };
   for (const CasR& c : cas) {
-    EXPECT_EQ(runs_necessaires(c.succes, c.essais, c.z), c.r)
-        << c.succes << "/" << c.essais << ", z = " << c.z;
+    EXPECT_EQ(courses_necessaires(c.succes, c.courses, c.z), c.r)
+        << c.succes << "/" << c.courses << ", z = " << c.z;
   }
 }
 
@@ -66,9 +66,9 @@ std::vector<std::optional<int>> lot_fait_main() {
 }
 
 TEST(CalculeEffort, MadeUpBatchMatchesTheHandComputation) {
-  const Main::lot_lu lot = Main::lire_lot(EssaisEffort::lot(lot_fait_main()), "fait main");
-  const Main::effort e = Main::calcule_effort(lot, 100, 0.99);
-  EXPECT_EQ(e.nb_essais, 30);
+  const Commun::LotLu lot = Commun::lire_lot(SoutienEffort::lot(lot_fait_main()), "fait main");
+  const Rapport::Effort e = Rapport::calcule_effort(lot, 100, 0.99);
+  EXPECT_EQ(e.nb_courses, 30);
   EXPECT_EQ(e.nb_succes, 10);
   ASSERT_EQ(e.lignes.size(), 15u);
   const int succes[15] = {1, 1, 6, 6, 6, 6, 9, 9, 9, 9, 9, 9, 9, 9, 10};
@@ -76,7 +76,7 @@ TEST(CalculeEffort, MadeUpBatchMatchesTheHandComputation) {
   const std::uint64_t effort[15] = {13600, 27200, 6300,  8400,  10500, 12600, 9100, 10400,
                                     11700, 13000, 14300, 15600, 16900, 18200, 18000};
   for (int i = 0; i < 15; ++i) {
-    const Main::ligne_effort& l = e.lignes[static_cast<std::size_t>(i)];
+    const Rapport::LigneEffort& l = e.lignes[static_cast<std::size_t>(i)];
     EXPECT_EQ(l.generation, i);
     EXPECT_EQ(l.succes, succes[i]) << "generation " << i;
     EXPECT_DOUBLE_EQ(l.p, succes[i] / 30.0) << "generation " << i;
@@ -89,8 +89,9 @@ TEST(CalculeEffort, MadeUpBatchMatchesTheHandComputation) {
 
 TEST(CalculeEffort, GenerationsWithoutSuccessHaveNoEffortAndAllSuccessGivesM) {
   // Runs 0 and 1 succeed in generation 3, run 2 fails: no effort before 3.
-  const Main::lot_lu partiel = Main::lire_lot(EssaisEffort::lot({3, 3, std::nullopt}), "partiel");
-  const Main::effort e = Main::calcule_effort(partiel, 50, 0.99);
+  const Commun::LotLu partiel =
+      Commun::lire_lot(SoutienEffort::lot({3, 3, std::nullopt}), "partiel");
+  const Rapport::Effort e = Rapport::calcule_effort(partiel, 50, 0.99);
   for (int i = 0; i < 3; ++i) {
     EXPECT_FALSE(e.lignes[static_cast<std::size_t>(i)].r.has_value());
     EXPECT_FALSE(e.lignes[static_cast<std::size_t>(i)].effort.has_value());
@@ -100,27 +101,28 @@ TEST(CalculeEffort, GenerationsWithoutSuccessHaveNoEffortAndAllSuccessGivesM) {
   EXPECT_EQ(e.minimum, 3u);
 
   // Every run succeeds in generation 0: P = 1, R = 1, I = M; one line only.
-  const Main::lot_lu tous = Main::lire_lot(EssaisEffort::lot({0, 0, 0, 0}), "tous");
-  const Main::effort t = Main::calcule_effort(tous, 50, 0.99);
+  const Commun::LotLu tous = Commun::lire_lot(SoutienEffort::lot({0, 0, 0, 0}), "tous");
+  const Rapport::Effort t = Rapport::calcule_effort(tous, 50, 0.99);
   ASSERT_EQ(t.lignes.size(), 1u);
   EXPECT_EQ(t.lignes[0].r, 1u);
   EXPECT_EQ(t.lignes[0].effort, 50u);
 
   // No success at all: no minimum.
-  const Main::lot_lu aucun = Main::lire_lot(EssaisEffort::lot({std::nullopt, std::nullopt}), "0");
-  EXPECT_FALSE(Main::calcule_effort(aucun, 50, 0.99).minimum.has_value());
+  const Commun::LotLu aucun =
+      Commun::lire_lot(SoutienEffort::lot({std::nullopt, std::nullopt}), "0");
+  EXPECT_FALSE(Rapport::calcule_effort(aucun, 50, 0.99).minimum.has_value());
 }
 
 TEST(CalculeEffort, AnEffortTooLargeForSixtyFourBitsIsLeftOut) {
   // 100000 runs, one successful in generation 0, one lasting 10000 generations;
   // M = 2^31 - 1, z = 1 - 1e-15. P = 1e-5: R = ln 1e-15 / ln(1 - 1e-5) = 3453860
   // (about), so I(M,i,z) = M (i+1) R passes 2^64 = 1.8e19 from i+1 = 2488 on.
-  Main::lot_lu lot;
-  lot.essais.resize(100000);
-  lot.essais[0].generations.resize(1);
-  lot.essais[0].succes = 0;
-  lot.essais[1].generations.resize(10000);
-  const Main::effort e = Main::calcule_effort(lot, 2147483647, 1 - 1e-15);
+  Commun::LotLu lot;
+  lot.courses.resize(100000);
+  lot.courses[0].generations.resize(1);
+  lot.courses[0].succes = 0;
+  lot.courses[1].generations.resize(10000);
+  const Rapport::Effort e = Rapport::calcule_effort(lot, 2147483647, 1 - 1e-15);
   ASSERT_EQ(e.lignes.size(), 10000u);
   ASSERT_TRUE(e.lignes[0].r.has_value());
   const std::uint64_t r = *e.lignes[0].r;
@@ -131,14 +133,14 @@ TEST(CalculeEffort, AnEffortTooLargeForSixtyFourBitsIsLeftOut) {
   EXPECT_FALSE(e.lignes[9999].effort.has_value());
   EXPECT_EQ(e.minimum, 0u);
   std::ostringstream out;
-  Main::imprime_effort(out, e, lot, "grand");
+  Rapport::imprime_effort(out, e, lot, "grand");
   EXPECT_NE(out.str().find(" overflow\n"), std::string::npos);
 }
 
 TEST(ImprimeEffort, TableLayout) {
-  const Main::lot_lu lot = Main::lire_lot(EssaisEffort::lot({std::nullopt, 1, 0}), "x");
+  const Commun::LotLu lot = Commun::lire_lot(SoutienEffort::lot({std::nullopt, 1, 0}), "x");
   std::ostringstream out;
-  Main::imprime_effort(out, Main::calcule_effort(lot, 100, 0.99), lot, "lot.txt");
+  Rapport::imprime_effort(out, Rapport::calcule_effort(lot, 100, 0.99), lot, "lot.txt");
   // 3 runs. i = 0: 1 success, P = 1/3, R = 12, I = 1200; i = 1: P = 2/3, R = 5, I = 1000;
   // i = 2..14: P = 2/3, I = 100 (i+1) 5.
   const std::string attendu_debut =
@@ -155,8 +157,8 @@ TEST(ImprimeEffort, TableLayout) {
       << out.str();
 
   std::ostringstream vide;
-  const Main::lot_lu aucun = Main::lire_lot(EssaisEffort::lot({std::nullopt}), "y");
-  Main::imprime_effort(vide, Main::calcule_effort(aucun, 100, 0.99), aucun, "y");
+  const Commun::LotLu aucun = Commun::lire_lot(SoutienEffort::lot({std::nullopt}), "y");
+  Rapport::imprime_effort(vide, Rapport::calcule_effort(aucun, 100, 0.99), aucun, "y");
   EXPECT_NE(vide.str().find("           3         0  0.000000            -                -\n"),
             std::string::npos);
   EXPECT_NE(vide.str().find("# minimum effort: none (no run found an optimal program)\n"),

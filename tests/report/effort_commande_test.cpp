@@ -17,7 +17,7 @@
 
 namespace {
 
-using Essais::chemin_donnee;
+using Soutien::chemin_donnee;
 
 const std::string rapport = std::string(LONGEMUR_BIN_DIR) + "/longemur-report";
 
@@ -29,7 +29,7 @@ std::string lot_fait_main() {
   for (int k = 1; k <= 5; ++k) s[static_cast<std::size_t>(k)] = 2;
   for (int k = 6; k <= 8; ++k) s[static_cast<std::size_t>(k)] = 6;
   s[9] = 14;
-  return EssaisEffort::lot(s);
+  return SoutienEffort::lot(s);
 }
 
 bool contient(const std::string& texte, const std::string& morceau) {
@@ -37,10 +37,10 @@ bool contient(const std::string& texte, const std::string& morceau) {
 }
 
 TEST(LongemurReport, TableFromStandardInputAndFromAFile) {
-  Essais::RepertoireTemporaire dossier;
-  const Essais::Issue i =
-      Essais::lance(rapport, {"--config", chemin_donnee("effort_m100.configuration")},
-                    dossier.chemin(), lot_fait_main());
+  Soutien::RepertoireTemporaire dossier;
+  const Soutien::Issue i =
+      Soutien::lance(rapport, {"--config", chemin_donnee("effort_m100.configuration")},
+                     dossier.chemin(), lot_fait_main());
   EXPECT_EQ(i.statut, 0) << i.erreur;
   EXPECT_EQ(i.erreur, "");
   EXPECT_EQ(i.sortie.substr(0, i.sortie.find('\n') + 1),
@@ -54,9 +54,9 @@ TEST(LongemurReport, TableFromStandardInputAndFromAFile) {
 
   // The same batch from a file, the configuration found in the working
   // directory, z = 0.9: P = 0.2 needs R = ceil(ln 0.1 / ln 0.8) = ceil(10.32) = 11.
-  dossier.ecrit("configuration", Essais::donnee("effort_m100.configuration"));
+  dossier.ecrit("configuration", Soutien::donnee("effort_m100.configuration"));
   const auto fichier = dossier.ecrit("lot.txt", lot_fait_main());
-  const Essais::Issue f = Essais::lance(rapport, {fichier.string(), "--z=0.9"}, dossier.chemin());
+  const Soutien::Issue f = Soutien::lance(rapport, {fichier.string(), "--z=0.9"}, dossier.chemin());
   EXPECT_EQ(f.statut, 0) << f.erreur;
   EXPECT_TRUE(contient(f.sortie, "lot.txt: 30 runs"));
   EXPECT_TRUE(
@@ -65,10 +65,10 @@ TEST(LongemurReport, TableFromStandardInputAndFromAFile) {
 }
 
 TEST(LongemurReport, RefusesATruncatedFileAndAForeignOne) {
-  Essais::RepertoireTemporaire dossier;
+  Soutien::RepertoireTemporaire dossier;
   const std::string lot = lot_fait_main();
   const auto coupe = dossier.ecrit("coupe.txt", lot.substr(0, lot.find("----------====test 12")));
-  const Essais::Issue c = Essais::lance(
+  const Soutien::Issue c = Soutien::lance(
       rapport, {coupe.string(), "--config", chemin_donnee("effort_m100.configuration")},
       dossier.chemin());
   EXPECT_EQ(c.statut, 2);
@@ -81,32 +81,32 @@ TEST(LongemurReport, RefusesATruncatedFileAndAForeignOne) {
       contient(c.erreur, "read before stopping: 12 complete runs (0 to 11), up to line 260"))
       << c.erreur;
 
-  const Essais::Issue e =
-      Essais::lance(rapport, {"--config", chemin_donnee("effort_m100.configuration")},
-                    dossier.chemin(), Essais::donnee("effort_m100.configuration"));
+  const Soutien::Issue e =
+      Soutien::lance(rapport, {"--config", chemin_donnee("effort_m100.configuration")},
+                     dossier.chemin(), Soutien::donnee("effort_m100.configuration"));
   EXPECT_EQ(e.statut, 2);
   EXPECT_TRUE(contient(e.erreur, "standard input:1: not the output of a batch")) << e.erreur;
 }
 
 TEST(LongemurReport, BadCommandLinesGiveTheUsageAndStatusTwo) {
-  Essais::RepertoireTemporaire dossier;
+  Soutien::RepertoireTemporaire dossier;
   const std::vector<std::vector<std::string>> cas = {
       {"--z", "1"},    {"--z", "0"}, {"--z", "0.5x"}, {"--z"},   {"--plot", "fig.pdf"},
       {"--jobs", "2"}, {"-", "-"},   {"--config"},    {"--csv"},
   };
   for (const auto& arguments : cas) {
-    const Essais::Issue i = Essais::lance(rapport, arguments, dossier.chemin(), "");
+    const Soutien::Issue i = Soutien::lance(rapport, arguments, dossier.chemin(), "");
     EXPECT_EQ(i.statut, 2) << arguments[0];
     EXPECT_EQ(i.erreur.substr(0, 17), "longemur-report: ") << arguments[0];
     EXPECT_TRUE(contient(i.erreur, "\nusage: longemur-report [FILE...]")) << i.erreur;
     EXPECT_EQ(i.sortie, "");
   }
-  const Essais::Issue aide = Essais::lance(rapport, {"--help"}, dossier.chemin());
+  const Soutien::Issue aide = Soutien::lance(rapport, {"--help"}, dossier.chemin());
   EXPECT_EQ(aide.statut, 0);
   EXPECT_EQ(aide.sortie.substr(0, 33), "usage: longemur-report [FILE...] ");
 
   // No configuration in the working directory.
-  const Essais::Issue sans = Essais::lance(rapport, {}, dossier.chemin(), lot_fait_main());
+  const Soutien::Issue sans = Soutien::lance(rapport, {}, dossier.chemin(), lot_fait_main());
   EXPECT_EQ(sans.statut, 2);
   EXPECT_TRUE(
       contient(sans.erreur, "longemur-report: cannot read the configuration of the batch: "))
@@ -115,11 +115,11 @@ TEST(LongemurReport, BadCommandLinesGiveTheUsageAndStatusTwo) {
 
 TEST(LongemurReport, RefusesABatchThatDidNotRunOnTheConfiguration) {
   // The batch spent budgets of 15 generations; this configuration says 20.
-  Essais::RepertoireTemporaire dossier;
-  std::string texte = Essais::donnee("effort_m100.configuration");
+  Soutien::RepertoireTemporaire dossier;
+  std::string texte = Soutien::donnee("effort_m100.configuration");
   texte.replace(texte.find("max: 15"), 7, "max: 20");
   dossier.ecrit("configuration", texte);
-  const Essais::Issue i = Essais::lance(rapport, {}, dossier.chemin(), lot_fait_main());
+  const Soutien::Issue i = Soutien::lance(rapport, {}, dossier.chemin(), lot_fait_main());
   EXPECT_EQ(i.statut, 2);
   EXPECT_EQ(i.erreur,
             "longemur-report: standard input did not run on configuration: run 10 failed after 15 "
@@ -136,16 +136,16 @@ struct Resultat {
 };
 Resultat commande(const std::vector<std::string>& arguments,
                   std::vector<std::vector<std::string>> interpretes) {
-  Main::trace_config config;
+  Rapport::TraceConfig config;
   config.interpretes = std::move(interpretes);
   std::istringstream in(lot_fait_main());
   std::ostringstream out, err;
-  const int s = Main::commande_rapport(arguments, in, out, err, config);
+  const int s = Rapport::commande_rapport(arguments, in, out, err, config);
   return {s, out.str(), err.str()};
 }
 
 TEST(LongemurReport, MissingPlottingPackageStillPrintsTheTable) {
-  Essais::RepertoireTemporaire dossier;
+  Soutien::RepertoireTemporaire dossier;
   const std::string figure = (dossier.chemin() / "f.svg").string();
   const std::vector<std::string> arguments = {
       "--config", chemin_donnee("effort_m100.configuration"), "--plot", figure};
@@ -173,7 +173,7 @@ TEST(LongemurReport, MissingPlottingPackageStillPrintsTheTable) {
 TEST(LongemurReport, AFailingPlotScriptGivesStatusOne) {
   // A stand-in interpreter: it passes the matplotlib probe (-c), then ends
   // with the status given, writing nothing.
-  Essais::RepertoireTemporaire dossier;
+  Soutien::RepertoireTemporaire dossier;
   const auto faux = dossier.ecrit(
       "faux_python", "#!/bin/sh\n[ \"$2\" = \"import matplotlib\" ] && exit 0\nexit $STATUT\n");
   std::filesystem::permissions(faux, std::filesystem::perms::owner_all);
@@ -195,20 +195,20 @@ TEST(LongemurReport, AFailingPlotScriptGivesStatusOne) {
 
 // Whether the python3 the report runs can import matplotlib.
 bool matplotlib_installe() {
-  Essais::RepertoireTemporaire dossier;
-  const Essais::Issue i = Essais::lance(std::string(Main::interprete_python()),
-                                        {"-I", "-c", "import matplotlib"}, dossier.chemin());
+  Soutien::RepertoireTemporaire dossier;
+  const Soutien::Issue i = Soutien::lance(std::string(Commun::interprete_python()),
+                                          {"-I", "-c", "import matplotlib"}, dossier.chemin());
   return i.statut == 0;
 }
 
 TEST(LongemurReport, DrawsBothPanelsWithLabelledAxes) {
   if (!matplotlib_installe())
     GTEST_SKIP() << "python3-matplotlib is not installed: the figure cannot be drawn here";
-  Essais::RepertoireTemporaire dossier;
-  dossier.ecrit("configuration", Essais::donnee("effort_m100.configuration"));
+  Soutien::RepertoireTemporaire dossier;
+  dossier.ecrit("configuration", Soutien::donnee("effort_m100.configuration"));
   dossier.ecrit("lot.txt", lot_fait_main());
-  const Essais::Issue svg =
-      Essais::lance(rapport, {"lot.txt", "--plot", "effort.svg"}, dossier.chemin());
+  const Soutien::Issue svg =
+      Soutien::lance(rapport, {"lot.txt", "--plot", "effort.svg"}, dossier.chemin());
   ASSERT_EQ(svg.statut, 0) << svg.erreur;
   EXPECT_TRUE(contient(svg.sortie, "# minimum effort: I(M,i,z) = 6300"));
   const std::string figure = dossier.lit("effort.svg");
@@ -220,14 +220,14 @@ TEST(LongemurReport, DrawsBothPanelsWithLabelledAxes) {
     EXPECT_TRUE(contient(figure, texte)) << texte;
   }
 
-  const Essais::Issue png =
-      Essais::lance(rapport, {"lot.txt", "--plot", "effort.png"}, dossier.chemin());
+  const Soutien::Issue png =
+      Soutien::lance(rapport, {"lot.txt", "--plot", "effort.png"}, dossier.chemin());
   ASSERT_EQ(png.statut, 0) << png.erreur;
   EXPECT_EQ(dossier.lit("effort.png").substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
 
   // A figure that cannot be written: the table is printed, the status is 1.
-  const Essais::Issue echec =
-      Essais::lance(rapport, {"lot.txt", "--plot", "absent/effort.svg"}, dossier.chemin());
+  const Soutien::Issue echec =
+      Soutien::lance(rapport, {"lot.txt", "--plot", "absent/effort.svg"}, dossier.chemin());
   EXPECT_EQ(echec.statut, 1);
   EXPECT_TRUE(contient(echec.sortie, "# minimum effort: I(M,i,z) = 6300"));
   EXPECT_EQ(echec.erreur,

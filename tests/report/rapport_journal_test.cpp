@@ -14,20 +14,20 @@
 #include <vector>
 
 #include "platform/sortie.hpp"
-#include "tests/support/essais_driver.hpp"
 #include "tests/support/processus.hpp"
+#include "tests/support/programmes.hpp"
 
 namespace {
 
-using EssaisDriver::lignes;
-using json = nlohmann::json;
+using SoutienProgrammes::lignes;
+using Json = nlohmann::json;
 
 const std::string rapport = std::string(LONGEMUR_BIN_DIR) + "/longemur-report";
 const std::string diag = std::string(LONGEMUR_BIN_DIR) + "/longemur-diag";
 
 // Small runs on the two-cell room: some succeed, some do not.
 std::string configuration(int nb_pgms = 40) {
-  return EssaisDriver::configuration_mixte(12, nb_pgms);
+  return SoutienProgrammes::configuration_mixte(12, nb_pgms);
 }
 
 class RapportJournal : public testing::Test {
@@ -39,14 +39,14 @@ class RapportJournal : public testing::Test {
            std::vector<std::string> arguments = {}, const std::string& programme = LONGEMUR_EXE) {
     arguments.insert(arguments.end(),
                      {"--config", "c/configuration", "--seed", graine, "--log", nom + ".jsonl"});
-    const auto r = Essais::lance(programme, arguments, dir.chemin());
+    const auto r = Soutien::lance(programme, arguments, dir.chemin());
     ASSERT_EQ(r.statut, 0) << r.erreur;
     dir.ecrit(nom + ".txt", r.sortie);
   }
-  Essais::Issue report(const std::vector<std::string>& arguments) {
-    return Essais::lance(rapport, arguments, dir.chemin());
+  Soutien::Issue report(const std::vector<std::string>& arguments) {
+    return Soutien::lance(rapport, arguments, dir.chemin());
   }
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
 };
 
 // The data lines of a table (the comments left out).
@@ -71,7 +71,7 @@ TEST_F(RapportJournal, ALogGivesTheTableOfItsTextWithoutTheConfiguration) {
   const auto l = lignes(texte.sortie);
   EXPECT_EQ(lignes(journal.sortie).back(), l.back());
   // From standard input too.
-  const auto entree = Essais::lance(rapport, {}, dir.chemin(), dir.lit("a.jsonl"));
+  const auto entree = Soutien::lance(rapport, {}, dir.chemin(), dir.lit("a.jsonl"));
   EXPECT_EQ(donnees(entree.sortie), donnees(texte.sortie));
 }
 
@@ -79,7 +79,7 @@ TEST_F(RapportJournal, ALogGivesTheTableOfItsTextWithoutTheConfiguration) {
 std::vector<std::optional<int>> succes(const std::string& log) {
   std::vector<std::optional<int>> v;
   for (const std::string& l : lignes(log)) {
-    const json r = json::parse(l);
+    const Json r = Json::parse(l);
     if (r["record"] != "run") continue;
     v.push_back(r["success"].get<bool>() ? std::optional<int>(r["generation"].get<int>())
                                          : std::nullopt);
@@ -109,10 +109,10 @@ TEST_F(RapportJournal, TwoBatchesPooledGiveTheTableOfTheirSixtyRuns) {
     const double p = n / 60.0;
     std::string r = "-", effort = "-";
     if (n > 0) {
-      const long long runs =
+      const long long courses =
           n == 60 ? 1 : static_cast<long long>(std::ceil(std::log(0.01) / std::log(1 - p) - 1e-9));
-      r = std::to_string(runs);
-      effort = std::to_string(40LL * (i + 1) * runs);
+      r = std::to_string(courses);
+      effort = std::to_string(40LL * (i + 1) * courses);
     }
     attendu.push_back(
         Plateforme::formate("%12d %9d %9.6f %12s %16s", i, n, p, r.c_str(), effort.c_str()));
@@ -152,8 +152,8 @@ TEST_F(RapportJournal, InputsOfDifferentConfigurationsAreRefused) {
   lot("a", "1");
   lot("b", "31", {"--set", "pgms=30"});
   lot("x", "1", {"test51"}, diag);
-  dir.ecrit("autre", EssaisDriver::configuration(EssaisDriver::Entetes{},
-                                                 {"11111", "10001", "10001", "11111"}));
+  dir.ecrit("autre", SoutienProgrammes::configuration(SoutienProgrammes::Entetes{},
+                                                      {"11111", "10001", "10001", "11111"}));
   std::string grille = configuration();
   grille.replace(grille.rfind("1 0 0 1"), 7, "1 0 1 1");
   dir.ecrit("grille", grille);
@@ -226,9 +226,9 @@ TEST_F(RapportJournal, ThePageOfALogShowsItsSeedAndItsPrograms) {
   // Every optimal program of the log, in its compact form, and its simplified one.
   int programmes = 0;
   for (const std::string& l : lignes(dir.lit("a.jsonl"))) {
-    const json j = json::parse(l);
+    const Json j = Json::parse(l);
     if (j["record"] != "run") continue;
-    for (const json& o : j["optimal"]) {
+    for (const Json& o : j["optimal"]) {
       for (const char* forme : {"program", "simplified"}) {
         EXPECT_NE(page.find(o[forme].get<std::string>()), std::string::npos) << o[forme];
       }

@@ -28,17 +28,17 @@ const std::filesystem::path chromium = "/usr/bin/chromium";
 
 // A batch of 30 runs on a 6 x 5 room, 10 of them successful, 12 optimal programs.
 struct Lot {
-  Essais::RepertoireTemporaire dossier;
+  Soutien::RepertoireTemporaire dossier;
   Lot() {
-    dossier.ecrit("configuration", Essais::donnee("page_lot.configuration"));
-    dossier.ecrit("lot.txt", Essais::donnee("page_lot.txt"));
+    dossier.ecrit("configuration", Soutien::donnee("page_lot.configuration"));
+    dossier.ecrit("lot.txt", Soutien::donnee("page_lot.txt"));
   }
   std::filesystem::path page() const { return dossier.chemin() / "lot.html"; }
 };
 
-Essais::Issue fait_page(const Lot& lot) {
-  return Essais::lance(rapport, {"lot.txt", "--config", "configuration", "--html", "lot.html"},
-                       lot.dossier.chemin());
+Soutien::Issue fait_page(const Lot& lot) {
+  return Soutien::lance(rapport, {"lot.txt", "--config", "configuration", "--html", "lot.html"},
+                        lot.dossier.chemin());
 }
 
 // The lines of texte that start with debut, without it.
@@ -51,42 +51,42 @@ std::vector<std::string> lignes_apres(const std::string& texte, const std::strin
 }
 
 // The texts of the elements xpath selects, in document order.
-std::vector<std::string> textes(const Essais::Document& d, const std::string& xpath) {
+std::vector<std::string> textes(const Soutien::Document& d, const std::string& xpath) {
   std::vector<std::string> r;
-  for (const xmlNode* n : Essais::selectionne(d, xpath)) r.push_back(Essais::texte(n));
+  for (const xmlNode* n : Soutien::selectionne(d, xpath)) r.push_back(Soutien::texte(n));
   return r;
 }
 
 // The compact form of every program of the batch, each found program followed by
 // its simplified version, as longemur-check reads them.
 std::vector<std::string> compacts_du_lot(const Lot& lot) {
-  const Essais::Issue r = Essais::lance(check, {"--from-batch", "lot.txt"}, lot.dossier.chemin());
+  const Soutien::Issue r = Soutien::lance(check, {"--from-batch", "lot.txt"}, lot.dossier.chemin());
   return lignes_apres(r.sortie, "compact: ");
 }
 
 TEST(ReportPage, IsSelfContainedAndHoldsTheRunsAndTheProgramsOfTheBatch) {
   Lot lot;
-  const Essais::Issue r = fait_page(lot);
+  const Soutien::Issue r = fait_page(lot);
   ASSERT_EQ(r.statut, 0) << r.erreur;
   // The table on standard output is the one printed without the page.
-  EXPECT_EQ(
-      Essais::lance(rapport, {"lot.txt", "--config", "configuration"}, lot.dossier.chemin()).sortie,
-      r.sortie);
+  EXPECT_EQ(Soutien::lance(rapport, {"lot.txt", "--config", "configuration"}, lot.dossier.chemin())
+                .sortie,
+            r.sortie);
   const std::string html = lot.dossier.lit("lot.html");
-  const Essais::Document d = Essais::lit_html(html);
+  const Soutien::Document d = Soutien::lit_html(html);
   ASSERT_TRUE(d);
 
   // Nothing from elsewhere: no reference but data: URIs and fragments, and a
   // policy that forbids the browser any fetch.
-  for (const xmlNode* n : Essais::selectionne(d, "//*[@src or @href]")) {
-    const std::string v = Essais::attribut(n, "src") + Essais::attribut(n, "href");
+  for (const xmlNode* n : Soutien::selectionne(d, "//*[@src or @href]")) {
+    const std::string v = Soutien::attribut(n, "src") + Soutien::attribut(n, "href");
     EXPECT_TRUE(v.starts_with("data:") || v.starts_with("#")) << v;
   }
   EXPECT_TRUE(
-      Essais::selectionne(d, "//link | //iframe | //object | //embed | //script[@src]").empty());
-  const auto politique = Essais::selectionne(d, "//meta[@http-equiv='Content-Security-Policy']");
+      Soutien::selectionne(d, "//link | //iframe | //object | //embed | //script[@src]").empty());
+  const auto politique = Soutien::selectionne(d, "//meta[@http-equiv='Content-Security-Policy']");
   ASSERT_EQ(politique.size(), 1U);
-  const std::string csp = Essais::attribut(politique[0], "content");
+  const std::string csp = Soutien::attribut(politique[0], "content");
   EXPECT_TRUE(csp.starts_with("default-src 'none';")) << csp;
   // Neither a form nor a <base> can send the reader elsewhere.
   EXPECT_NE(csp.find("; form-action 'none'"), std::string::npos) << csp;
@@ -96,53 +96,53 @@ TEST(ReportPage, IsSelfContainedAndHoldsTheRunsAndTheProgramsOfTheBatch) {
     EXPECT_EQ(html.compare(i - 4, 26, "http://www.w3.org/2000/svg"), 0) << html.substr(i - 8, 60);
 
   // The configuration, every run with its outcome, the effort table.
-  EXPECT_EQ(Essais::selectionne(d, "//section[@id='configuration']//tr").size(), 11U);
-  const auto runs = Essais::selectionne(d, "//section[@id='runs']//tr[td]/td[2]");
-  ASSERT_EQ(runs.size(), 30U);
-  EXPECT_EQ(std::count_if(runs.begin(), runs.end(),
-                          [](const xmlNode* n) { return Essais::texte(n) == "success"; }),
+  EXPECT_EQ(Soutien::selectionne(d, "//section[@id='configuration']//tr").size(), 11U);
+  const auto courses = Soutien::selectionne(d, "//section[@id='runs']//tr[td]/td[2]");
+  ASSERT_EQ(courses.size(), 30U);
+  EXPECT_EQ(std::count_if(courses.begin(), courses.end(),
+                          [](const xmlNode* n) { return Soutien::texte(n) == "success"; }),
             10);
   const std::vector<std::string> lignes = lignes_apres(r.sortie, "");
-  EXPECT_EQ(Essais::selectionne(d, "//section[@id='effort']//tr[td]").size(),
+  EXPECT_EQ(Soutien::selectionne(d, "//section[@id='effort']//tr[td]").size(),
             static_cast<std::size_t>(
                 std::count_if(lignes.begin(), lignes.end(),
                               [](const std::string& l) { return !l.empty() && l[0] != '#'; })));
 
   // Every optimal program and its simplified version, in the batch's order.
   std::vector<std::string> compacts;
-  for (const xmlNode* n : Essais::selectionne(d, "//table[@id='program-list']//code"))
-    compacts.push_back(Essais::texte(n));
+  for (const xmlNode* n : Soutien::selectionne(d, "//table[@id='program-list']//code"))
+    compacts.push_back(Soutien::texte(n));
   EXPECT_EQ(compacts, compacts_du_lot(lot));
   EXPECT_EQ(compacts.size(), 24U);
   // The grid picture: one rect per cell of the 6 x 5 room.
-  EXPECT_EQ(Essais::selectionne(d, "//div[@id='viewer']//g[@class='cells']/rect").size(), 30U);
+  EXPECT_EQ(Soutien::selectionne(d, "//div[@id='viewer']//g[@class='cells']/rect").size(), 30U);
 }
 
 // A batch without an optimal program still gives a page, and a page that cannot
 // be written is an error.
 TEST(ReportPage, PageWithoutProgramsAndPageThatCannotBeWritten) {
   Lot lot;
-  std::string config = Essais::donnee("page_lot.configuration");
+  std::string config = Soutien::donnee("page_lot.configuration");
   config.replace(config.find("nb generations max: 30"), 22, "nb generations max: 1");
   lot.dossier.ecrit("court", config);
-  const Essais::Issue lot_court =
-      Essais::lance(longemur, {"--config", "court", "--seed", "1"}, lot.dossier.chemin());
+  const Soutien::Issue lot_court =
+      Soutien::lance(longemur, {"--config", "court", "--seed", "1"}, lot.dossier.chemin());
   ASSERT_EQ(lot_court.statut, 0);
   ASSERT_TRUE(lot_court.sortie.ends_with("0 pgm trouves sur 30 essais"));
   lot.dossier.ecrit("court.txt", lot_court.sortie);
-  const Essais::Issue r = Essais::lance(
+  const Soutien::Issue r = Soutien::lance(
       rapport, {"court.txt", "--config", "court", "--html", "court.html"}, lot.dossier.chemin());
   ASSERT_EQ(r.statut, 0) << r.erreur;
-  const Essais::Document d = Essais::lit_html(lot.dossier.lit("court.html"));
+  const Soutien::Document d = Soutien::lit_html(lot.dossier.lit("court.html"));
   ASSERT_TRUE(d);
-  EXPECT_EQ(Essais::selectionne(d, "//section[@id='runs']//tr[td]").size(), 30U);
-  EXPECT_TRUE(Essais::selectionne(d, "//script").empty());
+  EXPECT_EQ(Soutien::selectionne(d, "//section[@id='runs']//tr[td]").size(), 30U);
+  EXPECT_TRUE(Soutien::selectionne(d, "//script").empty());
   EXPECT_NE(lot.dossier.lit("court.html").find("No run found an optimal program."),
             std::string::npos);
 
-  const Essais::Issue e =
-      Essais::lance(rapport, {"lot.txt", "--config", "configuration", "--html", "absent/lot.html"},
-                    lot.dossier.chemin());
+  const Soutien::Issue e =
+      Soutien::lance(rapport, {"lot.txt", "--config", "configuration", "--html", "absent/lot.html"},
+                     lot.dossier.chemin());
   EXPECT_EQ(e.statut, 2);
   EXPECT_NE(e.erreur.find("longemur-report: no page written to absent/lot.html: cannot write "
                           "absent/lot.html: No such file or directory\n"),
@@ -155,20 +155,20 @@ TEST(ReportPage, PageWithoutProgramsAndPageThatCannotBeWritten) {
 TEST(ReportPage, EscapesTheNamesItShows) {
   Lot lot;
   const std::string nom = "lot & <1> \"'.txt";
-  lot.dossier.ecrit(nom, Essais::donnee("page_lot.txt"));
-  const Essais::Issue r = Essais::lance(
+  lot.dossier.ecrit(nom, Soutien::donnee("page_lot.txt"));
+  const Soutien::Issue r = Soutien::lance(
       rapport, {nom, "--config", "configuration", "--html", "lot.html"}, lot.dossier.chemin());
   ASSERT_EQ(r.statut, 0) << r.erreur;
-  const Essais::Document d = Essais::lit_html(lot.dossier.lit("lot.html"));
+  const Soutien::Document d = Soutien::lit_html(lot.dossier.lit("lot.html"));
   ASSERT_TRUE(d);
-  const auto titre = Essais::selectionne(d, "//h1");
+  const auto titre = Soutien::selectionne(d, "//h1");
   ASSERT_EQ(titre.size(), 1U);
-  EXPECT_EQ(Essais::texte(titre[0]), "longemur batch: " + nom);
+  EXPECT_EQ(Soutien::texte(titre[0]), "longemur batch: " + nom);
 }
 
 // Headless Chromium on a page, cut off from any network; what it printed.
-Essais::Issue navigateur(const Lot& lot, const std::vector<std::string>& arguments,
-                         const std::string& fragment) {
+Soutien::Issue navigateur(const Lot& lot, const std::vector<std::string>& arguments,
+                          const std::string& fragment) {
   std::vector<std::string> a = {"120",
                                 chromium.string(),
                                 "--headless",
@@ -183,7 +183,7 @@ Essais::Issue navigateur(const Lot& lot, const std::vector<std::string>& argumen
                                 "--user-data-dir=" + (lot.dossier.chemin() / "profil").string()};
   a.insert(a.end(), arguments.begin(), arguments.end());
   a.push_back("file://" + lot.page().string() + fragment);
-  return Essais::lance("/usr/bin/timeout", a, lot.dossier.chemin());
+  return Soutien::lance("/usr/bin/timeout", a, lot.dossier.chemin());
 }
 
 #define EXIGE_CHROMIUM()                                                           \
@@ -212,18 +212,18 @@ TEST(ReportPage, ShowsInChromiumTheWalkThatTheCheckToolPrints) {
   };
   for (const Marche& m : marches) {
     SCOPED_TRACE("program " + std::to_string(m.programme) + " " + m.forme + " from " + m.depart);
-    const Essais::Issue b = navigateur(
+    const Soutien::Issue b = navigateur(
         lot, {"--virtual-time-budget=20000", "--dump-dom"},
         "#program=" + std::to_string(m.programme) + "&form=" + m.forme + "&start=" + m.depart);
     ASSERT_EQ(b.statut, 0) << b.erreur;
-    const Essais::Document d = Essais::lit_html(b.sortie);
+    const Soutien::Document d = Soutien::lit_html(b.sortie);
     ASSERT_TRUE(d);
     // The cells marked, in the order of their steps.
     std::map<int, std::string> marquees;
     for (const xmlNode* n :
-         Essais::selectionne(d, "//g[@class='cells']/rect[contains(@class, 'entered')]"))
-      marquees[std::stoi(Essais::attribut(n, "data-step"))] =
-          Essais::attribut(n, "data-x").append(",").append(Essais::attribut(n, "data-y"));
+         Soutien::selectionne(d, "//g[@class='cells']/rect[contains(@class, 'entered')]"))
+      marquees[std::stoi(Soutien::attribut(n, "data-step"))] =
+          Soutien::attribut(n, "data-x").append(",").append(Soutien::attribut(n, "data-y"));
     std::string page;
     for (const auto& [etape, cellule] : marquees) {
       if (!page.empty()) page.push_back(' ');
@@ -233,8 +233,8 @@ TEST(ReportPage, ShowsInChromiumTheWalkThatTheCheckToolPrints) {
     const std::size_t k =
         static_cast<std::size_t>(2 * (m.programme - 1)) + (m.forme == "simplified" ? 1 : 0);
     ASSERT_LT(k, compacts.size());
-    const Essais::Issue c =
-        Essais::lance(check, {"--walk", m.depart}, lot.dossier.chemin(), compacts[k]);
+    const Soutien::Issue c =
+        Soutien::lance(check, {"--walk", m.depart}, lot.dossier.chemin(), compacts[k]);
     const std::vector<std::string> entrees = lignes_apres(c.sortie, "  entered: ");
     const std::vector<std::string> arrets = lignes_apres(c.sortie, "  stop: at ");
     ASSERT_EQ(entrees.size(), 1U) << c.sortie;
@@ -243,14 +243,14 @@ TEST(ReportPage, ShowsInChromiumTheWalkThatTheCheckToolPrints) {
     EXPECT_EQ(page, entrees[0]);
     EXPECT_EQ(static_cast<int>(marquees.rbegin()->first), static_cast<int>(marquees.size()));
     // The description beside the picture ends as the check tool's stop line.
-    const auto texte = Essais::selectionne(d, "//p[@id='walk-text']");
+    const auto texte = Soutien::selectionne(d, "//p[@id='walk-text']");
     ASSERT_EQ(texte.size(), 1U);
-    EXPECT_TRUE(Essais::texte(texte[0]).ends_with("stop at " + arrets[0]))
-        << Essais::texte(texte[0]);
+    EXPECT_TRUE(Soutien::texte(texte[0]).ends_with("stop at " + arrets[0]))
+        << Soutien::texte(texte[0]);
     // The path drawn goes through the start and every cell entered.
-    const auto trace = Essais::selectionne(d, "//g[@class='walk']/polyline[@class='path']");
+    const auto trace = Soutien::selectionne(d, "//g[@class='walk']/polyline[@class='path']");
     ASSERT_EQ(trace.size(), 1U);
-    std::istringstream points(Essais::attribut(trace[0], "points"));
+    std::istringstream points(Soutien::attribut(trace[0], "points"));
     EXPECT_EQ(std::distance(std::istream_iterator<std::string>(points),
                             std::istream_iterator<std::string>()),
               static_cast<long>(marquees.size()) + 1);
@@ -267,23 +267,23 @@ TEST(ReportPage, OpensOnAWholeWalkAndHonoursReducedMotionInChromium) {
     SCOPED_TRACE(reduit ? "reduced motion" : "motion");
     std::vector<std::string> options = {"--virtual-time-budget=20000", "--dump-dom"};
     if (reduit) options.push_back("--force-prefers-reduced-motion");
-    const Essais::Issue b = navigateur(lot, options, "");
+    const Soutien::Issue b = navigateur(lot, options, "");
     ASSERT_EQ(b.statut, 0) << b.erreur;
-    const Essais::Document d = Essais::lit_html(b.sortie);
+    const Soutien::Document d = Soutien::lit_html(b.sortie);
     ASSERT_TRUE(d);
     EXPECT_EQ(textes(d, "//button[@id='animate']"),
               std::vector<std::string>{reduit ? "Next step" : "Animate"});
     // The first start's walk, every cell marked at once, and its stop drawn.
     const auto marquees =
-        Essais::selectionne(d, "//g[@class='cells']/rect[contains(@class, 'entered')]");
-    const auto trace = Essais::selectionne(d, "//g[@class='walk']/polyline[@class='path']");
+        Soutien::selectionne(d, "//g[@class='cells']/rect[contains(@class, 'entered')]");
+    const auto trace = Soutien::selectionne(d, "//g[@class='walk']/polyline[@class='path']");
     ASSERT_EQ(trace.size(), 1U);
-    std::istringstream points(Essais::attribut(trace[0], "points"));
+    std::istringstream points(Soutien::attribut(trace[0], "points"));
     EXPECT_GT(marquees.size(), 5U);
     EXPECT_EQ(std::distance(std::istream_iterator<std::string>(points),
                             std::istream_iterator<std::string>()),
               static_cast<long>(marquees.size()) + 1);
-    EXPECT_EQ(Essais::selectionne(d, "//g[@class='walk']/g[@class='stop']/title").size(), 1U);
+    EXPECT_EQ(Soutien::selectionne(d, "//g[@class='walk']/g[@class='stop']/title").size(), 1U);
   }
 }
 
@@ -295,7 +295,7 @@ TEST(ReportPage, ScreenshotInChromium) {
   ASSERT_EQ(fait_page(lot).statut, 0);
   const std::filesystem::path image = std::filesystem::path(LONGEMUR_BIN_DIR) / "report_page.png";
   std::filesystem::remove(image);
-  const Essais::Issue b = navigateur(
+  const Soutien::Issue b = navigateur(
       lot,
       {"--screenshot=" + image.string(), "--window-size=1100,3200", "--virtual-time-budget=20000"},
       "#program=2&form=found&start=4,3");
@@ -309,18 +309,18 @@ TEST(ReportPage, ScreenshotInChromium) {
 }
 
 // What a row of the page's program list holds for the script, and its texts.
-std::vector<std::string> programmes_de_la_page(const Essais::Document& d) {
+std::vector<std::string> programmes_de_la_page(const Soutien::Document& d) {
   std::vector<std::string> r;
-  for (const xmlNode* n : Essais::selectionne(d, "//table[@id='program-list']/tbody/tr")) {
+  for (const xmlNode* n : Soutien::selectionne(d, "//table[@id='program-list']/tbody/tr")) {
     std::string l;
     for (const char* a : {"data-scores-found", "data-scores-simplified", "data-complete-found",
                           "data-complete-simplified", "data-starts", "data-decisions-found",
                           "data-decisions-simplified"})
-      l += Essais::attribut(n, a) + "|";
+      l += Soutien::attribut(n, a) + "|";
     r.push_back(l);
   }
-  for (const xmlNode* n : Essais::selectionne(d, "//table[@id='program-list']//code"))
-    r.push_back(Essais::texte(n));
+  for (const xmlNode* n : Soutien::selectionne(d, "//table[@id='program-list']//code"))
+    r.push_back(Soutien::texte(n));
   return r;
 }
 
@@ -328,17 +328,17 @@ std::vector<std::string> programmes_de_la_page(const Essais::Document& d) {
 // its seed too.
 TEST(ReportPage, FromTheLogAsFromTheTextOutput) {
   Lot lot;
-  const Essais::Issue b = Essais::lance(
+  const Soutien::Issue b = Soutien::lance(
       longemur, {"--config", "configuration", "--seed", "1", "--jobs", "2", "--log", "lot.jsonl"},
       lot.dossier.chemin());
   ASSERT_EQ(b.statut, 0) << b.erreur;
-  ASSERT_EQ(b.sortie, Essais::donnee("page_lot.txt"));  // the fixture is this batch's output
+  ASSERT_EQ(b.sortie, Soutien::donnee("page_lot.txt"));  // the fixture is this batch's output
   ASSERT_EQ(fait_page(lot).statut, 0);
-  const Essais::Issue r =
-      Essais::lance(rapport, {"lot.jsonl", "--html", "journal.html"}, lot.dossier.chemin());
+  const Soutien::Issue r =
+      Soutien::lance(rapport, {"lot.jsonl", "--html", "journal.html"}, lot.dossier.chemin());
   ASSERT_EQ(r.statut, 0) << r.erreur;
-  const Essais::Document texte = Essais::lit_html(lot.dossier.lit("lot.html"));
-  const Essais::Document journal = Essais::lit_html(lot.dossier.lit("journal.html"));
+  const Soutien::Document texte = Soutien::lit_html(lot.dossier.lit("lot.html"));
+  const Soutien::Document journal = Soutien::lit_html(lot.dossier.lit("journal.html"));
   ASSERT_TRUE(texte && journal);
   for (const char* xpath :
        {"//section[@id='configuration']//td", "//section[@id='runs']//td",
@@ -359,44 +359,44 @@ TEST(ReportPage, FromTheLogAsFromTheTextOutput) {
 TEST(ReportPage, DrawsAWalkWholeBeforeAnyScriptRuns) {
   Lot lot;
   ASSERT_EQ(fait_page(lot).statut, 0);
-  const Essais::Document d = Essais::lit_html(lot.dossier.lit("lot.html"));
+  const Soutien::Document d = Soutien::lit_html(lot.dossier.lit("lot.html"));
   ASSERT_TRUE(d);
-  const auto texte = Essais::selectionne(d, "//p[@id='walk-text']");
+  const auto texte = Soutien::selectionne(d, "//p[@id='walk-text']");
   ASSERT_EQ(texte.size(), 1U);
-  const std::string depart = Essais::attribut(texte[0], "data-start");
+  const std::string depart = Soutien::attribut(texte[0], "data-start");
   // The first start in reading order: the grid's first free interior cell.
   EXPECT_EQ(depart, "1,1");
-  const auto marches = Essais::selectionne(d, "//div[@id='viewer']//g[@class='walk']");
+  const auto marches = Soutien::selectionne(d, "//div[@id='viewer']//g[@class='walk']");
   ASSERT_EQ(marches.size(), 1U);
-  EXPECT_EQ(Essais::attribut(marches[0], "data-from"), depart);
+  EXPECT_EQ(Soutien::attribut(marches[0], "data-from"), depart);
   const auto trace =
-      Essais::selectionne(d, "//div[@id='viewer']//g[@class='walk']/polyline[@class='path']");
+      Soutien::selectionne(d, "//div[@id='viewer']//g[@class='walk']/polyline[@class='path']");
   ASSERT_EQ(trace.size(), 1U);
 
-  const Essais::Issue c =
-      Essais::lance(check, {"--walk", depart}, lot.dossier.chemin(), compacts_du_lot(lot).at(0));
+  const Soutien::Issue c =
+      Soutien::lance(check, {"--walk", depart}, lot.dossier.chemin(), compacts_du_lot(lot).at(0));
   const std::vector<std::string> entrees = lignes_apres(c.sortie, "  entered: ");
   const std::vector<std::string> arrets = lignes_apres(c.sortie, "  stop: at ");
   ASSERT_EQ(entrees.size(), 1U) << c.sortie;
   ASSERT_EQ(arrets.size(), 1U);
   // data-cells "x,y x,y", the check tool "(x,y) (x,y)".
   std::string cellules;
-  std::istringstream mots(Essais::attribut(trace[0], "data-cells"));
+  std::istringstream mots(Soutien::attribut(trace[0], "data-cells"));
   for (std::string m; mots >> m;) cellules += (cellules.empty() ? "(" : " (") + m + ")";
   EXPECT_EQ(cellules, entrees[0]);
   EXPECT_GT(std::count(cellules.begin(), cellules.end(), '('), 5);
-  EXPECT_TRUE(Essais::texte(texte[0]).starts_with("walk from (" + depart + "): score 10, "))
-      << Essais::texte(texte[0]);
-  EXPECT_TRUE(Essais::texte(texte[0]).ends_with("stop at " + arrets[0]));
-  const auto cases = Essais::selectionne(d, "//p[@id='walk-cells']");
+  EXPECT_TRUE(Soutien::texte(texte[0]).starts_with("walk from (" + depart + "): score 10, "))
+      << Soutien::texte(texte[0]);
+  EXPECT_TRUE(Soutien::texte(texte[0]).ends_with("stop at " + arrets[0]));
+  const auto cases = Soutien::selectionne(d, "//p[@id='walk-cells']");
   ASSERT_EQ(cases.size(), 1U);
-  EXPECT_EQ(Essais::texte(cases[0]), "entered: " + entrees[0]);
+  EXPECT_EQ(Soutien::texte(cases[0]), "entered: " + entrees[0]);
   // The controls that play the walk, and a picture that scales to the page's width.
-  EXPECT_EQ(Essais::selectionne(d, "//p[@id='walk-controls']/button[@id='animate']").size(), 1U);
+  EXPECT_EQ(Soutien::selectionne(d, "//p[@id='walk-controls']/button[@id='animate']").size(), 1U);
   const std::string html = lot.dossier.lit("lot.html");
   EXPECT_NE(html.find("#viewer svg { display: block; width: 100%;"), std::string::npos);
   EXPECT_NE(html.find("prefers-reduced-motion: reduce"), std::string::npos);
-  EXPECT_NE(Essais::attribut(Essais::selectionne(d, "//div[@id='viewer']/svg").at(0), "viewbox"),
+  EXPECT_NE(Soutien::attribut(Soutien::selectionne(d, "//div[@id='viewer']/svg").at(0), "viewbox"),
             "");
 }
 
@@ -404,7 +404,7 @@ TEST(ReportPage, DrawsAWalkWholeBeforeAnyScriptRuns) {
 // of "set -- COMMAND" in a shell that only prints its arguments.
 std::vector<std::string> relu_par_bash(const std::string& commande,
                                        const std::filesystem::path& ici) {
-  const Essais::Issue b = Essais::lance(
+  const Soutien::Issue b = Soutien::lance(
       "/bin/bash", {"-c", "eval \"set -- $1\" && printf '%s\\0' \"$@\"", "bash", commande}, ici);
   EXPECT_EQ(b.statut, 0) << commande << ": " << b.erreur;
   std::vector<std::string> mots;
@@ -419,7 +419,7 @@ std::vector<std::string> relu_par_bash(const std::string& commande,
 // Any word, of any bytes but NUL, is quoted so that bash reads it back the
 // same and runs nothing of it.
 TEST(ReportPage, QuotesCommandsThatBashReadsBackWordForWord) {
-  Essais::RepertoireTemporaire dossier;
+  Soutien::RepertoireTemporaire dossier;
   const std::vector<std::vector<std::string>> commandes = {
       {"build/longemur", "--config", "examples/salle10/configuration", "--seed", "1"},
       {"longemur", "--set", "nb de pgms=30", "", "it's", "a\"b", "$HOME", "`touch x`", "$(touch x)",
@@ -431,7 +431,7 @@ TEST(ReportPage, QuotesCommandsThatBashReadsBackWordForWord) {
       {"name\xE2\x80\xAEtxt.exe", "isolate \xE2\x81\xA6x\xE2\x81\xA9"},
   };
   for (const std::vector<std::string>& argv : commandes) {
-    const std::string cite = Main::cite_commande(argv);
+    const std::string cite = Rapport::cite_commande(argv);
     SCOPED_TRACE(cite);
     // One line, of printable text (UTF-8 beyond ASCII), whatever the words hold,
     // and nothing that reorders it on screen.
@@ -442,7 +442,7 @@ TEST(ReportPage, QuotesCommandsThatBashReadsBackWordForWord) {
   }
   EXPECT_FALSE(std::filesystem::exists(dossier.chemin() / "x"));
   // Plain words stay as they are.
-  EXPECT_EQ(Main::cite_commande({"build/longemur", "--set", "pgms=30", "--seed", "7"}),
+  EXPECT_EQ(Rapport::cite_commande({"build/longemur", "--set", "pgms=30", "--seed", "7"}),
             "build/longemur --set pgms=30 --seed 7");
 }
 
@@ -455,12 +455,12 @@ TEST(ReportPage, NamesTheOverridesAndTheCommandThatReplaysTheBatch) {
   const std::vector<std::string> lancement = {
       "--config", "configuration", "--set", "generations=6", "--set",    "pgms=120", "--seed",
       "3",        "--jobs",        "2",     "--log",         "lot.jsonl"};
-  const Essais::Issue b = Essais::lance(longemur, lancement, lot.dossier.chemin());
+  const Soutien::Issue b = Soutien::lance(longemur, lancement, lot.dossier.chemin());
   ASSERT_EQ(b.statut, 0) << b.erreur;
-  const Essais::Issue r =
-      Essais::lance(rapport, {"lot.jsonl", "--html", "journal.html"}, lot.dossier.chemin());
+  const Soutien::Issue r =
+      Soutien::lance(rapport, {"lot.jsonl", "--html", "journal.html"}, lot.dossier.chemin());
   ASSERT_EQ(r.statut, 0) << r.erreur;
-  const Essais::Document d = Essais::lit_html(lot.dossier.lit("journal.html"));
+  const Soutien::Document d = Soutien::lit_html(lot.dossier.lit("journal.html"));
   ASSERT_TRUE(d);
   EXPECT_EQ(textes(d, "//ul[@id='replay']/li[@data-source='lot.jsonl']//code[@class='override']"),
             (std::vector<std::string>{"--set generations=6", "--set pgms=120"}));
@@ -473,7 +473,7 @@ TEST(ReportPage, NamesTheOverridesAndTheCommandThatReplaysTheBatch) {
   EXPECT_EQ(mots, (std::vector<std::string>{longemur, "--config", "configuration", "--set",
                                             "generations=6", "--set", "pgms=120", "--seed", "3"}));
   ASSERT_FALSE(mots.empty());
-  const Essais::Issue encore = Essais::lance(
+  const Soutien::Issue encore = Soutien::lance(
       mots[0], std::vector<std::string>(mots.begin() + 1, mots.end()), lot.dossier.chemin());
   EXPECT_EQ(encore.statut, 0);
   EXPECT_EQ(encore.sortie, b.sortie);
@@ -486,14 +486,14 @@ TEST(ReportPage, NamesTheOverridesAndTheCommandThatReplaysTheBatch) {
 
   // A text output records neither: its page says so, and gives no replay.
   ASSERT_EQ(fait_page(lot).statut, 0);
-  const Essais::Document t = Essais::lit_html(lot.dossier.lit("lot.html"));
+  const Soutien::Document t = Soutien::lit_html(lot.dossier.lit("lot.html"));
   ASSERT_TRUE(t);
   const std::vector<std::string> dit = textes(t, "//ul[@id='replay']/li");
   ASSERT_EQ(dit.size(), 1U);
   EXPECT_NE(dit[0].find("a batch's text output records neither its overrides (--set) nor its seed"),
             std::string::npos)
       << dit[0];
-  EXPECT_TRUE(Essais::selectionne(t, "//code[@class='replay']").empty());
+  EXPECT_TRUE(Soutien::selectionne(t, "//code[@class='replay']").empty());
 }
 
 }  // namespace

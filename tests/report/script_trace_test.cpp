@@ -17,11 +17,11 @@ TEST(ScriptTrace, TheCompiledInScriptIsTheSourceWholeRunByTheBuildsPython) {
   ASSERT_TRUE(source);
   const std::string texte{std::istreambuf_iterator<char>(source), {}};
   EXPECT_GT(texte.size(), 1000u);
-  EXPECT_EQ(Main::script_trace(), texte);
-  const Main::trace_config config;
+  EXPECT_EQ(Rapport::script_trace(), texte);
+  const Rapport::TraceConfig config;
   EXPECT_EQ(config.script, texte);
   ASSERT_EQ(config.interpretes.size(), 1u);
-  const std::vector<std::string> attendu = {std::string(Main::interprete_python()), "-I"};
+  const std::vector<std::string> attendu = {std::string(Commun::interprete_python()), "-I"};
   EXPECT_EQ(config.interpretes[0], attendu);
-  EXPECT_TRUE(std::filesystem::path(Main::interprete_python()).is_absolute());
+  EXPECT_TRUE(std::filesystem::path(Commun::interprete_python()).is_absolute());
 }

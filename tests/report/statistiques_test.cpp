@@ -13,19 +13,19 @@
 
 namespace {
 
-using Main::fisher_bilateral;
-using Main::holm;
-using Main::test_mann_whitney;
+using Rapport::fisher_bilateral;
+using Rapport::holm;
+using Rapport::test_mann_whitney;
 
 // Success counts of two samples, and the generations of their successes.
-struct cas {
+struct Cas {
   const char* nom;
   int a, n1, b, n2;
   std::vector<int> x, y;
 };
 
-const std::vector<cas>& table() {
-  static const std::vector<cas> t{
+const std::vector<Cas>& table() {
+  static const std::vector<Cas> t{
       {"rates far apart",
        8,
        60,
@@ -61,9 +61,9 @@ const std::vector<cas>& table() {
 
 // SciPy's fisher_exact and mannwhitneyu (asymptotic, the default continuity
 // correction) on every case, as JSON: [[p_fisher, U or null, p_mw or null], ...].
-std::optional<nlohmann::json> scipy(const std::vector<cas>& t) {
+std::optional<nlohmann::json> scipy(const std::vector<Cas>& t) {
   nlohmann::json entree = nlohmann::json::array();
-  for (const cas& c : t) entree.push_back({c.a, c.n1, c.b, c.n2, c.x, c.y});
+  for (const Cas& c : t) entree.push_back({c.a, c.n1, c.b, c.n2, c.x, c.y});
   const std::string script =
       "import json, sys\n"
       "from scipy.stats import fisher_exact, mannwhitneyu\n"
@@ -76,8 +76,8 @@ std::optional<nlohmann::json> scipy(const std::vector<cas>& t) {
       "    else:\n"
       "        out.append([p, None, None])\n"
       "print(json.dumps(out))\n";
-  const Essais::Issue r =
-      Essais::lance("/usr/bin/python3", {"-I", "-c", script}, ".", entree.dump());
+  const Soutien::Issue r =
+      Soutien::lance("/usr/bin/python3", {"-I", "-c", script}, ".", entree.dump());
   if (r.statut != 0) return std::nullopt;
   return nlohmann::json::parse(r.sortie);
 }
@@ -88,12 +88,12 @@ TEST(Statistiques, FisherAndMannWhitneyEqualScipysWithinOneInABillion) {
     GTEST_SKIP() << "/usr/bin/python3 with SciPy is needed (apt-get install python3-scipy)";
   ASSERT_EQ(attendu->size(), table().size());
   for (std::size_t i = 0; i < table().size(); ++i) {
-    const cas& c = table()[i];
+    const Cas& c = table()[i];
     const auto& s = (*attendu)[i];
     SCOPED_TRACE(c.nom);
     EXPECT_NEAR(fisher_bilateral(c.a, c.n1, c.b, c.n2), s[0].get<double>(), 1e-9);
     if (s[1].is_null()) continue;
-    const Main::mann_whitney m = test_mann_whitney(c.x, c.y);
+    const Rapport::MannWhitney m = test_mann_whitney(c.x, c.y);
     EXPECT_DOUBLE_EQ(m.u, s[1].get<double>());
     EXPECT_NEAR(m.p, s[2].get<double>(), 1e-9);
     EXPECT_NEAR(m.a12, s[1].get<double>() / (c.x.size() * c.y.size()), 1e-12);
@@ -109,14 +109,14 @@ TEST(Statistiques, A12CountsPairsTiesHalf) {
 
 TEST(Statistiques, NewcombeMatchesHisPublishedExample) {
   // Newcombe (1998), example (a): 56/70 against 48/80, method 10: 0.0524 to 0.3339.
-  const Main::intervalle i = Main::newcombe(56, 70, 48, 80);
+  const Rapport::Intervalle i = Rapport::newcombe(56, 70, 48, 80);
   EXPECT_NEAR(i.bas, 0.0524, 5e-5);
   EXPECT_NEAR(i.haut, 0.3339, 5e-5);
   // Equal rates at the end: the interval is symmetric about 0, as wide as
   // the Wilson interval's distance from 1.
-  const Main::intervalle tous = Main::newcombe(30, 30, 30, 30);
+  const Rapport::Intervalle tous = Rapport::newcombe(30, 30, 30, 30);
   EXPECT_DOUBLE_EQ(tous.haut, -tous.bas);
-  EXPECT_DOUBLE_EQ(tous.haut, 1 - Main::wilson(30, 30).bas);
+  EXPECT_DOUBLE_EQ(tous.haut, 1 - Rapport::wilson(30, 30).bas);
 }
 
 TEST(Statistiques, HolmStepsDownAndKeepsTheOrder) {
@@ -135,7 +135,7 @@ TEST(Statistiques, HolmStepsDownAndKeepsTheOrder) {
 TEST(Statistiques, RefusesCountsOutsideTheirSamples) {
   EXPECT_THROW(fisher_bilateral(5, 4, 0, 3), std::invalid_argument);
   EXPECT_THROW(test_mann_whitney(std::vector<int>{}, std::vector<int>{1}), std::invalid_argument);
-  EXPECT_THROW(Main::newcombe(0, 0, 1, 2), std::invalid_argument);
+  EXPECT_THROW(Rapport::newcombe(0, 0, 1, 2), std::invalid_argument);
 }
 
 }  // namespace

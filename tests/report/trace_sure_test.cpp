@@ -29,9 +29,9 @@ namespace fs = std::filesystem;
 const std::string bin = LONGEMUR_BIN_DIR;
 
 bool matplotlib_installe() {
-  Essais::RepertoireTemporaire dossier;
-  const Essais::Issue i = Essais::lance(std::string(Main::interprete_python()),
-                                        {"-I", "-c", "import matplotlib"}, dossier.chemin());
+  Soutien::RepertoireTemporaire dossier;
+  const Soutien::Issue i = Soutien::lance(std::string(Commun::interprete_python()),
+                                          {"-I", "-c", "import matplotlib"}, dossier.chemin());
   return i.statut == 0;
 }
 
@@ -47,7 +47,7 @@ TEST(TraceSure, PlantedScriptsModulesAndInterpretersNeverRun) {
   // A copy of the executable in a folder anyone could write, with a plot
   // script at every place the report once looked, a matplotlib.py in the
   // working folder and a python3 first on PATH: each would leave a mark.
-  Essais::RepertoireTemporaire partage;
+  Soutien::RepertoireTemporaire partage;
   const fs::path dossier = partage.chemin() / "build";
   fs::create_directories(dossier);
   fs::copy_file(bin + "/longemur-report", dossier / "longemur-report");
@@ -61,16 +61,16 @@ TEST(TraceSure, PlantedScriptsModulesAndInterpretersNeverRun) {
   const fs::path faux =
       partage.ecrit("piege/python3", "#!/bin/sh\necho ran >> " + marque.string() + "\nexit 0\n");
   fs::permissions(faux, fs::perms::owner_all);
-  partage.ecrit("travail/configuration", Essais::donnee("effort_m100.configuration"));
-  partage.ecrit("travail/lot.txt", EssaisEffort::lot(std::vector<std::optional<int>>(30)));
+  partage.ecrit("travail/configuration", Soutien::donnee("effort_m100.configuration"));
+  partage.ecrit("travail/lot.txt", SoutienEffort::lot(std::vector<std::optional<int>>(30)));
 
-  const Essais::Issue r =
-      Essais::lance("/usr/bin/env",
-                    {"PATH=" + (partage.chemin() / "piege").string() + ":/usr/bin:/bin",
-                     "PYTHONPATH=" + (partage.chemin() / "travail").string(),
-                     "PYTHONSTARTUP=" + (partage.chemin() / "travail/matplotlib.py").string(),
-                     (dossier / "longemur-report").string(), "lot.txt", "--plot", "f.svg"},
-                    partage.chemin() / "travail");
+  const Soutien::Issue r =
+      Soutien::lance("/usr/bin/env",
+                     {"PATH=" + (partage.chemin() / "piege").string() + ":/usr/bin:/bin",
+                      "PYTHONPATH=" + (partage.chemin() / "travail").string(),
+                      "PYTHONSTARTUP=" + (partage.chemin() / "travail/matplotlib.py").string(),
+                      (dossier / "longemur-report").string(), "lot.txt", "--plot", "f.svg"},
+                     partage.chemin() / "travail");
   EXPECT_FALSE(r.expire);
   EXPECT_EQ(r.statut, 0) << r.erreur;
   EXPECT_FALSE(fs::exists(marque)) << "a planted file ran: " << partage.lit("marque");
@@ -79,15 +79,15 @@ TEST(TraceSure, PlantedScriptsModulesAndInterpretersNeverRun) {
 
 TEST(TraceSure, FigureGoesThroughTheUsersLinkAndLeavesNoTemporaryFile) {
   if (!matplotlib_installe()) GTEST_SKIP() << "python3-matplotlib is not installed";
-  Essais::RepertoireTemporaire dir;
-  dir.ecrit("configuration", Essais::donnee("effort_m100.configuration"));
+  Soutien::RepertoireTemporaire dir;
+  dir.ecrit("configuration", Soutien::donnee("effort_m100.configuration"));
   // A title with "$", "\" and mathtext commands, as a file name may hold.
   const std::string nom = "lot$\\frac{$ cost $x^2$.txt";
-  dir.ecrit(nom, EssaisEffort::lot(std::vector<std::optional<int>>(30)));
+  dir.ecrit(nom, SoutienEffort::lot(std::vector<std::optional<int>>(30)));
   const fs::path cible = dir.ecrit("cible", "old\n");
   fs::create_symlink(cible, dir.chemin() / "f.svg");
-  const Essais::Issue r =
-      Essais::lance(bin + "/longemur-report", {nom, "--plot", "f.svg"}, dir.chemin());
+  const Soutien::Issue r =
+      Soutien::lance(bin + "/longemur-report", {nom, "--plot", "f.svg"}, dir.chemin());
   EXPECT_FALSE(r.expire);
   ASSERT_EQ(r.statut, 0) << r.erreur;
   EXPECT_TRUE(fs::is_symlink(dir.chemin() / "f.svg"));
@@ -104,7 +104,7 @@ TEST(TraceSure, FigureGoesThroughTheUsersLinkAndLeavesNoTemporaryFile) {
 // private folder of the data and the figure nor anything beside the target is
 // left.
 TEST(TraceSure, InterruptedFigureLeavesNoTemporaryFile) {
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   const fs::path tmp = dir.chemin() / "tmp";
   const fs::path sortie = dir.chemin() / "sortie";
   fs::create_directories(tmp);
@@ -114,20 +114,20 @@ TEST(TraceSure, InterruptedFigureLeavesNoTemporaryFile) {
       dir.ecrit("dormeur", "#!/bin/sh\n[ \"$2\" = \"import matplotlib\" ] && exit 0\ntouch " +
                                marque.string() + "\nexec sleep 30\n");
   fs::permissions(dormeur, fs::perms::owner_all);
-  const std::string lot = EssaisEffort::lot(std::vector<std::optional<int>>(30));
-  const std::string config = Essais::chemin_donnee("effort_m100.configuration");
+  const std::string lot = SoutienEffort::lot(std::vector<std::optional<int>>(30));
+  const std::string config = Soutien::chemin_donnee("effort_m100.configuration");
   const std::string figure = (sortie / "f.png").string();
 
   const pid_t pid = ::fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     ::setenv("TMPDIR", tmp.c_str(), 1);
-    Main::trace_config c;
+    Rapport::TraceConfig c;
     c.interpretes = {{dormeur.string()}};
     std::istringstream in(lot);
     std::ostringstream out, err;
     const std::vector<std::string> arguments = {"--config", config, "--plot", figure};
-    ::_exit(Main::commande_rapport(arguments, in, out, err, c));
+    ::_exit(Rapport::commande_rapport(arguments, in, out, err, c));
   }
   // The private folder exists once the stand-in runs.
   const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);

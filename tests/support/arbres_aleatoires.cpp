@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-namespace Essais {
+namespace Soutien {
 
 namespace {
 
@@ -42,4 +42,4 @@ prog arbre_aleatoire(Plateforme::Generateur& gen, int hauteur_max) {
   return p;
 }
 
-}  // namespace Essais
+}  // namespace Soutien

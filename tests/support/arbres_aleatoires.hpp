@@ -6,7 +6,7 @@
 #include "platform/generateur.hpp"
 #include "trees/typage.hpp"
 
-namespace Essais {
+namespace Soutien {
 
 // A random tree of height at most hauteur_max (Vide counts 0, other leaves 1),
 // with exact stored heights. Below the bound a node is an operator with
@@ -15,4 +15,4 @@ namespace Essais {
 // Throws std::invalid_argument when hauteur_max < 0.
 Typage::prog arbre_aleatoire(Plateforme::Generateur& gen, int hauteur_max);
 
-}  // namespace Essais
+}  // namespace Soutien

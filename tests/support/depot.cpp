@@ -7,7 +7,7 @@
 
 #include "tests/support/processus.hpp"
 
-namespace Essais {
+namespace Soutien {
 
 namespace {
 
@@ -62,4 +62,4 @@ void copie_depot(const fs::path& source, const fs::path& cible) {
   }
 }
 
-}  // namespace Essais
+}  // namespace Soutien

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-namespace Essais {
+namespace Soutien {
 
 // Copies into cible (created when absent) the files of the repository at
 // source: those git tracks or would track (untracked files that .gitignore
@@ -12,4 +12,4 @@ namespace Essais {
 // when a file cannot be copied.
 void copie_depot(const std::filesystem::path& source, const std::filesystem::path& cible);
 
-}  // namespace Essais
+}  // namespace Soutien

@@ -4,7 +4,7 @@
 
 #include <span>
 
-namespace Essais {
+namespace Soutien {
 
 namespace {
 
@@ -35,4 +35,4 @@ void verifie_disposition(const Typage::prog& p) {
   EXPECT_EQ(verifie_sous_arbre(n.data(), fin), fin) << "nodes left after the tree";
 }
 
-}  // namespace Essais
+}  // namespace Soutien

@@ -4,11 +4,11 @@
 
 #include "trees/typage.hpp"
 
-namespace Essais {
+namespace Soutien {
 
 // Adds a test failure for every node of p out of place or of inexact taille.
 // Children are found without taille: each starts where the one after it in
 // stored order ends.
 void verifie_disposition(const Typage::prog& p);
 
-}  // namespace Essais
+}  // namespace Soutien

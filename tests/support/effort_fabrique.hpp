@@ -17,14 +17,14 @@
 #include "platform/sortie.hpp"
 #include "tests/support/fichiers.hpp"
 
-namespace EssaisEffort {
+namespace SoutienEffort {
 
 // The message with which the reader of a batch's output refuses texte (read
 // as the file "t"), or "(accepted)".
 inline std::string erreur(const std::string& texte) {
   try {
-    Main::lire_lot(std::string_view(texte), "t");
-  } catch (const Main::ErreurLot& e) {
+    Commun::lire_lot(std::string_view(texte), "t");
+  } catch (const Commun::ErreurLot& e) {
     return e.what();
   }
   return "(accepted)";
@@ -34,11 +34,11 @@ inline std::string erreur(const std::string& texte) {
 // empty, else the failed run's lines before generation g, an optimal line for
 // generation g and the report of effort_succes.txt.
 inline std::string section(std::optional<int> succes) {
-  const std::string echec = Essais::donnee("effort_echec.txt");
+  const std::string echec = Soutien::donnee("effort_echec.txt");
   if (!succes) return echec;
   const std::string marque = Plateforme::formate("Generation %2d :", *succes);
   const std::string avant = echec.substr(0, echec.find(marque));
-  const std::string reussi = Essais::donnee("effort_succes.txt");
+  const std::string reussi = Soutien::donnee("effort_succes.txt");
   const std::string rapport = reussi.substr(reussi.find("Programme(s) optimal(s)"));
   return avant +
          Plateforme::formate("Generation %2d : score max=  4 moy=1.0 / haut max= 8 moy=4.4\n",
@@ -79,4 +79,4 @@ inline std::string lot(const std::vector<std::optional<int>>& succes, bool saut 
   return s + resume(succes);
 }
 
-}  // namespace EssaisEffort
+}  // namespace SoutienEffort

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace Essais {
+namespace Soutien {
 namespace {
 
 // A message between quotes, its control characters, quotes and backslashes
@@ -72,4 +72,4 @@ std::string nom_de_type(const std::type_info& t) {
   return r << nom_de_type(*type_autre) << " with " << cite(autre->what());
 }
 
-}  // namespace Essais
+}  // namespace Soutien

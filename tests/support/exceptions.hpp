@@ -1,8 +1,8 @@
 // Test helpers: a statement expected to throw an exception of a given type
 // with a given message, checked in one line.
 //
-//   EXPECT_THROW_MSG(lire_options(a), Main::ErreurOptions, "--jobs expects ...");
-//   EXPECT_THROW_MSG_HAS(planifie(b), Main::ErreurBalayage, "more than 10000 jobs");
+//   EXPECT_THROW_MSG(lire_options(a), Commun::ErreurOptions, "--jobs expects ...");
+//   EXPECT_THROW_MSG_HAS(planifie(b), BalayageExecutable::ErreurBalayage, "more than 10000 jobs");
 //
 // The first wants the whole message, the second a part of it. A failure
 // names the statement and reads both the expected and the actual message, or
@@ -17,7 +17,7 @@
 #include <string_view>
 #include <typeinfo>
 
-namespace Essais {
+namespace Soutien {
 
 // How the expected message is compared with the one thrown.
 enum class Comparaison { Entier, Partie };
@@ -53,20 +53,20 @@ template <class E, class F>
   return rien_leve(instruction, nom_type, attendu);
 }
 
-}  // namespace Essais
+}  // namespace Soutien
 
 #define LONGEMUR_EXPECT_THROW_(instruction, type, attendu, comparaison)           \
   switch (0)                                                                      \
   case 0:                                                                         \
   default:                                                                        \
-    if (const ::testing::AssertionResult verdict_leve_ = ::Essais::leve<type>(    \
+    if (const ::testing::AssertionResult verdict_leve_ = ::Soutien::leve<type>(   \
             [&]() { instruction; }, #instruction, #type, (attendu), comparaison)) \
       ;                                                                           \
     else                                                                          \
       ADD_FAILURE() << verdict_leve_.message() << "\n"
 
 #define EXPECT_THROW_MSG(instruction, type, message) \
-  LONGEMUR_EXPECT_THROW_(instruction, type, message, ::Essais::Comparaison::Entier)
+  LONGEMUR_EXPECT_THROW_(instruction, type, message, ::Soutien::Comparaison::Entier)
 
 #define EXPECT_THROW_MSG_HAS(instruction, type, partie) \
-  LONGEMUR_EXPECT_THROW_(instruction, type, partie, ::Essais::Comparaison::Partie)
+  LONGEMUR_EXPECT_THROW_(instruction, type, partie, ::Soutien::Comparaison::Partie)

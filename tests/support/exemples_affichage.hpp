@@ -2,8 +2,7 @@
 // that affiche prints for it, shared by the printer's and the reader's tests.
 #pragma once
 
-
-namespace Essais {
+namespace Soutien {
 
 struct ExempleAffichage {
   const char* arbre;
@@ -40,4 +39,4 @@ inline constexpr ExempleAffichage exemples_affichage[] = {
      "         (ouest)))\n"},
 };
 
-}  // namespace Essais
+}  // namespace Soutien

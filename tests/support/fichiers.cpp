@@ -4,7 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace Essais {
+namespace Soutien {
 
 std::string lit_fichier(const std::filesystem::path& f) {
   std::ifstream in(f, std::ios::binary);
@@ -31,4 +31,4 @@ std::string chemin_donnee(const std::string& nom) {
   return (std::filesystem::path(LONGEMUR_TEST_DATA) / nom).string();
 }
 
-}  // namespace Essais
+}  // namespace Soutien

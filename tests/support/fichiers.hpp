@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-namespace Essais {
+namespace Soutien {
 
 // The whole content of the file f, byte for byte. Throws std::runtime_error
 // naming f when it cannot be read (absent, unreadable), so that a test never
@@ -21,4 +21,4 @@ std::string donnee(const std::string& nom);
 // The path of nom in the test data folder.
 std::string chemin_donnee(const std::string& nom);
 
-}  // namespace Essais
+}  // namespace Soutien

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <optional>
 
-namespace Essais {
+namespace Soutien {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::optional<std::string> LecteurFifo::attend(int secondes) {
   return lu_.get();
 }
 
-}  // namespace Essais
+}  // namespace Soutien

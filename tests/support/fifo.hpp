@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace Essais {
+namespace Soutien {
 
 // Reads the FIFO at chemin to its end in a thread, started at construction.
 class LecteurFifo {
@@ -29,4 +29,4 @@ class LecteurFifo {
   std::future<std::string> lu_;
 };
 
-}  // namespace Essais
+}  // namespace Soutien

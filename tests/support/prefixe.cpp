@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace Essais {
+namespace Soutien {
 
 namespace {
 
@@ -110,4 +110,4 @@ std::string ecrire_prefixe(const Typage::sommet& p) {
   return s;
 }
 
-}  // namespace Essais
+}  // namespace Soutien

@@ -8,7 +8,7 @@
 
 #include "trees/typage.hpp"
 
-namespace Essais {
+namespace Soutien {
 
 // Which stored heights lire_prefixe leaves in the nodes it builds.
 enum class Hauteurs {
@@ -24,4 +24,4 @@ Typage::prog lire_prefixe(std::string_view texte, Hauteurs h = Hauteurs::Copie);
 // The prefix notation of p, names separated by one blank.
 std::string ecrire_prefixe(const Typage::sommet& p);
 
-}  // namespace Essais
+}  // namespace Soutien

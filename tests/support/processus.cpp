@@ -23,7 +23,7 @@
 
 extern char** environ;
 
-namespace Essais {
+namespace Soutien {
 
 namespace {
 
@@ -294,4 +294,4 @@ std::string RepertoireTemporaire::lit(const std::string& nom) const {
   return lit_fichier(chemin_ / nom);
 }
 
-}  // namespace Essais
+}  // namespace Soutien

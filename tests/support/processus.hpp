@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Essais {
+namespace Soutien {
 
 // What a finished child process left behind.
 struct Issue {
@@ -94,4 +94,4 @@ class RepertoireTemporaire {
   std::filesystem::path chemin_;
 };
 
-}  // namespace Essais
+}  // namespace Soutien

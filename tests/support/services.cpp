@@ -28,7 +28,7 @@
 
 extern char** environ;
 
-namespace Essais {
+namespace Soutien {
 
 namespace {
 
@@ -450,10 +450,10 @@ ServeurSsh::ServeurSsh(const std::filesystem::path& dossier)
                              bilan());
   SortieEnfant s;
   s.delai_secondes = 30;
-  const Issue essai =
+  const Issue sonde =
       lance_avec("/usr/bin/ssh", {"-F", d + "/ssh_config", login(), "true"}, dossier, s);
-  if (essai.statut != 0)
-    throw std::runtime_error("ssh " + login() + " with the test's key fails: " + essai.erreur +
+  if (sonde.statut != 0)
+    throw std::runtime_error("ssh " + login() + " with the test's key fails: " + sonde.erreur +
                              "\n" + bilan());
 }
 
@@ -465,4 +465,4 @@ std::string ServeurSsh::login() const {
   return utilisateur_ + "@127.0.0.1";
 }
 
-}  // namespace Essais
+}  // namespace Soutien

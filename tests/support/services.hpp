@@ -15,7 +15,7 @@
 
 #include "tests/support/processus.hpp"
 
-namespace Essais {
+namespace Soutien {
 
 // Why a test that starts quoi cannot run here (not root, or one of
 // programmes, absolute paths, missing: install paquets); nothing when it can.
@@ -134,4 +134,4 @@ class ServeurSsh {
   std::optional<Demon> sshd_;
 };
 
-}  // namespace Essais
+}  // namespace Soutien

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-namespace Essais {
+namespace Soutien {
 
 namespace {
 
@@ -77,4 +77,4 @@ std::string texte(const xmlNode* n) {
   return s;
 }
 
-}  // namespace Essais
+}  // namespace Soutien

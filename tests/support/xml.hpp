@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Essais {
+namespace Soutien {
 
 // A parsed document; empty (null) when the text was not well-formed.
 struct Document {
@@ -35,4 +35,4 @@ std::string attribut(const xmlNode* n, const char* nom);
 // All the text inside n.
 std::string texte(const xmlNode* n);
 
-}  // namespace Essais
+}  // namespace Soutien

@@ -19,7 +19,7 @@
 #include "sweep/balayage.hpp"
 #include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
-#include "tests/sweep/essais_balayage.hpp"
+#include "tests/sweep/soutien_balayage.hpp"
 
 namespace {
 
@@ -68,39 +68,40 @@ void memes_journaux(const std::map<std::string, std::string>& a,
 std::map<std::string, std::string> fichiers(const std::filesystem::path& dossier) {
   std::map<std::string, std::string> m;
   for (const auto& e : std::filesystem::directory_iterator(dossier / "logs"))
-    m[e.path().filename().string()] = Essais::lit_fichier(e.path());
+    m[e.path().filename().string()] = Soutien::lit_fichier(e.path());
   return m;
 }
 
-class Balayage : public testing::Test {
+class BalayageExecutable : public testing::Test {
  protected:
-  Balayage() {
-    dir.ecrit("configuration", EssaisBalayage::configuration(10));
+  BalayageExecutable() {
+    dir.ecrit("configuration", SoutienBalayage::configuration(10));
     fichier = dir.ecrit("etude.sweep", etude);
   }
-  Essais::Issue lance(const std::vector<std::string>& arguments) {
-    return Essais::lance(sweep, arguments, dir.chemin());
+  Soutien::Issue lance(const std::vector<std::string>& arguments) {
+    return Soutien::lance(sweep, arguments, dir.chemin());
   }
-  Main::plan plan(const std::string& dossier) {
-    return Main::planifie(Main::lire_balayage(fichier), bin + "/longemur", dir.chemin() / dossier);
+  Balayage::Plan plan(const std::string& dossier) {
+    return Balayage::planifie(Balayage::lire_balayage(fichier), bin + "/longemur",
+                              dir.chemin() / dossier);
   }
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   std::filesystem::path fichier;
 };
 
-TEST_F(Balayage, OneAndFourSlotsGiveTheSameLogsAndTable) {
-  const Essais::Issue un = lance({"run", "etude.sweep", "--slots", "1", "--dir", "un"});
+TEST_F(BalayageExecutable, OneAndFourSlotsGiveTheSameLogsAndTable) {
+  const Soutien::Issue un = lance({"run", "etude.sweep", "--slots", "1", "--dir", "un"});
   ASSERT_EQ(un.statut, 0) << un.erreur;
-  const Essais::Issue quatre = lance({"run", "etude.sweep", "--slots=4", "--dir=quatre"});
+  const Soutien::Issue quatre = lance({"run", "etude.sweep", "--slots=4", "--dir=quatre"});
   ASSERT_EQ(quatre.statut, 0) << quatre.erreur;
   EXPECT_NE(un.erreur.find("longemur-sweep: 8 jobs, 0 already done, 8 to run\n"), std::string::npos)
       << un.erreur;
   EXPECT_TRUE(un.erreur.ends_with("longemur-sweep: 8 done, 0 running, 0 left\n")) << un.erreur;
   // The table goes to standard output and to the folder.
-  EXPECT_EQ(un.sortie, Essais::lit_fichier(dir.chemin() / "un/table.txt"));
-  const std::string csv = Essais::lit_fichier(dir.chemin() / "un/table.csv");
-  EXPECT_EQ(EssaisBalayage::sans_temps(csv),
-            EssaisBalayage::sans_temps(Essais::lit_fichier(dir.chemin() / "quatre/table.csv")));
+  EXPECT_EQ(un.sortie, Soutien::lit_fichier(dir.chemin() / "un/table.txt"));
+  const std::string csv = Soutien::lit_fichier(dir.chemin() / "un/table.csv");
+  EXPECT_EQ(SoutienBalayage::sans_temps(csv),
+            SoutienBalayage::sans_temps(Soutien::lit_fichier(dir.chemin() / "quatre/table.csv")));
   std::istringstream lignes(csv);
   std::string l;
   std::getline(lignes, l);
@@ -132,14 +133,14 @@ TEST_F(Balayage, OneAndFourSlotsGiveTheSameLogsAndTable) {
       EXPECT_NE(texte.find("\"record\":\"summary\""), std::string::npos) << nom;
   }
   // Each output is what the job's own command prints.
-  const Main::plan p = plan("un");
-  const Main::tache& t = p.taches[5];
-  const Essais::Issue seul = Essais::lance(
+  const Balayage::Plan p = plan("un");
+  const Balayage::Tache& t = p.taches[5];
+  const Soutien::Issue seul = Soutien::lance(
       t.arguments[0], std::vector<std::string>(t.arguments.begin() + 1, t.arguments.end() - 2),
       dir.chemin());
-  EXPECT_TRUE(seul.sortie == Essais::lit_fichier(t.sortie));
+  EXPECT_TRUE(seul.sortie == Soutien::lit_fichier(t.sortie));
   // Run again, nothing is left to do.
-  const Essais::Issue encore = lance({"run", "etude.sweep", "--dir", "un"});
+  const Soutien::Issue encore = lance({"run", "etude.sweep", "--dir", "un"});
   EXPECT_EQ(encore.statut, 0);
   EXPECT_NE(encore.erreur.find("8 jobs, 8 already done, 0 to run"), std::string::npos);
   EXPECT_EQ(encore.sortie, un.sortie);
@@ -149,7 +150,7 @@ TEST_F(Balayage, OneAndFourSlotsGiveTheSameLogsAndTable) {
 pid_t demarre(const std::vector<std::string>& arguments, const std::filesystem::path& dossier) {
   std::vector<std::string> a = {sweep};
   a.insert(a.end(), arguments.begin(), arguments.end());
-  return Essais::demarre(a, dossier);
+  return Soutien::demarre(a, dossier);
 }
 
 // Waits, at most a minute, until no process holds the lock of the sweep's folder.
@@ -167,18 +168,19 @@ bool attend_verrou(const std::filesystem::path& dossier) {
   return false;
 }
 
-TEST_F(Balayage, KilledAndRunAgainItRunsOnlyTheMissingJobs) {
+TEST_F(BalayageExecutable, KilledAndRunAgainItRunsOnlyTheMissingJobs) {
   // Longer batches, so that the kill comes with jobs done and jobs left.
   dir.ecrit("etude.sweep",
             "config: configuration\nbatches: 2\nseed: 3\ngenerations: 60\n"
             "pgms: 80 160\nparticipants: 2 5\n");
-  const Main::plan p = plan("coupe");
+  const Balayage::Plan p = plan("coupe");
   const pid_t pid = demarre({"run", "etude.sweep", "--slots", "1", "--dir", "coupe"}, dir.chemin());
   ASSERT_GT(pid, 0);
   int finies = 0;
   for (int i = 0; i < 60000 && finies < 2; ++i) {
     finies = 0;
-    for (const Main::tache& t : p.taches) finies += Main::etat(t) == Main::etat_tache::Finie;
+    for (const Balayage::Tache& t : p.taches)
+      finies += Balayage::etat(t) == Balayage::EtatTache::Finie;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   kill(pid, SIGKILL);
@@ -187,22 +189,22 @@ TEST_F(Balayage, KilledAndRunAgainItRunsOnlyTheMissingJobs) {
   ASSERT_TRUE(attend_verrou(dir.chemin() / "coupe"));
   std::map<std::string, std::filesystem::file_time_type> faites;
   int incompletes = 0;
-  for (const Main::tache& t : p.taches) {
-    const Main::etat_tache e = Main::etat(t);
-    if (e == Main::etat_tache::Finie)
+  for (const Balayage::Tache& t : p.taches) {
+    const Balayage::EtatTache e = Balayage::etat(t);
+    if (e == Balayage::EtatTache::Finie)
       faites[t.journal.string()] = std::filesystem::last_write_time(t.journal);
-    incompletes += e == Main::etat_tache::Incomplete;
+    incompletes += e == Balayage::EtatTache::Incomplete;
   }
   ASSERT_GE(faites.size(), 2u);
   ASSERT_LT(faites.size(), 8u) << "every job ended before the kill";
   // The job running at the kill was stopped with its log cut short; nothing
   // runs any more, so it is left to do.
   EXPECT_LE(incompletes, 1);
-  const Essais::Issue statut_coupe = lance({"status", "etude.sweep", "--dir", "coupe"});
+  const Soutien::Issue statut_coupe = lance({"status", "etude.sweep", "--dir", "coupe"});
   EXPECT_EQ(statut_coupe.sortie, std::to_string(faites.size()) + " done, 0 running, " +
                                      std::to_string(8 - faites.size()) + " left (8 jobs)\n");
 
-  const Essais::Issue reprise = lance({"run", "etude.sweep", "--slots", "4", "--dir", "coupe"});
+  const Soutien::Issue reprise = lance({"run", "etude.sweep", "--slots", "4", "--dir", "coupe"});
   ASSERT_EQ(reprise.statut, 0) << reprise.erreur;
   EXPECT_NE(reprise.erreur.find("8 jobs, " + std::to_string(faites.size()) + " already done, " +
                                 std::to_string(8 - faites.size()) + " to run"),
@@ -211,54 +213,54 @@ TEST_F(Balayage, KilledAndRunAgainItRunsOnlyTheMissingJobs) {
   // The jobs done before the kill were left as they were; GNU parallel ran the others.
   for (const auto& [journal, heure] : faites)
     EXPECT_EQ(std::filesystem::last_write_time(journal), heure) << journal;
-  std::istringstream journal_parallel(Essais::lit_fichier(dir.chemin() / "coupe/joblog.txt"));
+  std::istringstream journal_parallel(Soutien::lit_fichier(dir.chemin() / "coupe/joblog.txt"));
   int lancees = -1;  // the header line
   for (std::string l; std::getline(journal_parallel, l);) ++lancees;
   EXPECT_EQ(lancees, static_cast<int>(8 - faites.size()));
 
-  const Essais::Issue entier = lance({"run", "etude.sweep", "--slots", "4", "--dir", "entier"});
+  const Soutien::Issue entier = lance({"run", "etude.sweep", "--slots", "4", "--dir", "entier"});
   ASSERT_EQ(entier.statut, 0) << entier.erreur;
-  EXPECT_EQ(EssaisBalayage::sans_temps(Essais::lit_fichier(dir.chemin() / "coupe/table.csv")),
-            EssaisBalayage::sans_temps(Essais::lit_fichier(dir.chemin() / "entier/table.csv")));
+  EXPECT_EQ(SoutienBalayage::sans_temps(Soutien::lit_fichier(dir.chemin() / "coupe/table.csv")),
+            SoutienBalayage::sans_temps(Soutien::lit_fichier(dir.chemin() / "entier/table.csv")));
   memes_journaux(fichiers(dir.chemin() / "coupe"), fichiers(dir.chemin() / "entier"));
 }
 
-TEST_F(Balayage, TheSlurmScriptRunByHandWritesTheSameLogs) {
-  const Essais::Issue run = lance({"run", "etude.sweep", "--slots", "4"});
-  ASSERT_EQ(run.statut, 0) << run.erreur;
+TEST_F(BalayageExecutable, TheSlurmScriptRunByHandWritesTheSameLogs) {
+  const Soutien::Issue course = lance({"run", "etude.sweep", "--slots", "4"});
+  ASSERT_EQ(course.statut, 0) << course.erreur;
   const std::filesystem::path dossier = dir.chemin() / "etude.runs";
   const auto avant = fichiers(dossier);
   std::filesystem::remove_all(dossier / "logs");
-  const Essais::Issue slurm = lance({"slurm", "etude.sweep"});
+  const Soutien::Issue slurm = lance({"slurm", "etude.sweep"});
   ASSERT_EQ(slurm.statut, 0) << slurm.erreur;
   const std::filesystem::path script = dossier / "sweep.sbatch";
   EXPECT_EQ(slurm.sortie, script.string() + "\n");
-  const std::string texte = Essais::lit_fichier(script);
+  const std::string texte = Soutien::lit_fichier(script);
   EXPECT_NE(texte.find("\n#SBATCH --array=0-7\n"), std::string::npos) << texte;
   // Each task runs the sweep's own command with its number: bash reads the script back.
   EXPECT_NE(texte.find("\n  " + sweep + " job " + dossier.string() + " \"$job\" --record "),
             std::string::npos)
       << texte;
-  const Essais::Issue syntaxe = Essais::lance("/bin/bash", {"-n", script.string()}, dir.chemin());
+  const Soutien::Issue syntaxe = Soutien::lance("/bin/bash", {"-n", script.string()}, dir.chemin());
   EXPECT_EQ(syntaxe.statut, 0) << syntaxe.erreur;
   for (int i = 0; i < 8; ++i) {
-    const Essais::Issue r = Essais::lance(
+    const Soutien::Issue r = Soutien::lance(
         "/usr/bin/env", {"SLURM_ARRAY_TASK_ID=" + std::to_string(i), "bash", script.string()},
         dir.chemin());
     EXPECT_EQ(r.statut, 0) << i << "\n" << r.erreur;
   }
-  const Essais::Issue hors = Essais::lance(
+  const Soutien::Issue hors = Soutien::lance(
       "/usr/bin/env", {"SLURM_ARRAY_TASK_ID=8", "bash", script.string()}, dir.chemin());
   EXPECT_EQ(hors.statut, 2);
   EXPECT_NE(hors.erreur.find("no task 8 in this array (0 to 7)"), std::string::npos);
   ASSERT_EQ(avant.size(), 16u);
   memes_journaux(avant, fichiers(dossier));
-  const Essais::Issue table = lance({"table", "etude.sweep", "--csv", "t.csv"});
+  const Soutien::Issue table = lance({"table", "etude.sweep", "--csv", "t.csv"});
   EXPECT_EQ(table.statut, 0);
-  EXPECT_EQ(EssaisBalayage::sans_temps(Essais::lit_fichier(dir.chemin() / "t.csv")),
-            EssaisBalayage::sans_temps(Essais::lit_fichier(dossier / "table.csv")));
+  EXPECT_EQ(SoutienBalayage::sans_temps(Soutien::lit_fichier(dir.chemin() / "t.csv")),
+            SoutienBalayage::sans_temps(Soutien::lit_fichier(dossier / "table.csv")));
   // With every job done, the array would be empty: no script.
-  const Essais::Issue rien = lance({"slurm", "etude.sweep"});
+  const Soutien::Issue rien = lance({"slurm", "etude.sweep"});
   EXPECT_EQ(rien.statut, 0);
   EXPECT_NE(rien.erreur.find("all 8 jobs are done; no script written"), std::string::npos);
 }

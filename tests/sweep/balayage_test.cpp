@@ -15,11 +15,11 @@
 #include "tests/support/exceptions.hpp"
 #include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
-#include "tests/sweep/essais_balayage.hpp"
+#include "tests/sweep/soutien_balayage.hpp"
 
 namespace {
 
-using Main::balayage;
+using Balayage::BalayageLu;
 
 // A sweep file written in a temporary folder beside two configuration files.
 class Fichier : public testing::Test {
@@ -28,23 +28,23 @@ class Fichier : public testing::Test {
     dir.ecrit("salle/configuration", "x");
     dir.ecrit("autre.cfg", "x");
   }
-  balayage lit(const std::string& texte) {
-    return Main::lire_balayage(dir.ecrit("etude.sweep", texte));
+  BalayageLu lit(const std::string& texte) {
+    return Balayage::lire_balayage(dir.ecrit("etude.sweep", texte));
   }
   // The message of the error lire_balayage throws, empty when it does not.
   std::string erreur(const std::string& texte) {
     try {
       lit(texte);
-    } catch (const Main::ErreurBalayage& e) {
+    } catch (const Balayage::ErreurBalayage& e) {
       return e.what();
     }
     return "";
   }
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
 };
 
 TEST_F(Fichier, ReadsFieldsRangesAndGridsInHeaderOrder) {
-  const balayage b =
+  const BalayageLu b =
       lit("# a study\n"
           "config: salle/configuration   # the room\n"
           "config: autre.cfg\n"
@@ -107,7 +107,8 @@ TEST_F(Fichier, RefusesWhatIsNotASweepNamingTheLine) {
 // a path may hold one.
 TEST_F(Fichier, AHashInsideAPathIsPartOfIt) {
   dir.ecrit("a#b/c#d.cfg", "x");
-  const balayage b = lit("  # a study\nconfig: a#b/c#d.cfg\t# the grid\npgms: 10 #20\n#pgms: 30\n");
+  const BalayageLu b =
+      lit("  # a study\nconfig: a#b/c#d.cfg\t# the grid\npgms: 10 #20\n#pgms: 30\n");
   ASSERT_EQ(b.grilles.size(), 1u);
   EXPECT_EQ(b.grilles[0].chemin, "a#b/c#d.cfg");
   EXPECT_EQ(b.grilles[0].ligne, 2);
@@ -122,8 +123,8 @@ TEST_F(Fichier, OneJobPerBatchOfEverySettingWithItsOwnSeedAndFiles) {
   const std::string texte =
       "config: salle/configuration\nconfig: autre.cfg\nbatches: 2\nseed: 5\n"
       "pgms: 10 20\nparticipants: 2 3\ngenerations: 7\n";
-  const balayage b = lit(texte);
-  const Main::plan p = Main::planifie(b, "/bin/longemur", "/d");
+  const BalayageLu b = lit(texte);
+  const Balayage::Plan p = Balayage::planifie(b, "/bin/longemur", "/d");
   EXPECT_EQ(p.varies, (std::vector<std::string>{"config", "pgms", "participants"}));
   ASSERT_EQ(p.reglages.size(), 8u);
   ASSERT_EQ(p.taches.size(), 16u);
@@ -137,7 +138,7 @@ TEST_F(Fichier, OneJobPerBatchOfEverySettingWithItsOwnSeedAndFiles) {
                                        {"pgms", 20}, {"participants", 3}, {"generations", 7}}));
   std::set<std::uint64_t> graines;
   std::set<std::string> journaux;
-  for (const Main::tache& t : p.taches) {
+  for (const Balayage::Tache& t : p.taches) {
     EXPECT_EQ(t.numero, static_cast<int>(&t - p.taches.data()));
     EXPECT_EQ(t.reglage, static_cast<std::size_t>(t.numero / 2));
     EXPECT_EQ(t.lot, t.numero % 2);
@@ -148,7 +149,7 @@ TEST_F(Fichier, OneJobPerBatchOfEverySettingWithItsOwnSeedAndFiles) {
     EXPECT_EQ(t.sortie.extension(), ".out");
   }
   EXPECT_EQ(p.taches[1].graine, p.taches[0].graine + 30);
-  const Main::tache& t = p.taches[5];
+  const Balayage::Tache& t = p.taches[5];
   EXPECT_EQ(t.arguments, (std::vector<std::string>{
                              "/bin/longemur", "--config", b.grilles[0].absolu.string(), "--set",
                              "pgms=20", "--set", "participants=2", "--set", "generations=7",
@@ -157,11 +158,11 @@ TEST_F(Fichier, OneJobPerBatchOfEverySettingWithItsOwnSeedAndFiles) {
 
   // A setting keeps its seeds and files when the sweep grows around it, and
   // changes them when its own fixed fields change.
-  const Main::plan plus = Main::planifie(lit(texte + "essais: 3\n"), "/bin/longemur", "/d");
-  const Main::plan autre =
-      Main::planifie(lit("config: salle/configuration\nconfig: autre.cfg\nbatches: 3\nseed: 5\n"
-                         "pgms: 5 10 20\nparticipants: 2 3\ngenerations: 7\n"),
-                     "/bin/longemur", "/d");
+  const Balayage::Plan plus = Balayage::planifie(lit(texte + "essais: 3\n"), "/bin/longemur", "/d");
+  const Balayage::Plan autre =
+      Balayage::planifie(lit("config: salle/configuration\nconfig: autre.cfg\nbatches: 3\nseed: 5\n"
+                             "pgms: 5 10 20\nparticipants: 2 3\ngenerations: 7\n"),
+                         "/bin/longemur", "/d");
   ASSERT_EQ(autre.taches.size(), 36u);
   // salle, pgms=10, participants=3, batch 1: setting 3 of 12 there, 1 of 8 here.
   EXPECT_EQ(autre.taches[3 * 3 + 1].graine, p.taches[3].graine);
@@ -171,18 +172,18 @@ TEST_F(Fichier, OneJobPerBatchOfEverySettingWithItsOwnSeedAndFiles) {
 }
 
 TEST_F(Fichier, WithoutVariedFieldOneSettingNamedBase) {
-  const Main::plan p = Main::planifie(lit("config: autre.cfg\npgms: 12\n"), "l", "/d");
+  const Balayage::Plan p = Balayage::planifie(lit("config: autre.cfg\npgms: 12\n"), "l", "/d");
   ASSERT_EQ(p.reglages.size(), 1u);
   EXPECT_TRUE(p.varies.empty());
   EXPECT_EQ(p.reglages[0].nom, "base");
   ASSERT_EQ(p.taches.size(), 1u);
-  EXPECT_EQ(p.taches[0].graine, Main::graine_tache(0, "autre.cfg pgms=12", 0));
+  EXPECT_EQ(p.taches[0].graine, Balayage::graine_tache(0, "autre.cfg pgms=12", 0));
 }
 
 TEST_F(Fichier, RefusesMoreJobsThanTheBound) {
   EXPECT_THROW_MSG_HAS(
-      Main::planifie(lit("config: autre.cfg\nbatches: 11\npgms: 1..1000\n"), "l", "/d"),
-      Main::ErreurBalayage, "more than 10000 jobs");
+      Balayage::planifie(lit("config: autre.cfg\nbatches: 11\npgms: 1..1000\n"), "l", "/d"),
+      Balayage::ErreurBalayage, "more than 10000 jobs");
 }
 
 // Every argument comes back from the shell exactly as it was.
@@ -201,32 +202,32 @@ TEST(CiteShell, AShellGivesBackEveryArgumentUnchanged) {
                                               "new\nline",
                                               "'",
                                               "-n"};
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   for (const std::string& a : arguments) {
-    const std::string c = Main::cite_shell(a);
-    const Essais::Issue r = Essais::lance("/bin/sh", {"-c", "printf '%s|' " + c}, dir.chemin());
+    const std::string c = Balayage::cite_shell(a);
+    const Soutien::Issue r = Soutien::lance("/bin/sh", {"-c", "printf '%s|' " + c}, dir.chemin());
     EXPECT_EQ(r.statut, 0) << c;
     EXPECT_EQ(r.sortie, a + "|") << c;
   }
-  EXPECT_EQ(Main::cite_shell("pgms=10"), "pgms=10");
-  EXPECT_EQ(Main::cite_shell("it's"), "'it'\\''s'");
+  EXPECT_EQ(Balayage::cite_shell("pgms=10"), "pgms=10");
+  EXPECT_EQ(Balayage::cite_shell("it's"), "'it'\\''s'");
 }
 
 TEST(Slurm, ArrayRangesAndTheSweepsOwnCommand) {
-  EXPECT_EQ(Main::plages(std::vector<int>{0, 1, 2, 5, 7, 8, 9}), "0-2,5,7-9");
-  EXPECT_EQ(Main::plages(std::vector<int>{4}), "4");
-  EXPECT_EQ(Main::plages(std::vector<int>{1, 3}), "1,3");
-  Main::plan p;
+  EXPECT_EQ(Balayage::plages(std::vector<int>{0, 1, 2, 5, 7, 8, 9}), "0-2,5,7-9");
+  EXPECT_EQ(Balayage::plages(std::vector<int>{4}), "4");
+  EXPECT_EQ(Balayage::plages(std::vector<int>{1, 3}), "1,3");
+  Balayage::Plan p;
   for (int i = 0; i < 3; ++i) {
-    Main::tache t;
+    Balayage::Tache t;
     t.numero = i;
     t.arguments = {"/b/longemur", "--seed", std::to_string(i)};
     t.sortie = "/d/logs/x y" + std::to_string(i) + ".out";
     p.taches.push_back(t);
   }
   const std::string id = "0123456789abcdef";
-  const std::string s =
-      Main::script_slurm(p, std::vector<int>{0, 2}, "/d", "etude.sweep", "/b/longemur-sweep", id);
+  const std::string s = Balayage::script_slurm(p, std::vector<int>{0, 2}, "/d", "etude.sweep",
+                                               "/b/longemur-sweep", id);
   EXPECT_TRUE(s.starts_with("#!/bin/bash\n")) << s;
   // The jobs left, 0 and 2, are tasks 0 and 1 of the array.
   EXPECT_NE(s.find("\n#SBATCH --array=0-1\n"), std::string::npos) << s;
@@ -266,7 +267,7 @@ TEST(Slurm, ArrayRangesAndTheSweepsOwnCommand) {
   // Folders Slurm would read otherwise keep its output where it is submitted;
   // every path is quoted for bash.
   const std::string q =
-      Main::script_slurm(p, std::vector<int>{1}, "/d 100%/it's", "a b.sweep", "/b/s", id);
+      Balayage::script_slurm(p, std::vector<int>{1}, "/d 100%/it's", "a b.sweep", "/b/s", id);
   EXPECT_EQ(q.find("#SBATCH --output"), std::string::npos) << q;
   EXPECT_NE(q.find("\n  /b/s job '/d 100%/it'\\''s' \"$job\""), std::string::npos) << q;
   EXPECT_NE(q.find("from 'a b.sweep': 3 jobs"), std::string::npos) << q;
@@ -274,17 +275,18 @@ TEST(Slurm, ArrayRangesAndTheSweepsOwnCommand) {
   for (const auto& [dossier, source] : std::vector<std::pair<std::string, std::string>>{
            {"/d", "x\ntouch X\n.sweep"}, {"/d\nexec id", "e.sweep"}, {"/d\r", "e.sweep"}}) {
     SCOPED_TRACE(dossier + " " + source);
-    EXPECT_THROW_MSG_HAS(Main::script_slurm(p, std::vector<int>{0}, dossier, source, "/b/s", id),
-                         Main::ErreurBalayage, "holds a control character");
+    EXPECT_THROW_MSG_HAS(
+        Balayage::script_slurm(p, std::vector<int>{0}, dossier, source, "/b/s", id),
+        Balayage::ErreurBalayage, "holds a control character");
   }
 }
 
 // The words cite_shell writes come back as they were, and nothing else is taken for one.
 TEST(CiteShell, ReadsBackItsOwnWordsOnly) {
   for (const std::string a : {"plain", "", "it's", "a b", "$x", "''", "\\", "%A"})
-    EXPECT_EQ(Main::decite_shell(Main::cite_shell(a)), a) << a;
+    EXPECT_EQ(Balayage::decite_shell(Balayage::cite_shell(a)), a) << a;
   for (const std::string m : {"a b", "'open", "$x", "a;b", ""})
-    EXPECT_FALSE(Main::decite_shell(m)) << m;
+    EXPECT_FALSE(Balayage::decite_shell(m)) << m;
 }
 
 // Published 95% Wilson intervals (Newcombe 1998, method 3), and the ends of
@@ -297,16 +299,16 @@ TEST(Wilson, AgreesWithPublishedIntervals) {
   for (const Cas& c :
        {Cas{81, 263, 0.2553, 0.3662}, Cas{15, 148, 0.0624, 0.1605}, Cas{0, 20, 0.0, 0.1611},
         Cas{1, 29, 0.0061, 0.1718}, Cas{3, 10, 0.1078, 0.6032}}) {
-    const Main::intervalle i = Main::wilson(c.succes, c.n);
+    const Rapport::Intervalle i = Rapport::wilson(c.succes, c.n);
     EXPECT_NEAR(i.bas, c.bas, 5e-5) << c.succes << "/" << c.n;
     EXPECT_NEAR(i.haut, c.haut, 5e-5) << c.succes << "/" << c.n;
   }
-  EXPECT_EQ(Main::wilson(0, 30).bas, 0.0);
-  EXPECT_EQ(Main::wilson(30, 30).haut, 1.0);
-  EXPECT_NEAR(Main::wilson(30, 30).bas, 0.8865, 5e-5);
+  EXPECT_EQ(Rapport::wilson(0, 30).bas, 0.0);
+  EXPECT_EQ(Rapport::wilson(30, 30).haut, 1.0);
+  EXPECT_NEAR(Rapport::wilson(30, 30).bas, 0.8865, 5e-5);
 }
 
-Main::run_lu run(std::optional<int> succes, int generations) {
+Balayage::BilanCourse course(std::optional<int> succes, int generations) {
   return {succes, generations};
 }
 
@@ -319,13 +321,13 @@ Main::run_lu run(std::optional<int> succes, int generations) {
 // so the least effort is 1500, at generation 5; the mean generation of
 // success is (2 + 3 + 5 + 5) / 4 = 3.75.
 TEST(Resultat, RateIntervalMeanGenerationEffortAndTimeByHand) {
-  const std::vector<Main::lot_journal> lots = {
-      {50, 1, {run(2, 3), run(5, 6), run(std::nullopt, 8), run(3, 4)}, 1.5},
-      {50, 31, {run(5, 6), run(std::nullopt, 8)}, 2.25}};
-  const Main::ligne_resultat l = Main::resultat(3, lots);
+  const std::vector<Balayage::LotJournal> lots = {
+      {50, 1, {course(2, 3), course(5, 6), course(std::nullopt, 8), course(3, 4)}, 1.5},
+      {50, 31, {course(5, 6), course(std::nullopt, 8)}, 2.25}};
+  const Balayage::LigneResultat l = Balayage::resultat(3, lots);
   EXPECT_EQ(l.reglage, 3u);
   EXPECT_EQ(l.lots, 2);
-  EXPECT_EQ(l.runs, 6);
+  EXPECT_EQ(l.courses, 6);
   EXPECT_EQ(l.succes, 4);
   EXPECT_DOUBLE_EQ(l.taux, 4.0 / 6.0);
   EXPECT_NEAR(l.ic.bas, 0.3000, 5e-5);
@@ -338,15 +340,16 @@ TEST(Resultat, RateIntervalMeanGenerationEffortAndTimeByHand) {
   EXPECT_DOUBLE_EQ(l.secondes_cpu, 3.75);
 
   // No success: no mean, no effort; the interval still says something.
-  const std::vector<Main::lot_journal> aucun = {{50, 1, {run(std::nullopt, 8)}, 0.5}};
-  const Main::ligne_resultat z = Main::resultat(0, aucun);
+  const std::vector<Balayage::LotJournal> aucun = {{50, 1, {course(std::nullopt, 8)}, 0.5}};
+  const Balayage::LigneResultat z = Balayage::resultat(0, aucun);
   EXPECT_EQ(z.succes, 0);
   EXPECT_FALSE(z.generation_moyenne);
   EXPECT_FALSE(z.effort_min);
   EXPECT_NEAR(z.ic.haut, 0.7935, 5e-5);
   // A success in generation 0 counts, unlike in the batch's summary line.
-  const std::vector<Main::lot_journal> zero = {{10, 1, {run(0, 1), run(std::nullopt, 4)}, 0}};
-  const Main::ligne_resultat g0 = Main::resultat(0, zero);
+  const std::vector<Balayage::LotJournal> zero = {
+      {10, 1, {course(0, 1), course(std::nullopt, 4)}, 0}};
+  const Balayage::LigneResultat g0 = Balayage::resultat(0, zero);
   EXPECT_EQ(g0.succes, 1);
   EXPECT_DOUBLE_EQ(*g0.generation_moyenne, 0.0);
   // i = 0: P = 1/2, R = ceil(6.64) = 7, I = 10 x 1 x 7 = 70.
@@ -359,42 +362,42 @@ TEST(Resultat, RateIntervalMeanGenerationEffortAndTimeByHand) {
 class JournalTache : public testing::Test {
  protected:
   JournalTache() {
-    dir.ecrit("configuration", EssaisBalayage::configuration(6));
+    dir.ecrit("configuration", SoutienBalayage::configuration(6));
     fichier = dir.ecrit("etude.sweep", "config: configuration\nbatches: 2\nseed: 5\npgms: 20\n");
-    b = Main::lire_balayage(fichier);
-    p = Main::planifie(b, LONGEMUR_EXE, dir.chemin() / "etude.runs");
+    b = Balayage::lire_balayage(fichier);
+    p = Balayage::planifie(b, LONGEMUR_EXE, dir.chemin() / "etude.runs");
     std::filesystem::create_directories(dir.chemin() / "etude.runs" / "logs");
-    const Main::tache& t = p.taches[0];
+    const Balayage::Tache& t = p.taches[0];
     const std::vector<std::string> args(t.arguments.begin() + 1, t.arguments.end());
-    const Essais::Issue i = Essais::lance(t.arguments[0], args, dir.chemin());
+    const Soutien::Issue i = Soutien::lance(t.arguments[0], args, dir.chemin());
     EXPECT_EQ(i.statut, 0) << i.erreur;
-    texte = Essais::lit_fichier(t.journal);
+    texte = Soutien::lit_fichier(t.journal);
   }
   // The message lire_lot_tache throws for job t, empty when it reads the log.
-  std::string erreur(const Main::tache& t) {
-    Main::Attentes a(p, b);
+  std::string erreur(const Balayage::Tache& t) {
+    Balayage::Attentes a(p, b);
     try {
-      Main::lire_lot_tache(t, a);
-    } catch (const Main::ErreurBalayage& e) {
+      Balayage::lire_lot_tache(t, a);
+    } catch (const Balayage::ErreurBalayage& e) {
       return e.what();
     }
     return "";
   }
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
   std::filesystem::path fichier;
-  Main::balayage b;
-  Main::plan p;
+  Balayage::BalayageLu b;
+  Balayage::Plan p;
   std::string texte;
 };
 
 TEST_F(JournalTache, ReadsTheJobsRunsWithTheirSeeds) {
-  const Main::tache& t = p.taches[0];
-  Main::Attentes a(p, b);
-  const Main::lot_journal l = Main::lire_lot_tache(t, a);
+  const Balayage::Tache& t = p.taches[0];
+  Balayage::Attentes a(p, b);
+  const Balayage::LotJournal l = Balayage::lire_lot_tache(t, a);
   EXPECT_EQ(l.nb_pgms, 20);
   EXPECT_EQ(l.premiere_graine, t.graine);
-  ASSERT_EQ(l.runs.size(), 30u);
-  for (const Main::run_lu& r : l.runs) {
+  ASSERT_EQ(l.courses.size(), 30u);
+  for (const Balayage::BilanCourse& r : l.courses) {
     EXPECT_LE(r.generations, 6);
     if (r.succes)
       EXPECT_EQ(*r.succes + 1, r.generations);
@@ -402,37 +405,37 @@ TEST_F(JournalTache, ReadsTheJobsRunsWithTheirSeeds) {
       EXPECT_EQ(r.generations, 6);
   }
   EXPECT_GE(l.secondes_cpu, 0);
-  EXPECT_EQ(Main::etat(t), Main::etat_tache::Finie);
-  EXPECT_EQ(Main::etat(p.taches[1]), Main::etat_tache::Absente);
-  Main::Attentes attentes(p, b);
-  EXPECT_NO_THROW(Main::refuse_journaux_etrangers(p, attentes));
+  EXPECT_EQ(Balayage::etat(t), Balayage::EtatTache::Finie);
+  EXPECT_EQ(Balayage::etat(p.taches[1]), Balayage::EtatTache::Absente);
+  Balayage::Attentes attentes(p, b);
+  EXPECT_NO_THROW(Balayage::refuse_journaux_etrangers(p, attentes));
 }
 
 // The state comes from the last line.
 TEST_F(JournalTache, StateFromTheLastLine) {
-  const Main::tache& t = p.taches[1];
+  const Balayage::Tache& t = p.taches[1];
   struct Cas {
     std::string texte;
-    Main::etat_tache etat;
+    Balayage::EtatTache etat;
   };
   const std::string premiere = texte.substr(0, texte.find('\n') + 1);
   const std::vector<Cas> cas = {
-      {"", Main::etat_tache::Incomplete},
-      {premiere, Main::etat_tache::Incomplete},
-      {texte.substr(0, texte.size() - 1), Main::etat_tache::Incomplete},
+      {"", Balayage::EtatTache::Incomplete},
+      {premiere, Balayage::EtatTache::Incomplete},
+      {texte.substr(0, texte.size() - 1), Balayage::EtatTache::Incomplete},
       {premiere + "{\"record\":\"error\",\"message\":\"bad\",\"elapsed\":0}\n",
-       Main::etat_tache::Echouee},
-      {texte, Main::etat_tache::Finie},
+       Balayage::EtatTache::Echouee},
+      {texte, Balayage::EtatTache::Finie},
   };
   for (const Cas& c : cas) {
     dir.ecrit(t.journal.lexically_relative(dir.chemin()).string(), c.texte);
-    EXPECT_EQ(Main::etat(t), c.etat) << c.texte.substr(0, 200);
+    EXPECT_EQ(Balayage::etat(t), c.etat) << c.texte.substr(0, 200);
   }
   // A FIFO in a log's place is not read (it would block): not a finished log;
   // the reader refuses it without waiting for a writer.
   std::filesystem::remove(t.journal);
   ASSERT_EQ(::mkfifo(t.journal.c_str(), 0600), 0);
-  EXPECT_EQ(Main::etat(t), Main::etat_tache::Incomplete);
+  EXPECT_EQ(Balayage::etat(t), Balayage::EtatTache::Incomplete);
   EXPECT_NE(erreur(t).find(t.journal.string() + ": not a regular file"), std::string::npos)
       << erreur(t);
 }
@@ -440,7 +443,7 @@ TEST_F(JournalTache, StateFromTheLastLine) {
 // A log is pooled only when it is the batch the job runs now: its seed, its
 // configuration's SHA-256, its overrides.
 TEST_F(JournalTache, ALogOfAnotherBatchIsNotPooled) {
-  const Main::tache& t = p.taches[0];
+  const Balayage::Tache& t = p.taches[0];
   const std::string j = t.journal.string();
   // Job 1's place holding job 0's log: another seed.
   dir.ecrit(p.taches[1].journal.lexically_relative(dir.chemin()).string(), texte);
@@ -451,7 +454,7 @@ TEST_F(JournalTache, ALogOfAnotherBatchIsNotPooled) {
       << erreur(p.taches[1]);
   std::filesystem::remove(p.taches[1].journal);
   // The configuration edited after the job ran.
-  const std::string avant = Essais::lit_fichier(dir.chemin() / "configuration");
+  const std::string avant = Soutien::lit_fichier(dir.chemin() / "configuration");
   dir.ecrit("configuration", avant + "\n");
   EXPECT_NE(erreur(t).find(j + ":1: not the batch of job 0: it ran on a configuration of "
                                "SHA-256 "),
@@ -459,10 +462,10 @@ TEST_F(JournalTache, ALogOfAnotherBatchIsNotPooled) {
       << erreur(t);
   EXPECT_THROW_MSG_HAS(
       {
-        Main::Attentes a(p, b);
-        Main::refuse_journaux_etrangers(p, a);
+        Balayage::Attentes a(p, b);
+        Balayage::refuse_journaux_etrangers(p, a);
       },
-      Main::ErreurBalayage, "1 finished job (0) does not hold the batch");
+      Balayage::ErreurBalayage, "1 finished job (0) does not hold the batch");
   dir.ecrit("configuration", avant);
   EXPECT_EQ(erreur(t), "");
 }

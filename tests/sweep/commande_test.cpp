@@ -9,7 +9,7 @@
 #include "commun/python.hpp"
 #include "sweep/balayage.hpp"
 #include "tests/support/processus.hpp"
-#include "tests/sweep/essais_balayage.hpp"
+#include "tests/sweep/soutien_balayage.hpp"
 
 namespace {
 
@@ -40,13 +40,13 @@ std::vector<std::string> apres(const std::vector<std::string>& rangee, std::size
 class Commande : public testing::Test {
  protected:
   Commande() {
-    dir.ecrit("configuration", EssaisBalayage::configuration(4));
+    dir.ecrit("configuration", SoutienBalayage::configuration(4));
     dir.ecrit("etude.sweep", "config: configuration\nbatches: 2\npgms: 20 30\nparticipants: 2 5\n");
   }
-  Essais::Issue lance(const std::vector<std::string>& arguments) {
-    return Essais::lance(sweep, arguments, dir.chemin());
+  Soutien::Issue lance(const std::vector<std::string>& arguments) {
+    return Soutien::lance(sweep, arguments, dir.chemin());
   }
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
 };
 
 TEST_F(Commande, RefusalsGetOneMessageAndTheUsage) {
@@ -80,7 +80,7 @@ TEST_F(Commande, RefusalsGetOneMessageAndTheUsage) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.message);
-    const Essais::Issue r = lance(c.arguments);
+    const Soutien::Issue r = lance(c.arguments);
     EXPECT_EQ(r.statut, 2) << c.message;
     EXPECT_EQ(r.sortie, "") << c.message;
     EXPECT_TRUE(r.erreur.starts_with("longemur-sweep: " + c.message)) << r.erreur;
@@ -89,19 +89,19 @@ TEST_F(Commande, RefusalsGetOneMessageAndTheUsage) {
         "       longemur-sweep job DIR N [--record ID]\n"))
         << r.erreur;
   }
-  const Essais::Issue aide = lance({"--help"});
+  const Soutien::Issue aide = lance({"--help"});
   EXPECT_EQ(aide.statut, 0);
   EXPECT_TRUE(aide.sortie.starts_with("usage: longemur-sweep")) << aide.sortie;
   EXPECT_NE(aide.sortie.find("Exit status:"), std::string::npos);
-  const Essais::Issue version = lance({"--version"});
+  const Soutien::Issue version = lance({"--version"});
   EXPECT_EQ(version.statut, 0);
   EXPECT_TRUE(version.sortie.starts_with("longemur-sweep (longemur) ")) << version.sortie;
   // A sweep file that cannot be used: one line naming it, no usage.
-  const Essais::Issue absent = lance({"table", "absent.sweep"});
+  const Soutien::Issue absent = lance({"table", "absent.sweep"});
   EXPECT_EQ(absent.statut, 2);
   EXPECT_EQ(absent.erreur, "longemur-sweep: absent.sweep: cannot open the sweep file\n");
   dir.ecrit("mauvais.sweep", "config: configuration\npgms: 0\n");
-  const Essais::Issue mauvais = lance({"jobs", "mauvais.sweep"});
+  const Soutien::Issue mauvais = lance({"jobs", "mauvais.sweep"});
   EXPECT_EQ(mauvais.statut, 2);
   EXPECT_NE(mauvais.erreur.find("mauvais.sweep:2: pgms=0: nb de pgms must be at least 1\n"),
             std::string::npos)
@@ -109,7 +109,7 @@ TEST_F(Commande, RefusalsGetOneMessageAndTheUsage) {
 }
 
 TEST_F(Commande, JobsStatusAndTableBeforeAnyRun) {
-  const Essais::Issue jobs = lance({"jobs", "etude.sweep"});
+  const Soutien::Issue jobs = lance({"jobs", "etude.sweep"});
   EXPECT_EQ(jobs.statut, 0) << jobs.erreur;
   std::istringstream lignes(jobs.sortie);
   int n = 0;
@@ -123,7 +123,7 @@ TEST_F(Commande, JobsStatusAndTableBeforeAnyRun) {
   }
   EXPECT_EQ(n, 8);
   EXPECT_EQ(lance({"status", "etude.sweep"}).sortie, "0 done, 0 running, 8 left (8 jobs)\n");
-  const Essais::Issue table = lance({"table", "etude.sweep"});
+  const Soutien::Issue table = lance({"table", "etude.sweep"});
   EXPECT_EQ(table.statut, 0) << table.erreur;
   EXPECT_NE(table.sortie.find("4 settings, 2 batches of 30 runs each (4 without a finished batch)"),
             std::string::npos)
@@ -139,7 +139,7 @@ TEST_F(Commande, ASettingTheConfigurationRefusesStartsNoJob) {
   dir.ecrit("echec.sweep", "config: configuration\nimmortels: 2 25\npgms: 20\n");
   for (const std::string commande : {"run", "slurm"}) {
     SCOPED_TRACE(commande);
-    const Essais::Issue r = lance({commande, "echec.sweep", "--dir", "d"});
+    const Soutien::Issue r = lance({commande, "echec.sweep", "--dir", "d"});
     EXPECT_EQ(r.statut, 2) << r.erreur;
     // pgms: 20 on line 3 is the value after which the setting fails.
     EXPECT_NE(r.erreur.find("echec.sweep:3: the setting immortels=25 (job 1) cannot run, no job "
@@ -154,17 +154,18 @@ TEST_F(Commande, ASettingTheConfigurationRefusesStartsNoJob) {
   }
   // The value that makes it fail is named, not the last line of the file.
   dir.ecrit("ordre.sweep", "config: configuration\nbatches: 2\npgms: 10 1\nparticipants: 2\n");
-  const Essais::Issue o = lance({"run", "ordre.sweep"});
+  const Soutien::Issue o = lance({"run", "ordre.sweep"});
   EXPECT_EQ(o.statut, 2);
   EXPECT_NE(o.erreur.find("ordre.sweep:3: the setting pgms=1 (jobs 2 to 3) cannot run"),
             std::string::npos)
       << o.erreur;
   // A configuration the sweep file does not fix is named by its config line.
-  EssaisDriver::Entetes trop;
+  SoutienProgrammes::Entetes trop;
   trop.nb_immort = 40;
-  dir.ecrit("base/configuration", EssaisDriver::configuration(trop, EssaisDriver::deux_cases));
+  dir.ecrit("base/configuration",
+            SoutienProgrammes::configuration(trop, SoutienProgrammes::deux_cases));
   dir.ecrit("base.sweep", "seed: 2\nconfig: base/configuration\n");
-  const Essais::Issue g = lance({"slurm", "base.sweep"});
+  const Soutien::Issue g = lance({"slurm", "base.sweep"});
   EXPECT_EQ(g.statut, 2);
   EXPECT_NE(g.erreur.find("base.sweep:2: the setting base (job 0) cannot run"), std::string::npos)
       << g.erreur;
@@ -174,10 +175,10 @@ TEST_F(Commande, ASettingTheConfigurationRefusesStartsNoJob) {
 TEST_F(Commande, FailedJobsAreNamedAndRunAgain) {
   dir.ecrit("echec.sweep", "config: configuration\nimmortels: 2\npgms: 20 25\n");
   // What stands at the output of job 1 is a folder: the job cannot write there.
-  const Main::plan p = Main::planifie(Main::lire_balayage(dir.chemin() / "echec.sweep"), "l",
-                                      dir.chemin() / "echec.runs");
+  const Balayage::Plan p = Balayage::planifie(Balayage::lire_balayage(dir.chemin() / "echec.sweep"),
+                                              "l", dir.chemin() / "echec.runs");
   std::filesystem::create_directories(p.taches[1].sortie / "x");
-  const Essais::Issue r = lance({"run", "echec.sweep", "--slots", "2"});
+  const Soutien::Issue r = lance({"run", "echec.sweep", "--slots", "2"});
   EXPECT_EQ(r.statut, 1) << r.erreur;
   EXPECT_NE(r.erreur.find("longemur-sweep: job 1: cannot open its output " +
                           p.taches[1].sortie.string() + ": Is a directory"),
@@ -191,12 +192,12 @@ TEST_F(Commande, FailedJobsAreNamedAndRunAgain) {
   ASSERT_EQ(bon.size(), 1u) << r.sortie;
   ASSERT_EQ(mauvais.size(), 1u) << r.sortie;
   EXPECT_EQ(apres(mauvais[0], 1), vide) << r.sortie;
-  const Essais::Issue encore = lance({"run", "echec.sweep"});
+  const Soutien::Issue encore = lance({"run", "echec.sweep"});
   EXPECT_EQ(encore.statut, 1);
   EXPECT_NE(encore.erreur.find("2 jobs, 1 already done, 1 to run"), std::string::npos)
       << encore.erreur;
   std::filesystem::remove_all(p.taches[1].sortie);
-  const Essais::Issue fin = lance({"run", "echec.sweep"});
+  const Soutien::Issue fin = lance({"run", "echec.sweep"});
   EXPECT_EQ(fin.statut, 0) << fin.erreur;
   EXPECT_EQ(rangees(fin.sortie, {"25", "1", "30"}).size(), 1u) << fin.sortie;
 }
@@ -208,14 +209,14 @@ TEST_F(Commande, TheFigureIsDrawnByAnIsolatedPython) {
   const std::string piege = "open('" + (dir.chemin() / "piege").string() + "', 'w').write('x')\n";
   dir.ecrit("matplotlib.py", piege);
   dir.ecrit("site/matplotlib.py", piege);
-  const Essais::Issue r =
-      Essais::lance("/usr/bin/env",
-                    {"PYTHONPATH=" + (dir.chemin() / "site").string(), sweep, "table",
-                     "etude.sweep", "--plot", "figure.png", "--csv", "t.csv"},
-                    dir.chemin());
+  const Soutien::Issue r =
+      Soutien::lance("/usr/bin/env",
+                     {"PYTHONPATH=" + (dir.chemin() / "site").string(), sweep, "table",
+                      "etude.sweep", "--plot", "figure.png", "--csv", "t.csv"},
+                     dir.chemin());
   EXPECT_FALSE(std::filesystem::exists(dir.chemin() / "piege"));
-  const Essais::Issue sonde = Essais::lance(std::string(Main::interprete_python()),
-                                            {"-I", "-c", "import matplotlib"}, dir.chemin());
+  const Soutien::Issue sonde = Soutien::lance(std::string(Commun::interprete_python()),
+                                              {"-I", "-c", "import matplotlib"}, dir.chemin());
   if (sonde.statut == 0) {
     EXPECT_EQ(r.statut, 0) << r.erreur;
     EXPECT_GT(std::filesystem::file_size(dir.chemin() / "figure.png"), 1000u);

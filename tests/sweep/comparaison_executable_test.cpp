@@ -10,7 +10,7 @@
 
 #include "report/statistiques.hpp"
 #include "tests/support/processus.hpp"
-#include "tests/sweep/essais_balayage.hpp"
+#include "tests/sweep/soutien_balayage.hpp"
 
 namespace {
 
@@ -38,27 +38,27 @@ std::map<std::string, std::vector<std::string>> lignes_csv(const std::string& cs
 class Comparaison : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dossier_ = new Essais::RepertoireTemporaire;
-    dossier_->ecrit("configuration", EssaisBalayage::configuration(10));
+    dossier_ = new Soutien::RepertoireTemporaire;
+    dossier_->ecrit("configuration", SoutienBalayage::configuration(10));
     dossier_->ecrit("etude.sweep", "config: configuration\nbatches: 2\nseed: 11\npgms: 6 40\n");
-    const Essais::Issue r =
-        Essais::lance(sweep, {"run", "etude.sweep", "--slots", "4"}, dossier_->chemin());
+    const Soutien::Issue r =
+        Soutien::lance(sweep, {"run", "etude.sweep", "--slots", "4"}, dossier_->chemin());
     ASSERT_EQ(r.statut, 0) << r.erreur;
   }
   static void TearDownTestSuite() {
     delete dossier_;
     dossier_ = nullptr;
   }
-  static Essais::RepertoireTemporaire* dossier_;
+  static Soutien::RepertoireTemporaire* dossier_;
 };
 
-Essais::RepertoireTemporaire* Comparaison::dossier_ = nullptr;
+Soutien::RepertoireTemporaire* Comparaison::dossier_ = nullptr;
 
 TEST_F(Comparaison, SweepComparesEverySettingWithTheBaselineByItsCounts) {
   ASSERT_TRUE(dossier_);
-  const Essais::Issue r =
-      Essais::lance(sweep, {"compare", "etude.sweep", "--baseline", "pgms=40", "--csv", "c.csv"},
-                    dossier_->chemin());
+  const Soutien::Issue r =
+      Soutien::lance(sweep, {"compare", "etude.sweep", "--baseline", "pgms=40", "--csv", "c.csv"},
+                     dossier_->chemin());
   ASSERT_EQ(r.statut, 0) << r.erreur;
   EXPECT_NE(r.sortie.find("each against pgms=40 (the baseline)"), std::string::npos) << r.sortie;
   EXPECT_NE(r.sortie.find("over the 1 setting compared"), std::string::npos) << r.sortie;
@@ -70,12 +70,12 @@ TEST_F(Comparaison, SweepComparesEverySettingWithTheBaselineByItsCounts) {
   EXPECT_EQ(base.at(1), "60");
   const int a = std::stoi(autre.at(2)), b = std::stoi(base.at(2));
   // Fisher's p of the setting's counts, and Holm over one setting leaves it as it is.
-  EXPECT_NEAR(std::stod(autre.at(7)), Main::fisher_bilateral(a, 60, b, 60), 1e-15);
+  EXPECT_NEAR(std::stod(autre.at(7)), Rapport::fisher_bilateral(a, 60, b, 60), 1e-15);
   EXPECT_EQ(autre.at(7), autre.at(8));
-  const Main::intervalle ic = Main::newcombe(a, 60, b, 60);
+  const Rapport::Intervalle ic = Rapport::newcombe(a, 60, b, 60);
   EXPECT_NEAR(std::stod(autre.at(5)), ic.bas, 1e-15);
   EXPECT_NEAR(std::stod(autre.at(6)), ic.haut, 1e-15);
-  EXPECT_EQ(autre.at(9), Main::fisher_bilateral(a, 60, b, 60) < 0.05 ? "differs" : "not_shown");
+  EXPECT_EQ(autre.at(9), Rapport::fisher_bilateral(a, 60, b, 60) < 0.05 ? "differs" : "not_shown");
 }
 
 TEST_F(Comparaison, ReportComparesTwoLogsAsTheSweepComparesTheirSettings) {
@@ -89,7 +89,7 @@ TEST_F(Comparaison, ReportComparesTwoLogsAsTheSweepComparesTheirSettings) {
       journaux.push_back(f.path());
   std::sort(journaux.begin(), journaux.end());
   ASSERT_EQ(journaux.size(), 2u);
-  const Essais::Issue r = Essais::lance(
+  const Soutien::Issue r = Soutien::lance(
       report, {"--compare", journaux[0], journaux[1], "--csv", "r.csv"}, dossier_->chemin());
   ASSERT_EQ(r.statut, 0) << r.erreur;
   const auto m = lignes_csv(dossier_->lit("r.csv"));
@@ -99,9 +99,10 @@ TEST_F(Comparaison, ReportComparesTwoLogsAsTheSweepComparesTheirSettings) {
   EXPECT_EQ(base.at(1), "30");
   EXPECT_EQ(base.at(4), "baseline");
   EXPECT_NEAR(std::stod(autre.at(7)),
-              Main::fisher_bilateral(std::stoi(autre.at(2)), 30, std::stoi(base.at(2)), 30), 1e-15);
+              Rapport::fisher_bilateral(std::stoi(autre.at(2)), 30, std::stoi(base.at(2)), 30),
+              1e-15);
   // A folder of logs pools them: the whole logs/ folder against one log.
-  const Essais::Issue d = Essais::lance(
+  const Soutien::Issue d = Soutien::lance(
       report, {"--compare", journaux[0], (dossier_->chemin() / "etude.runs" / "logs").string()},
       dossier_->chemin());
   ASSERT_EQ(d.statut, 2) << "a folder pooling two settings must be refused: " << d.sortie;
@@ -111,12 +112,12 @@ TEST_F(Comparaison, ReportComparesTwoLogsAsTheSweepComparesTheirSettings) {
 TEST_F(Comparaison, RefusalsNameWhatIsWrong) {
   ASSERT_TRUE(dossier_);
   dossier_->ecrit("vide/lisez-moi.txt", "no log here\n");
-  struct cas {
+  struct Cas {
     std::string executable;
     std::vector<std::string> arguments;
     std::string message;
   };
-  const std::vector<cas> table{
+  const std::vector<Cas> table{
       {sweep,
        {"compare", "etude.sweep", "--baseline", "pgms=7"},
        "no such setting in the sweep (its settings: pgms=6, pgms=40)"},
@@ -130,9 +131,9 @@ TEST_F(Comparaison, RefusalsNameWhatIsWrong) {
        "--plot and --html are for one set of runs"},
       {report, {"--compare", "vide", "vide"}, "holds no log (*.jsonl)"},
   };
-  for (const cas& c : table) {
+  for (const Cas& c : table) {
     SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
-    const Essais::Issue r = Essais::lance(c.executable, c.arguments, dossier_->chemin());
+    const Soutien::Issue r = Soutien::lance(c.executable, c.arguments, dossier_->chemin());
     EXPECT_EQ(r.statut, 2);
     EXPECT_NE(r.erreur.find(c.message), std::string::npos) << r.erreur;
     EXPECT_EQ(r.sortie, "");

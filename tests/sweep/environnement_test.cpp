@@ -17,14 +17,14 @@ TEST(SweepEnvironment, WithNothingBesideItTheBuildsProgramsAndTheCompiledInScrip
   ASSERT_FALSE(ec);
   ASSERT_FALSE(std::filesystem::exists(soi.parent_path() / "longemur"));
   ASSERT_FALSE(std::filesystem::exists(soi.parent_path() / "longemur-sweep"));
-  const Main::environnement env =
-      Main::environnement_installe("/build/longemur", "/build/longemur-sweep", "/opt/parallel");
+  const Balayage::Environnement env =
+      Balayage::environnement_installe("/build/longemur", "/build/longemur-sweep", "/opt/parallel");
   EXPECT_EQ(env.longemur, "/build/longemur");
   EXPECT_EQ(env.balayage, "/build/longemur-sweep");
   EXPECT_EQ(env.parallel, "/opt/parallel");
-  EXPECT_EQ(env.python, Main::interprete_python());
+  EXPECT_EQ(env.python, Commun::interprete_python());
   EXPECT_TRUE(std::filesystem::path(env.python).is_absolute()) << env.python;
-  EXPECT_EQ(env.script, Main::script_figure());
+  EXPECT_EQ(env.script, Balayage::script_figure());
   // The figure script's own text, whole.
   std::ifstream source(std::string(LONGEMUR_SOURCE_DIR) + "/sweep/longemur_sweep_plot.py",
                        std::ios::binary);

@@ -36,9 +36,9 @@ long long nombre(const std::string& etiquette) {
 }
 
 TEST(SweepFigure, TheEffortAxisHasRoundTicksBetweenNeighbouringEfforts) {
-  Essais::RepertoireTemporaire dossier;
-  if (Essais::lance(std::string(Main::interprete_python()), {"-I", "-c", "import matplotlib"},
-                    dossier.chemin())
+  Soutien::RepertoireTemporaire dossier;
+  if (Soutien::lance(std::string(Commun::interprete_python()), {"-I", "-c", "import matplotlib"},
+                     dossier.chemin())
           .statut != 0)
     GTEST_SKIP() << "python3-matplotlib is not installed: the figure cannot be drawn here";
   struct Cas {
@@ -53,18 +53,18 @@ TEST(SweepFigure, TheEffortAxisHasRoundTicksBetweenNeighbouringEfforts) {
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
-    const Essais::Issue r =
-        Essais::lance(std::string(Main::interprete_python()), {"-I", script, "figure.svg"},
-                      dossier.chemin(), donnees(c.efforts));
+    const Soutien::Issue r =
+        Soutien::lance(std::string(Commun::interprete_python()), {"-I", script, "figure.svg"},
+                       dossier.chemin(), donnees(c.efforts));
     ASSERT_EQ(r.statut, 0) << r.erreur;
-    const Essais::Document d = Essais::lit_xml(dossier.lit("figure.svg"));
+    const Soutien::Document d = Soutien::lit_xml(dossier.lit("figure.svg"));
     ASSERT_TRUE(d) << d.erreurs;
     // The lower panel's y axis (the fourth axis): its tick labels.
     std::vector<long long> graduations;
-    for (const xmlNode* n : Essais::selectionne(
+    for (const xmlNode* n : Soutien::selectionne(
              d, "//svg:g[@id='matplotlib.axis_4']/svg:g[starts-with(@id, 'ytick')]//svg:text")) {
-      graduations.push_back(nombre(Essais::texte(n)));
-      EXPECT_GT(graduations.back(), 0) << Essais::texte(n);
+      graduations.push_back(nombre(Soutien::texte(n)));
+      EXPECT_GT(graduations.back(), 0) << Soutien::texte(n);
     }
     EXPECT_GE(graduations.size(), 3U);
     EXPECT_LE(graduations.size(), 10U);

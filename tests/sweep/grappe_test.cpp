@@ -15,7 +15,7 @@ namespace {
 TEST(Repartition, EveryJobOnceTaskTRunningTTPlusNAndSoOn) {
   std::vector<int> a_faire(2500);
   std::iota(a_faire.begin(), a_faire.end(), 0);
-  const auto taches = Main::repartition(a_faire, 1000);
+  const auto taches = Balayage::repartition(a_faire, 1000);
   ASSERT_EQ(taches.size(), 1000u);
   std::multiset<int> vues;
   for (std::size_t t = 0; t < taches.size(); ++t) {
@@ -27,9 +27,9 @@ TEST(Repartition, EveryJobOnceTaskTRunningTTPlusNAndSoOn) {
   EXPECT_EQ(vues, std::multiset<int>(a_faire.begin(), a_faire.end()));
   // Fewer jobs left than tasks: one task each, in the order given.
   const std::vector<int> reste = {3, 17, 40};
-  EXPECT_EQ(Main::repartition(reste, 1000), (std::vector<std::vector<int>>{{3}, {17}, {40}}));
-  EXPECT_EQ(Main::repartition(reste, 2), (std::vector<std::vector<int>>{{3, 40}, {17}}));
-  EXPECT_EQ(Main::repartition(reste, 1), (std::vector<std::vector<int>>{{3, 17, 40}}));
+  EXPECT_EQ(Balayage::repartition(reste, 1000), (std::vector<std::vector<int>>{{3}, {17}, {40}}));
+  EXPECT_EQ(Balayage::repartition(reste, 2), (std::vector<std::vector<int>>{{3, 40}, {17}}));
+  EXPECT_EQ(Balayage::repartition(reste, 1), (std::vector<std::vector<int>>{{3, 17, 40}}));
 }
 
 TEST(DirectiveSbatch, ReadBackAsSbatchReadsItEveryValueIsUnchanged) {
@@ -50,16 +50,16 @@ TEST(DirectiveSbatch, ReadBackAsSbatchReadsItEveryValueIsUnchanged) {
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.option);
-    const std::string l = Main::directive_sbatch(c.option);
+    const std::string l = Balayage::directive_sbatch(c.option);
     EXPECT_EQ(l, c.ligne) << c.option;
     ASSERT_TRUE(l.starts_with("#SBATCH "));
-    EXPECT_EQ(Main::lit_directive_sbatch(l.substr(8)), std::vector<std::string>{c.option}) << l;
+    EXPECT_EQ(Balayage::lit_directive_sbatch(l.substr(8)), std::vector<std::string>{c.option}) << l;
   }
   // sbatch's reading itself: words, quotes of both kinds, escapes, comments.
-  EXPECT_EQ(Main::lit_directive_sbatch("  -p short  'a b'\"c\"d\\ e # x y"),
+  EXPECT_EQ(Balayage::lit_directive_sbatch("  -p short  'a b'\"c\"d\\ e # x y"),
             (std::vector<std::string>{"-p", "short", "a bcd e"}));
-  EXPECT_EQ(Main::lit_directive_sbatch("--x=1#comment"), std::vector<std::string>{"--x=1"});
-  EXPECT_THROW(Main::lit_directive_sbatch("\"--comment=open"), Main::ErreurBalayage);
+  EXPECT_EQ(Balayage::lit_directive_sbatch("--x=1#comment"), std::vector<std::string>{"--x=1"});
+  EXPECT_THROW(Balayage::lit_directive_sbatch("\"--comment=open"), Balayage::ErreurBalayage);
 }
 
 TEST(DirectiveSbatch, RefusesWhatWouldBreakTheScriptOrItsArray) {
@@ -75,19 +75,19 @@ TEST(DirectiveSbatch, RefusesWhatWouldBreakTheScriptOrItsArray) {
                                              "--arr=0-3",
                                              "-a0-3"};
   for (const std::string& o : refusees)
-    EXPECT_THROW(Main::exige_option_sbatch(o), Main::ErreurOptions) << o;
-  EXPECT_THROW_MSG(Main::exige_option_sbatch("--comment=a\nb"), Main::ErreurOptions,
+    EXPECT_THROW(Balayage::exige_option_sbatch(o), Commun::ErreurOptions) << o;
+  EXPECT_THROW_MSG(Balayage::exige_option_sbatch("--comment=a\nb"), Commun::ErreurOptions,
                    "--sbatch '--comment=a\\x0ab': a control character (a line feed, say) would "
                    "break the script");
   for (const char* o : {"--partition=short", "-pshort", "--comment=a b \"c\" $d", "--account=x",
                         "--mem=4G", "--comment=tab\there"})
-    EXPECT_NO_THROW(Main::exige_option_sbatch(o)) << o;
+    EXPECT_NO_THROW(Balayage::exige_option_sbatch(o)) << o;
   const std::vector<std::string> sans = {"--partition=short", "--membre=x"};
   const std::vector<std::string> avec = {"--partition=short", "--mem-per-cpu=2G"};
-  EXPECT_FALSE(Main::fixe_memoire(sans));
-  EXPECT_TRUE(Main::fixe_memoire(avec));
-  EXPECT_TRUE(Main::fixe_memoire(std::vector<std::string>{"--mem=100"}));
-  EXPECT_GE(Main::memoire_tache_mio(), 3072);
+  EXPECT_FALSE(Balayage::fixe_memoire(sans));
+  EXPECT_TRUE(Balayage::fixe_memoire(avec));
+  EXPECT_TRUE(Balayage::fixe_memoire(std::vector<std::string>{"--mem=100"}));
+  EXPECT_GE(Balayage::memoire_tache_mio(), 3072);
 }
 
 }  // namespace

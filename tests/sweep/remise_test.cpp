@@ -22,7 +22,7 @@
 #include "sweep/liste_taches.hpp"
 #include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
-#include "tests/sweep/essais_balayage.hpp"
+#include "tests/sweep/soutien_balayage.hpp"
 
 namespace {
 
@@ -51,29 +51,29 @@ class Tenu {
 class Remise : public testing::Test {
  protected:
   Remise() {
-    dir.ecrit("configuration", EssaisBalayage::configuration(4));
+    dir.ecrit("configuration", SoutienBalayage::configuration(4));
     dir.ecrit("etude.sweep", etude);
   }
   // Every run is bounded: a FIFO must never make one hang.
-  Essais::Issue lance(const std::vector<std::string>& arguments) {
-    Essais::SortieEnfant s;
+  Soutien::Issue lance(const std::vector<std::string>& arguments) {
+    Soutien::SortieEnfant s;
     s.delai_secondes = 30;
-    const Essais::Issue r = Essais::lance_avec(sweep, arguments, dir.chemin(), s);
+    const Soutien::Issue r = Soutien::lance_avec(sweep, arguments, dir.chemin(), s);
     EXPECT_FALSE(r.expire) << arguments[0];
     return r;
   }
-  Main::plan plan(const std::filesystem::path& dossier) {
-    return Main::planifie(Main::lire_balayage(dir.chemin() / "etude.sweep"), bin + "/longemur",
-                          dossier);
+  Balayage::Plan plan(const std::filesystem::path& dossier) {
+    return Balayage::planifie(Balayage::lire_balayage(dir.chemin() / "etude.sweep"),
+                              bin + "/longemur", dossier);
   }
   bool marque() const { return std::filesystem::exists(dir.chemin() / "marqueur"); }
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
 };
 
 // A folder name, a configuration reached through a link, and a sweep file
 // name, each holding a line feed and a command: refused, nothing runs.
 TEST_F(Remise, ALineFeedInAPathRunsNothing) {
-  dir.ecrit("c\ntouch marqueur #.cfg", EssaisBalayage::configuration(4));
+  dir.ecrit("c\ntouch marqueur #.cfg", SoutienBalayage::configuration(4));
   std::filesystem::create_symlink(dir.chemin() / "c\ntouch marqueur #.cfg", dir.chemin() / "lien");
   dir.ecrit("lien.sweep", "config: lien\npgms: 20\n");
   dir.ecrit("x\ntouch marqueur\n.sweep", etude);
@@ -101,7 +101,7 @@ TEST_F(Remise, ALineFeedInAPathRunsNothing) {
       SCOPED_TRACE(commande);
       std::vector<std::string> a = {commande};
       a.insert(a.end(), c.arguments.begin(), c.arguments.end());
-      const Essais::Issue r = lance(a);
+      const Soutien::Issue r = lance(a);
       EXPECT_EQ(r.statut, 2) << commande << " " << c.message;
       EXPECT_NE(r.erreur.find(c.message), std::string::npos) << r.erreur;
       EXPECT_EQ(r.erreur.find('\n'), r.erreur.size() - 1) << r.erreur;
@@ -116,32 +116,32 @@ TEST_F(Remise, ALineFeedInAPathRunsNothing) {
 // two give the same table.
 TEST_F(Remise, AnyOtherCharacterIsHandedOutUnchanged) {
   const std::string nom = "d 1'$(touch marqueur)\"%A`id`";
-  const Essais::Issue run = lance({"run", "etude.sweep", "--dir", nom + "p", "--slots", "2"});
-  ASSERT_EQ(run.statut, 0) << run.erreur;
-  EXPECT_NE(run.erreur.find("2 done, 0 running, 0 left"), std::string::npos) << run.erreur;
-  const Essais::Issue slurm = lance({"slurm", "etude.sweep", "--dir", nom + "s"});
+  const Soutien::Issue course = lance({"run", "etude.sweep", "--dir", nom + "p", "--slots", "2"});
+  ASSERT_EQ(course.statut, 0) << course.erreur;
+  EXPECT_NE(course.erreur.find("2 done, 0 running, 0 left"), std::string::npos) << course.erreur;
+  const Soutien::Issue slurm = lance({"slurm", "etude.sweep", "--dir", nom + "s"});
   ASSERT_EQ(slurm.statut, 0) << slurm.erreur;
   const std::filesystem::path script = dir.chemin() / (nom + "s") / "sweep.sbatch";
   EXPECT_EQ(slurm.sortie, script.string() + "\n");
   // bash reads it back; Slurm's own output is left where it is submitted.
-  const Essais::Issue syntaxe = Essais::lance("/bin/bash", {"-n", script.string()}, dir.chemin());
+  const Soutien::Issue syntaxe = Soutien::lance("/bin/bash", {"-n", script.string()}, dir.chemin());
   EXPECT_EQ(syntaxe.statut, 0) << syntaxe.erreur;
-  const std::string texte = Essais::lit_fichier(script);
+  const std::string texte = Soutien::lit_fichier(script);
   EXPECT_EQ(texte.find("#SBATCH --output"), std::string::npos) << texte;
   for (int i = 0; i < 2; ++i) {
-    const Essais::Issue r = Essais::lance(
+    const Soutien::Issue r = Soutien::lance(
         "/usr/bin/env", {"SLURM_ARRAY_TASK_ID=" + std::to_string(i), "bash", script.string()},
         dir.chemin());
     EXPECT_EQ(r.statut, 0) << r.erreur;
   }
-  const Essais::Issue p = lance({"table", "etude.sweep", "--dir", nom + "p", "--csv", "p.csv"});
-  const Essais::Issue s = lance({"table", "etude.sweep", "--dir", nom + "s", "--csv", "s.csv"});
+  const Soutien::Issue p = lance({"table", "etude.sweep", "--dir", nom + "p", "--csv", "p.csv"});
+  const Soutien::Issue s = lance({"table", "etude.sweep", "--dir", nom + "s", "--csv", "s.csv"});
   ASSERT_EQ(p.statut, 0);
   ASSERT_EQ(s.statut, 0);
   EXPECT_EQ(lance({"status", "etude.sweep", "--dir", nom + "s"}).sortie,
             "2 done, 0 running, 0 left (2 jobs)\n");
-  EXPECT_EQ(EssaisBalayage::sans_temps(dir.lit("p.csv")),
-            EssaisBalayage::sans_temps(dir.lit("s.csv")));
+  EXPECT_EQ(SoutienBalayage::sans_temps(dir.lit("p.csv")),
+            SoutienBalayage::sans_temps(dir.lit("s.csv")));
   EXPECT_FALSE(marque());
 }
 
@@ -174,14 +174,14 @@ TEST_F(Remise, OnlyAFolderOfTheUsersOwn) {
                        Cas{"lien", "a symbolic link, not a folder"}})
     for (const std::string commande : {"run", "slurm"}) {
       SCOPED_TRACE(commande + " --dir " + c.dossier);
-      const Essais::Issue r = lance({commande, "etude.sweep", "--dir", c.dossier});
+      const Soutien::Issue r = lance({commande, "etude.sweep", "--dir", c.dossier});
       EXPECT_EQ(r.statut, 2) << c.dossier;
       EXPECT_NE(r.erreur.find((dir.chemin() / c.dossier).string() + ": " + c.message),
                 std::string::npos)
           << r.erreur;
       EXPECT_FALSE(std::filesystem::exists(dir.chemin() / c.dossier / "jobs.txt")) << c.dossier;
       // job refuses it as well.
-      const Essais::Issue j = lance({"job", c.dossier, "0"});
+      const Soutien::Issue j = lance({"job", c.dossier, "0"});
       EXPECT_EQ(j.statut, 2) << c.dossier;
       EXPECT_NE(j.erreur.find(c.message), std::string::npos) << j.erreur;
     }
@@ -200,14 +200,14 @@ TEST_F(Remise, AFolderPlantedByAnotherUserIsRefused) {
   std::filesystem::permissions(d, std::filesystem::perms::all);
   for (const std::string commande : {"run", "slurm"}) {
     SCOPED_TRACE(commande);
-    const Essais::Issue r = lance({commande, "etude.sweep"});
+    const Soutien::Issue r = lance({commande, "etude.sweep"});
     EXPECT_EQ(r.statut, 2);
     EXPECT_NE(r.erreur.find(d.string() + ": a folder of another user (uid 65534)"),
               std::string::npos)
         << r.erreur;
   }
   std::filesystem::permissions(d, std::filesystem::perms::owner_all);
-  const Essais::Issue j = lance({"job", d.string(), "0"});
+  const Soutien::Issue j = lance({"job", d.string(), "0"});
   EXPECT_EQ(j.statut, 2);
   EXPECT_NE(j.erreur.find("a folder of another user"), std::string::npos) << j.erreur;
   EXPECT_TRUE(std::filesystem::is_fifo(d / "jobs.txt"));
@@ -218,7 +218,7 @@ TEST_F(Remise, AFolderPlantedByAnotherUserIsRefused) {
 // (the file it points to stays as it was) nor replaced (it stays a link); the
 // sweep says which.
 TEST_F(Remise, APlantedLinkIsNeitherFollowedNorReplaced) {
-  const Main::plan p0 = plan(dir.chemin() / "x");
+  const Balayage::Plan p0 = plan(dir.chemin() / "x");
   const std::string sortie = "logs/" + p0.taches[0].sortie.filename().string();
   const std::string journal = "logs/" + p0.taches[0].journal.filename().string();
   struct Cas {
@@ -247,7 +247,7 @@ TEST_F(Remise, APlantedLinkIsNeitherFollowedNorReplaced) {
     std::filesystem::create_directories(d / "logs");
     std::filesystem::permissions(d, std::filesystem::perms::owner_all);
     std::filesystem::create_symlink(victime, d / c.fichier);
-    const Essais::Issue r = lance({c.commande, "etude.sweep", "--dir", nom});
+    const Soutien::Issue r = lance({c.commande, "etude.sweep", "--dir", nom});
     EXPECT_EQ(r.statut, c.statut) << c.fichier << "\n" << r.erreur;
     EXPECT_NE(r.erreur.find(c.message), std::string::npos) << c.fichier << "\n" << r.erreur;
     EXPECT_EQ(dir.lit("victime"), "intact\n") << c.fichier;
@@ -261,24 +261,24 @@ TEST_F(Remise, AFifoHangsNothing) {
   const std::filesystem::path d = dir.chemin() / "etude.runs";
   std::filesystem::create_directories(d / "logs");
   std::filesystem::permissions(d, std::filesystem::perms::owner_all);
-  const Main::plan p = plan(d);
+  const Balayage::Plan p = plan(d);
   ASSERT_EQ(::mkfifo((d / ".lock").c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo(p.taches[1].journal.c_str(), 0600), 0);
   ASSERT_EQ(::mkfifo(p.taches[1].sortie.c_str(), 0600), 0);
-  const Essais::Issue status = lance({"status", "etude.sweep"});
+  const Soutien::Issue status = lance({"status", "etude.sweep"});
   EXPECT_EQ(status.statut, 0) << status.erreur;
   EXPECT_EQ(status.sortie, "0 done, 0 running, 2 left (2 jobs)\n");
-  const Essais::Issue jobs = lance({"jobs", "etude.sweep"});
+  const Soutien::Issue jobs = lance({"jobs", "etude.sweep"});
   EXPECT_EQ(jobs.statut, 0) << jobs.erreur;
   EXPECT_NE(jobs.sortie.find("1 to-run "), std::string::npos) << jobs.sortie;
   EXPECT_EQ(lance({"table", "etude.sweep"}).statut, 0);
-  const Essais::Issue run = lance({"run", "etude.sweep"});
-  EXPECT_EQ(run.statut, 2);
-  EXPECT_NE(run.erreur.find(".lock: the sweep's lock is not a regular file (remove it)"),
+  const Soutien::Issue course = lance({"run", "etude.sweep"});
+  EXPECT_EQ(course.statut, 2);
+  EXPECT_NE(course.erreur.find(".lock: the sweep's lock is not a regular file (remove it)"),
             std::string::npos)
-      << run.erreur;
+      << course.erreur;
   std::filesystem::remove(d / ".lock");
-  const Essais::Issue encore = lance({"run", "etude.sweep"});
+  const Soutien::Issue encore = lance({"run", "etude.sweep"});
   EXPECT_EQ(encore.statut, 1) << encore.erreur;
   EXPECT_NE(encore.erreur.find("job 1: its output " + p.taches[1].sortie.string() +
                                " is not a regular file of this user"),
@@ -293,40 +293,40 @@ TEST_F(Remise, AFifoHangsNothing) {
 TEST_F(Remise, AJobRunningElsewhereIsLeftToIt) {
   ASSERT_EQ(lance({"slurm", "etude.sweep"}).statut, 0);
   const std::filesystem::path d = dir.chemin() / "etude.runs";
-  const Main::plan p = plan(d);
+  const Balayage::Plan p = plan(d);
   {
     const Tenu tache(p.taches[1].sortie);
     EXPECT_EQ(lance({"status", "etude.sweep"}).sortie, "0 done, 1 running, 1 left (2 jobs)\n");
-    const Essais::Issue deux = lance({"job", d.string(), "1"});
+    const Soutien::Issue deux = lance({"job", d.string(), "1"});
     EXPECT_EQ(deux.statut, 2);
     EXPECT_NE(deux.erreur.find("job 1: running in another process"), std::string::npos)
         << deux.erreur;
-    const Essais::Issue slurm = lance({"slurm", "etude.sweep"});
+    const Soutien::Issue slurm = lance({"slurm", "etude.sweep"});
     EXPECT_EQ(slurm.statut, 0) << slurm.erreur;
     EXPECT_NE(slurm.erreur.find("1 of 2 jobs in the array (1 running elsewhere left out)"),
               std::string::npos)
         << slurm.erreur;
-    EXPECT_NE(Essais::lit_fichier(d / "sweep.sbatch").find("\n#SBATCH --array=0\n"),
+    EXPECT_NE(Soutien::lit_fichier(d / "sweep.sbatch").find("\n#SBATCH --array=0\n"),
               std::string::npos);
-    const Essais::Issue run = lance({"run", "etude.sweep"});
-    EXPECT_EQ(run.statut, 0) << run.erreur;
-    EXPECT_NE(run.erreur.find("2 jobs, 0 already done, 1 to run, 1 running in another process"),
+    const Soutien::Issue course = lance({"run", "etude.sweep"});
+    EXPECT_EQ(course.statut, 0) << course.erreur;
+    EXPECT_NE(course.erreur.find("2 jobs, 0 already done, 1 to run, 1 running in another process"),
               std::string::npos)
-        << run.erreur;
+        << course.erreur;
   }
   {
     const Tenu verrou(d / ".lock");
-    const Essais::Issue slurm = lance({"slurm", "etude.sweep"});
+    const Soutien::Issue slurm = lance({"slurm", "etude.sweep"});
     EXPECT_EQ(slurm.statut, 2);
     EXPECT_NE(slurm.erreur.find("another sweep is running its jobs there"), std::string::npos)
         << slurm.erreur;
   }
   // By hand, with the list that slurm wrote: job 1 runs; run again, it is left as it is.
-  const Essais::Issue un = lance({"job", d.string(), "1"});
+  const Soutien::Issue un = lance({"job", d.string(), "1"});
   EXPECT_EQ(un.statut, 0) << un.erreur;
-  EXPECT_EQ(Main::etat(p.taches[1]), Main::etat_tache::Finie);
+  EXPECT_EQ(Balayage::etat(p.taches[1]), Balayage::EtatTache::Finie);
   const auto heure = std::filesystem::last_write_time(p.taches[1].journal);
-  const Essais::Issue encore = lance({"job", "etude.runs", "1"});
+  const Soutien::Issue encore = lance({"job", "etude.runs", "1"});
   EXPECT_EQ(encore.statut, 0);
   EXPECT_NE(encore.erreur.find("job 1: done already"), std::string::npos) << encore.erreur;
   EXPECT_EQ(std::filesystem::last_write_time(p.taches[1].journal), heure);
@@ -335,35 +335,35 @@ TEST_F(Remise, AJobRunningElsewhereIsLeftToIt) {
 
 // job started in the background, with nothing on its standard streams.
 pid_t demarre_job(const std::filesystem::path& dossier, const std::string& numero) {
-  return Essais::demarre({sweep, "job", dossier.string(), numero});
+  return Soutien::demarre({sweep, "job", dossier.string(), numero});
 }
 
 // Waits at most ten seconds for voulu() to hold.
 bool attend(const std::function<bool()>& voulu) {
-  return Essais::attend(voulu, std::chrono::seconds(10));
+  return Soutien::attend(voulu, std::chrono::seconds(10));
 }
 
 // Stopped or killed, job leaves no batch behind: the batch gets the signal,
 // or dies with it, and the job's lock is free at once.
 TEST_F(Remise, AStoppedJobLeavesNoBatchRunning) {
   dir.ecrit("salle/configuration",
-            Essais::lit_fichier(std::string(LONGEMUR_EXAMPLES) + "/salle10/configuration"));
+            Soutien::lit_fichier(std::string(LONGEMUR_EXAMPLES) + "/salle10/configuration"));
   dir.ecrit("lent.sweep", "config: salle/configuration\nbatches: 3\ngenerations: 10000\n");
   ASSERT_EQ(lance({"slurm", "lent.sweep"}).statut, 0);
   const std::filesystem::path d = dir.chemin() / "lent.runs";
-  const Main::plan p =
-      Main::planifie(Main::lire_balayage(dir.chemin() / "lent.sweep"), bin + "/longemur", d);
+  const Balayage::Plan p = Balayage::planifie(Balayage::lire_balayage(dir.chemin() / "lent.sweep"),
+                                              bin + "/longemur", d);
   const int signaux[] = {SIGTERM, SIGINT, SIGKILL};
   for (std::size_t k = 0; k < 3; ++k) {
     const int s = signaux[k];
-    const Main::tache& t = p.taches[k];
+    const Balayage::Tache& t = p.taches[k];
     const pid_t pid = demarre_job(d, std::to_string(t.numero));
     ASSERT_GT(pid, 0);
     // The batch has started once its log holds a generation.
     ASSERT_TRUE(attend([&] {
-      return Essais::lit_si_present(t.journal).find("\"generation\"") != std::string::npos;
+      return Soutien::lit_si_present(t.journal).find("\"generation\"") != std::string::npos;
     })) << s;
-    EXPECT_TRUE(Main::en_cours(t));
+    EXPECT_TRUE(Balayage::en_cours(t));
     ::kill(pid, s);
     int statut = 0;
     ASSERT_TRUE(attend([&] { return ::waitpid(pid, &statut, WNOHANG) == pid; })) << s;
@@ -373,8 +373,8 @@ TEST_F(Remise, AStoppedJobLeavesNoBatchRunning) {
       ASSERT_TRUE(WIFEXITED(statut)) << s;
       EXPECT_EQ(WEXITSTATUS(statut), 128 + s);
     }
-    EXPECT_TRUE(attend([&] { return !Main::en_cours(t); })) << s;
-    EXPECT_NE(Main::etat(t), Main::etat_tache::Finie);
+    EXPECT_TRUE(attend([&] { return !Balayage::en_cours(t); })) << s;
+    EXPECT_NE(Balayage::etat(t), Balayage::EtatTache::Finie);
   }
 }
 
@@ -383,7 +383,7 @@ TEST_F(Remise, AStoppedJobLeavesNoBatchRunning) {
 // sweep run through at once.
 TEST_F(Remise, AStoppedJobIsContinuedAndTheTableIsTheUninterruptedOnes) {
   dir.ecrit("salle/configuration",
-            Essais::lit_fichier(std::string(LONGEMUR_EXAMPLES) + "/salle10/configuration"));
+            Soutien::lit_fichier(std::string(LONGEMUR_EXAMPLES) + "/salle10/configuration"));
   const std::string etude_lente =
       "config: salle/configuration\nbatches: 2\nseed: 9\npgms: 300\ngenerations: 30\n";
   dir.ecrit("a.sweep", etude_lente);
@@ -394,41 +394,41 @@ TEST_F(Remise, AStoppedJobIsContinuedAndTheTableIsTheUninterruptedOnes) {
     dir.ecrit(nom + ".sweep", etude_lente);
     ASSERT_EQ(lance({"slurm", nom + ".sweep"}).statut, 0);
     const std::filesystem::path d = dir.chemin() / (nom + ".runs");
-    const Main::plan p =
-        Main::planifie(Main::lire_balayage(dir.chemin() / (nom + ".sweep")), bin + "/longemur", d);
-    const Main::tache& t = p.taches[0];
+    const Balayage::Plan p = Balayage::planifie(
+        Balayage::lire_balayage(dir.chemin() / (nom + ".sweep")), bin + "/longemur", d);
+    const Balayage::Tache& t = p.taches[0];
     const pid_t pid = demarre_job(d, "0");
     ASSERT_GT(pid, 0);
     // Stopped once a few of its runs are done.
     ASSERT_TRUE(attend([&] {
-      const std::string j = Essais::lit_si_present(t.journal);
+      const std::string j = Soutien::lit_si_present(t.journal);
       return j.find("\"run\":3,\"seed\"") != std::string::npos &&
              j.find("\"record\":\"run\",\"run\":2") != std::string::npos;
     })) << s;
     ::kill(pid, s);
     int statut = 0;
     ASSERT_TRUE(attend([&] { return ::waitpid(pid, &statut, WNOHANG) == pid; })) << s;
-    ASSERT_TRUE(attend([&] { return !Main::en_cours(t); })) << s;
-    ASSERT_NE(Main::etat(t), Main::etat_tache::Finie) << s;
+    ASSERT_TRUE(attend([&] { return !Balayage::en_cours(t); })) << s;
+    ASSERT_NE(Balayage::etat(t), Balayage::EtatTache::Finie) << s;
     // Its first runs, to the microseconds of their timings.
-    const std::string j = Essais::lit_fichier(t.journal);
+    const std::string j = Soutien::lit_fichier(t.journal);
     const std::string debut = j.substr(0, j.find('\n', j.find("\"record\":\"run\",\"run\":2")));
-    EXPECT_TRUE(Main::reprenable(t)) << s;
-    const Essais::Issue r = lance({"run", nom + ".sweep"});
+    EXPECT_TRUE(Balayage::reprenable(t)) << s;
+    const Soutien::Issue r = lance({"run", nom + ".sweep"});
     EXPECT_EQ(r.statut, 0) << r.erreur;
     // Continued: the log still holds the first attempt's runs.
-    EXPECT_TRUE(Essais::lit_fichier(t.journal).starts_with(debut)) << s;
-    EXPECT_EQ(Main::etat(t), Main::etat_tache::Finie) << s;
+    EXPECT_TRUE(Soutien::lit_fichier(t.journal).starts_with(debut)) << s;
+    EXPECT_EQ(Balayage::etat(t), Balayage::EtatTache::Finie) << s;
     ASSERT_EQ(lance({"table", nom + ".sweep", "--csv", nom + ".csv"}).statut, 0);
-    EXPECT_EQ(EssaisBalayage::sans_temps(Essais::lit_fichier(dir.chemin() / (nom + ".csv"))),
-              EssaisBalayage::sans_temps(Essais::lit_fichier(dir.chemin() / "a.csv")))
+    EXPECT_EQ(SoutienBalayage::sans_temps(Soutien::lit_fichier(dir.chemin() / (nom + ".csv"))),
+              SoutienBalayage::sans_temps(Soutien::lit_fichier(dir.chemin() / "a.csv")))
         << s;
     // Each job's text output is the uninterrupted batch's.
-    const Main::plan pa = Main::planifie(Main::lire_balayage(dir.chemin() / "a.sweep"),
-                                         bin + "/longemur", dir.chemin() / "a.runs");
+    const Balayage::Plan pa = Balayage::planifie(Balayage::lire_balayage(dir.chemin() / "a.sweep"),
+                                                 bin + "/longemur", dir.chemin() / "a.runs");
     for (std::size_t k = 0; k < p.taches.size(); ++k)
-      EXPECT_TRUE(Essais::lit_fichier(p.taches[k].sortie) ==
-                  Essais::lit_fichier(pa.taches[k].sortie))
+      EXPECT_TRUE(Soutien::lit_fichier(p.taches[k].sortie) ==
+                  Soutien::lit_fichier(pa.taches[k].sortie))
           << s << ", job " << k;
   }
 }
@@ -438,7 +438,7 @@ TEST_F(Remise, AStoppedJobIsContinuedAndTheTableIsTheUninterruptedOnes) {
 // next submission of the same task continues it.
 TEST_F(Remise, ASlurmTaskSentTermStopsItsJobAndTheNextOneContinuesIt) {
   dir.ecrit("salle/configuration",
-            Essais::lit_fichier(std::string(LONGEMUR_EXAMPLES) + "/salle10/configuration"));
+            Soutien::lit_fichier(std::string(LONGEMUR_EXAMPLES) + "/salle10/configuration"));
   const std::string etude_lente =
       "config: salle/configuration\nbatches: 1\nseed: 9\npgms: 300\ngenerations: 30\n";
   dir.ecrit("a.sweep", etude_lente);
@@ -446,22 +446,22 @@ TEST_F(Remise, ASlurmTaskSentTermStopsItsJobAndTheNextOneContinuesIt) {
   dir.ecrit("s.sweep", etude_lente);
   ASSERT_EQ(lance({"slurm", "s.sweep"}).statut, 0);
   const std::filesystem::path d = dir.chemin() / "s.runs";
-  const Main::plan p =
-      Main::planifie(Main::lire_balayage(dir.chemin() / "s.sweep"), bin + "/longemur", d);
-  const Main::plan pa = Main::planifie(Main::lire_balayage(dir.chemin() / "a.sweep"),
-                                       bin + "/longemur", dir.chemin() / "a.runs");
-  const Main::tache& t = p.taches[0];
+  const Balayage::Plan p =
+      Balayage::planifie(Balayage::lire_balayage(dir.chemin() / "s.sweep"), bin + "/longemur", d);
+  const Balayage::Plan pa = Balayage::planifie(Balayage::lire_balayage(dir.chemin() / "a.sweep"),
+                                               bin + "/longemur", dir.chemin() / "a.runs");
+  const Balayage::Tache& t = p.taches[0];
   const auto tache_slurm = [&] {
-    return Essais::demarre({"/bin/bash", (d / "sweep.sbatch").string()}, std::nullopt,
-                           {"SLURM_ARRAY_TASK_ID=0"});
+    return Soutien::demarre({"/bin/bash", (d / "sweep.sbatch").string()}, std::nullopt,
+                            {"SLURM_ARRAY_TASK_ID=0"});
   };
   const pid_t pid = tache_slurm();
   ASSERT_GT(pid, 0);
   ASSERT_TRUE(attend([&] {
-    return Essais::lit_si_present(t.journal).find("\"record\":\"run\",\"run\":2") !=
+    return Soutien::lit_si_present(t.journal).find("\"record\":\"run\",\"run\":2") !=
            std::string::npos;
   }));
-  const std::string j = Essais::lit_fichier(t.journal);
+  const std::string j = Soutien::lit_fichier(t.journal);
   const std::string debut = j.substr(0, j.find('\n', j.find("\"record\":\"run\",\"run\":2")));
   ::kill(pid, SIGTERM);
   int statut = 0;
@@ -470,12 +470,12 @@ TEST_F(Remise, ASlurmTaskSentTermStopsItsJobAndTheNextOneContinuesIt) {
   EXPECT_EQ(WEXITSTATUS(statut), 1);
   // The batch got the signal: its lock is free, its output ends on a whole
   // line, and it is not done.
-  EXPECT_TRUE(attend([&] { return !Main::en_cours(t); }));
-  EXPECT_NE(Main::etat(t), Main::etat_tache::Finie);
-  const std::string texte = Essais::lit_fichier(t.sortie);
+  EXPECT_TRUE(attend([&] { return !Balayage::en_cours(t); }));
+  EXPECT_NE(Balayage::etat(t), Balayage::EtatTache::Finie);
+  const std::string texte = Soutien::lit_fichier(t.sortie);
   ASSERT_FALSE(texte.empty());
   EXPECT_EQ(texte.back(), '\n');
-  EXPECT_TRUE(Essais::lit_fichier(pa.taches[0].sortie).starts_with(texte));
+  EXPECT_TRUE(Soutien::lit_fichier(pa.taches[0].sortie).starts_with(texte));
   // The next submission continues it.
   const pid_t suite = tache_slurm();
   ASSERT_GT(suite, 0);
@@ -486,9 +486,9 @@ TEST_F(Remise, ASlurmTaskSentTermStopsItsJobAndTheNextOneContinuesIt) {
   ASSERT_TRUE(fini);
   ASSERT_TRUE(WIFEXITED(statut));
   EXPECT_EQ(WEXITSTATUS(statut), 0);
-  EXPECT_EQ(Main::etat(t), Main::etat_tache::Finie);
-  EXPECT_TRUE(Essais::lit_fichier(t.journal).starts_with(debut));
-  EXPECT_TRUE(Essais::lit_fichier(t.sortie) == Essais::lit_fichier(pa.taches[0].sortie));
+  EXPECT_EQ(Balayage::etat(t), Balayage::EtatTache::Finie);
+  EXPECT_TRUE(Soutien::lit_fichier(t.journal).starts_with(debut));
+  EXPECT_TRUE(Soutien::lit_fichier(t.sortie) == Soutien::lit_fichier(pa.taches[0].sortie));
 }
 
 std::string hexa_fnv(const std::string& s) {
@@ -507,7 +507,7 @@ std::string hexa_fnv(const std::string& s) {
 TEST_F(Remise, AJobListReadBackIsChecked) {
   const std::filesystem::path d = dir.chemin() / "etude.runs";
   ASSERT_EQ(lance({"slurm", "etude.sweep"}).statut, 0);
-  const std::string liste = Essais::lit_fichier(d / "jobs.txt");
+  const std::string liste = Soutien::lit_fichier(d / "jobs.txt");
   const auto saut = liste.find('\n');
   const std::string entete = liste.substr(0, saut + 1), taches = liste.substr(saut + 1);
   std::vector<std::string> mots;
@@ -556,7 +556,7 @@ TEST_F(Remise, AJobListReadBackIsChecked) {
     { std::ofstream(d / "jobs.txt", std::ios::binary) << c.texte; }
     std::vector<std::string> a = {"job", d.string()};
     a.insert(a.end(), c.arguments.begin(), c.arguments.end());
-    const Essais::Issue r = lance(a);
+    const Soutien::Issue r = lance(a);
     EXPECT_EQ(r.statut, 2) << c.message;
     EXPECT_NE(r.erreur.find(c.message), std::string::npos) << r.erreur;
   }
@@ -564,9 +564,9 @@ TEST_F(Remise, AJobListReadBackIsChecked) {
   EXPECT_FALSE(marque());
   // Encoded fields come back byte for byte.
   for (const std::string f : {"plain", "a b", "100%", "\x7f\x80\xff", "new\nline"})
-    EXPECT_EQ(Main::decode_champ(Main::encode_champ(f)), f) << f;
+    EXPECT_EQ(Balayage::decode_champ(Balayage::encode_champ(f)), f) << f;
   for (const std::string f : {"a b", "%41", "%4", "%zz", "%e9", ""})
-    EXPECT_EQ(Main::decode_champ(f).has_value(), f.empty()) << f;
+    EXPECT_EQ(Balayage::decode_champ(f).has_value(), f.empty()) << f;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "sweep/balayage.hpp"
 #include "tests/support/fifo.hpp"
 #include "tests/support/processus.hpp"
-#include "tests/sweep/essais_balayage.hpp"
+#include "tests/sweep/soutien_balayage.hpp"
 
 namespace {
 
@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 class SortiesTable : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_.ecrit("c", EssaisBalayage::configuration(4));
+    dir_.ecrit("c", SoutienBalayage::configuration(4));
     dir_.ecrit("s.sweep", "config: c\npgms: 20 40\n");
     // Called as "python -I -c SCRIPT FIGURE", the data on its standard input.
     const fs::path faux =
@@ -39,13 +39,13 @@ class SortiesTable : public ::testing::Test {
     const std::vector<std::string> a = {"table", (dir_.chemin() / "s.sweep").string(), "--plot",
                                         figure.string()};
     std::ostringstream out, e;
-    const int statut = Main::commande_balayage(a, out, e, env_);
+    const int statut = Balayage::commande_balayage(a, out, e, env_);
     err = e.str();
     return statut;
   }
 
-  Essais::RepertoireTemporaire dir_;
-  Main::environnement env_;
+  Soutien::RepertoireTemporaire dir_;
+  Balayage::Environnement env_;
 };
 
 TEST_F(SortiesTable, TheFigureGoesToAFifoAndADeviceInPlaceAndNeverOverTheSweepFile) {
@@ -53,7 +53,7 @@ TEST_F(SortiesTable, TheFigureGoesToAFifoAndADeviceInPlaceAndNeverOverTheSweepFi
   const fs::path fifo = dir_.chemin() / "tube.svg";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   {
-    Essais::LecteurFifo lecteur(fifo);
+    Soutien::LecteurFifo lecteur(fifo);
     EXPECT_EQ(table(fifo, err), 0) << err;
     EXPECT_EQ(lecteur.attend().value_or("(no end of file)"), "<svg>figure</svg>");
   }

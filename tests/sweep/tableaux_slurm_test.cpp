@@ -13,7 +13,7 @@
 #include "sweep/grappe.hpp"
 #include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
-#include "tests/sweep/essais_balayage.hpp"
+#include "tests/sweep/soutien_balayage.hpp"
 
 namespace {
 
@@ -21,14 +21,14 @@ const std::string sweep = std::string(LONGEMUR_BIN_DIR) + "/longemur-sweep";
 
 class TableauSlurm : public testing::Test {
  protected:
-  TableauSlurm() { dir.ecrit("configuration", EssaisBalayage::configuration(4)); }
-  Essais::Issue lance(const std::vector<std::string>& arguments) {
-    return Essais::lance(sweep, arguments, dir.chemin());
+  TableauSlurm() { dir.ecrit("configuration", SoutienBalayage::configuration(4)); }
+  Soutien::Issue lance(const std::vector<std::string>& arguments) {
+    return Soutien::lance(sweep, arguments, dir.chemin());
   }
   std::string script(const std::string& dossier) {
-    return Essais::lit_fichier(dir.chemin() / dossier / "sweep.sbatch");
+    return Soutien::lit_fichier(dir.chemin() / dossier / "sweep.sbatch");
   }
-  Essais::RepertoireTemporaire dir;
+  Soutien::RepertoireTemporaire dir;
 };
 
 TEST_F(TableauSlurm, TwentyFiveHundredJobsInAThousandTasksEachJobOnce) {
@@ -37,17 +37,17 @@ TEST_F(TableauSlurm, TwentyFiveHundredJobsInAThousandTasksEachJobOnce) {
        {std::vector<std::string>{"--tasks", "1000"}, std::vector<std::string>{}}) {
     std::vector<std::string> a = {"slurm", "grand.sweep", "--dir", "grand"};
     a.insert(a.end(), options.begin(), options.end());
-    const Essais::Issue r = lance(a);
+    const Soutien::Issue r = lance(a);
     ASSERT_EQ(r.statut, 0) << r.erreur;
     EXPECT_NE(
         r.erreur.find("2500 of 2500 jobs in the array, 1000 tasks of up to 3 jobs each; submit"),
         std::string::npos)
         << r.erreur;
     const std::string texte = script("grand");
-    const Essais::Issue syntaxe = Essais::lance(
+    const Soutien::Issue syntaxe = Soutien::lance(
         "/bin/bash", {"-n", (dir.chemin() / "grand/sweep.sbatch").string()}, dir.chemin());
     EXPECT_EQ(syntaxe.statut, 0) << syntaxe.erreur;
-    const EssaisBalayage::tableau_slurm t = EssaisBalayage::lit_tableau(texte);
+    const SoutienBalayage::TableauSlurm t = SoutienBalayage::lit_tableau(texte);
     std::set<int> taches;
     for (int i = 0; i < 1000; ++i) taches.insert(i);
     EXPECT_EQ(t.indices, taches);
@@ -64,9 +64,9 @@ TEST_F(TableauSlurm, TwentyFiveHundredJobsInAThousandTasksEachJobOnce) {
     EXPECT_EQ(jobs, std::multiset<int>(tous.begin(), tous.end()));
   }
   // More tasks than jobs: one job each.
-  const Essais::Issue r = lance({"slurm", "grand.sweep", "--dir", "grand", "--tasks", "3000"});
+  const Soutien::Issue r = lance({"slurm", "grand.sweep", "--dir", "grand", "--tasks", "3000"});
   ASSERT_EQ(r.statut, 0) << r.erreur;
-  const EssaisBalayage::tableau_slurm t = EssaisBalayage::lit_tableau(script("grand"));
+  const SoutienBalayage::TableauSlurm t = SoutienBalayage::lit_tableau(script("grand"));
   EXPECT_EQ(t.indices.size(), 2500u);
   EXPECT_EQ(*t.indices.rbegin(), 2499);
   EXPECT_EQ(t.taches.at(2499), std::vector<int>{2499});
@@ -76,32 +76,34 @@ TEST_F(TableauSlurm, ATaskRunsItsJobsInTurnAndTheNextScriptHoldsTheOthers) {
   dir.ecrit("etude.sweep", "config: configuration\nbatches: 2\npgms: 20 30 40\n");
   ASSERT_EQ(lance({"slurm", "etude.sweep", "--tasks", "2"}).statut, 0);
   const std::filesystem::path d = dir.chemin() / "etude.runs";
-  EXPECT_EQ(EssaisBalayage::lit_tableau(script("etude.runs")).taches,
+  EXPECT_EQ(SoutienBalayage::lit_tableau(script("etude.runs")).taches,
             (std::map<int, std::vector<int>>{{0, {0, 2, 4}}, {1, {1, 3, 5}}}));
-  const Essais::Issue r =
-      Essais::lance("/usr/bin/env",
-                    {"SLURM_ARRAY_TASK_ID=1", "bash", (d / "sweep.sbatch").string()}, dir.chemin());
+  const Soutien::Issue r = Soutien::lance(
+      "/usr/bin/env", {"SLURM_ARRAY_TASK_ID=1", "bash", (d / "sweep.sbatch").string()},
+      dir.chemin());
   ASSERT_EQ(r.statut, 0) << r.erreur;
   EXPECT_EQ(lance({"status", "etude.sweep"}).sortie, "3 done, 0 running, 3 left (6 jobs)\n");
-  const Essais::Issue hors =
-      Essais::lance("/usr/bin/env",
-                    {"SLURM_ARRAY_TASK_ID=2", "bash", (d / "sweep.sbatch").string()}, dir.chemin());
+  const Soutien::Issue hors = Soutien::lance(
+      "/usr/bin/env", {"SLURM_ARRAY_TASK_ID=2", "bash", (d / "sweep.sbatch").string()},
+      dir.chemin());
   EXPECT_EQ(hors.statut, 2);
   EXPECT_NE(hors.erreur.find("no task 2 in this array (0 to 1)"), std::string::npos) << hors.erreur;
   // What is left, 0, 2 and 4, in two tasks again.
   ASSERT_EQ(lance({"slurm", "etude.sweep", "--tasks", "2"}).statut, 0);
-  const EssaisBalayage::tableau_slurm reste = EssaisBalayage::lit_tableau(script("etude.runs"));
+  const SoutienBalayage::TableauSlurm reste = SoutienBalayage::lit_tableau(script("etude.runs"));
   EXPECT_EQ(reste.indices, (std::set<int>{0, 1}));
   EXPECT_EQ(reste.taches, (std::map<int, std::vector<int>>{{0, {0, 4}}, {1, {2}}}));
 }
 
 TEST_F(TableauSlurm, SbatchOptionsAreDirectivesAndALineFeedIsRefused) {
   dir.ecrit("etude.sweep", "config: configuration\npgms: 20 30\n");
-  const Essais::Issue r = lance({"slurm", "etude.sweep", "--sbatch", "--partition=short",
-                                 "--sbatch=--time=00:30:00", "--sbatch", "--comment=a b \"c\" $d"});
+  const Soutien::Issue r =
+      lance({"slurm", "etude.sweep", "--sbatch", "--partition=short", "--sbatch=--time=00:30:00",
+             "--sbatch", "--comment=a b \"c\" $d"});
   ASSERT_EQ(r.statut, 0) << r.erreur;
   const std::string texte = script("etude.runs");
-  const std::string memoire = "#SBATCH --mem=" + std::to_string(Main::memoire_tache_mio()) + "M\n";
+  const std::string memoire =
+      "#SBATCH --mem=" + std::to_string(Balayage::memoire_tache_mio()) + "M\n";
   // After the script's own directives, in order, before the first command.
   const std::size_t options = texte.find(
       "\n#SBATCH --partition=short\n#SBATCH --time=00:30:00\n"
@@ -109,8 +111,8 @@ TEST_F(TableauSlurm, SbatchOptionsAreDirectivesAndALineFeedIsRefused) {
   EXPECT_NE(options, std::string::npos) << texte;
   EXPECT_LT(texte.find(memoire), options) << texte;
   // The documentation gives the same figure.
-  EXPECT_NE(Essais::lit_fichier(std::filesystem::path(LONGEMUR_SOURCE_DIR) / "docs/sweep.md")
-                .find("`--mem=" + std::to_string(Main::memoire_tache_mio()) + "M`"),
+  EXPECT_NE(Soutien::lit_fichier(std::filesystem::path(LONGEMUR_SOURCE_DIR) / "docs/sweep.md")
+                .find("`--mem=" + std::to_string(Balayage::memoire_tache_mio()) + "M`"),
             std::string::npos);
   // An option that sets the memory replaces the default.
   ASSERT_EQ(lance({"slurm", "etude.sweep", "--sbatch", "--mem-per-cpu=1G"}).statut, 0);
@@ -119,7 +121,7 @@ TEST_F(TableauSlurm, SbatchOptionsAreDirectivesAndALineFeedIsRefused) {
   // A line feed would end the directive and make a line of the script: refused,
   // and the script written before is left as it was.
   const std::string avant = script("etude.runs");
-  const Essais::Issue lf = lance({"slurm", "etude.sweep", "--sbatch", "--comment=x\ntouch X"});
+  const Soutien::Issue lf = lance({"slurm", "etude.sweep", "--sbatch", "--comment=x\ntouch X"});
   EXPECT_EQ(lf.statut, 2);
   EXPECT_NE(lf.erreur.find("longemur-sweep: --sbatch '--comment=x\\x0atouch X': a control "
                            "character (a line feed, say) would break the script\n"),
@@ -135,7 +137,7 @@ TEST_F(TableauSlurm, SbatchOptionsAreDirectivesAndALineFeedIsRefused) {
            std::vector<std::string>{"slurm", "etude.sweep", "--sbatch", "--array=0-9"},
            std::vector<std::string>{"slurm", "etude.sweep", "--sbatch", "partition=short"},
        }) {
-    const Essais::Issue e = lance(a);
+    const Soutien::Issue e = lance(a);
     EXPECT_EQ(e.statut, 2) << a[2] << " " << a.back();
     EXPECT_NE(e.erreur.find("usage: longemur-sweep"), std::string::npos) << e.erreur;
   }

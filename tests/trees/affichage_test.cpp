@@ -10,8 +10,8 @@
 
 namespace {
 
-using Essais::Hauteurs;
-using Essais::lire_prefixe;
+using Soutien::Hauteurs;
+using Soutien::lire_prefixe;
 using Typage::Elt;
 using Typage::prog;
 
@@ -40,7 +40,7 @@ TEST(Affiche, PrintsTheLayoutExactly) {
     Util::affiche(p, out);
     EXPECT_EQ(out.str(), texte) << arbre;
   };
-  for (const auto& e : Essais::exemples_affichage) verifie(e.arbre, e.texte);
+  for (const auto& e : Soutien::exemples_affichage) verifie(e.arbre, e.texte);
   for (const Cas& c : cas) verifie(c.arbre, c.texte);
 }
 

@@ -15,8 +15,8 @@
 
 namespace {
 
-using Essais::lire_prefixe;
-using Essais::verifie_disposition;
+using Soutien::lire_prefixe;
+using Soutien::verifie_disposition;
 using Typage::Elt;
 using Typage::prog;
 using Typage::sommet;
@@ -66,8 +66,8 @@ TEST(Disposition, EveryOperationLeavesWholeTreesWithExactSizes) {
   Plateforme::Generateur gen;
   gen.graine(12);
   for (int k = 0; k < 300; ++k) {
-    prog p = Essais::arbre_aleatoire(gen, 1 + k % 8);
-    SCOPED_TRACE(Essais::ecrire_prefixe(p));
+    prog p = Soutien::arbre_aleatoire(gen, 1 + k % 8);
+    SCOPED_TRACE(Soutien::ecrire_prefixe(p));
     verifie_disposition(p);
     verifie_disposition(Typage::copie_prog(p));
     if (p.nb_fils() > 0) verifie_disposition(Typage::copie_prog(p.enfant(0)));

@@ -14,7 +14,7 @@
 
 namespace {
 
-using Essais::lire_prefixe;
+using Soutien::lire_prefixe;
 using Typage::prog;
 
 // The tree read from texte equals the expected one, its stored heights are
@@ -22,10 +22,10 @@ using Typage::prog;
 void verifie_lu(const Typage::sommet& attendu, const std::string& texte) {
   SCOPED_TRACE(texte);
   const prog lu = Util::lire_prog(texte);
-  EXPECT_TRUE(Typage::meme_arbre(lu, attendu)) << Essais::ecrire_prefixe(lu);
+  EXPECT_TRUE(Typage::meme_arbre(lu, attendu)) << Soutien::ecrire_prefixe(lu);
   prog mesure = Typage::copie_prog(lu);
   Typage::haut_prog(mesure);
-  EXPECT_EQ(Essais::ecrire_prefixe(lu), Essais::ecrire_prefixe(mesure));
+  EXPECT_EQ(Soutien::ecrire_prefixe(lu), Soutien::ecrire_prefixe(mesure));
   std::vector<const Typage::sommet*> a{&lu.racine()}, b{&mesure.racine()};
   while (!a.empty()) {
     const Typage::sommet* x = a.back();
@@ -41,7 +41,7 @@ void verifie_lu(const Typage::sommet& attendu, const std::string& texte) {
 }
 
 TEST(LireProg, ReadsThePrintersWorkedExamples) {
-  for (const auto& c : Essais::exemples_affichage) {
+  for (const auto& c : Soutien::exemples_affichage) {
     const prog attendu = lire_prefixe(c.arbre);
     verifie_lu(attendu, c.texte);
     EXPECT_EQ(Util::texte(Util::lire_prog(c.texte)), c.texte);
@@ -67,7 +67,7 @@ TEST(LireProg, ReadsBackRandomProgramsOfBothInitialVariants) {
 
 TEST(LireProg, ReadsBackRandomTreesWithEveryElementAndVide) {
   Plateforme::Generateur gen(77);
-  for (int i = 0; i < 400; ++i) aller_retour(Essais::arbre_aleatoire(gen, 1 + i % 8));
+  for (int i = 0; i < 400; ++i) aller_retour(Soutien::arbre_aleatoire(gen, 1 + i % 8));
 }
 
 TEST(LireProg, FreeBlanksAndCommentsBetweenTheParts) {
@@ -104,7 +104,7 @@ TEST(LireProgs, ReadsSeveralProgramsInEitherNotation) {
                                              "Ou O Un"};
   ASSERT_EQ(lus.size(), attendus.size());
   for (std::size_t i = 0; i < lus.size(); ++i)
-    EXPECT_EQ(Essais::ecrire_prefixe(lus[i]), attendus[i]);
+    EXPECT_EQ(Soutien::ecrire_prefixe(lus[i]), attendus[i]);
   EXPECT_TRUE(Util::lire_progs(" \n# nothing\n").empty());
 }
 
@@ -112,7 +112,7 @@ TEST(LireProgA, ReadsFromAnOffsetAndCountsPositionsFromTheStart) {
   const std::string texte = "Generation  0 : ...\n(SI (e)\n    (ouest)\n    (est))\nOK\n";
   std::size_t pos = texte.find('(');
   const prog p = Util::lire_prog_a(texte, pos);
-  EXPECT_EQ(Essais::ecrire_prefixe(p), "Si E Ouest Est");
+  EXPECT_EQ(Soutien::ecrire_prefixe(p), "Si E Ouest Est");
   EXPECT_EQ(texte.substr(pos), "\nOK\n");
 
   const std::string abime = "Generation  0 : ...\n(SI (e)\n    (ouest)\n    (esst))\n";
@@ -238,7 +238,7 @@ TEST(LireProgs, DamagedTextIsReadOrRefusedCleanly) {
   Plateforme::Generateur gen(31);
   const std::string alphabet = "() ,\nSIOUETNsioue#x0";
   for (int i = 0; i < 3000; ++i) {
-    const prog p = Essais::arbre_aleatoire(gen, 1 + i % 5);
+    const prog p = Soutien::arbre_aleatoire(gen, 1 + i % 5);
     std::string t = i % 2 == 0 ? Util::texte(p) : Util::compact(p);
     const auto k = static_cast<std::size_t>(gen.uniform(static_cast<int>(t.size())));
     const char c =

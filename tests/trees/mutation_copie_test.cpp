@@ -13,11 +13,11 @@
 
 namespace {
 
-using Essais::ecrire_prefixe;
-using Essais::Hauteurs;
-using Essais::lire_prefixe;
 using Plateforme::Generateur;
 using Plateforme::TiragesScriptes;
+using Soutien::ecrire_prefixe;
+using Soutien::Hauteurs;
+using Soutien::lire_prefixe;
 using Typage::Elt;
 using Typage::prog;
 
@@ -200,7 +200,7 @@ TEST(CpMutProg, MatchesReferenceRecords) {
 TEST(EcritCpMut, ExactHeightsAreTheMeasuredOnesFromTheSameDraws) {
   std::vector<prog> sources;
   Generateur arbres(11);
-  for (int i = 0; i < 300; ++i) sources.push_back(Essais::arbre_aleatoire(arbres, 1 + i % 9));
+  for (int i = 0; i < 300; ++i) sources.push_back(Soutien::arbre_aleatoire(arbres, 1 + i % 9));
   for (const char* tete : {"Non ", "Si N Nord ", "Ou Zero ", "Et Un Non "}) {
     std::string texte;
     for (int k = 0; k < 160; ++k) texte += tete;
@@ -220,7 +220,7 @@ TEST(EcritCpMut, ExactHeightsAreTheMeasuredOnesFromTheSameDraws) {
           static_cast<std::size_t>(Util::ecrit_cp_mut(b, source, m, true, n.data()) - n.data()));
       ASSERT_EQ(b.next(), a.next()) << "draws differ, case " << cas;
       ASSERT_EQ(Util::texte2(obtenu), Util::texte2(attendu)) << "case " << cas;
-      Essais::verifie_disposition(obtenu);
+      Soutien::verifie_disposition(obtenu);
       if (HasFailure()) return;
     }
   }

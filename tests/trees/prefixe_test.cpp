@@ -11,9 +11,9 @@
 
 namespace {
 
-using Essais::ecrire_prefixe;
-using Essais::Hauteurs;
-using Essais::lire_prefixe;
+using Soutien::ecrire_prefixe;
+using Soutien::Hauteurs;
+using Soutien::lire_prefixe;
 using Typage::Elt;
 using Typage::prog;
 
@@ -66,7 +66,7 @@ TEST(ArbreAleatoire, RespectsHeightBoundAndReachesEveryElement) {
     for (int i = 0; i < p.nb_fils(); ++i) soi(p.enfant(i), soi);
   };
   for (int k = 0; k < 300; ++k) {
-    prog p = Essais::arbre_aleatoire(gen, 4);
+    prog p = Soutien::arbre_aleatoire(gen, 4);
     const int h = p.haut();
     EXPECT_EQ(Typage::haut_prog(p), h);  // stored heights are exact
     EXPECT_LE(h, 4);
@@ -75,8 +75,8 @@ TEST(ArbreAleatoire, RespectsHeightBoundAndReachesEveryElement) {
   }
   EXPECT_EQ(plus_haut, 4);
   for (int e = 0; e < Typage::nb_elts; ++e) EXPECT_TRUE(vu[e]) << Typage::nom(static_cast<Elt>(e));
-  EXPECT_EQ(Essais::arbre_aleatoire(gen, 0).elt(), Elt::Vide);
-  EXPECT_THROW(Essais::arbre_aleatoire(gen, -1), std::invalid_argument);
+  EXPECT_EQ(Soutien::arbre_aleatoire(gen, 0).elt(), Elt::Vide);
+  EXPECT_THROW(Soutien::arbre_aleatoire(gen, -1), std::invalid_argument);
 }
 
 }  // namespace

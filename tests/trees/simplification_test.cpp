@@ -11,9 +11,9 @@
 
 namespace {
 
-using Essais::ecrire_prefixe;
-using Essais::Hauteurs;
-using Essais::lire_prefixe;
+using Soutien::ecrire_prefixe;
+using Soutien::Hauteurs;
+using Soutien::lire_prefixe;
 using Typage::Elt;
 using Typage::prog;
 
@@ -147,7 +147,7 @@ TEST(SimplProg, RandomTreesKeepTheirDecisionShapeAndInput) {
   Plateforme::Generateur gen(20240611);
   long reduits = 0;
   for (int k = 0; k < 3000; ++k) {
-    const prog p = Essais::arbre_aleatoire(gen, 1 + k % 7);
+    const prog p = Soutien::arbre_aleatoire(gen, 1 + k % 7);
     const std::string texte_avant = ecrire_prefixe(p);
     const std::vector<int> hauteurs_avant = hauteurs(p);
     const prog r = Util::simpl_prog(p);

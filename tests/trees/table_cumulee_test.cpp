@@ -94,7 +94,7 @@ TEST(QuickFind, ValueBelowFirstEntryOfLongerTableGivesSlot1) {
 // and x reaches its upper end only when x also equals its lower end (a tie).
 TEST(QuickFind, ResultIsAlwaysASlotHoldingX) {
   Plateforme::Generateur gen(77);
-  for (int essai = 0; essai < 2000; ++essai) {
+  for (int tour = 0; tour < 2000; ++tour) {
     const int n = 2 + gen.uniform(40);
     std::vector<int> t{0};
     for (int k = 1; k < n; ++k) t.push_back(t.back() + gen.uniform(4) * gen.uniform(3));
@@ -114,10 +114,10 @@ TEST(QuickFind, ResultIsAlwaysASlotHoldingX) {
 TEST(QuickFind, BranchlessSearchAgreesOnStrictlyIncreasingTables) {
   Plateforme::Generateur gen(91);
   std::vector<std::vector<int>> tables;
-  for (int essai = 0; essai < 3000; ++essai) {
+  for (int tour = 0; tour < 3000; ++tour) {
     const int n = 2 + gen.uniform(70);
     std::vector<int> t{gen.uniform(5)};
-    for (int k = 1; k < n; ++k) t.push_back(t.back() + 1 + gen.uniform(essai % 2 == 0 ? 3 : 60));
+    for (int k = 1; k < n; ++k) t.push_back(t.back() + 1 + gen.uniform(tour % 2 == 0 ? 3 : 60));
     tables.push_back(t);
   }
   for (const std::vector<int>& t : tables) {

@@ -9,8 +9,8 @@
 
 namespace {
 
-using Essais::Hauteurs;
-using Essais::lire_prefixe;
+using Soutien::Hauteurs;
+using Soutien::lire_prefixe;
 using Typage::Elt;
 using Typage::prog;
 

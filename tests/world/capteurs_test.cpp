@@ -9,8 +9,8 @@
 
 namespace {
 
-using EssaisMonde::grille_de;
 using Eval::capteurs;
+using SoutienMonde::grille_de;
 
 capteurs lire(const Eval::grille& g, int x, int y) {
   capteurs c;

@@ -13,7 +13,7 @@
 namespace {
 
 TEST(Exemples, GridRowByRow) {
-  const auto attendu = EssaisMonde::grille_de({
+  const auto attendu = SoutienMonde::grille_de({
       "##########",
       "#........#",
       "#........#",
@@ -46,9 +46,9 @@ void hauteurs_toutes_a_un(const Typage::sommet& p) {
 TEST(Exemples, ProgramsTreesAndStoredHeights) {
   const std::string regle1 = "Et Ou N NE Non E Est ";
   const std::string regle3 = "Si Et Ou S SO Non O Ouest Nord";
-  EXPECT_EQ(Essais::ecrire_prefixe(Exemples::prog_exemple_1()),
+  EXPECT_EQ(Soutien::ecrire_prefixe(Exemples::prog_exemple_1()),
             "Si " + regle1 + "Si Et Ou E SE Non S Sud " + regle3);
-  EXPECT_EQ(Essais::ecrire_prefixe(Exemples::prog_exemple_2()),
+  EXPECT_EQ(Soutien::ecrire_prefixe(Exemples::prog_exemple_2()),
             "Si " + regle1 + "Si Et Ou E SE Non E Nord " + regle3);
   for (auto fabrique : {Exemples::prog_exemple_1, Exemples::prog_exemple_2}) {
     auto p = fabrique();

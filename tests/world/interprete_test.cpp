@@ -11,10 +11,10 @@
 
 namespace {
 
-using Essais::lire_prefixe;
 using Eval::capteurs;
 using Eval::exec_prog;
 using Eval::resultat;
+using Soutien::lire_prefixe;
 
 struct Cas {
   std::string arbre;
@@ -117,7 +117,7 @@ TEST(Interprete, HeightsIgnored) {
   std::vector<Typage::prog> arbres;
   arbres.push_back(Exemples::prog_exemple_1());
   arbres.push_back(Exemples::prog_exemple_2());
-  for (int i = 0; i < 200; ++i) arbres.push_back(Essais::arbre_aleatoire(gen, 6));
+  for (int i = 0; i < 200; ++i) arbres.push_back(Soutien::arbre_aleatoire(gen, 6));
   for (const auto& a : arbres) {
     Typage::prog exact = Typage::copie_prog(a);
     Typage::haut_prog(exact);

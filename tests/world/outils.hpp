@@ -7,7 +7,7 @@
 
 #include "world/eval.hpp"
 
-namespace EssaisMonde {
+namespace SoutienMonde {
 
 // A grid from its rows as the configuration file shows them (row y = 0 first,
 // column x = 0 leftmost): '#' is a wall (1), '.' a free cell (0), a digit that value.
@@ -21,4 +21,4 @@ inline Eval::grille grille_de(const std::vector<std::string>& lignes) {
   return g;
 }
 
-}  // namespace EssaisMonde
+}  // namespace SoutienMonde

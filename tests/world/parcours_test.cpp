@@ -12,9 +12,9 @@
 
 namespace {
 
-using Essais::lire_prefixe;
-using EssaisMonde::grille_de;
 using Eval::eval_prog;
+using Soutien::lire_prefixe;
+using SoutienMonde::grille_de;
 
 struct Marche {
   std::string arbre;

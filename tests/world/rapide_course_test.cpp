@@ -19,10 +19,10 @@ namespace {
 
 // The shipped configuration at examples/nom with the header lines 1 to 8
 // replaced, written to a file of dossier.
-std::string configuration(const Essais::RepertoireTemporaire& dossier, const std::string& nom,
+std::string configuration(const Soutien::RepertoireTemporaire& dossier, const std::string& nom,
                           const std::string& entetes) {
   std::istringstream f(
-      Essais::lit_fichier(std::filesystem::path(LONGEMUR_EXAMPLES) / nom / "configuration"));
+      Soutien::lit_fichier(std::filesystem::path(LONGEMUR_EXAMPLES) / nom / "configuration"));
   std::string ligne;
   for (int i = 0; i < 8 && std::getline(f, ligne); ++i) {
   }
@@ -40,10 +40,10 @@ std::string entetes(int nb_pgms, int nb_immort, int max_gen) {
 }
 
 template <typename Corps>
-std::string sortie(const std::string& chemin, std::uint64_t graine, Main::FabriqueScoreur scoreur,
-                   Corps corps) {
+std::string sortie(const std::string& chemin, std::uint64_t graine,
+                   Experience::FabriqueScoreur scoreur, Corps corps) {
   std::ostringstream out;
-  Main::Contexte ctx;
+  Experience::Contexte ctx;
   ctx.gen.graine(graine);
   ctx.graines = Plateforme::source_suite(graine);
   ctx.configuration = chemin;
@@ -55,7 +55,7 @@ std::string sortie(const std::string& chemin, std::uint64_t graine, Main::Fabriq
 
 // A small room where some runs of the batch find optimal programs, so that
 // the reports and their verification are compared too; written to a file of dossier.
-std::string petite_salle(const Essais::RepertoireTemporaire& dossier) {
+std::string petite_salle(const Soutien::RepertoireTemporaire& dossier) {
   const std::string texte =
       "nb de pgms: 100\nnb d essais: 5\nnb d immortels: 10\nnb de participants: 7\n"
       "hauteur init max: 5\nhauteur max: 12\ntype pgm init: 2\nnb generations max: 10\n"
@@ -65,8 +65,8 @@ std::string petite_salle(const Essais::RepertoireTemporaire& dossier) {
 }
 
 TEST(CourseRapide, SeededBatchesPrintTheSameBytes) {
-  auto lot = [](Main::Contexte& ctx) { Main::test53(ctx); };
-  const Essais::RepertoireTemporaire dossier;
+  auto lot = [](Experience::Contexte& ctx) { Experience::test53(ctx); };
+  const Soutien::RepertoireTemporaire dossier;
   const std::string salle10 = configuration(dossier, "salle10", entetes(100, 10, 10));
   EXPECT_EQ(sortie(salle10, 53, Eval::scoreur_rapide, lot),
             sortie(salle10, 53, Eval::scoreur_litteral, lot));
@@ -79,14 +79,14 @@ TEST(CourseRapide, SeededBatchesPrintTheSameBytes) {
 }
 
 TEST(CourseRapide, SeededRunsOnTheShippedGridsPrintTheSameBytes) {
-  const Essais::RepertoireTemporaire dossier;
+  const Soutien::RepertoireTemporaire dossier;
   for (const char* nom : {"salle10", "couloir", "grande_salle"}) {
     const std::string chemin = configuration(dossier, nom, entetes(200, 20, 15));
     for (const std::uint64_t graine : {1u, 2u}) {
       SCOPED_TRACE(testing::Message() << nom << " seed " << graine);
-      auto course = [](Main::Contexte& ctx) {
+      auto course = [](Experience::Contexte& ctx) {
         try {
-          Main::test52(ctx);
+          Experience::test52(ctx);
         } catch (const Typage::AucunPgmTrouve&) {
           *ctx.out << "AucunPgmTrouve";
         }

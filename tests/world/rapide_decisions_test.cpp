@@ -43,7 +43,7 @@ testing::AssertionResult meme_partition(const terrain& t, const Typage::sommet& 
       const bool voulu = i < t.motifs.size() && r == attendu;
       if (dedans != voulu)
         return testing::AssertionFailure()
-               << Essais::ecrire_prefixe(p) << ": reading " << i << " result "
+               << Soutien::ecrire_prefixe(p) << ": reading " << i << " result "
                << static_cast<int>(r) << (dedans ? " set" : " missing");
     }
   }
@@ -52,7 +52,7 @@ testing::AssertionResult meme_partition(const terrain& t, const Typage::sommet& 
 
 // The interpreter's table of cases on a reading with only E a wall.
 TEST(Decisions, InterpreterCases) {
-  const auto g = EssaisRapides::grille_encombree(7, 30, 30, 350);
+  const auto g = SoutienRapide::grille_encombree(7, 30, 30, 350);
   const terrain t = Eval::fait_terrain(g);
   for (const char* texte : {"Vide",
                             "E",
@@ -77,7 +77,7 @@ TEST(Decisions, InterpreterCases) {
                             "Nord",
                             "Zero",
                             "Un"})
-    EXPECT_TRUE(meme_partition(t, Essais::lire_prefixe(texte)));
+    EXPECT_TRUE(meme_partition(t, Soutien::lire_prefixe(texte)));
 }
 
 TEST(Decisions, ExampleProgramsOnTheExampleRoom) {
@@ -95,11 +95,11 @@ TEST(Decisions, ExampleProgramsOnTheExampleRoom) {
 // (the example room, a furnished room) and three or four (a cluttered grid).
 TEST(Decisions, SameAsTheInterpreterOnEveryReading) {
   const auto exemple = Exemples::grille_exemple();
-  const auto programmes = EssaisRapides::programmes_varies(11, exemple, 120);
+  const auto programmes = SoutienRapide::programmes_varies(11, exemple, 120);
   ASSERT_GE(programmes.size(), 1000u);
-  for (const auto& g : {exemple, EssaisRapides::salle_meublee(40, 40),
-                        EssaisRapides::grille_encombree(7, 30, 30, 350),
-                        EssaisRapides::grille_encombree(8, 14, 12, 250)}) {
+  for (const auto& g : {exemple, SoutienRapide::salle_meublee(40, 40),
+                        SoutienRapide::grille_encombree(7, 30, 30, 350),
+                        SoutienRapide::grille_encombree(8, 14, 12, 250)}) {
     const terrain t = Eval::fait_terrain(g);
     for (const auto& p : programmes) ASSERT_TRUE(meme_partition(t, p));
   }

@@ -29,15 +29,15 @@ TEST(ScoreRapideExemples, SameAsTheLiteralScoringOnEveryShippedGrid) {
   std::uint64_t graine = 40;
   for (const auto& chemin : chemins) {
     SCOPED_TRACE(chemin.string());
-    const Main::parametres p = Main::lire_configuration(chemin.string(), nullptr);
+    const Experience::parametres p = Experience::lire_configuration(chemin.string(), nullptr);
     const auto& g = p.grille;
-    const auto programmes = EssaisRapides::programmes_varies(++graine, g, 40);
+    const auto programmes = SoutienRapide::programmes_varies(++graine, g, 40);
     Eval::ScoreurRapide rapide(g, p.nb_essais);
     for (const auto& pgm : programmes)
       for (int x = 1; x < p.largeur - 1; ++x)
         for (int y = 1; y < p.hauteur - 1; ++y)
           ASSERT_EQ(rapide.marche(pgm, x, y), Eval::eval_prog(g, x, y, pgm))
-              << Essais::ecrire_prefixe(pgm) << " from (" << x << ", " << y << ")";
+              << Soutien::ecrire_prefixe(pgm) << " from (" << x << ", " << y << ")";
     Plateforme::Generateur a(graine), b(graine);
     for (const auto& pgm : programmes)
       ASSERT_EQ(rapide(a, pgm), Eval::score_prog(b, g, p.largeur, p.hauteur, p.nb_essais, pgm));

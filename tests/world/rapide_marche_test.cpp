@@ -39,9 +39,9 @@ void compare(const Eval::grille& g, const Genetique::population& programmes) {
       const int x = c / t.hauteur, y = c % t.hauteur;
       const int attendu = Eval::eval_prog(g, x, y, p);
       ASSERT_EQ(cases.marche(dir, c), attendu)
-          << "cells: " << Essais::ecrire_prefixe(p) << " from (" << x << ", " << y << ")";
+          << "cells: " << Soutien::ecrire_prefixe(p) << " from (" << x << ", " << y << ")";
       ASSERT_EQ(segments.marche(dir, c), attendu)
-          << "segments: " << Essais::ecrire_prefixe(p) << " from (" << x << ", " << y << ")";
+          << "segments: " << Soutien::ecrire_prefixe(p) << " from (" << x << ", " << y << ")";
     }
   }
 }
@@ -56,12 +56,12 @@ TEST(MarcheRapide, WallFollowerFromEveryCell) {
 
 TEST(MarcheRapide, BothWalksAreTheLiteralWalk) {
   const auto exemple = Exemples::grille_exemple();
-  compare(exemple, EssaisRapides::programmes_varies(31, exemple, 200));
-  const auto programmes = EssaisRapides::programmes_varies(32, exemple, 12);
-  compare(EssaisRapides::salle(30, 20), programmes);
-  compare(EssaisRapides::salle_meublee(40, 40), programmes);
-  compare(EssaisRapides::grille_encombree(12, 25, 25, 300), programmes);
-  compare(EssaisMonde::grille_de({"#.#.#.#", "..#...#", "#.....#", "#...#..", "#.#.#.#"}),
+  compare(exemple, SoutienRapide::programmes_varies(31, exemple, 200));
+  const auto programmes = SoutienRapide::programmes_varies(32, exemple, 12);
+  compare(SoutienRapide::salle(30, 20), programmes);
+  compare(SoutienRapide::salle_meublee(40, 40), programmes);
+  compare(SoutienRapide::grille_encombree(12, 25, 25, 300), programmes);
+  compare(SoutienMonde::grille_de({"#.#.#.#", "..#...#", "#.....#", "#...#..", "#.#.#.#"}),
           programmes);
 }
 
@@ -74,11 +74,11 @@ TEST(MarcheRapide, HandWrittenWalksInARoom) {
          {"Nord", "Sud", "Est", "Ouest", "Si E Sud Est", "Si S Ouest Sud", "Si O Nord Ouest",
           "Si N Est Nord", "Si Et N E Sud Si Et S E Ouest Si Et S O Nord Si Et N O Est Est",
           "Si Non E Est Nord", "Si Ou N S Est Sud", "Si NE Ouest Si SO Est Nord"})
-      v.push_back(Essais::lire_prefixe(texte));
+      v.push_back(Soutien::lire_prefixe(texte));
     return v;
   }();
-  compare(EssaisRapides::salle(9, 7), programmes);
-  compare(EssaisRapides::salle_meublee(23, 17), programmes);
+  compare(SoutienRapide::salle(9, 7), programmes);
+  compare(SoutienRapide::salle_meublee(23, 17), programmes);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "trees/util.hpp"
 #include "world/eval.hpp"
 
-namespace EssaisRapides {
+namespace SoutienRapide {
 
 using Genetique::population;
 
@@ -73,7 +73,7 @@ inline population programmes_varies(std::uint64_t graine, const Eval::grille& g,
   population tout;
   ajoute(tout, Genetique::init_gen(gen, n, 5, 1));
   ajoute(tout, Genetique::init_gen(gen, n, 6, 2));
-  for (int i = 0; i < n; ++i) tout.push_back(Essais::arbre_aleatoire(gen, 1 + i % 8));
+  for (int i = 0; i < n; ++i) tout.push_back(Soutien::arbre_aleatoire(gen, 1 + i % 8));
   for (int i = 0; i < n; ++i)
     tout.push_back(Util::simpl_prog(tout[static_cast<std::size_t>(i * 3)]));
 
@@ -94,4 +94,4 @@ inline population programmes_varies(std::uint64_t graine, const Eval::grille& g,
   return tout;
 }
 
-}  // namespace EssaisRapides
+}  // namespace SoutienRapide

@@ -39,8 +39,8 @@ TEST(Terrain, ReadingsOfTheExampleRoom) {
 // Every free interior cell of any grid: its reading is the one check_capteurs
 // gives, its start rank points back to it, and walls have no rank.
 TEST(Terrain, AgreesWithTheSensorsEverywhere) {
-  for (const auto& g : {Exemples::grille_exemple(), EssaisRapides::salle_meublee(23, 17),
-                        EssaisRapides::grille_encombree(7, 30, 30, 350)}) {
+  for (const auto& g : {Exemples::grille_exemple(), SoutienRapide::salle_meublee(23, 17),
+                        SoutienRapide::grille_encombree(7, 30, 30, 350)}) {
     const terrain t = fait_terrain(g);
     for (int x = 1; x < t.largeur - 1; ++x)
       for (int y = 1; y < t.hauteur - 1; ++y) {
@@ -66,14 +66,14 @@ TEST(Terrain, AgreesWithTheSensorsEverywhere) {
 }
 
 TEST(Terrain, ManyReadingsTakeSeveralWords) {
-  const terrain t = fait_terrain(EssaisRapides::grille_encombree(7, 30, 30, 350));
+  const terrain t = fait_terrain(SoutienRapide::grille_encombree(7, 30, 30, 350));
   EXPECT_GT(t.motifs.size(), 128u);
   EXPECT_LE(t.motifs.size(), 256u);
 }
 
 // A free border cell is never a start and never enterable, as in the literal walk.
 TEST(Terrain, FreeBorderCellIsNotEnterable) {
-  const auto g = EssaisMonde::grille_de({"##.##", "#...#", "..#.#", "#####"});
+  const auto g = SoutienMonde::grille_de({"##.##", "#...#", "..#.#", "#####"});
   const terrain t = fait_terrain(g);
   EXPECT_FALSE(t.libre(2, 0));
   EXPECT_FALSE(t.libre(0, 2));
@@ -84,8 +84,8 @@ TEST(Terrain, FreeBorderCellIsNotEnterable) {
 TEST(Terrain, RejectsGridsWithoutAStart) {
   const std::vector<std::pair<Eval::grille, std::string>> cas = {
       {Eval::grille{}, "has no interior cell"},
-      {EssaisMonde::grille_de({"####", "####"}), "has no interior cell"},
-      {EssaisMonde::grille_de({"####", "####", "####"}), "no free interior cell"},
+      {SoutienMonde::grille_de({"####", "####"}), "has no interior cell"},
+      {SoutienMonde::grille_de({"####", "####", "####"}), "no free interior cell"},
       {Eval::grille{{1, 1, 1}, {1, 0, 1, 1}, {1, 1, 1}},
        "column 1 holds 4 cells, column 0 holds 3"},
   };

@@ -38,9 +38,9 @@ void compare_marches(const Eval::grille& g, const Genetique::population& program
       for (int y = 1; y < hauteur(g) - 1; ++y) {
         const int attendu = Eval::eval_prog(g, x, y, p);
         ASSERT_EQ(rapide.marche(p, x, y), attendu)
-            << Essais::ecrire_prefixe(p) << " from (" << x << ", " << y << ")";
+            << Soutien::ecrire_prefixe(p) << " from (" << x << ", " << y << ")";
         ASSERT_EQ(rapide.marche(p, x, y), attendu)
-            << Essais::ecrire_prefixe(p) << " from (" << x << ", " << y << "), again";
+            << Soutien::ecrire_prefixe(p) << " from (" << x << ", " << y << "), again";
       }
 }
 
@@ -58,32 +58,32 @@ TEST(ScoreRapide, WalksOfTheExamples) {
   const auto p2 = Exemples::prog_exemple_2();
   EXPECT_EQ(rapide.marche(p2, 1, 1), 7);
   EXPECT_EQ(rapide.marche(p2, 8, 1), 0);
-  EXPECT_EQ(rapide.marche(Essais::lire_prefixe("Nord"), 2, 5), 1);
-  EXPECT_EQ(rapide.marche(Essais::lire_prefixe("Est"), 1, 1), 7);
-  EXPECT_EQ(rapide.marche(Essais::lire_prefixe("Si E Ouest Est"), 7, 3), 1);
+  EXPECT_EQ(rapide.marche(Soutien::lire_prefixe("Nord"), 2, 5), 1);
+  EXPECT_EQ(rapide.marche(Soutien::lire_prefixe("Est"), 1, 1), 7);
+  EXPECT_EQ(rapide.marche(Soutien::lire_prefixe("Si E Ouest Est"), 7, 3), 1);
   EXPECT_EQ(rapide.marche(p1, 0, 0), 0);  // not an interior cell
   EXPECT_EQ(rapide.marche(p1, 4, 7), 0);  // a wall
 }
 
 TEST(ScoreRapide, SameWalksOnTheExampleRoom) {
   const auto g = Exemples::grille_exemple();
-  compare_marches(g, EssaisRapides::programmes_varies(21, g, 300));
+  compare_marches(g, SoutienRapide::programmes_varies(21, g, 300));
 }
 
 // Rooms and cluttered grids, with each way of keeping walk scores.
 TEST(ScoreRapide, SameWalksOnLargerGrids) {
   using R = ScoreurRapide::rangement;
   const auto exemple = Exemples::grille_exemple();
-  const auto programmes = EssaisRapides::programmes_varies(22, exemple, 8);
+  const auto programmes = SoutienRapide::programmes_varies(22, exemple, 8);
   // One program in three, of every origin: the literal walk copies these grids
   // of 2500 cells and more at every walk.
-  Genetique::population quelques, tous = EssaisRapides::programmes_varies(23, exemple, 4);
+  Genetique::population quelques, tous = SoutienRapide::programmes_varies(23, exemple, 4);
   for (std::size_t i = 0; i < tous.size(); i += 3) quelques.push_back(std::move(tous[i]));
   const std::vector<std::tuple<Eval::grille, R, const Genetique::population*>> cas = {
-      {EssaisRapides::salle_meublee(40, 40), R::lignes, &programmes},
-      {EssaisRapides::grille_encombree(9, 30, 30, 350), R::lignes, &programmes},
-      {EssaisRapides::salle(52, 50), R::aucun, &quelques},
-      {EssaisRapides::grille_encombree(13, 62, 62, 250), R::table, &quelques},
+      {SoutienRapide::salle_meublee(40, 40), R::lignes, &programmes},
+      {SoutienRapide::grille_encombree(9, 30, 30, 350), R::lignes, &programmes},
+      {SoutienRapide::salle(52, 50), R::aucun, &quelques},
+      {SoutienRapide::grille_encombree(13, 62, 62, 250), R::table, &quelques},
   };
   for (const auto& [g, mode, pgms] : cas) {
     SCOPED_TRACE(testing::Message() << "grid of " << largeur(g) << " x " << hauteur(g));
@@ -95,19 +95,19 @@ TEST(ScoreRapide, SameWalksOnLargerGrids) {
 // A free border cell reads as free to the sensors but refuses every move, as in
 // the literal walk: no walk reaches the border, no read leaves the grid.
 TEST(ScoreRapide, FreeBorderCellsRefuseMoves) {
-  const auto g = EssaisMonde::grille_de({"#.#.#.#", "..#...#", "#.....#", "#...#..", "#.#.#.#"});
-  compare_marches(g, EssaisRapides::programmes_varies(23, Exemples::grille_exemple(), 40));
+  const auto g = SoutienMonde::grille_de({"#.#.#.#", "..#...#", "#.....#", "#...#..", "#.#.#.#"});
+  compare_marches(g, SoutienRapide::programmes_varies(23, Exemples::grille_exemple(), 40));
   ScoreurRapide rapide(g, 1);
-  EXPECT_EQ(rapide.marche(Essais::lire_prefixe("Nord"), 1, 2), 1);  // stops below (1, 0)
+  EXPECT_EQ(rapide.marche(Soutien::lire_prefixe("Nord"), 1, 2), 1);  // stops below (1, 0)
 }
 
 // A tiny cache is emptied again and again; the walks stay the same.
 TEST(ScoreRapide, EmptiedCacheGivesTheSameWalks) {
   const std::vector<std::pair<Eval::grille, std::size_t>> cas = {
-      {EssaisRapides::salle_meublee(40, 40), 1},              // dense rows
-      {EssaisRapides::grille_encombree(13, 62, 62, 250), 3},  // hash table
+      {SoutienRapide::salle_meublee(40, 40), 1},              // dense rows
+      {SoutienRapide::grille_encombree(13, 62, 62, 250), 3},  // hash table
   };
-  const auto programmes = EssaisRapides::programmes_varies(24, Exemples::grille_exemple(), 20);
+  const auto programmes = SoutienRapide::programmes_varies(24, Exemples::grille_exemple(), 20);
   for (const auto& [g, pas] : cas) {
     SCOPED_TRACE(testing::Message() << "grid of " << largeur(g) << " x " << hauteur(g));
     ScoreurRapide rapide(g, 1, 64 << 10);
@@ -131,21 +131,21 @@ void compare_scores(const Eval::grille& g, int nb_essais, const Genetique::popul
   ScoreurRapide rapide(g, nb_essais);
   for (const auto& p : programmes)
     ASSERT_EQ(rapide(a, p), Eval::score_prog(b, g, largeur(g), hauteur(g), nb_essais, p))
-        << Essais::ecrire_prefixe(p);
+        << Soutien::ecrire_prefixe(p);
   EXPECT_EQ(a.next(), b.next());
 }
 
 TEST(ScoreRapide, SameScoresFromTheSameDraws) {
   const auto exemple = Exemples::grille_exemple();
-  const auto programmes = EssaisRapides::programmes_varies(25, exemple, 200);
+  const auto programmes = SoutienRapide::programmes_varies(25, exemple, 200);
   compare_scores(exemple, 5, programmes, 1);
   compare_scores(exemple, 1, programmes, 2);
-  compare_scores(EssaisRapides::salle_meublee(40, 40), 5, programmes, 3);
-  compare_scores(EssaisRapides::salle(52, 50), 5, programmes, 6);
-  compare_scores(EssaisRapides::grille_encombree(13, 62, 62, 250), 5, programmes, 7);
-  compare_scores(EssaisRapides::grille_encombree(9, 30, 30, 350), 3, programmes, 4);
+  compare_scores(SoutienRapide::salle_meublee(40, 40), 5, programmes, 3);
+  compare_scores(SoutienRapide::salle(52, 50), 5, programmes, 6);
+  compare_scores(SoutienRapide::grille_encombree(13, 62, 62, 250), 5, programmes, 7);
+  compare_scores(SoutienRapide::grille_encombree(9, 30, 30, 350), 3, programmes, 4);
   // Most of the interior is wall: most pairs are drawn again.
-  compare_scores(EssaisRapides::grille_encombree(10, 12, 12, 900), 4, programmes, 5);
+  compare_scores(SoutienRapide::grille_encombree(10, 12, 12, 900), 4, programmes, 5);
 }
 
 // The scorer through Eval::Scoreur, as breeding and the run hold it.
@@ -154,7 +154,7 @@ TEST(ScoreRapide, ScoreurGivesTheLiteralNumbers) {
   const Eval::Scoreur rapide = Eval::scoreur_rapide(g, 5);
   const Eval::Scoreur litteral = Eval::scoreur_litteral(g, 5);
   Generateur a(77), b(77);
-  for (const auto& p : EssaisRapides::programmes_varies(26, g, 50))
+  for (const auto& p : SoutienRapide::programmes_varies(26, g, 50))
     ASSERT_EQ(rapide(a, p), litteral(b, p));
   EXPECT_EQ(a.next(), b.next());
   Generateur c(5);
@@ -173,8 +173,8 @@ TEST(ScoreRapide, DrawsXThenYAndRedrawsOnWalls) {
 
   TiragesScriptes script2({4, 1, 3, 0});
   gen.scripter(&script2);
-  ScoreurRapide couloir(EssaisMonde::grille_de({"#######", "#.....#", "#.....#", "#######"}), 2);
-  EXPECT_EQ(couloir(gen, Essais::lire_prefixe("Ouest")), 4 + 3);
+  ScoreurRapide couloir(SoutienMonde::grille_de({"#######", "#.....#", "#.....#", "#######"}), 2);
+  EXPECT_EQ(couloir(gen, Soutien::lire_prefixe("Ouest")), 4 + 3);
   EXPECT_TRUE(script2.tout_consomme());
   EXPECT_EQ(script2.bornes, (std::vector<int>{5, 2, 5, 2}));
 }
@@ -194,8 +194,8 @@ TEST(ScoreRapide, NoWalkNoDraw) {
 
 // The errors of the literal scorer, with its messages.
 TEST(ScoreRapide, RejectsTheGridsTheLiteralScorerRejects) {
-  for (const auto& g : {EssaisMonde::grille_de({"##", "##", "##"}),
-                        EssaisMonde::grille_de({"####", "####", "####"})}) {
+  for (const auto& g : {SoutienMonde::grille_de({"##", "##", "##"}),
+                        SoutienMonde::grille_de({"####", "####", "####"})}) {
     std::string attendu;
     try {
       (void)Eval::scoreur_litteral(g, 5);
@@ -219,7 +219,7 @@ TEST(ScoreRapide, EqualBehavioursShareTheirWalks) {
   EXPECT_EQ(avant.comportements, 1u);
   EXPECT_EQ(avant.calculees, 60);
   // The same decisions with an unused branch changed and a redundant Non Non.
-  const auto q = Essais::lire_prefixe("Si Non Non Zero Vide " + Essais::ecrire_prefixe(p));
+  const auto q = Soutien::lire_prefixe("Si Non Non Zero Vide " + Soutien::ecrire_prefixe(p));
   for (const auto& autre : {Typage::copie_prog(p), Util::simpl_prog(p), Typage::copie_prog(q)})
     for (int x = 1; x <= 8; ++x)
       for (int y = 1; y <= 8; ++y)

@@ -15,10 +15,10 @@
 
 namespace {
 
-using Essais::lire_prefixe;
 using Eval::score_prog;
 using Plateforme::Generateur;
 using Plateforme::TiragesScriptes;
+using Soutien::lire_prefixe;
 
 TEST(Score, WallFollowerScores160WhateverTheDraws) {
   const auto g = Exemples::grille_exemple();
@@ -47,7 +47,7 @@ TEST(Score, DrawsXThenYAndRedrawsOnWalls) {
 
 // The bounds are largeur - 2 for x and hauteur - 2 for y.
 TEST(Score, BoundsFollowWidthThenHeight) {
-  const auto g = EssaisMonde::grille_de({"#######", "#.....#", "#.....#", "#######"});
+  const auto g = SoutienMonde::grille_de({"#######", "#.....#", "#.....#", "#######"});
   TiragesScriptes script({4, 1, 3, 0});  // (5, 2) then (4, 1)
   Generateur gen;
   gen.scripter(&script);
@@ -77,8 +77,8 @@ TEST(Score, GridUnchanged) {
 
 // Grids on which no start can be drawn end with an error, never a hang.
 TEST(Score, NoStartPossibleIsAnError) {
-  const auto plein = EssaisMonde::grille_de({"#####", "#####", "#####", "#####", "#####"});
-  const auto etroit = EssaisMonde::grille_de({"##", "..", "##"});
+  const auto plein = SoutienMonde::grille_de({"#####", "#####", "#####", "#####", "#####"});
+  const auto etroit = SoutienMonde::grille_de({"##", "..", "##"});
   const auto p = lire_prefixe("Nord");
   Generateur gen(3);
   EXPECT_THROW(score_prog(gen, plein, 5, 5, 1, p), std::invalid_argument);

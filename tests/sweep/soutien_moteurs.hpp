@@ -12,9 +12,9 @@
 
 #include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
-#include "tests/sweep/essais_balayage.hpp"
+#include "tests/sweep/soutien_balayage.hpp"
 
-namespace EssaisMoteurs {
+namespace SoutienMoteurs {
 
 inline const std::string bin = LONGEMUR_BIN_DIR;
 inline const std::string sweep = bin + "/longemur-sweep";
@@ -51,7 +51,7 @@ inline testing::AssertionResult memes_tables(const std::filesystem::path& dossie
                                              const std::string& obtenue) {
   std::ofstream(dossier / "attendue.txt", std::ios::binary) << sans_cpu(attendue);
   std::ofstream(dossier / "obtenue.txt", std::ios::binary) << sans_cpu(obtenue);
-  const Essais::Issue c = Essais::lance("/usr/bin/cmp", {"attendue.txt", "obtenue.txt"}, dossier);
+  const Soutien::Issue c = Soutien::lance("/usr/bin/cmp", {"attendue.txt", "obtenue.txt"}, dossier);
   if (c.statut == 0) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "cmp: " << c.sortie << c.erreur << "expected:\n"
                                      << attendue << "got:\n"
@@ -61,9 +61,9 @@ inline testing::AssertionResult memes_tables(const std::filesystem::path& dossie
 // The table of the study etude in dossier (configuration beside it), run
 // through GNU parallel on this machine in DIR local.
 inline std::string table_locale(const std::filesystem::path& dossier, const std::string& fichier) {
-  const Essais::Issue r = Essais::lance(sweep, {"run", fichier, "--dir", "local"}, dossier);
+  const Soutien::Issue r = Soutien::lance(sweep, {"run", fichier, "--dir", "local"}, dossier);
   EXPECT_EQ(r.statut, 0) << r.erreur;
   return r.sortie;
 }
 
-}  // namespace EssaisMoteurs
+}  // namespace SoutienMoteurs

@@ -14,7 +14,7 @@
 #include "tests/support/processus.hpp"
 #include "trees/typage.hpp"
 
-namespace EssaisDriver {
+namespace SoutienProgrammes {
 
 // The header values of an eleven-line configuration.
 struct Entetes {
@@ -89,18 +89,18 @@ struct Deroulement {
 
 // Runs course (test52 or test50) on the configuration at chemin, its seeding
 // taking graine, its scores made by scoreur (the program's default unless given).
-inline Deroulement lance_course(Main::Course course, const std::string& chemin,
-                                std::uint64_t graine,
-                                Main::FabriqueScoreur scoreur = Main::Contexte{}.scoreur) {
+inline Deroulement lance_course(
+    Experience::Course course, const std::string& chemin, std::uint64_t graine,
+    Experience::FabriqueScoreur scoreur = Experience::Contexte{}.scoreur) {
   std::ostringstream out;
-  Main::Contexte ctx;
+  Experience::Contexte ctx;
   ctx.scoreur = scoreur;
   ctx.graines = Plateforme::source_suite(graine);
   ctx.configuration = chemin;
   ctx.out = &out;
   Deroulement c;
   try {
-    c.generation = course(ctx, Main::AtelierCourse{});
+    c.generation = course(ctx, Experience::AtelierCourse{});
   } catch (const Typage::AucunPgmTrouve&) {
   }
   c.sortie = out.str();
@@ -115,4 +115,4 @@ inline std::vector<std::string> lignes(const std::string& texte) {
   return v;
 }
 
-}  // namespace EssaisDriver
+}  // namespace SoutienProgrammes

@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/essais_driver.hpp"
+#include "tests/support/programmes.hpp"
 
-namespace EssaisBalayage {
+namespace SoutienBalayage {
 
 // Two free cells side by side: runs of a few dozen programs often succeed
 // within ten generations, and a batch takes a few hundredths of a second.
 inline std::string configuration(int max_gen) {
-  EssaisDriver::Entetes e;
+  SoutienProgrammes::Entetes e;
   e.nb_essais = 1;
   e.nb_immort = 2;
   e.max_gen = max_gen;
-  return EssaisDriver::configuration(e, EssaisDriver::deux_cases);
+  return SoutienProgrammes::configuration(e, SoutienProgrammes::deux_cases);
 }
 
 // The CSV table (table.csv) without its last column, cpu_seconds, which no two
@@ -36,13 +36,13 @@ inline std::string sans_temps(const std::string& csv) {
 // --array directive, and the job numbers of each task's case line
 // ("  T) jobs='A B C' ;;"). A line that is neither is left alone; a malformed
 // one leaves its task out, which the tests' comparisons then show.
-struct tableau_slurm {
+struct TableauSlurm {
   std::set<int> indices;
   std::map<int, std::vector<int>> taches;
 };
 
-inline tableau_slurm lit_tableau(const std::string& script) {
-  tableau_slurm t;
+inline TableauSlurm lit_tableau(const std::string& script) {
+  TableauSlurm t;
   std::istringstream in(script);
   for (std::string l; std::getline(in, l);) {
     if (l.starts_with("#SBATCH --array=")) {
@@ -66,4 +66,4 @@ inline tableau_slurm lit_tableau(const std::string& script) {
   return t;
 }
 
-}  // namespace EssaisBalayage
+}  // namespace SoutienBalayage
