@@ -2,3 +2,11 @@
 
 #include "../trees/arbre.hpp"
 #include "world/monde.hpp"
+
+namespace Eval {
+namespace Genetique {}  // nested: the file-level namespace is Eval's
+}  // namespace Eval
+
+namespace Genetique {
+int tirage();
+}  // namespace Genetique

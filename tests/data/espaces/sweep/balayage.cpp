@@ -1,0 +1,10 @@
+#include "report/effort.hpp"
+#include "sweep/balayage.hpp"
+
+namespace Balayage {
+int lots();
+}  // namespace Balayage
+
+namespace Rapport {
+int lots();
+}  // namespace Rapport
