@@ -39,7 +39,7 @@ const Parents& parents_de(int generation) {
 }
 
 // A scorer that gives each program of pop its score in scores, with no draw.
-Eval::Scoreur scores_donnes(const Genetique::population& pop, const std::vector<int>& scores) {
+Eval::Scoreur scores_donnes(const Genetique::Population& pop, const std::vector<int>& scores) {
   return [&pop, &scores](Plateforme::Generateur&, const Typage::prog& q) {
     return scores[static_cast<std::size_t>(&q - pop.data())];
   };
@@ -62,7 +62,7 @@ void BM_ElevageMutation(benchmark::State& state) {
   long bred = 0;
   for (auto _ : state) {
     Plateforme::Generateur gen = r.inst.gen;
-    const Genetique::population nouvelle = Genetique::pop_mut_suivante(
+    const Genetique::Population nouvelle = Genetique::pop_mut_suivante(
         gen, r.inst.pop, r.p.nb_immort, score, r.p.nb_part, r.inst.taux);
     bred += Banc::noeuds(nouvelle);
   }
@@ -75,7 +75,7 @@ BENCHMARK(BM_ElevageMutation)->Arg(60)->Arg(120)->Arg(199)->Unit(benchmark::kMil
 void BM_ElevageMutationDansTampons(benchmark::State& state) {
   const Parents& r = parents_de(static_cast<int>(state.range(0)));
   const Eval::Scoreur score = scores_donnes(r.inst.pop, r.inst.scores);
-  Genetique::population nouvelle;
+  Genetique::Population nouvelle;
   long bred = 0;
   for (auto _ : state) {
     Plateforme::Generateur gen = r.inst.gen;
@@ -93,7 +93,7 @@ BENCHMARK(BM_ElevageMutationDansTampons)->Arg(60)->Arg(120)->Arg(199)->Unit(benc
 void BM_ElevageMutationExactes(benchmark::State& state) {
   const Parents& r = parents_de(static_cast<int>(state.range(0)));
   const Eval::Scoreur score = scores_donnes(r.inst.pop, r.inst.scores);
-  Genetique::population nouvelle;
+  Genetique::Population nouvelle;
   long bred = 0;
   for (auto _ : state) {
     Plateforme::Generateur gen = r.inst.gen;
@@ -109,7 +109,7 @@ BENCHMARK(BM_ElevageMutationExactes)->Arg(60)->Arg(120)->Arg(199)->Unit(benchmar
 void BM_ElevageCroisementExactes(benchmark::State& state) {
   const Parents& r = parents_de(static_cast<int>(state.range(0)));
   const Eval::Scoreur score = scores_donnes(r.inst.pop, r.inst.scores);
-  Genetique::population nouvelle;
+  Genetique::Population nouvelle;
   long bred = 0;
   for (auto _ : state) {
     Plateforme::Generateur gen = r.inst.gen;
@@ -148,7 +148,7 @@ void BM_ElevageCroisement(benchmark::State& state) {
   long bred = 0;
   for (auto _ : state) {
     Plateforme::Generateur gen = r.inst.gen;
-    const Genetique::population nouvelle =
+    const Genetique::Population nouvelle =
         Genetique::pop_suivante(gen, r.inst.pop, r.p.nb_immort, score, r.p.nb_part);
     bred += Banc::noeuds(nouvelle);
   }
@@ -234,7 +234,7 @@ BENCHMARK(BM_LotSalle10UnParCoeur)->Iterations(1)->UseRealTime()->Unit(benchmark
 // subtree sizes of a bred program, and the heights the run measures.
 void BM_PasseTailles(benchmark::State& state) {
   const Parents& r = parents_de(static_cast<int>(state.range(0)));
-  Genetique::population pop;
+  Genetique::Population pop;
   for (const Typage::prog& q : r.inst.pop) pop.push_back(Typage::copie_prog(q));
   for (auto _ : state)
     for (Typage::prog& q : pop) Typage::refait_tailles(q.noeuds());
@@ -246,7 +246,7 @@ BENCHMARK(BM_PasseTailles)->Arg(120);
 
 void BM_PasseHauteurs(benchmark::State& state) {
   const Parents& r = parents_de(static_cast<int>(state.range(0)));
-  Genetique::population pop;
+  Genetique::Population pop;
   for (const Typage::prog& q : r.inst.pop) pop.push_back(Typage::copie_prog(q));
   for (auto _ : state)
     for (Typage::prog& q : pop) benchmark::DoNotOptimize(Typage::haut_prog(q));

@@ -14,11 +14,11 @@
 
 namespace {
 
-using Eval::Rapide::directions;
+using Eval::Rapide::Directions;
 
 struct Cas {
-  Eval::terrain t;
-  std::vector<directions> tables;  // one per distinct behaviour of the population
+  Eval::Terrain t;
+  std::vector<Directions> tables;  // one per distinct behaviour of the population
 };
 
 const Cas& cas_de(int n) {
@@ -32,8 +32,8 @@ const Cas& cas_de(int n) {
     c->t = Eval::fait_terrain(p.grille);
     std::set<std::string> vues;  // the tables seen, as bytes
     for (const auto& pgm : inst.pop) {
-      const Eval::decisions d = Eval::table_decisions(c->t, pgm);
-      directions dir{};
+      const Eval::Decisions d = Eval::table_decisions(c->t, pgm);
+      Directions dir{};
       for (std::size_t i = 0; i < c->t.motifs.size(); ++i)
         for (int m = 0; m < 4; ++m)
           if ((d.par_resultat[static_cast<std::size_t>(2 + m)][i / 64] >> (i % 64)) & 1u)
@@ -61,10 +61,10 @@ void marches(benchmark::State& state) {
 }
 
 void BM_MarchesCases(benchmark::State& state) {
-  marches<Eval::Rapide::marcheur_cases>(state);
+  marches<Eval::Rapide::MarcheurCases>(state);
 }
 void BM_MarchesSegments(benchmark::State& state) {
-  marches<Eval::Rapide::marcheur_segments>(state);
+  marches<Eval::Rapide::MarcheurSegments>(state);
 }
 
 BENCHMARK(BM_MarchesCases)->Arg(10)->Arg(40)->Arg(200)->Unit(benchmark::kMillisecond);

@@ -20,7 +20,7 @@
 
 namespace Banc {
 
-using Genetique::population;
+using Genetique::Population;
 
 // A walled room of n x n cells, free inside.
 inline Eval::grille salle(int n) {
@@ -53,7 +53,7 @@ inline Experience::parametres parametres_de(Eval::grille g) {
 // the scorer that bred it (its cache holds the run's history). Stops early at
 // an optimal program, as the run does.
 struct Instantane {
-  population pop;
+  Population pop;
   std::vector<int> scores;
   int taux = 55;
   int generation = 0;
@@ -92,7 +92,7 @@ inline Instantane population_de_course(const Experience::parametres& p, int gene
 }
 
 // Number of nodes of a population.
-inline long noeuds(const population& pop) {
+inline long noeuds(const Population& pop) {
   long n = 0;
   for (const auto& p : pop) n += Typage::taille(p);
   return n;

@@ -34,7 +34,7 @@ const Cas& cas_de(int n, int generations = generations_avant) {
     c->p = Banc::parametres_de(Banc::grille_de(n));
     c->rapide = std::make_shared<Eval::ScoreurRapide>(c->p.grille, c->p.nb_essais);
     auto r = c->rapide;
-    const Eval::Scoreur score = [r](Plateforme::Generateur& g, const Typage::sommet& pgm) {
+    const Eval::Scoreur score = [r](Plateforme::Generateur& g, const Typage::Sommet& pgm) {
       return (*r)(g, pgm);
     };
     c->inst = Banc::population_de_course(c->p, generations, score);
@@ -71,7 +71,7 @@ void BM_ScoreRapide(benchmark::State& state) {
   const Cas& c = cas_de(static_cast<int>(state.range(0)));
   Eval::ScoreurRapide& r = *c.rapide;
   score_population(
-      state, c, [&r](Plateforme::Generateur& g, const Typage::sommet& pgm) { return r(g, pgm); });
+      state, c, [&r](Plateforme::Generateur& g, const Typage::Sommet& pgm) { return r(g, pgm); });
   const auto b = r.etat();
   state.counters["comportements"] = static_cast<double>(b.comportements);
   state.counters["Mo_cache"] = static_cast<double>(b.octets) / (1 << 20);
@@ -97,7 +97,7 @@ void BM_ScoreRapideNeuf(benchmark::State& state) {
 // no cache).
 void BM_PasseSeule(benchmark::State& state) {
   const Cas& c = cas_de(static_cast<int>(state.range(0)));
-  const Eval::terrain t = Eval::fait_terrain(c.p.grille);
+  const Eval::Terrain t = Eval::fait_terrain(c.p.grille);
   if (Eval::Rapide::nb_mots(t) != 1) {
     state.SkipWithError("more than 64 readings");
     return;
@@ -106,7 +106,7 @@ void BM_PasseSeule(benchmark::State& state) {
   const auto tous = Eval::Rapide::tous<1>(t);
   for (auto _ : state)
     for (const auto& pgm : c.inst.pop) {
-      Eval::Rapide::passe<1> passe(feuilles);
+      Eval::Rapide::Passe<1> passe(feuilles);
       benchmark::DoNotOptimize(passe.aux(pgm, tous));
       benchmark::DoNotOptimize(passe.arret);
     }
@@ -151,7 +151,7 @@ void BM_Elevage(benchmark::State& state) {
   Plateforme::Generateur gen = c.inst.gen;
   const int n = static_cast<int>(c.inst.pop.size());
   for (auto _ : state) {
-    Genetique::population nouvelle;
+    Genetique::Population nouvelle;
     nouvelle.reserve(c.inst.pop.size());
     for (int i = 0; i < n; ++i)
       nouvelle.push_back(Genetique::new_pgm(gen, c.inst.pop, c.p.nb_immort, c.p.nb_part,
@@ -165,7 +165,7 @@ void BM_Elevage(benchmark::State& state) {
 void BM_CopiesPopulation(benchmark::State& state) {
   const Cas& c = cas_de(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    Genetique::population copies;
+    Genetique::Population copies;
     copies.reserve(c.inst.pop.size());
     for (const auto& pgm : c.inst.pop) copies.push_back(Typage::copie_prog(pgm));
     benchmark::DoNotOptimize(copies.data());
@@ -179,7 +179,7 @@ template <typename Score>
 void generation(benchmark::State& state, const Cas& c, const Score& score) {
   Plateforme::Generateur gen = c.inst.gen;
   for (auto _ : state) {
-    Genetique::population nouvelle = Genetique::pop_mut_suivante(gen, c.inst.pop, c.p.nb_immort,
+    Genetique::Population nouvelle = Genetique::pop_mut_suivante(gen, c.inst.pop, c.p.nb_immort,
                                                                  score, c.p.nb_part, c.inst.taux);
     long somme = 0;
     for (const auto& pgm : nouvelle) somme += score(gen, pgm);
@@ -197,7 +197,7 @@ void BM_GenerationLitterale(benchmark::State& state) {
 void BM_GenerationRapide(benchmark::State& state) {
   const Cas& c = cas_de(static_cast<int>(state.range(0)));
   auto r = c.rapide;
-  const Eval::Scoreur score = [r](Plateforme::Generateur& g, const Typage::sommet& pgm) {
+  const Eval::Scoreur score = [r](Plateforme::Generateur& g, const Typage::Sommet& pgm) {
     return (*r)(g, pgm);
   };
   generation(state, c, score);
@@ -214,7 +214,7 @@ void BM_ScoreRapideSelonGeneration(benchmark::State& state) {
   const Cas& c = cas_de(10, static_cast<int>(state.range(0)));
   Eval::ScoreurRapide& r = *c.rapide;
   score_population(
-      state, c, [&r](Plateforme::Generateur& g, const Typage::sommet& pgm) { return r(g, pgm); });
+      state, c, [&r](Plateforme::Generateur& g, const Typage::Sommet& pgm) { return r(g, pgm); });
   state.counters["generation"] = c.inst.generation;
 }
 BENCHMARK(BM_ScoreLitteralSelonGeneration)

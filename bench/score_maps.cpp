@@ -17,10 +17,10 @@ namespace {
 constexpr int nb_programmes = 2000;
 
 // 1000 programs of each initial variant, up to height 5 as in examples/salle10.
-const Genetique::population& programmes() {
-  static const Genetique::population pop = [] {
+const Genetique::Population& programmes() {
+  static const Genetique::Population pop = [] {
     Plateforme::Generateur gen(7);
-    Genetique::population p = Genetique::init_gen(gen, nb_programmes / 2, 5, 1);
+    Genetique::Population p = Genetique::init_gen(gen, nb_programmes / 2, 5, 1);
     for (auto& q : Genetique::init_gen(gen, nb_programmes / 2, 5, 2)) p.push_back(std::move(q));
     return p;
   }();

@@ -26,7 +26,7 @@ constexpr std::array<const char*, 11> echos = {
     "nb_adj: %d\n"};
 
 // The five rows of a table set, each "r|" then its 19 entries as "%4d|".
-void imprime_tables(const Genetique::tables& t, std::ostream& out) {
+void imprime_tables(const Genetique::Tables& t, std::ostream& out) {
   for (std::size_t r = 0; r < t.size() && r < 5; ++r) {
     imprime(out, "%d|", static_cast<int>(r));
     for (const int v : t[r]) imprime(out, "%4d|", v);
@@ -77,8 +77,8 @@ void test3(Experience::Contexte& ctx) {
 
 void test4(Experience::Contexte& ctx) {
   std::ostream& out = *ctx.out;
-  const Genetique::tables t1 = Genetique::make_proba_1(5);
-  const Genetique::tables t2 = Genetique::make_proba_2(5);
+  const Genetique::Tables t1 = Genetique::make_proba_1(5);
+  const Genetique::Tables t2 = Genetique::make_proba_2(5);
   imprime_tables(t1, out);
   imprime_tables(t2, out);
   // 1000 is the table's total: its lookup raises ValeurHorsTab before its line.
@@ -88,8 +88,8 @@ void test4(Experience::Contexte& ctx) {
 
 void test5(Experience::Contexte& ctx) {
   std::ostream& out = *ctx.out;
-  const Genetique::population p1 = Genetique::init_gen(ctx.gen, 1000, 5, 1);
-  const Genetique::population p2 = Genetique::init_gen(ctx.gen, 1000, 5, 2);
+  const Genetique::Population p1 = Genetique::init_gen(ctx.gen, 1000, 5, 1);
+  const Genetique::Population p2 = Genetique::init_gen(ctx.gen, 1000, 5, 2);
   for (std::size_t i = 0; i <= 10; ++i) {
     imprime(out, "-1----%d-----\n", static_cast<int>(i));
     Util::affiche(p1[i], out);
@@ -105,7 +105,7 @@ void test6(Experience::Contexte& ctx) {
   const Experience::ParametresAnciens p =
       Experience::lire_configuration_ancienne(ctx.configuration, {}, ctx.err, ctx.surcharges);
   ctx.gen.graine(ctx.graines());
-  const Genetique::population pop =
+  const Genetique::Population pop =
       Genetique::init_gen(ctx.gen, p.nb_pgms, p.prof, p.type_pgm_init);
   std::vector<int> scores(pop.size());
   for (std::size_t i = 0; i < pop.size(); ++i)
@@ -155,7 +155,7 @@ void test8(Experience::Contexte& ctx) {
   }
   Util::affiche(p, out);
   for (int k = 1; k <= 5; ++k) {
-    const Typage::sommet& sous = Genetique::sous_prog(ctx.gen, p);
+    const Typage::Sommet& sous = Genetique::sous_prog(ctx.gen, p);
     imprime(out, "---%d-----haut=%d\n", k, sous.haut);
     Util::affiche(sous, out);
   }

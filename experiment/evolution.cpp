@@ -24,13 +24,13 @@ namespace Experience {
 
 namespace {
 
-using Genetique::population;
+using Genetique::Population;
 
 // Scores every program in index order (this fixes which draws each one gets),
 // then takes every height, exact in every node for the sub-program choice of
 // the next breeding: measured here for the initial population, measured as
 // they were bred for the others (Genetique::Hauteurs::exactes).
-void mesure(Plateforme::Generateur& gen, const Eval::Scoreur& score, population& pop,
+void mesure(Plateforme::Generateur& gen, const Eval::Scoreur& score, Population& pop,
             std::vector<int>& scores, std::vector<int>& hauts, bool deja_mesurees) {
   for (std::size_t i = 0; i < pop.size(); ++i) scores[i] = score(gen, pop[i]);
   for (std::size_t i = 0; i < pop.size(); ++i)
@@ -42,7 +42,7 @@ struct Taille {
   long long noeuds = 0;
   long long plus_grand = 0;
 };
-Taille compte(const population& pop) {
+Taille compte(const Population& pop) {
   Taille t;
   for (const auto& pgm : pop) {
     const long long n = Typage::taille(pgm);
@@ -62,13 +62,13 @@ Taille compte(const population& pop) {
 // object and, at least, an array of the least room. A new program holds at
 // most four times the largest old one: a mutation joins two mutated copies,
 // and a mutated copy at most doubles its source (a leaf may gain a NON).
-void elevage(Plateforme::Generateur& gen, population& pop, population& suivante,
+void elevage(Plateforme::Generateur& gen, Population& pop, Population& suivante,
              const parametres& p, const Eval::Scoreur& score, int taux, long long fixes,
              PartMemoire& part, Genetique::Hauteurs hauteurs) {
   const Taille t = compte(pop);
   const long long tenus = fixes + octets_population(pop) + octets_population(suivante);
   part.au_moins(tenus, 0);
-  constexpr auto octets_noeud = static_cast<long long>(sizeof(Typage::sommet));
+  constexpr auto octets_noeud = static_cast<long long>(sizeof(Typage::Sommet));
   const auto octets_eleve = [](long long noeuds, long long programmes) {
     return programmes * octets_programme(capacite_min_elevage) + 2 * noeuds * octets_noeud;
   };
@@ -130,10 +130,10 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
     part->au_moins(
         fixes + 2 * p.nb_pgms * octets_programme(static_cast<long long>(std::ceil(noeuds))), 0);
   }
-  population pop = Genetique::init_gen(gen, p.nb_pgms, p.haut_init_max, p.type_pgm_init);
+  Population pop = Genetique::init_gen(gen, p.nb_pgms, p.haut_init_max, p.type_pgm_init);
   // Each generation is bred into the population before it, whose arrays the
   // breeding takes back: once they have grown, a run allocates next to nothing.
-  population suivante;
+  Population suivante;
   // One scorer serves both scorings of every generation: the run's own and the
   // one inside the breeding.
   const Eval::Scoreur score = scoreur(p.grille, p.nb_essais);

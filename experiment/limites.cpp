@@ -26,7 +26,7 @@ namespace {
 // [0, 1000) were looked up as the grower does. The lookup only compares r with
 // entries of t, so it gives one answer at each entry and one between two
 // successive entries: one lookup per stretch is enough.
-double fils_moyens(const Genetique::table& t) {
+double fils_moyens(const Genetique::Table& t) {
   std::vector<int> bornes;
   for (const int v : t)
     if (v >= 0 && v < 1000) bornes.push_back(v);
@@ -57,7 +57,7 @@ double noeuds_moyens_initiaux(int haut_init_max, int type_pgm_init) {
     throw std::invalid_argument("noeuds_moyens_initiaux: initial height " +
                                 std::to_string(haut_init_max) + " outside " +
                                 std::to_string(minimum) + ".." + std::to_string(max_haut_prog));
-  const Genetique::tables t = type_pgm_init == 1 ? Genetique::make_proba_1(haut_init_max)
+  const Genetique::Tables t = type_pgm_init == 1 ? Genetique::make_proba_1(haut_init_max)
                                                  : Genetique::make_proba_2(haut_init_max);
   // The expected number of nodes at level a is the product of the mean numbers
   // of children of the levels above it. The last level draws the children of

@@ -54,7 +54,7 @@ constexpr long long octets_bloc(long long n) {
 // One program whose array has room for capacite nodes.
 constexpr long long octets_programme(long long capacite) {
   return static_cast<long long>(sizeof(Typage::prog)) +
-         octets_bloc(capacite * static_cast<long long>(sizeof(Typage::sommet)));
+         octets_bloc(capacite * static_cast<long long>(sizeof(Typage::Sommet)));
 }
 // The least room of an array a breeding hands out (its smallest class).
 inline constexpr long long capacite_min_elevage = 8;
@@ -63,7 +63,7 @@ inline constexpr long long capacite_min_elevage = 8;
 // twice: it doubles as it grows).
 inline constexpr long long octets_par_programme =
     3 * static_cast<long long>(sizeof(int)) +
-    2 * static_cast<long long>(sizeof(std::vector<Typage::sommet>));
+    2 * static_cast<long long>(sizeof(std::vector<Typage::Sommet>));
 // Per grid cell: the grid as read and the scorer's view of it.
 inline constexpr long long octets_par_cellule = 48;
 // Per run: the scorer's cache and the scratch of its walks and breeding.

@@ -21,7 +21,7 @@ namespace {
 using Fuzz::exige;
 using Typage::prog;
 
-bool memes(const Typage::sommet& a, const Typage::sommet& b) {
+bool memes(const Typage::Sommet& a, const Typage::Sommet& b) {
   if (a.elt != b.elt || a.haut != b.haut) return false;
   for (int i = 0; i < a.nb_fils(); ++i)
     if (!memes(a.enfant(i), b.enfant(i))) return false;
@@ -30,7 +30,7 @@ bool memes(const Typage::sommet& a, const Typage::sommet& b) {
 
 // The exact height of p (Vide 0, other leaves 1), checked against every stored
 // one, and the number of levels, checked against the reader's limit.
-int exige_hauteurs(const Typage::sommet& p, int niveau) {
+int exige_hauteurs(const Typage::Sommet& p, int niveau) {
   exige(niveau <= Util::niveaux_max_lecture, "a program deeper than the reader's limit read");
   int h = p.nb_fils() == 0 ? (p.elt == Typage::Elt::Vide ? 0 : 1) : 0;
   for (int i = 0; i < p.nb_fils(); ++i)
@@ -68,7 +68,7 @@ std::optional<Util::ErreurLecture> lecture(F&& f, std::string_view texte) {
 }
 
 // p printed in one notation reads back as p.
-void exige_relu(const Typage::sommet& p, const std::string& ecrit, std::string_view notation) {
+void exige_relu(const Typage::Sommet& p, const std::string& ecrit, std::string_view notation) {
   prog relu;
   const auto e = lecture([&] { relu = Util::lire_prog(ecrit); }, ecrit);
   exige(!e, std::string("a program printed in the ") + std::string(notation) +

@@ -21,46 +21,46 @@ namespace Genetique::Atelier {
 // is sized for the worst case of an operator (often twice what it writes) but
 // never written as it grows: only the nodes an operator writes are touched,
 // so the process's memory holds what breeding uses, not what it might.
-class zone {
+class Zone {
  public:
   // The first node of room for at least n nodes; what it held is lost when it grows.
-  sommet* place(std::size_t n) {
+  Sommet* place(std::size_t n) {
     if (n > capacite_) agrandit(n);
     return p_.get();
   }
 
  private:
-  struct libere {
-    void operator()(sommet* p) const { std::free(p); }
+  struct Libere {
+    void operator()(Sommet* p) const { std::free(p); }
   };
   void agrandit(std::size_t n) {
     const std::size_t c = std::max(n, 2 * capacite_);
     p_.reset();
     capacite_ = 0;
     // Nodes are trivially copyable aggregates: they live in the bytes as written.
-    auto* p = static_cast<sommet*>(std::malloc(c * sizeof(sommet)));
+    auto* p = static_cast<Sommet*>(std::malloc(c * sizeof(Sommet)));
     if (p == nullptr) throw std::bad_alloc();
     p_.reset(p);
     capacite_ = c;
   }
-  std::unique_ptr<sommet, libere> p_;
+  std::unique_ptr<Sommet, Libere> p_;
   std::size_t capacite_ = 0;
 };
 
 // Scratch buffers of the operators, kept from one program bred to the next.
-struct tampons {
+struct Tampons {
   std::vector<int> table;             // a depth table, then the weights of the nodes
   // The depth tables of the stored heights 1 to profondeurs_gardees, made at
   // their first use (empty until then), and whether each strictly increases.
   static constexpr int profondeurs_gardees = 64;
   std::array<std::vector<int>, profondeurs_gardees + 1> profondeurs;
   std::array<bool, profondeurs_gardees + 1> profondeurs_croissantes{};
-  std::vector<const sommet*> noeuds;  // the nodes at the chosen depth
+  std::vector<const Sommet*> noeuds;  // the nodes at the chosen depth
   std::vector<std::uint32_t> vus;     // per index, the last tournament that drew it
   std::uint32_t tournois = 0;         // the tournaments drawn with vus
-  zone donneur;                       // a mutated donor
-  std::vector<const sommet*> chemin;  // the inner nodes a crossover walk went through
-  zone sortie;                        // the program being bred
+  Zone donneur;                       // a mutated donor
+  std::vector<const Sommet*> chemin;  // the inner nodes a crossover walk went through
+  Zone sortie;                        // the program being bred
   bool hauteurs_exactes = false;      // Hauteurs::exactes or exactes_des_parents asked for
   bool parents_exacts = false;        // Hauteurs::exactes_des_parents asked for
 };
@@ -69,18 +69,18 @@ struct tampons {
 // apart, so that a program bred gets an array at most about 9 % larger than
 // itself (a population takes little more memory than its nodes) and, once a
 // run's populations have grown, almost never a new one.
-class reserve_tableaux {
+class ReserveTableaux {
  public:
-  reserve_tableaux();
+  ReserveTableaux();
   // Keeps v (its nodes dropped) for a later prend.
-  void rend(std::vector<sommet>&& v);
+  void rend(std::vector<Sommet>&& v);
   // An empty array of capacity at least n: a kept one of the class of n; else a
   // smaller kept one, grown (so that the arrays alive never outnumber the
   // programs); else a kept one at most twice as large; else a new one.
-  std::vector<sommet> prend(std::size_t n);
+  std::vector<Sommet> prend(std::size_t n);
 
  private:
-  std::vector<sommet> retire(std::size_t c);
+  std::vector<Sommet> retire(std::size_t c);
   std::size_t au_dessous(std::size_t c) const;
   std::size_t au_dessus(std::size_t c) const;
 
@@ -88,7 +88,7 @@ class reserve_tableaux {
   // through suivant_ from its top, premier_ (aucun for an empty class). A slot
   // taken from a class joins the stack of free slots, libre_.
   static constexpr std::int32_t aucun = -1;
-  std::vector<std::vector<sommet>> stock_;
+  std::vector<std::vector<Sommet>> stock_;
   std::vector<std::int32_t> suivant_;
   std::array<std::int32_t, 256> premier_;
   std::int32_t libre_ = aucun;
@@ -96,32 +96,32 @@ class reserve_tableaux {
 };
 
 // tournoi, with the participants in t.
-int tournoi(Generateur& gen, int nb_part, std::span<const int> scores, tampons& t);
+int tournoi(Generateur& gen, int nb_part, std::span<const int> scores, Tampons& t);
 // sous_prog, with its tables in t.
-const sommet& sous_prog(Generateur& gen, const sommet& p, tampons& t);
+const Sommet& sous_prog(Generateur& gen, const Sommet& p, Tampons& t);
 // table_profondeurs into t.
 void table_profondeurs(int h, std::vector<int>& t);
 // select, with its table in t.
-const sommet& select(Generateur& gen, std::span<const sommet* const> nodes, std::vector<int>& t);
+const Sommet& select(Generateur& gen, std::span<const Sommet* const> nodes, std::vector<int>& t);
 
 // croisement_aux(gen, p, donneur) into out, which has room for p.taille +
 // donneur.size() nodes; returns the nodes written. With copie, the donor goes
 // in as copie_prog makes it, else as it is. With exactes, which requires exact
 // stored heights in p and the donor, every node stores its exact height.
-std::size_t croise(Generateur& gen, const sommet& p, std::span<const sommet> donneur, bool copie,
-                   bool exactes, tampons& t, sommet* out);
+std::size_t croise(Generateur& gen, const Sommet& p, std::span<const Sommet> donneur, bool copie,
+                   bool exactes, Tampons& t, Sommet* out);
 // mutation_aux(gen, p, donneur, rate) into out, which has room for
 // 2 * p.taille + donneur.size() nodes; returns the nodes written. With exactes,
 // which requires exact stored heights in p and the donor, every node stores
 // its exact height.
-std::size_t mute(Generateur& gen, const sommet& p, std::span<const sommet> donneur, int rate,
-                 bool exactes, sommet* out);
+std::size_t mute(Generateur& gen, const Sommet& p, std::span<const Sommet> donneur, int rate,
+                 bool exactes, Sommet* out);
 
 // croisement and mutation into t.sortie, the heights stored as
 // t.hauteurs_exactes says; they return the program bred, in t.sortie.
-std::span<const sommet> croisement(Generateur& gen, int nb_part, const population& pop,
-                                   std::span<const int> scores, tampons& t);
-std::span<const sommet> mutation(Generateur& gen, int nb_part, const population& pop,
-                                 std::span<const int> scores, int rate, tampons& t);
+std::span<const Sommet> croisement(Generateur& gen, int nb_part, const Population& pop,
+                                   std::span<const int> scores, Tampons& t);
+std::span<const Sommet> mutation(Generateur& gen, int nb_part, const Population& pop,
+                                 std::span<const int> scores, int rate, Tampons& t);
 
 }  // namespace Genetique::Atelier

@@ -10,7 +10,7 @@
 namespace Genetique::Controles {
 
 // Throws std::invalid_argument unless pop is non-empty and has one score per program.
-inline void exige_parents(const population& pop, std::span<const int> scores, const char* qui) {
+inline void exige_parents(const Population& pop, std::span<const int> scores, const char* qui) {
   if (pop.empty()) throw std::invalid_argument(std::string(qui) + ": empty population");
   if (pop.size() != scores.size())
     throw std::invalid_argument(std::string(qui) + ": " + std::to_string(pop.size()) +

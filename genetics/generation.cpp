@@ -29,7 +29,7 @@ void exige_participants(std::size_t n, int nb_part) {
 }
 
 // True when position i of the new population is a copy of a tournament winner.
-bool reproduction(const population& pop, int nb_immort, std::span<const int> scores, int i) {
+bool reproduction(const Population& pop, int nb_immort, std::span<const int> scores, int i) {
   Controles::exige_parents(pop, scores, "next generation");
   exige_immortels(pop.size(), nb_immort);
   if (i < 0 || static_cast<std::size_t>(i) >= pop.size())
@@ -45,7 +45,7 @@ bool reproduction(const population& pop, int nb_immort, std::span<const int> sco
 // the old population left unchanged. Each program bred is copied into an array
 // of its size taken back from nouvelle's former programs.
 template <typename Faire>
-void suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
+void suivante(Generateur& gen, const Population& pop, Population& nouvelle, int nb_immort,
               const Eval::Scoreur& score, int nb_part, Hauteurs h, const AvantChaque& avant,
               Faire faire) {
   if (&pop == &nouvelle)
@@ -64,19 +64,19 @@ void suivante(Generateur& gen, const population& pop, population& nouvelle, int 
     if (i + 1 < pop.size()) Typage::precharge(pop[i + 1]);
     scores[i] = score(gen, pop[i]);
   }
-  Atelier::reserve_tableaux reserve;
+  Atelier::ReserveTableaux reserve;
   for (prog& q : nouvelle) reserve.rend(std::move(q.tampon()));
   nouvelle.resize(pop.size());
-  Atelier::tampons t;
+  Atelier::Tampons t;
   t.hauteurs_exactes = h != Hauteurs::operateurs;
   t.parents_exacts = h == Hauteurs::exactes_des_parents;
   long long eleves = 0;
   try {
     for (std::size_t i = 0; i < pop.size(); ++i) {
       if (avant) avant(eleves);
-      const std::span<const sommet> r = faire(std::span<const int>(scores), static_cast<int>(i), t);
+      const std::span<const Sommet> r = faire(std::span<const int>(scores), static_cast<int>(i), t);
       eleves += static_cast<long long>(r.size());
-      std::vector<sommet> n = reserve.prend(r.size());
+      std::vector<Sommet> n = reserve.prend(r.size());
       n.assign(r.begin(), r.end());
       nouvelle[i].tampon() = std::move(n);
     }
@@ -87,20 +87,20 @@ void suivante(Generateur& gen, const population& pop, population& nouvelle, int 
 }
 
 // new_pgm into t.sortie, through t; returns the program bred.
-std::span<const sommet> nouveau(Generateur& gen, const population& pop, int nb_immort, int nb_part,
+std::span<const Sommet> nouveau(Generateur& gen, const Population& pop, int nb_immort, int nb_part,
                                 std::span<const int> scores, const int* rate, int i,
-                                Atelier::tampons& t) {
+                                Atelier::Tampons& t) {
   if (reproduction(pop, nb_immort, scores, i)) {
     const prog& p = pop[static_cast<std::size_t>(Atelier::tournoi(gen, nb_part, scores, t))];
-    const std::span<const sommet> n = p.noeuds();
-    sommet* const out = t.sortie.place(n.size());
-    const std::span<sommet> r(out, n.size());
+    const std::span<const Sommet> n = p.noeuds();
+    Sommet* const out = t.sortie.place(n.size());
+    const std::span<Sommet> r(out, n.size());
     if (t.parents_exacts) {
       // A copy keeps exact heights.
       std::copy(n.begin(), n.end(), out);
     } else {
       for (std::size_t k = 0; k < n.size(); ++k)
-        out[k] = sommet{n[k].elt, Typage::haut_copie(n[k]), n[k].taille};
+        out[k] = Sommet{n[k].elt, Typage::haut_copie(n[k]), n[k].taille};
       if (t.hauteurs_exactes) Typage::mesure_noeuds(r);
     }
     return r;
@@ -111,61 +111,61 @@ std::span<const sommet> nouveau(Generateur& gen, const population& pop, int nb_i
 
 }  // namespace
 
-prog new_pgm(Generateur& gen, const population& pop, int nb_immort, int nb_part,
+prog new_pgm(Generateur& gen, const Population& pop, int nb_immort, int nb_part,
              std::span<const int> scores, int i) {
-  Atelier::tampons t;
-  const std::span<const sommet> r = nouveau(gen, pop, nb_immort, nb_part, scores, nullptr, i, t);
+  Atelier::Tampons t;
+  const std::span<const Sommet> r = nouveau(gen, pop, nb_immort, nb_part, scores, nullptr, i, t);
   prog q;
   q.tampon().assign(r.begin(), r.end());
   return q;
 }
 
-prog new_pgm(Generateur& gen, const population& pop, int nb_immort, int nb_part,
+prog new_pgm(Generateur& gen, const Population& pop, int nb_immort, int nb_part,
              std::span<const int> scores, int rate, int i) {
-  Atelier::tampons t;
-  const std::span<const sommet> r = nouveau(gen, pop, nb_immort, nb_part, scores, &rate, i, t);
+  Atelier::Tampons t;
+  const std::span<const Sommet> r = nouveau(gen, pop, nb_immort, nb_part, scores, &rate, i, t);
   prog q;
   q.tampon().assign(r.begin(), r.end());
   return q;
 }
 
-void pop_suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
+void pop_suivante(Generateur& gen, const Population& pop, Population& nouvelle, int nb_immort,
                   const Eval::Scoreur& score, int nb_part, Hauteurs h, const AvantChaque& avant) {
   suivante(gen, pop, nouvelle, nb_immort, score, nb_part, h, avant,
-           [&](std::span<const int> scores, int i, Atelier::tampons& t) {
+           [&](std::span<const int> scores, int i, Atelier::Tampons& t) {
              return nouveau(gen, pop, nb_immort, nb_part, scores, nullptr, i, t);
            });
 }
 
-void pop_mut_suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
+void pop_mut_suivante(Generateur& gen, const Population& pop, Population& nouvelle, int nb_immort,
                       const Eval::Scoreur& score, int nb_part, int rate, Hauteurs h,
                       const AvantChaque& avant) {
   suivante(gen, pop, nouvelle, nb_immort, score, nb_part, h, avant,
-           [&](std::span<const int> scores, int i, Atelier::tampons& t) {
+           [&](std::span<const int> scores, int i, Atelier::Tampons& t) {
              return nouveau(gen, pop, nb_immort, nb_part, scores, &rate, i, t);
            });
 }
 
-population pop_suivante(Generateur& gen, const population& pop, int nb_immort,
+Population pop_suivante(Generateur& gen, const Population& pop, int nb_immort,
                         const Eval::Scoreur& score, int nb_part) {
-  population nouvelle;
+  Population nouvelle;
   pop_suivante(gen, pop, nouvelle, nb_immort, score, nb_part);
   return nouvelle;
 }
 
-population pop_mut_suivante(Generateur& gen, const population& pop, int nb_immort,
+Population pop_mut_suivante(Generateur& gen, const Population& pop, int nb_immort,
                             const Eval::Scoreur& score, int nb_part, int rate) {
-  population nouvelle;
+  Population nouvelle;
   pop_mut_suivante(gen, pop, nouvelle, nb_immort, score, nb_part, rate);
   return nouvelle;
 }
 
-population pop_suivante(Generateur& gen, const population& pop, int nb_immort,
+Population pop_suivante(Generateur& gen, const Population& pop, int nb_immort,
                         const Eval::grille& g, int nb_essais, int nb_part) {
   return pop_suivante(gen, pop, nb_immort, Eval::scoreur_litteral(g, nb_essais), nb_part);
 }
 
-population pop_mut_suivante(Generateur& gen, const population& pop, int nb_immort,
+Population pop_mut_suivante(Generateur& gen, const Population& pop, int nb_immort,
                             const Eval::grille& g, int nb_essais, int nb_part, int rate) {
   return pop_mut_suivante(gen, pop, nb_immort, Eval::scoreur_litteral(g, nb_essais), nb_part, rate);
 }

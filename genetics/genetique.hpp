@@ -17,15 +17,15 @@ namespace Genetique {
 using Plateforme::Generateur;
 using Typage::Elt;
 using Typage::prog;
-using Typage::sommet;
+using Typage::Sommet;
 
-using population = std::vector<prog>;
+using Population = std::vector<prog>;
 
 // A cumulative table of 19 weights out of 1000, indexed by element index:
 // 1 Si, 2 Et, 3 Ou, 4 Non, 5-12 sensors, 13-16 actions, 17 Zero, 18 Un.
-using table = std::array<int, 19>;
+using Table = std::array<int, 19>;
 // One depth table per level, the root level first.
-using tables = std::vector<table>;
+using Tables = std::vector<Table>;
 
 // The element of each element index of a depth table (index 0 names none and
 // maps to Vide, which no table selects).
@@ -35,20 +35,20 @@ inline constexpr std::array<Elt, 19> elt_de_indice = {
     Elt::Ouest, Elt::Est, Elt::Sud, Elt::Zero, Elt::Un};
 
 // Depth tables (integer arithmetic, divisions truncating toward zero).
-tables make_proba_1(int n);
-tables make_proba_2(int n);
-table proba_prof_1(int n, int level);
-table proba_prof_2(int m, int level);
-void calcul1(table& t);
-void calcul2(table& t, int a, int b);
+Tables make_proba_1(int n);
+Tables make_proba_2(int n);
+Table proba_prof_1(int n, int level);
+Table proba_prof_2(int m, int level);
+void calcul1(Table& t);
+void calcul2(Table& t, int a, int b);
 
 // Random programs grown top-down: a node's draw before its children's, children
 // last first; every node stores height 1. Throws Typage::EltProgInconnu for an
 // index outside 1..18. tables must not be empty.
-prog prog_aleat(Generateur& gen, const tables& t);
-prog prog_aleat_aux(Generateur& gen, const tables& t, int level);
+prog prog_aleat(Generateur& gen, const Tables& t);
+prog prog_aleat_aux(Generateur& gen, const Tables& t, int level);
 // nb_pgms programs from variant 1 (type_pgm_init == 1) or variant 2 (any other).
-population init_gen(Generateur& gen, int nb_pgms, int haut_init_max, int type_pgm_init);
+Population init_gen(Generateur& gen, int nb_pgms, int haut_init_max, int type_pgm_init);
 
 // Tournament of nb_part distinct programs drawn from scores; the best score wins,
 // the lowest index among equals. Requires 0 <= nb_part <= scores.size(), else
@@ -61,49 +61,49 @@ std::vector<int> ajouter(int x, std::vector<int> l);
 // The index of the first pair whose score beats every earlier one (strictly).
 int meilleur(std::span<const std::pair<int, int>> pairs, int best_score, int best_index);
 // A copy of the tournament winner.
-prog selection(Generateur& gen, int nb_part, std::span<const int> scores, const population& pop);
+prog selection(Generateur& gen, int nb_part, std::span<const int> scores, const Population& pop);
 
 // Sub-program choice by stored heights: a depth drawn from the depth table,
 // then a node at that depth weighted by its stored height. The result is a node
 // of p itself. Throws Typage::PgmVide when p's stored height is 0.
-const sommet& sous_prog(Generateur& gen, const sommet& p);
+const Sommet& sous_prog(Generateur& gen, const Sommet& p);
 // The depth table of a program of stored height h >= 1 (h + 1 entries).
 std::vector<int> table_profondeurs(int h);
 // The nodes at depth d of p, left to right, p standing at depth c.
-std::vector<const sommet*> extract(const sommet& p, int d, int c);
+std::vector<const Sommet*> extract(const Sommet& p, int d, int c);
 // One node of a non-empty list, weighted by stored height (one draw).
-const sommet& select(Generateur& gen, std::span<const sommet* const> nodes);
-int somme(std::span<const sommet* const> nodes);
-void calcul_proba(std::vector<int>& t, int i, std::span<const sommet* const> nodes);
+const Sommet& select(Generateur& gen, std::span<const Sommet* const> nodes);
+int somme(std::span<const Sommet* const> nodes);
+void calcul_proba(std::vector<int>& t, int i, std::span<const Sommet* const> nodes);
 
 // Crossover: a copied random sub-program of one winner put at a random point of
 // another winner's random path.
-prog croisement(Generateur& gen, int nb_part, const population& pop, std::span<const int> scores);
-prog croisement_aux(Generateur& gen, const sommet& p, prog donneur);
+prog croisement(Generateur& gen, int nb_part, const Population& pop, std::span<const int> scores);
+prog croisement_aux(Generateur& gen, const Sommet& p, prog donneur);
 
 // Mutation: like crossover, with mutating copies and operator changes at rate per mille.
-prog mutation(Generateur& gen, int nb_part, const population& pop, std::span<const int> scores,
+prog mutation(Generateur& gen, int nb_part, const Population& pop, std::span<const int> scores,
               int rate);
-prog mutation_aux(Generateur& gen, const sommet& p, prog donneur, int rate);
+prog mutation_aux(Generateur& gen, const Sommet& p, prog donneur, int rate);
 
 // The program for position i of the next population: a copy of a tournament
 // winner when i mod (N / nb_immort) is 0, otherwise crossover (first form) or
 // mutation (second form). Requires 1 <= nb_immort <= N, else std::invalid_argument.
-prog new_pgm(Generateur& gen, const population& pop, int nb_immort, int nb_part,
+prog new_pgm(Generateur& gen, const Population& pop, int nb_immort, int nb_part,
              std::span<const int> scores, int i);
-prog new_pgm(Generateur& gen, const population& pop, int nb_immort, int nb_part,
+prog new_pgm(Generateur& gen, const Population& pop, int nb_immort, int nb_part,
              std::span<const int> scores, int rate, int i);
 
 // The next population: every program scored in index order, then every position
 // bred in order. The old population is unchanged and shares no node with the new.
-population pop_suivante(Generateur& gen, const population& pop, int nb_immort,
+Population pop_suivante(Generateur& gen, const Population& pop, int nb_immort,
                         const Eval::grille& g, int nb_essais, int nb_part);
-population pop_mut_suivante(Generateur& gen, const population& pop, int nb_immort,
+Population pop_mut_suivante(Generateur& gen, const Population& pop, int nb_immort,
                             const Eval::grille& g, int nb_essais, int nb_part, int rate);
 // The same with the scoring given as a scorer (the fast path gives the same numbers).
-population pop_suivante(Generateur& gen, const population& pop, int nb_immort,
+Population pop_suivante(Generateur& gen, const Population& pop, int nb_immort,
                         const Eval::Scoreur& score, int nb_part);
-population pop_mut_suivante(Generateur& gen, const population& pop, int nb_immort,
+Population pop_mut_suivante(Generateur& gen, const Population& pop, int nb_immort,
                             const Eval::Scoreur& score, int nb_part, int rate);
 // The heights the programs bred store: the operators' own (as above), or the
 // exact ones, as haut_prog stores them, measured as each program is bred (in
@@ -120,10 +120,10 @@ enum class Hauteurs { operateurs, exactes, exactes_des_parents };
 // avant, when given, is called before each program is bred with the nodes of
 // the programs bred before it (a bound on memory may wait there).
 using AvantChaque = std::function<void(long long noeuds_eleves)>;
-void pop_suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
+void pop_suivante(Generateur& gen, const Population& pop, Population& nouvelle, int nb_immort,
                   const Eval::Scoreur& score, int nb_part, Hauteurs h = Hauteurs::operateurs,
                   const AvantChaque& avant = {});
-void pop_mut_suivante(Generateur& gen, const population& pop, population& nouvelle, int nb_immort,
+void pop_mut_suivante(Generateur& gen, const Population& pop, Population& nouvelle, int nb_immort,
                       const Eval::Scoreur& score, int nb_part, int rate,
                       Hauteurs h = Hauteurs::operateurs, const AvantChaque& avant = {});
 

@@ -19,8 +19,8 @@ namespace {
 // Returns the end. A node of the walk gets its taille once its children are
 // written, and with Exactes its height from theirs.
 template <bool Exactes>
-sommet* mute_aux(Generateur& gen, const sommet& p, std::span<const sommet> donneur, int rate,
-                 sommet* out) {
+Sommet* mute_aux(Generateur& gen, const Sommet& p, std::span<const Sommet> donneur, int rate,
+                 Sommet* out) {
   if (Typage::est_feuille(p.elt) || gen.uniform(1000) < 250) {
     std::memcpy(static_cast<void*>(out), donneur.data(), donneur.size_bytes());
     return out + donneur.size();
@@ -45,17 +45,17 @@ sommet* mute_aux(Generateur& gen, const sommet& p, std::span<const sommet> donne
     default:
       throw std::logic_error("mutation: unknown inner element");
   }
-  sommet* const n = out;
-  sommet* o = out + 1;
+  Sommet* const n = out;
+  Sommet* o = out + 1;
   int h = 0;
-  const sommet* f = &p + 1;  // the last child first
+  const Sommet* f = &p + 1;  // the last child first
   for (int i = p.nb_fils() - 1; i >= 0; --i, f += f->taille) {
-    sommet* const c = o;
+    Sommet* const c = o;
     o = i == suite ? mute_aux<Exactes>(gen, *f, donneur, rate, o)
                    : Util::ecrit_cp_mut(gen, *f, rate, Exactes, o);
     if (Exactes) h = std::max(h, static_cast<int>(c->haut));
   }
-  *n = sommet{e, Exactes ? 1 + h : 1, static_cast<int>(o - n)};
+  *n = Sommet{e, Exactes ? 1 + h : 1, static_cast<int>(o - n)};
   return o;
 }
 
@@ -63,49 +63,49 @@ sommet* mute_aux(Generateur& gen, const sommet& p, std::span<const sommet> donne
 
 namespace Atelier {
 
-std::size_t mute(Generateur& gen, const sommet& p, std::span<const sommet> donneur, int rate,
-                 bool exactes, sommet* out) {
-  const sommet* const fin = exactes ? mute_aux<true>(gen, p, donneur, rate, out)
+std::size_t mute(Generateur& gen, const Sommet& p, std::span<const Sommet> donneur, int rate,
+                 bool exactes, Sommet* out) {
+  const Sommet* const fin = exactes ? mute_aux<true>(gen, p, donneur, rate, out)
                                     : mute_aux<false>(gen, p, donneur, rate, out);
   return static_cast<std::size_t>(fin - out);
 }
 
-std::span<const sommet> mutation(Generateur& gen, int nb_part, const population& pop,
-                                 std::span<const int> scores, int rate, tampons& t) {
+std::span<const Sommet> mutation(Generateur& gen, int nb_part, const Population& pop,
+                                 std::span<const int> scores, int rate, Tampons& t) {
   Controles::exige_parents(pop, scores, "mutation");
   const prog& a = pop[static_cast<std::size_t>(tournoi(gen, nb_part, scores, t))];
   Typage::precharge(a);
-  const sommet& choisi = sous_prog(gen, a, t);
+  const Sommet& choisi = sous_prog(gen, a, t);
   // Exact heights are taken from the parents when theirs are, else measured
   // over the whole program bred.
   const bool exact = t.parents_exacts;
-  sommet* const d = t.donneur.place(2 * static_cast<std::size_t>(choisi.taille));
-  const std::span<const sommet> donneur(
+  Sommet* const d = t.donneur.place(2 * static_cast<std::size_t>(choisi.taille));
+  const std::span<const Sommet> donneur(
       d, static_cast<std::size_t>(Util::ecrit_cp_mut(gen, choisi, rate, exact, d) - d));
   const prog& b = pop[static_cast<std::size_t>(tournoi(gen, nb_part, scores, t))];
   Typage::precharge(b);
-  sommet* const out =
+  Sommet* const out =
       t.sortie.place(2 * static_cast<std::size_t>(b.racine().taille) + donneur.size());
-  const std::span<sommet> r(out, mute(gen, b, donneur, rate, exact, out));
+  const std::span<Sommet> r(out, mute(gen, b, donneur, rate, exact, out));
   if (t.hauteurs_exactes && !exact) Typage::mesure_noeuds(r);
   return r;
 }
 
 }  // namespace Atelier
 
-prog mutation_aux(Generateur& gen, const sommet& p, prog donneur, int rate) {
-  const std::span<const sommet> d = donneur.noeuds();
-  std::vector<sommet> out(2 * static_cast<std::size_t>(p.taille) + d.size());
+prog mutation_aux(Generateur& gen, const Sommet& p, prog donneur, int rate) {
+  const std::span<const Sommet> d = donneur.noeuds();
+  std::vector<Sommet> out(2 * static_cast<std::size_t>(p.taille) + d.size());
   out.resize(Atelier::mute(gen, p, d, rate, false, out.data()));
   prog q;
   q.tampon() = std::move(out);
   return q;
 }
 
-prog mutation(Generateur& gen, int nb_part, const population& pop, std::span<const int> scores,
+prog mutation(Generateur& gen, int nb_part, const Population& pop, std::span<const int> scores,
               int rate) {
-  Atelier::tampons t;
-  const std::span<const sommet> r = Atelier::mutation(gen, nb_part, pop, scores, rate, t);
+  Atelier::Tampons t;
+  const std::span<const Sommet> r = Atelier::mutation(gen, nb_part, pop, scores, rate, t);
   prog q;
   q.tampon().assign(r.begin(), r.end());
   return q;

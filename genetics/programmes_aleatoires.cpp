@@ -15,7 +15,7 @@ namespace {
 // The grower proper; level lies in [0, t.size()). Appends the program to out in
 // program order, which is the order of the draws: a node, then its children
 // last first. pile holds the levels of the nodes still to grow.
-void pousse(Generateur& gen, const tables& t, int level, std::vector<sommet>& out,
+void pousse(Generateur& gen, const Tables& t, int level, std::vector<Sommet>& out,
             std::vector<int>& pile) {
   const std::size_t debut = out.size();
   pile.clear();
@@ -34,10 +34,10 @@ void pousse(Generateur& gen, const tables& t, int level, std::vector<sommet>& ou
     // children all stand at one level, so the next one taken is the last child.
     pile.insert(pile.end(), static_cast<std::size_t>(Typage::arite(e)), std::min(l + 1, dernier));
   }
-  Typage::refait_tailles(std::span<sommet>(out).subspan(debut));
+  Typage::refait_tailles(std::span<Sommet>(out).subspan(debut));
 }
 
-prog pousse(Generateur& gen, const tables& t, int level, std::vector<int>& pile) {
+prog pousse(Generateur& gen, const Tables& t, int level, std::vector<int>& pile) {
   prog p;
   p.tampon().clear();
   pousse(gen, t, level, p.tampon(), pile);
@@ -46,8 +46,8 @@ prog pousse(Generateur& gen, const tables& t, int level, std::vector<int>& pile)
 
 // A last level whose inner nodes take every draw (the variant-2 root table
 // alone) would grow without end.
-void exige_feuilles_au_dernier_niveau(const tables& t) {
-  const table& dernier = t.back();
+void exige_feuilles_au_dernier_niveau(const Tables& t) {
+  const Table& dernier = t.back();
   if (dernier[4] >= dernier[18])
     throw std::invalid_argument(
         "random program: the last depth table gives inner nodes only, no program would end");
@@ -55,11 +55,11 @@ void exige_feuilles_au_dernier_niveau(const tables& t) {
 
 }  // namespace
 
-prog prog_aleat(Generateur& gen, const tables& t) {
+prog prog_aleat(Generateur& gen, const Tables& t) {
   return prog_aleat_aux(gen, t, 0);
 }
 
-prog prog_aleat_aux(Generateur& gen, const tables& t, int level) {
+prog prog_aleat_aux(Generateur& gen, const Tables& t, int level) {
   if (t.empty()) throw std::invalid_argument("random program: no depth table");
   if (level < 0 || static_cast<std::size_t>(level) >= t.size())
     throw std::invalid_argument("random program: level " + std::to_string(level) + " outside the " +
@@ -69,7 +69,7 @@ prog prog_aleat_aux(Generateur& gen, const tables& t, int level) {
   return pousse(gen, t, level, pile);
 }
 
-population init_gen(Generateur& gen, int nb_pgms, int haut_init_max, int type_pgm_init) {
+Population init_gen(Generateur& gen, int nb_pgms, int haut_init_max, int type_pgm_init) {
   if (nb_pgms < 0)
     throw std::invalid_argument("init_gen: population size " + std::to_string(nb_pgms) +
                                 " is negative");
@@ -79,8 +79,8 @@ population init_gen(Generateur& gen, int nb_pgms, int haut_init_max, int type_pg
     throw std::invalid_argument("init_gen: initial height " + std::to_string(haut_init_max) +
                                 " is below " + std::to_string(minimum) + " for variant " +
                                 (variante1 ? "1" : "2"));
-  const tables t = variante1 ? make_proba_1(haut_init_max) : make_proba_2(haut_init_max);
-  population pop;
+  const Tables t = variante1 ? make_proba_1(haut_init_max) : make_proba_2(haut_init_max);
+  Population pop;
   pop.reserve(static_cast<std::size_t>(nb_pgms));
   std::vector<int> pile;
   for (int i = 0; i < nb_pgms; ++i) pop.push_back(pousse(gen, t, 0, pile));

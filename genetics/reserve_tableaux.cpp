@@ -65,11 +65,11 @@ constexpr std::size_t classes_au_dessus = 8;
 
 static_assert(nb_classes == 256, "one stack head per class");
 
-reserve_tableaux::reserve_tableaux() {
+ReserveTableaux::ReserveTableaux() {
   premier_.fill(aucun);
 }
 
-void reserve_tableaux::rend(std::vector<sommet>&& v) {
+void ReserveTableaux::rend(std::vector<Sommet>&& v) {
   // The class whose least capacity v reaches, the highest one.
   const std::size_t au_dela = v.capacity() == 0 ? 0 : borne_de(v.capacity(), true);
   if (au_dela == 0) return;  // too small to keep
@@ -89,10 +89,10 @@ void reserve_tableaux::rend(std::vector<sommet>&& v) {
   occupees_[c / 64] |= std::uint64_t{1} << (c % 64);
 }
 
-std::vector<sommet> reserve_tableaux::retire(std::size_t c) {
+std::vector<Sommet> ReserveTableaux::retire(std::size_t c) {
   const std::int32_t i = premier_[c];
   const auto k = static_cast<std::size_t>(i);
-  std::vector<sommet> v = std::move(stock_[k]);
+  std::vector<Sommet> v = std::move(stock_[k]);
   premier_[c] = suivant_[k];
   suivant_[k] = libre_;
   libre_ = i;
@@ -100,7 +100,7 @@ std::vector<sommet> reserve_tableaux::retire(std::size_t c) {
   return v;
 }
 
-std::size_t reserve_tableaux::au_dessous(std::size_t c) const {
+std::size_t ReserveTableaux::au_dessous(std::size_t c) const {
   // The highest occupied class below c, or nb_classes.
   for (std::size_t m = c / 64 + 1; m-- > 0;) {
     std::uint64_t bits = occupees_[m];
@@ -110,7 +110,7 @@ std::size_t reserve_tableaux::au_dessous(std::size_t c) const {
   return nb_classes;
 }
 
-std::size_t reserve_tableaux::au_dessus(std::size_t c) const {
+std::size_t ReserveTableaux::au_dessus(std::size_t c) const {
   // The lowest occupied class above c, or nb_classes.
   for (std::size_t m = (c + 1) / 64; m < occupees_.size(); ++m) {
     std::uint64_t bits = occupees_[m];
@@ -120,12 +120,12 @@ std::size_t reserve_tableaux::au_dessus(std::size_t c) const {
   return nb_classes;
 }
 
-std::vector<sommet> reserve_tableaux::prend(std::size_t n) {
+std::vector<Sommet> ReserveTableaux::prend(std::size_t n) {
   const auto& b = bornes();
   // The lowest class whose least capacity holds n.
   const std::size_t c = n == 0 ? 0 : borne_de(n, false);
   if (c >= nb_classes) {
-    std::vector<sommet> v;
+    std::vector<Sommet> v;
     v.reserve(n);
     return v;
   }
@@ -133,7 +133,7 @@ std::vector<sommet> reserve_tableaux::prend(std::size_t n) {
   // None of the right class: a smaller one is grown (its old block freed at
   // once, so the arrays alive never outnumber the programs), else a larger one
   // not too large, else a new one.
-  std::vector<sommet> v;
+  std::vector<Sommet> v;
   if (const std::size_t k = au_dessous(c); k < nb_classes) {
     v = retire(k);
   } else if (const std::size_t k2 = au_dessus(c); k2 < nb_classes && k2 - c <= classes_au_dessus) {

@@ -15,19 +15,19 @@ namespace {
 
 // Collects the nodes at depth d of p, p standing at depth c, children visited
 // in program order (last first): the mirror image of the left-to-right order.
-void extract_aux(const sommet& p, int d, int c, std::vector<const sommet*>& acc) {
+void extract_aux(const Sommet& p, int d, int c, std::vector<const Sommet*>& acc) {
   if (c == d) {
     acc.push_back(&p);
     return;
   }
   // A child whose stored height cannot reach depth d is skipped unvisited.
-  const sommet* f = &p + 1;
+  const Sommet* f = &p + 1;
   for (int i = p.nb_fils(); i > 0; --i, f += f->taille)
     if (f->haut + c >= d) extract_aux(*f, d, c + 1, acc);
 }
 
 // The nodes at depth d of p, left to right, into acc.
-void extract_dans(const sommet& p, int d, int c, std::vector<const sommet*>& acc) {
+void extract_dans(const Sommet& p, int d, int c, std::vector<const Sommet*>& acc) {
   acc.clear();
   extract_aux(p, d, c, acc);
   std::reverse(acc.begin(), acc.end());
@@ -65,7 +65,7 @@ void table_profondeurs(int h, std::vector<int>& t) {
   t[static_cast<std::size_t>(h)] = 1000;
 }
 
-const sommet& select(Generateur& gen, std::span<const sommet* const> nodes, std::vector<int>& t) {
+const Sommet& select(Generateur& gen, std::span<const Sommet* const> nodes, std::vector<int>& t) {
   // Only inexact stored heights can bring either case about.
   if (nodes.empty()) throw std::logic_error("sub-program choice: no node at the chosen depth");
   // The running sums of calcul_proba after a 0, in one pass: the last is somme's.
@@ -87,10 +87,10 @@ const sommet& select(Generateur& gen, std::span<const sommet* const> nodes, std:
   return *nodes[static_cast<std::size_t>(k - 1)];
 }
 
-const sommet& sous_prog(Generateur& gen, const sommet& p, tampons& t) {
+const Sommet& sous_prog(Generateur& gen, const Sommet& p, Tampons& t) {
   if (p.haut == 0) throw Typage::PgmVide();
   int d = 0;
-  if (p.haut >= 1 && p.haut <= tampons::profondeurs_gardees) {
+  if (p.haut >= 1 && p.haut <= Tampons::profondeurs_gardees) {
     const auto h = static_cast<std::size_t>(p.haut);
     std::vector<int>& profondeurs = t.profondeurs[h];
     if (profondeurs.empty()) {
@@ -118,36 +118,36 @@ std::vector<int> table_profondeurs(int h) {
   return t;
 }
 
-std::vector<const sommet*> extract(const sommet& p, int d, int c) {
-  std::vector<const sommet*> acc;
+std::vector<const Sommet*> extract(const Sommet& p, int d, int c) {
+  std::vector<const Sommet*> acc;
   extract_dans(p, d, c, acc);
   return acc;
 }
 
-int somme(std::span<const sommet* const> nodes) {
+int somme(std::span<const Sommet* const> nodes) {
   int s = 0;
-  for (const sommet* q : nodes) s += q->haut;
+  for (const Sommet* q : nodes) s += q->haut;
   return s;
 }
 
-void calcul_proba(std::vector<int>& t, int i, std::span<const sommet* const> nodes) {
+void calcul_proba(std::vector<int>& t, int i, std::span<const Sommet* const> nodes) {
   if (i < 1 || t.size() < static_cast<std::size_t>(i) + nodes.size())
     throw std::invalid_argument("calcul_proba: a table of " + std::to_string(t.size()) +
                                 " entries cannot take " + std::to_string(nodes.size()) +
                                 " running sums from entry " + std::to_string(i));
-  for (const sommet* q : nodes) {
+  for (const Sommet* q : nodes) {
     const auto j = static_cast<std::size_t>(i++);
     t[j] = t[j - 1] + q->haut;
   }
 }
 
-const sommet& select(Generateur& gen, std::span<const sommet* const> nodes) {
+const Sommet& select(Generateur& gen, std::span<const Sommet* const> nodes) {
   std::vector<int> t;
   return Atelier::select(gen, nodes, t);
 }
 
-const sommet& sous_prog(Generateur& gen, const sommet& p) {
-  Atelier::tampons t;
+const Sommet& sous_prog(Generateur& gen, const Sommet& p) {
+  Atelier::Tampons t;
   return Atelier::sous_prog(gen, p, t);
 }
 

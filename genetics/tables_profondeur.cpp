@@ -9,16 +9,16 @@ namespace Genetique {
 namespace {
 
 // Variant 1, every level but the last: Si 65, every other element 55.
-table variante1_haut() {
-  table t{};
+Table variante1_haut() {
+  Table t{};
   t[1] = 65;
   for (int k = 2; k <= 18; ++k) t[k] = 65 + 55 * (k - 1);
   return t;
 }
 
 // Variant 1, last level: leaves only (sensors and actions 73, constants 62).
-table variante1_bas() {
-  table t{};
+Table variante1_bas() {
+  Table t{};
   for (int k = 5; k <= 16; ++k) t[k] = 73 * (k - 4);
   t[17] = 938;
   t[18] = 1000;
@@ -26,8 +26,8 @@ table variante1_bas() {
 }
 
 // Variant 2, root level: Si 600, Et 200, Ou 200.
-table variante2_racine() {
-  table t{};
+Table variante2_racine() {
+  Table t{};
   t[1] = 600;
   t[2] = 800;
   for (int k = 3; k <= 18; ++k) t[k] = 1000;
@@ -36,13 +36,13 @@ table variante2_racine() {
 
 }  // namespace
 
-table proba_prof_1(int n, int level) {
+Table proba_prof_1(int n, int level) {
   return level == n - 1 ? variante1_bas() : variante1_haut();
 }
 
-table proba_prof_2(int m, int level) {
+Table proba_prof_2(int m, int level) {
   if (level == 0) return variante2_racine();
-  table t{};
+  Table t{};
   if (level == m)
     calcul1(t);
   else
@@ -50,26 +50,26 @@ table proba_prof_2(int m, int level) {
   return t;
 }
 
-tables make_proba_1(int n) {
-  tables ts;
+Tables make_proba_1(int n) {
+  Tables ts;
   for (int level = 0; level < n; ++level) ts.push_back(proba_prof_1(n, level));
   return ts;
 }
 
-tables make_proba_2(int n) {
-  tables ts;
+Tables make_proba_2(int n) {
+  Tables ts;
   for (int level = 0; level < n; ++level) ts.push_back(proba_prof_2(n - 1, level));
   return ts;
 }
 
-void calcul1(table& t) {
+void calcul1(Table& t) {
   for (int k = 4; k <= 12; ++k) t[k] = t[k - 1] + 44;
   for (int k = 13; k <= 16; ++k) t[k] = t[k - 1] + 125;
   t[17] = 950;
   t[18] = 1000;
 }
 
-void calcul2(table& t, int a, int b) {
+void calcul2(Table& t, int a, int b) {
   // Below b = 1 the half c would be 0 and the divisions undefined.
   if (a <= 0 || a >= b)
     throw std::invalid_argument("calcul2: level " + std::to_string(a) +

@@ -56,7 +56,7 @@ int meilleur(std::span<const std::pair<int, int>> pairs, int best_score, int bes
 
 namespace Atelier {
 
-int tournoi(Generateur& gen, int nb_part, std::span<const int> scores, tampons& t) {
+int tournoi(Generateur& gen, int nb_part, std::span<const int> scores, Tampons& t) {
   const auto n = static_cast<long>(scores.size());
   if (nb_part < 0 || nb_part > n)
     throw std::invalid_argument("tournament: " + std::to_string(nb_part) +
@@ -93,11 +93,11 @@ int tournoi(Generateur& gen, int nb_part, std::span<const int> scores, tampons& 
 }  // namespace Atelier
 
 int tournoi(Generateur& gen, int nb_part, std::span<const int> scores) {
-  Atelier::tampons t;
+  Atelier::Tampons t;
   return Atelier::tournoi(gen, nb_part, scores, t);
 }
 
-prog selection(Generateur& gen, int nb_part, std::span<const int> scores, const population& pop) {
+prog selection(Generateur& gen, int nb_part, std::span<const int> scores, const Population& pop) {
   Controles::exige_parents(pop, scores, "selection");
   return Typage::copie_prog(pop[static_cast<std::size_t>(tournoi(gen, nb_part, scores))]);
 }

@@ -60,7 +60,7 @@ std::string_view etiquette(Elt e) {
 
 // The children of p after the first, each on a new line at column c.
 template <typename Imprime>
-void fils_suivants(const sommet& p, int c, std::ostream& out, Imprime imprime_fils) {
+void fils_suivants(const Sommet& p, int c, std::ostream& out, Imprime imprime_fils) {
   for (int i = 1; i < p.nb_fils(); ++i) {
     out << '\n';
     print_esp(c, out);
@@ -70,7 +70,7 @@ void fils_suivants(const sommet& p, int c, std::ostream& out, Imprime imprime_fi
 
 // The layout with heights: the children of Si, Ou and Et stand 7 columns in
 // ("(" and "SI(h) "), the operand of Non 8, whatever the height's digit count.
-void aff2_aux(const sommet& p, int k, std::ostream& out) {
+void aff2_aux(const Sommet& p, int k, std::ostream& out) {
   out << '(';
   if (p.elt == Elt::Vide) {
     out << etiquette(p.elt);
@@ -81,7 +81,7 @@ void aff2_aux(const sommet& p, int k, std::ostream& out) {
     Plateforme::imprime(out, "%s(%d) ", etiquette(p.elt).data(), p.haut);
     const int c = k + (p.elt == Elt::Non ? 8 : 7);
     aff2_aux(p.enfant(0), c, out);
-    fils_suivants(p, c, out, [&out](const sommet& f, int col) { aff2_aux(f, col, out); });
+    fils_suivants(p, c, out, [&out](const Sommet& f, int col) { aff2_aux(f, col, out); });
   }
   out << ')';
 }
@@ -92,7 +92,7 @@ void print_esp(int n, std::ostream& out) {
   for (int i = 0; i < n; ++i) out.put(' ');
 }
 
-void aff_aux(const sommet& p, int c, std::ostream& out) {
+void aff_aux(const Sommet& p, int c, std::ostream& out) {
   out << '(';
   if (Typage::est_feuille(p.elt)) {
     out << etiquette(p.elt);
@@ -101,30 +101,30 @@ void aff_aux(const sommet& p, int c, std::ostream& out) {
     // The first child follows the label: "(" plus "SI " is 4 columns, "(" plus "NON " 5.
     const int d = c + (p.elt == Elt::Non ? 5 : 4);
     aff_aux(p.enfant(0), d, out);
-    fils_suivants(p, d, out, [&out](const sommet& f, int col) { aff_aux(f, col, out); });
+    fils_suivants(p, d, out, [&out](const Sommet& f, int col) { aff_aux(f, col, out); });
   }
   out << ')';
 }
 
-void affiche(const sommet& p, std::ostream& out) {
+void affiche(const Sommet& p, std::ostream& out) {
   aff_aux(p, 0, out);
   out << '\n';
   Plateforme::vide(out);
 }
 
-void affiche2(const sommet& p, std::ostream& out) {
+void affiche2(const Sommet& p, std::ostream& out) {
   aff2_aux(p, 0, out);
   out << '\n';
   Plateforme::vide(out);
 }
 
-std::string texte(const sommet& p) {
+std::string texte(const Sommet& p) {
   std::ostringstream s;
   affiche(p, s);
   return s.str();
 }
 
-std::string texte2(const sommet& p) {
+std::string texte2(const Sommet& p) {
   std::ostringstream s;
   affiche2(p, s);
   return s.str();

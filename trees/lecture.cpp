@@ -109,7 +109,7 @@ class Lecteur {
           "a program ('(' for the printer's layout, or an element name for the compact form)");
     // Read in postfix order; reversed, that is the program order.
     prog p;
-    std::vector<sommet>& n = p.tampon();
+    std::vector<Sommet>& n = p.tampon();
     n.assign(sortie_.rbegin(), sortie_.rend());
     return p;
   }
@@ -257,7 +257,7 @@ class Lecteur {
 
   std::string_view texte_;
   std::size_t pos_;
-  std::vector<sommet> sortie_;  // the program being read, in postfix order
+  std::vector<Sommet> sortie_;  // the program being read, in postfix order
 };
 
 // The position of offset vers, from the position p of offset depuis <= vers.
@@ -274,7 +274,7 @@ Position avance(Position p, std::string_view texte, std::size_t depuis, std::siz
   return p;
 }
 
-void compact_aux(const sommet& p, std::string& s) {
+void compact_aux(const Sommet& p, std::string& s) {
   s += Typage::nom(p.elt);
   if (p.nb_fils() == 0) return;
   s += '(';
@@ -332,7 +332,7 @@ prog lire_prog_a(std::string_view texte, std::size_t& pos) {
   return p;
 }
 
-std::string compact(const sommet& p) {
+std::string compact(const Sommet& p) {
   std::string s;
   compact_aux(p, s);
   return s;

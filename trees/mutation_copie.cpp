@@ -42,7 +42,7 @@ constexpr std::array<int, Typage::nb_elts> haut_fixe = [] {
 
 // A change in the shape of the copy: the Non at source index src removed
 // (delta -1), or a Non put above the new leaf drawn for the leaf at src (+1).
-struct evenement {
+struct Evenement {
   int src;
   int delta;
 };
@@ -54,7 +54,7 @@ constexpr int max_ancetres = 128;
 // copy, root first, into chaine; calls ajuste on each. Returns their number,
 // or -1 when there are more than max_ancetres.
 template <typename Ajuste>
-int ancetres(const sommet* source, const evenement* ev, int nev, int src,
+int ancetres(const Sommet* source, const Evenement* ev, int nev, int src,
              std::array<int, max_ancetres>& chaine, Ajuste ajuste) {
   int n = 0;
   int a = 0;      // an ancestor of src, as a source index
@@ -76,8 +76,8 @@ int ancetres(const sommet* source, const evenement* ev, int nev, int src,
 }
 
 // The shape changes of one copy, in source order, as far as max_evenements.
-struct evenements {
-  std::array<evenement, max_evenements> ev;
+struct Evenements {
+  std::array<Evenement, max_evenements> ev;
   int nev = 0;
   bool debordement = false;  // more than max_evenements
   void note(int src, int delta) {
@@ -90,17 +90,17 @@ struct evenements {
 
 // The copy node by node, heights as ecrit says.
 template <bool Exactes>
-sommet* noeud_par_noeud(Plateforme::Generateur& gen, const sommet* source, int n, int m,
-                        sommet* out, evenements& evs) {
-  sommet* o = out;
+Sommet* noeud_par_noeud(Plateforme::Generateur& gen, const Sommet* source, int n, int m,
+                        Sommet* out, Evenements& evs) {
+  Sommet* o = out;
   for (int i = 0; i < n; ++i) {
-    const sommet s = source[i];
+    const Sommet s = source[i];
     const auto e = static_cast<std::size_t>(Typage::rang(s.elt));
     if constexpr (Exactes) {
       *o = s;
     } else {
       const int fixe = haut_fixe[e];
-      *o = sommet{s.elt, fixe < 0 ? static_cast<int>(s.haut) : fixe, s.taille};
+      *o = Sommet{s.elt, fixe < 0 ? static_cast<int>(s.haut) : fixe, s.taille};
     }
     if (!tire[e] || gen.uniform(1000) >= m) {
       ++o;
@@ -124,10 +124,10 @@ sommet* noeud_par_noeud(Plateforme::Generateur& gen, const sommet* source, int n
         const bool nie = gen.uniform(1000) < 150;
         const Elt f = tire_feuille(gen);
         if (nie) {
-          *o++ = sommet{Elt::Non, Exactes ? 2 : 1, 2};
+          *o++ = Sommet{Elt::Non, Exactes ? 2 : 1, 2};
           evs.note(i, 1);
         }
-        *o++ = sommet{f, 1, 1};
+        *o++ = Sommet{f, 1, 1};
       }
     }
   }
@@ -141,13 +141,13 @@ constexpr int min_par_blocs = 16;
 // with no branch on each node's kind (a poorly predicted one): the nodes that
 // draw are found 64 at a time as bits, their draws made in order, and the
 // nodes between two changes copied as one block, as they are.
-sommet* par_blocs(Plateforme::Generateur& gen, const sommet* source, int n, int m, sommet* out,
-                  evenements& evs) {
-  sommet* o = out;
+Sommet* par_blocs(Plateforme::Generateur& gen, const Sommet* source, int n, int m, Sommet* out,
+                  Evenements& evs) {
+  Sommet* o = out;
   int ecrits = 0;  // the source nodes before it are written
   const auto jusqua = [&](int i) {  // writes the source nodes [ecrits, i) as they are
     const auto k = static_cast<std::size_t>(i - ecrits);
-    std::memcpy(static_cast<void*>(o), source + ecrits, k * sizeof(sommet));
+    std::memcpy(static_cast<void*>(o), source + ecrits, k * sizeof(Sommet));
     o += k;
   };
   for (int c = 0; c < n; c += 64) {
@@ -161,15 +161,15 @@ sommet* par_blocs(Plateforme::Generateur& gen, const sommet* source, int n, int 
       if (gen.uniform(1000) >= m) continue;
       // Changed: the nodes before it go in as they are, then its own.
       const int i = c + __builtin_ctzll(tirent);
-      const sommet s = source[i];
+      const Sommet s = source[i];
       jusqua(i);
       ecrits = i + 1;
       switch (s.elt) {
         case Elt::Ou:
-          *o++ = sommet{Elt::Et, s.haut, s.taille};
+          *o++ = Sommet{Elt::Et, s.haut, s.taille};
           break;
         case Elt::Et:
-          *o++ = sommet{Elt::Ou, s.haut, s.taille};
+          *o++ = Sommet{Elt::Ou, s.haut, s.taille};
           break;
         case Elt::Non:
           evs.note(i, -1);  // removed
@@ -178,10 +178,10 @@ sommet* par_blocs(Plateforme::Generateur& gen, const sommet* source, int n, int 
           const bool nie = gen.uniform(1000) < 150;
           const Elt f = tire_feuille(gen);
           if (nie) {
-            *o++ = sommet{Elt::Non, 2, 2};
+            *o++ = Sommet{Elt::Non, 2, 2};
             evs.note(i, 1);
           }
-          *o++ = sommet{f, 1, 1};
+          *o++ = Sommet{f, 1, 1};
         }
       }
     }
@@ -196,19 +196,19 @@ sommet* par_blocs(Plateforme::Generateur& gen, const sommet* source, int n, int 
 // nodes above them fixed afterwards: their taille, and when Exactes their
 // height from the source's exact heights, going up while one changes.
 template <bool Exactes>
-sommet* ecrit(Plateforme::Generateur& appelant, const sommet* source, int n, int m, sommet* out) {
+Sommet* ecrit(Plateforme::Generateur& appelant, const Sommet* source, int n, int m, Sommet* out) {
   // A local generator, given back at the end: its state stays in registers.
   Plateforme::Generateur gen = appelant;
-  evenements evs;
-  sommet* const o = Exactes && n >= min_par_blocs
+  Evenements evs;
+  Sommet* const o = Exactes && n >= min_par_blocs
                         ? par_blocs(gen, source, n, m, out, evs)
                         : noeud_par_noeud<Exactes>(gen, source, n, m, out, evs);
   appelant = gen;
-  std::array<evenement, max_evenements>& ev = evs.ev;
+  std::array<Evenement, max_evenements>& ev = evs.ev;
   const int nev = evs.nev;
   bool debordement = evs.debordement;
   if (nev == 0) return o;
-  const std::span<sommet> copie(out, static_cast<std::size_t>(o - out));
+  const std::span<Sommet> copie(out, static_cast<std::size_t>(o - out));
   std::array<int, max_ancetres> chaine;
   for (int k = 0; k < nev && !debordement; ++k) {
     const int d = ev[static_cast<std::size_t>(k)].delta;
@@ -228,7 +228,7 @@ sommet* ecrit(Plateforme::Generateur& appelant, const sommet* source, int n, int
       const int na =
           ancetres(source, ev.data(), nev, ev[static_cast<std::size_t>(k)].src, chaine, [](int) {});
       for (int c = na - 1; c >= 0; --c) {
-        sommet& x = out[chaine[static_cast<std::size_t>(c)]];
+        Sommet& x = out[chaine[static_cast<std::size_t>(c)]];
         const int h = Typage::haut_d_apres_fils(x);
         if (h == x.haut) break;
         x.haut = h;
@@ -248,21 +248,21 @@ prog new_var_act_cst(Plateforme::Generateur& gen) {
   return Typage::feuille(tire_feuille(gen));
 }
 
-sommet* ecrit_cp_mut(Plateforme::Generateur& gen, const sommet& p, int m, bool exactes,
-                     sommet* out) {
+Sommet* ecrit_cp_mut(Plateforme::Generateur& gen, const Sommet& p, int m, bool exactes,
+                     Sommet* out) {
   return exactes ? ecrit<true>(gen, &p, p.taille, m, out) : ecrit<false>(gen, &p, p.taille, m, out);
 }
 
-void ajoute_cp_mut(Plateforme::Generateur& gen, const sommet& p, int m, std::vector<sommet>& out) {
+void ajoute_cp_mut(Plateforme::Generateur& gen, const Sommet& p, int m, std::vector<Sommet>& out) {
   const std::size_t debut = out.size();
   out.resize(debut + 2 * static_cast<std::size_t>(p.taille));
-  sommet* const fin = ecrit_cp_mut(gen, p, m, false, out.data() + debut);
+  Sommet* const fin = ecrit_cp_mut(gen, p, m, false, out.data() + debut);
   out.resize(static_cast<std::size_t>(fin - out.data()));
 }
 
-prog cp_mut_prog(Plateforme::Generateur& gen, const sommet& p, int m) {
+prog cp_mut_prog(Plateforme::Generateur& gen, const Sommet& p, int m) {
   prog q;
-  std::vector<sommet>& n = q.tampon();
+  std::vector<Sommet>& n = q.tampon();
   n.clear();
   ajoute_cp_mut(gen, p, m, n);
   return q;

@@ -24,10 +24,10 @@ bool action_ou_si(Elt e) {
 // that is the program order, every taille still exact.
 class Simplifieur {
  public:
-  std::vector<sommet> sortie;
+  std::vector<Sommet> sortie;
 
   // Appends the simplification of p.
-  void simpl(const sommet& p) {
+  void simpl(const Sommet& p) {
     switch (p.elt) {
       case Elt::Si:
         return si(p);
@@ -57,7 +57,7 @@ class Simplifieur {
   }
   void feuille(Elt e) { sortie.push_back({e, e == Elt::Vide ? 0 : 1, 1}); }
 
-  void si(const sommet& p) {
+  void si(const Sommet& p) {
     const std::size_t d = fin();
     simpl(p.enfant(0));
     const Elt t = dernier();
@@ -87,7 +87,7 @@ class Simplifieur {
 
   // Ou and Et are mirror images: `absorbant` decides the node (Un for Ou, Zero for
   // Et), `neutre` leaves the other operand to decide it.
-  void connecteur(const sommet& p, Elt absorbant, Elt neutre) {
+  void connecteur(const Sommet& p, Elt absorbant, Elt neutre) {
     const std::size_t d = fin();
     simpl(p.enfant(0));
     const Elt a = dernier();
@@ -106,7 +106,7 @@ class Simplifieur {
     pose(p.elt, d);
   }
 
-  void non(const sommet& p) {
+  void non(const Sommet& p) {
     const std::size_t d = fin();
     simpl(p.enfant(0));
     const Elt a = dernier();
@@ -123,7 +123,7 @@ class Simplifieur {
 
 }  // namespace
 
-prog simpl_prog(const sommet& p) {
+prog simpl_prog(const Sommet& p) {
   Simplifieur s;
   s.sortie.reserve(static_cast<std::size_t>(p.taille));
   s.simpl(p);

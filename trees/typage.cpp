@@ -25,13 +25,13 @@ void exige_arite(Elt e, int n) {
 prog assemble(Elt e, int haut, std::initializer_list<prog*> fils) {
   exige_arite(e, static_cast<int>(fils.size()));
   prog p;
-  std::vector<sommet>& n = p.tampon();
+  std::vector<Sommet>& n = p.tampon();
   int total = 1;
   for (const prog* f : fils) total += static_cast<int>(f->noeuds().size());
   n.reserve(static_cast<std::size_t>(total));
-  n.front() = sommet{e, haut, total};
+  n.front() = Sommet{e, haut, total};
   for (auto it = std::rbegin(fils); it != std::rend(fils); ++it) {
-    const std::span<const sommet> f = (*it)->noeuds();
+    const std::span<const Sommet> f = (*it)->noeuds();
     n.insert(n.end(), f.begin(), f.end());
   }
   return p;
@@ -46,7 +46,7 @@ std::string_view nom(Elt e) {
 prog feuille(Elt e) {
   exige_arite(e, 0);
   prog p;
-  p.racine() = sommet{e, e == Elt::Vide ? 0 : 1, 1};
+  p.racine() = Sommet{e, e == Elt::Vide ? 0 : 1, 1};
   return p;
 }
 
@@ -62,24 +62,24 @@ prog noeud(Elt e, int haut, prog a, prog b, prog c) {
   return assemble(e, haut, {&a, &b, &c});
 }
 
-void ajoute_copie(const sommet& p, std::vector<sommet>& out) {
+void ajoute_copie(const Sommet& p, std::vector<Sommet>& out) {
   ajoute_copie_noeuds(p.noeuds(), out);
 }
 
-void ajoute_copie_noeuds(std::span<const sommet> n, std::vector<sommet>& out) {
+void ajoute_copie_noeuds(std::span<const Sommet> n, std::vector<Sommet>& out) {
   const std::size_t debut = out.size();
   out.resize(debut + n.size());
-  sommet* q = out.data() + debut;
-  for (const sommet& s : n) *q++ = sommet{s.elt, haut_copie(s), s.taille};
+  Sommet* q = out.data() + debut;
+  for (const Sommet& s : n) *q++ = Sommet{s.elt, haut_copie(s), s.taille};
 }
 
-void copie_dans(const sommet& p, prog& q) {
-  std::vector<sommet>& n = q.tampon();
+void copie_dans(const Sommet& p, prog& q) {
+  std::vector<Sommet>& n = q.tampon();
   n.clear();
   ajoute_copie(p, n);
 }
 
-prog copie_prog(const sommet& p) {
+prog copie_prog(const Sommet& p) {
   prog q;
   copie_dans(p, q);
   return q;
@@ -94,7 +94,7 @@ constexpr std::array<int, nb_elts> arites = [] {
 }();
 
 // The height and size of a subtree met by the backward pass.
-struct mesure {
+struct Mesure {
   int haut;
   int taille;
 };
@@ -105,20 +105,20 @@ struct mesure {
 // zero entries lie under the first), so the pass does not branch on arity.
 // Sets every taille, and every stored height when Hauteurs.
 template <bool Hauteurs>
-int passe_arriere(std::span<sommet> n) {
+int passe_arriere(std::span<Sommet> n) {
   // Kept from call to call: the pass runs over every program of every generation.
-  thread_local std::vector<mesure> pile;
+  thread_local std::vector<Mesure> pile;
   if (pile.size() < n.size() + 3) pile.resize(n.size() + 3);
-  mesure* const fond = pile.data();
-  fond[0] = fond[1] = fond[2] = mesure{0, 0};
-  mesure* sommet_pile = fond + 3;
+  Mesure* const fond = pile.data();
+  fond[0] = fond[1] = fond[2] = Mesure{0, 0};
+  Mesure* sommet_pile = fond + 3;
   int h = 0;
-  for (sommet* s = n.data() + n.size(); s != n.data();) {
+  for (Sommet* s = n.data() + n.size(); s != n.data();) {
     --s;
     const int a = arites[static_cast<std::size_t>(rang(s->elt))];
-    const mesure m1 = sommet_pile[-1];
-    const mesure m2 = sommet_pile[-2];
-    const mesure m3 = sommet_pile[-3];
+    const Mesure m1 = sommet_pile[-1];
+    const Mesure m2 = sommet_pile[-2];
+    const Mesure m3 = sommet_pile[-3];
     const int h1 = a >= 1 ? m1.haut : 0;
     const int h2 = a >= 2 ? m2.haut : 0;
     const int h3 = a >= 3 ? m3.haut : 0;
@@ -126,7 +126,7 @@ int passe_arriere(std::span<sommet> n) {
         1 + (a >= 1 ? m1.taille : 0) + (a >= 2 ? m2.taille : 0) + (a >= 3 ? m3.taille : 0);
     h = a == 0 ? (s->elt == Elt::Vide ? 0 : 1) : 1 + std::max(h1, std::max(h2, h3));
     sommet_pile -= a;
-    *sommet_pile++ = mesure{h, t};
+    *sommet_pile++ = Mesure{h, t};
     s->taille = t;
     if constexpr (Hauteurs) s->haut = h;
   }
@@ -135,7 +135,7 @@ int passe_arriere(std::span<sommet> n) {
 
 }  // namespace
 
-void refait_tailles(std::span<sommet> n) {
+void refait_tailles(std::span<Sommet> n) {
   passe_arriere<false>(n);
 }
 
@@ -143,16 +143,16 @@ int haut_prog(prog& p) {
   return passe_arriere<true>(p.noeuds());
 }
 
-int mesure_noeuds(std::span<sommet> n) {
+int mesure_noeuds(std::span<Sommet> n) {
   return passe_arriere<true>(n);
 }
 
-bool meme_arbre(const sommet& a, const sommet& b) {
+bool meme_arbre(const Sommet& a, const Sommet& b) {
   // The elements in program order decide the shape.
-  const std::span<const sommet> x = a.noeuds();
-  const std::span<const sommet> y = b.noeuds();
+  const std::span<const Sommet> x = a.noeuds();
+  const std::span<const Sommet> y = b.noeuds();
   return std::equal(x.begin(), x.end(), y.begin(), y.end(),
-                    [](const sommet& u, const sommet& v) { return u.elt == v.elt; });
+                    [](const Sommet& u, const Sommet& v) { return u.elt == v.elt; });
 }
 
 EltProgInconnu::EltProgInconnu(int i)

@@ -1,5 +1,5 @@
 // The program model: its 19 elements, the flat program `prog` and its node
-// record `sommet`, heights, the deep copy, and the five error kinds of the system.
+// record `Sommet`, heights, the deep copy, and the five error kinds of the system.
 #pragma once
 
 #include <array>
@@ -65,24 +65,24 @@ std::string_view nom(Elt e);
 // A trivial type (no member initialisers): arrays of nodes are copied as bytes.
 // So a node is always built with its three fields given, as in
 // sommet{Elt::Vide, 0, 1}, the lone node of a default program.
-struct sommet {
+struct Sommet {
   Elt elt : 8;
   int haut : 24;  // stored height; exact only right after haut_prog
   int taille;     // the nodes of the subtree rooted here, this one included
 
   int nb_fils() const { return arite(elt); }
   // Child i in stored order (0 the condition or the first operand). Requires i < nb_fils().
-  const sommet& enfant(int i) const {
-    const sommet* c = this + 1;
+  const Sommet& enfant(int i) const {
+    const Sommet* c = this + 1;
     for (int k = arite(elt) - 1; k > i; --k) c += c->taille;
     return *c;
   }
-  sommet& enfant(int i) { return const_cast<sommet&>(std::as_const(*this).enfant(i)); }
+  Sommet& enfant(int i) { return const_cast<Sommet&>(std::as_const(*this).enfant(i)); }
   // The subtree rooted here, this node first.
-  std::span<const sommet> noeuds() const { return {this, static_cast<std::size_t>(taille)}; }
+  std::span<const Sommet> noeuds() const { return {this, static_cast<std::size_t>(taille)}; }
 };
-static_assert(sizeof(sommet) == 8, "a node takes two 32-bit words");
-static_assert(std::is_trivial_v<sommet>, "arrays of nodes are copied as bytes");
+static_assert(sizeof(Sommet) == 8, "a node takes two 32-bit words");
+static_assert(std::is_trivial_v<Sommet>, "arrays of nodes are copied as bytes");
 
 // A program: it owns its array of nodes, never empty (a default program is Vide,
 // of stored height 0). Move-only: the only copies are the named operations,
@@ -90,33 +90,33 @@ static_assert(std::is_trivial_v<sommet>, "arrays of nodes are copied as bytes");
 // reads a subtree (const sommet&) reads a whole program too.
 class prog {
  public:
-  prog() : n_(1, sommet{Elt::Vide, 0, 1}) {}
+  prog() : n_(1, Sommet{Elt::Vide, 0, 1}) {}
   prog(prog&&) noexcept = default;
   prog& operator=(prog&&) noexcept = default;
   prog(const prog&) = delete;
   prog& operator=(const prog&) = delete;
   ~prog() = default;
 
-  const sommet& racine() const { return n_.front(); }
-  sommet& racine() { return n_.front(); }
-  operator const sommet&() const { return racine(); }  // NOLINT: a program reads as its root
+  const Sommet& racine() const { return n_.front(); }
+  Sommet& racine() { return n_.front(); }
+  operator const Sommet&() const { return racine(); }  // NOLINT: a program reads as its root
 
   Elt elt() const { return racine().elt; }
   int haut() const { return racine().haut; }
   int nb_fils() const { return racine().nb_fils(); }
-  const sommet& enfant(int i) const { return racine().enfant(i); }
-  sommet& enfant(int i) { return racine().enfant(i); }
+  const Sommet& enfant(int i) const { return racine().enfant(i); }
+  Sommet& enfant(int i) { return racine().enfant(i); }
   // Every node, root first.
-  std::span<const sommet> noeuds() const { return n_; }
-  std::span<sommet> noeuds() { return n_; }
+  std::span<const Sommet> noeuds() const { return n_; }
+  std::span<Sommet> noeuds() { return n_; }
 
   // The array itself, for the operations that fill a program in place and keep
   // its capacity from one use to the next. Whoever changes it leaves a
   // well-formed program behind (at least one node, every taille exact).
-  std::vector<sommet>& tampon() { return n_; }
+  std::vector<Sommet>& tampon() { return n_; }
 
  private:
-  std::vector<sommet> n_;
+  std::vector<Sommet> n_;
 };
 
 // A leaf with `haut` 0 for Vide and 1 otherwise. Requires a leaf element.
@@ -128,16 +128,16 @@ prog noeud(Elt e, int haut, prog a, prog b, prog c);
 
 // The stored height a copy gives a node: 0 for a Vide leaf, 1 for the other
 // leaves, its own for inner nodes.
-constexpr int haut_copie(const sommet& s) {
+constexpr int haut_copie(const Sommet& s) {
   return est_feuille(s.elt) ? (s.elt == Elt::Vide ? 0 : 1) : s.haut;
 }
 
 // The height of n from its children's stored heights (0 Vide, 1 other leaves).
-inline int haut_d_apres_fils(const sommet& n) {
+inline int haut_d_apres_fils(const Sommet& n) {
   const int a = arite(n.elt);
   if (a == 0) return n.elt == Elt::Vide ? 0 : 1;
   int h = 0;
-  const sommet* c = &n + 1;
+  const Sommet* c = &n + 1;
   for (int i = 0; i < a; ++i, c += c->taille) h = h > c->haut ? h : static_cast<int>(c->haut);
   return 1 + h;
 }
@@ -146,27 +146,27 @@ inline int haut_d_apres_fils(const sommet& n) {
 // into the cache: the passes over a program jump from node to node, so its
 // lines asked for all at once come in together instead of one miss after
 // another. Changes nothing.
-inline void precharge(const sommet& p) {
+inline void precharge(const Sommet& p) {
   const char* c = reinterpret_cast<const char*>(&p);
-  const std::size_t octets = static_cast<std::size_t>(p.taille) * sizeof(sommet);
+  const std::size_t octets = static_cast<std::size_t>(p.taille) * sizeof(Sommet);
   const char* const fin = c + (octets < (std::size_t{32} << 10) ? octets : std::size_t{32} << 10);
   for (; c < fin; c += 64) __builtin_prefetch(c);
 }
 
 // A deep copy: leaves get 0 (Vide) or 1, inner nodes keep the source's stored
 // height.
-prog copie_prog(const sommet& p);
+prog copie_prog(const Sommet& p);
 // The same copy appended to out.
-void ajoute_copie(const sommet& p, std::vector<sommet>& out);
+void ajoute_copie(const Sommet& p, std::vector<Sommet>& out);
 // The nodes n appended to out as a copy gives them (haut_copie), tailles kept.
-void ajoute_copie_noeuds(std::span<const sommet> n, std::vector<sommet>& out);
+void ajoute_copie_noeuds(std::span<const Sommet> n, std::vector<Sommet>& out);
 // The same copy into q, whose array keeps its capacity.
-void copie_dans(const sommet& p, prog& q);
+void copie_dans(const Sommet& p, prog& q);
 
 // Sets the taille of every node of n from the elements alone, in one backward
 // pass. Requires n to be whole subtrees one after another in the program order
 // (each node followed by its children's subtrees, last first).
-void refait_tailles(std::span<sommet> n);
+void refait_tailles(std::span<Sommet> n);
 
 // The height of p (Vide 0, other leaves 1, inner nodes 1 + the tallest child);
 // stores the exact height into every node, in one pass.
@@ -174,13 +174,13 @@ int haut_prog(prog& p);
 // The same pass over whole subtrees n (as refait_tailles requires): sets every
 // taille and stores every exact height; returns the height of the first subtree
 // (of the program, when n is one).
-int mesure_noeuds(std::span<sommet> n);
+int mesure_noeuds(std::span<Sommet> n);
 
 // Same shape and elements (stored heights ignored).
-bool meme_arbre(const sommet& a, const sommet& b);
+bool meme_arbre(const Sommet& a, const Sommet& b);
 
 // Number of nodes.
-inline long taille(const sommet& p) {
+inline long taille(const Sommet& p) {
   return p.taille;
 }
 

@@ -16,24 +16,24 @@
 namespace Util {
 
 using Typage::prog;
-using Typage::sommet;
+using Typage::Sommet;
 
 // Prints p at indentation 0, then "\n", then flushes out (Plateforme::vide:
 // throws Plateforme::ErreurSortie when out has failed).
-void affiche(const sommet& p, std::ostream& out = std::cout);
+void affiche(const Sommet& p, std::ostream& out = std::cout);
 // Prints the text of one subtree whose "(" stands at column c; no line break after it.
-void aff_aux(const sommet& p, int c, std::ostream& out = std::cout);
+void aff_aux(const Sommet& p, int c, std::ostream& out = std::cout);
 // Prints n blanks; nothing when n <= 0.
 void print_esp(int n, std::ostream& out = std::cout);
 // The printer with stored heights ("(SI(3) ...)"), then "\n", then a flush.
-void affiche2(const sommet& p, std::ostream& out = std::cout);
+void affiche2(const Sommet& p, std::ostream& out = std::cout);
 // What affiche and affiche2 print, as strings (line feed included).
-std::string texte(const sommet& p);
-std::string texte2(const sommet& p);
+std::string texte(const Sommet& p);
+std::string texte2(const Sommet& p);
 
 // A smaller copy of p with the same decision under every sensor reading. New
 // leaves store 0 (Vide) or 1, every inner node built stores 1. Shares no node with p.
-prog simpl_prog(const sommet& p);
+prog simpl_prog(const Sommet& p);
 
 // The slot k (1 <= k < t.size()) of x in the cumulative table t, by the bisection
 // whose probe order decides ties. Throws Typage::ValeurHorsTab(x, t.back()) when
@@ -60,15 +60,15 @@ prog new_var_act_cst(Plateforme::Generateur& gen);
 // The mutated copy of p at rate m per mille: leaves may be redrawn (and negated),
 // Ou and Et may swap, Non may vanish; Si and Vide never change. A node's draw
 // comes before its children's, children last first. Shares no node with p.
-prog cp_mut_prog(Plateforme::Generateur& gen, const sommet& p, int m);
+prog cp_mut_prog(Plateforme::Generateur& gen, const Sommet& p, int m);
 // The same mutated copy appended to out as one whole subtree, every taille exact.
-void ajoute_cp_mut(Plateforme::Generateur& gen, const sommet& p, int m, std::vector<sommet>& out);
+void ajoute_cp_mut(Plateforme::Generateur& gen, const Sommet& p, int m, std::vector<Sommet>& out);
 // The same mutated copy written from out on, which must have room for
 // 2 * p.taille nodes (each leaf may gain a Non); returns the end of the copy.
 // Every taille is exact. The heights are cp_mut_prog's or, with exactes, the
 // exact ones, which requires every stored height of p to be exact.
-sommet* ecrit_cp_mut(Plateforme::Generateur& gen, const sommet& p, int m, bool exactes,
-                     sommet* out);
+Sommet* ecrit_cp_mut(Plateforme::Generateur& gen, const Sommet& p, int m, bool exactes,
+                     Sommet* out);
 // The element of new_var_act_cst (the same draw).
 Typage::Elt tire_feuille(Plateforme::Generateur& gen);
 
@@ -111,6 +111,6 @@ prog lire_prog_a(std::string_view texte, std::size_t& pos);
 inline constexpr int niveaux_max_lecture = 1000;
 
 // The compact form of p on one line: "Si(E, Ouest, Est)".
-std::string compact(const sommet& p);
+std::string compact(const Sommet& p);
 
 }  // namespace Util

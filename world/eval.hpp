@@ -14,7 +14,7 @@
 namespace Eval {
 
 using Typage::prog;
-using Typage::sommet;
+using Typage::Sommet;
 
 // Cells indexed [x][y]: x the column (eastwards), y the row (southwards);
 // 0 free, non-zero wall. largeur columns, each of hauteur cells.
@@ -33,11 +33,11 @@ constexpr bool est_mouvement(resultat r) {
 void check_capteurs(int x, int y, const grille& g, capteurs& c);
 
 // Runs p once on the readings c. Pure; allocates nothing.
-resultat exec_prog(const sommet& p, const capteurs& c);
+resultat exec_prog(const Sommet& p, const capteurs& c);
 
 // One walk of p from (x, y): the number of cells to visit entered. A start
 // cell that is not free scores 0. Works on one private copy of the grid.
-int eval_prog(const grille& g, int x, int y, const sommet& p);
+int eval_prog(const grille& g, int x, int y, const Sommet& p);
 
 // Literal walks on one grid, as many as wanted, without a copy of the grid for
 // each: the cells a walk enters carry the walk's mark, a new one every walk.
@@ -46,7 +46,7 @@ int eval_prog(const grille& g, int x, int y, const sommet& p);
 class Marcheur {
  public:
   explicit Marcheur(const grille& g);
-  int marche(const sommet& p, int x, int y);
+  int marche(const Sommet& p, int x, int y);
 
  private:
   std::size_t indice(int x, int y) const {
@@ -63,7 +63,7 @@ class Marcheur {
 // The sum of nb_essais walks of p from random free interior cells (x drawn
 // before y, redrawn on a wall).
 int score_prog(Plateforme::Generateur& gen, const grille& g, int largeur, int hauteur,
-               int nb_essais, const sommet& p);
+               int nb_essais, const Sommet& p);
 
 // A score with its grid and walk count fixed: what breeding and the run apply
 // to every program of a population, in index order.
@@ -96,7 +96,7 @@ namespace Eval {
 
 // The grid as the fast walk sees it, built once per run. Cells are numbered
 // x * hauteur + y, as they are stored in the grid.
-struct terrain {
+struct Terrain {
   int largeur = 0;
   int hauteur = 0;
   // The distinct readings of the free interior cells, in order of first
@@ -123,22 +123,22 @@ struct terrain {
 // The view of g. The border always counts as wall for moves, as in the literal
 // walk. Throws std::invalid_argument when g is not a rectangle of at least 3 x 3
 // cells or has no free interior cell.
-terrain fait_terrain(const grille& g);
+Terrain fait_terrain(const grille& g);
 
 // A set of readings of a terrain: bit i of word i / 64 stands for motifs[i].
-using ensemble = std::array<std::uint64_t, 4>;
+using Ensemble = std::array<std::uint64_t, 4>;
 
 // The partition of a terrain's readings by the result that a program gives on
 // each of them: par_resultat[r] holds the readings on which exec_prog gives r.
-struct decisions {
-  std::array<ensemble, 7> par_resultat{};
-  const ensemble& operator[](resultat r) const { return par_resultat[static_cast<std::size_t>(r)]; }
+struct Decisions {
+  std::array<Ensemble, 7> par_resultat{};
+  const Ensemble& operator[](resultat r) const { return par_resultat[static_cast<std::size_t>(r)]; }
 };
 
 // The decisions of p on every reading of t, in one pass over the tree: each node
 // is run on the set of readings that reach it, and a sub-tree that no reading
 // reaches is not visited.
-decisions table_decisions(const terrain& t, const sommet& p);
+Decisions table_decisions(const Terrain& t, const Sommet& p);
 
 // The fast scorer of one run. Walks follow the decision table with visit stamps
 // (per cell, or per straight run on grids of long runs), never a grid copy. It
@@ -159,19 +159,19 @@ class ScoreurRapide {
 
   // score_prog(gen, g, largeur, hauteur, nb_essais, p): the same number from the
   // same draws.
-  int operator()(Plateforme::Generateur& gen, const sommet& p);
+  int operator()(Plateforme::Generateur& gen, const Sommet& p);
 
   // eval_prog(g, x, y, p) through the cache; 0 from a cell that is not free interior.
-  int marche(const sommet& p, int x, int y);
+  int marche(const Sommet& p, int x, int y);
 
   // Where walk scores are kept: a dense row per behaviour (grids of at most 2048
   // starts), a hash table (larger grids walked cell by cell), or nowhere
   // (larger grids walked by straight runs, where a walk costs less than a probe).
-  enum class rangement { lignes, table, aucun };
+  enum class Rangement { lignes, table, aucun };
 
   // What the cache holds and has done, for tests and benchmarks.
-  struct bilan {
-    rangement mode = rangement::lignes;
+  struct Bilan {
+    Rangement mode = Rangement::lignes;
     std::size_t comportements = 0;  // behaviours held
     std::size_t marches = 0;        // walk scores held
     std::size_t octets = 0;         // bytes the cache tables take
@@ -179,7 +179,7 @@ class ScoreurRapide {
     long long calculees = 0;        // walks run
     long long vidages = 0;          // times the cache was emptied
   };
-  bilan etat() const;
+  Bilan etat() const;
 
  private:
   struct Etat;

@@ -16,7 +16,7 @@ constexpr bool est_booleen(resultat r) {
 // Recursive and allocation-free. A move or Rien from any position, condition
 // and operands included, is the result of the whole tree; Si filters the
 // booleans of its branches into Rien, Ou and Et pass their second operand on.
-resultat exec_prog(const sommet& p, const capteurs& c) {
+resultat exec_prog(const Sommet& p, const capteurs& c) {
   switch (p.elt) {
     case Elt::Vide:
       return resultat::Rien;

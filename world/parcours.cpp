@@ -18,7 +18,7 @@ bool touche_un_mur(const capteurs& c) {
 
 }  // namespace
 
-int eval_prog(const grille& g, int x, int y, const sommet& p) {
+int eval_prog(const grille& g, int x, int y, const Sommet& p) {
   const int largeur = static_cast<int>(g.size());
   const int hauteur = largeur == 0 ? 0 : static_cast<int>(g[0].size());
   // Walks start only on interior cells; any other start scores 0 rather than
@@ -48,7 +48,7 @@ Marcheur::Marcheur(const grille& g)
   }
 }
 
-int Marcheur::marche(const sommet& p, int x, int y) {
+int Marcheur::marche(const Sommet& p, int x, int y) {
   if (x < 1 || y < 1 || x > largeur_ - 2 || y > static_cast<int>(hauteur_) - 2) return 0;
   if (murs_[indice(x, y)] != 0) return 0;
   if (++marque_ == 0) {

@@ -9,12 +9,12 @@ namespace Eval {
 namespace {
 
 template <int W>
-decisions decisions_w(const terrain& t, const sommet& p) {
+Decisions decisions_w(const Terrain& t, const Sommet& p) {
   const auto f = Rapide::feuilles_de<W>(t);
-  Rapide::passe<W> passe(f);
-  const Rapide::booleens<W> b = passe.aux(p, Rapide::tous<W>(t));
-  decisions d;
-  auto copie = [&](resultat r, const Rapide::ens<W>& e) {
+  Rapide::Passe<W> passe(f);
+  const Rapide::Booleens<W> b = passe.aux(p, Rapide::tous<W>(t));
+  Decisions d;
+  auto copie = [&](resultat r, const Rapide::Ens<W>& e) {
     for (int i = 0; i < W; ++i) d.par_resultat[static_cast<std::size_t>(r)][i] = e.m[i];
   };
   copie(resultat::Vrai, b.vrai);
@@ -29,7 +29,7 @@ decisions decisions_w(const terrain& t, const sommet& p) {
 
 }  // namespace
 
-decisions table_decisions(const terrain& t, const sommet& p) {
+Decisions table_decisions(const Terrain& t, const Sommet& p) {
   switch (Rapide::nb_mots(t)) {
     case 1:
       return decisions_w<1>(t, p);

@@ -18,18 +18,18 @@ std::size_t z(std::int32_t i) {
 
 }  // namespace
 
-marcheur_cases::marcheur_cases(const terrain& t)
+MarcheurCases::MarcheurCases(const Terrain& t)
     : cases_(t.motif.size()), libres_(t.departs), decalage_{0, -1, -t.hauteur, t.hauteur, 1} {
   for (std::size_t c = 0; c < cases_.size(); ++c) cases_[c] = {bloquee, t.motif[c], t.a_visiter[c]};
   for (const std::int32_t c : libres_) cases_[z(c)].marque = 0;
 }
 
-int marcheur_cases::marche(const directions& dir, std::int32_t depart) {
+int MarcheurCases::marche(const Directions& dir, std::int32_t depart) {
   if (++tampon_ == bloquee) {  // the stamps have run out: clear the marks
     for (const std::int32_t c : libres_) cases_[z(c)].marque = 0;
     tampon_ = 1;
   }
-  case_marche* const m = cases_.data();
+  CaseMarche* const m = cases_.data();
   const std::uint32_t s = tampon_;
   std::int32_t c = depart;
   int score = 0;
@@ -46,7 +46,7 @@ int marcheur_cases::marche(const directions& dir, std::int32_t depart) {
   }
 }
 
-marcheur_segments::marcheur_segments(const terrain& t)
+MarcheurSegments::MarcheurSegments(const Terrain& t)
     : cases_(t.motif.size()), decalage_{0, -1, -t.hauteur, t.hauteur, 1} {
   for (std::size_t c = 0; c < cases_.size(); ++c)
     cases_[c] = {{-1, -1}, {-1, -1}, t.motif[c], t.a_visiter[c], 1};
@@ -57,7 +57,7 @@ marcheur_segments::marcheur_segments(const terrain& t)
     // Lines are columns (axe 0, along y) or rows (axe 1, along x).
     const int lignes = axe == 0 ? t.largeur : t.hauteur;
     for (int l = 1; l < lignes - 1; ++l) {
-      auto cellule = [&](int i) -> case_segments& {
+      auto cellule = [&](int i) -> CaseSegments& {
         return cases_[z(axe == 0 ? t.cellule(l, i) : t.cellule(i, l))];
       };
       int k = 1;
@@ -86,31 +86,31 @@ marcheur_segments::marcheur_segments(const terrain& t)
   }
 }
 
-double marcheur_segments::longueur_moyenne() const {
+double MarcheurSegments::longueur_moyenne() const {
   const std::size_t segments = segments_[0].size() + segments_[1].size();
   // Each free interior cell lies on one segment of each axis.
   const std::size_t cellules = cumuls_.size() - segments;
   return segments == 0 ? 0.0 : static_cast<double>(cellules) / static_cast<double>(segments);
 }
 
-int marcheur_segments::marche(const directions& dir, std::int32_t depart) {
+int MarcheurSegments::marche(const Directions& dir, std::int32_t depart) {
   if (++tampon_ == bloquee) {  // the stamps have run out: clear them
     for (auto& axe : segments_)
-      for (segment& s : axe) s.tampon = 0;
+      for (Segment& s : axe) s.tampon = 0;
     tampon_ = 1;
   }
   const std::uint32_t marche = tampon_;
-  const case_segments* const cases = cases_.data();
+  const CaseSegments* const cases = cases_.data();
   std::int32_t c = depart;
   bool entree = false;  // whether the robot entered its cell (the start cell is not)
   int score = 0;
   for (;;) {
-    const case_segments& ici = cases[c];
+    const CaseSegments& ici = cases[c];
     const std::uint8_t d = dir[ici.motif];
     if (d == 0) return score;  // a boolean or Rien ends the walk
     const std::size_t axe = d == 1 || d == 4 ? 0 : 1;
     const bool positif = d >= 3;  // east and south go up the positions
-    segment& s = segments_[axe][z(ici.segment[axe])];
+    Segment& s = segments_[axe][z(ici.segment[axe])];
     const std::int32_t der = s.longueur - 1;
     const std::int32_t p = ici.position[axe];
     const std::int32_t i = positif ? p : der - p;  // index along the move
@@ -129,14 +129,14 @@ int marcheur_segments::marche(const directions& dir, std::int32_t depart) {
     }
     // At the segment's end: one move out of it, to a wall or another reading.
     const std::int32_t n = s.debut + (positif ? der : 0) * pas_[axe] + decalage_[d];
-    const case_segments& la = cases[n];
+    const CaseSegments& la = cases[n];
     if (la.bloquee) return score;
     const std::uint8_t dn = dir[la.motif];
     if (dn != 0) {
       // Entered earlier in this walk when it lies in the entered part of its
       // segment along its own move. A cell that stops the walk never was.
       const std::size_t axe_n = dn == 1 || dn == 4 ? 0 : 1;
-      const segment& sn = segments_[axe_n][z(la.segment[axe_n])];
+      const Segment& sn = segments_[axe_n][z(la.segment[axe_n])];
       const std::int32_t pn = la.position[axe_n];
       const std::int32_t in = dn >= 3 ? pn : sn.longueur - 1 - pn;
       if (sn.tampon == marche && in >= sn.suffixe) return score;

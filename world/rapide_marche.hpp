@@ -10,23 +10,23 @@
 
 namespace Eval::Rapide {
 
-using directions = std::array<std::uint8_t, 256>;
+using Directions = std::array<std::uint8_t, 256>;
 
 // Cell by cell, with a per-cell stamp: the number of the last walk that entered
 // the cell, so that nothing is cleared between walks.
-class marcheur_cases {
+class MarcheurCases {
  public:
-  explicit marcheur_cases(const terrain& t);
+  explicit MarcheurCases(const Terrain& t);
   // eval_prog's score from the free interior cell depart (x * hauteur + y).
-  int marche(const directions& dir, std::int32_t depart);
+  int marche(const Directions& dir, std::int32_t depart);
 
  private:
-  struct case_marche {
+  struct CaseMarche {
     std::uint32_t marque;  // bloquee for walls and the border
     std::uint8_t motif;
     std::uint8_t a_visiter;
   };
-  std::vector<case_marche> cases_;
+  std::vector<CaseMarche> cases_;
   std::vector<std::int32_t> libres_;
   std::array<std::int32_t, 5> decalage_{};
   std::uint32_t tampon_ = 0;
@@ -39,15 +39,15 @@ class marcheur_cases {
 // always the far part of it (a suffix in the direction of travel; the unmarked
 // start cell excepted). A stamp and the suffix start per segment replace the
 // per-cell marks, and a run costs a few reads whatever its length.
-class marcheur_segments {
+class MarcheurSegments {
  public:
-  explicit marcheur_segments(const terrain& t);
-  int marche(const directions& dir, std::int32_t depart);
+  explicit MarcheurSegments(const Terrain& t);
+  int marche(const Directions& dir, std::int32_t depart);
   // The mean number of cells of a segment, over both axes.
   double longueur_moyenne() const;
 
  private:
-  struct segment {
+  struct Segment {
     std::int32_t debut;     // cell at position 0 (north or west end)
     std::int32_t longueur;  // cells
     std::int32_t cumul;     // index in cumuls_ of the segment's prefix sums
@@ -57,15 +57,15 @@ class marcheur_segments {
   // Per cell, all a walk reads of it in one place: per axis (0 columns, 1 rows)
   // its segment and position (-1 off segments), its reading, whether it is to
   // visit, and whether it refuses every move (wall or border).
-  struct case_segments {
+  struct CaseSegments {
     std::array<std::int32_t, 2> segment;
     std::array<std::int32_t, 2> position;
     std::uint8_t motif;
     std::uint8_t a_visiter;
     std::uint8_t bloquee;
   };
-  std::vector<case_segments> cases_;
-  std::array<std::vector<segment>, 2> segments_;
+  std::vector<CaseSegments> cases_;
+  std::array<std::vector<Segment>, 2> segments_;
   std::array<std::int32_t, 2> pas_{};  // cell stride along the axis
   std::vector<std::int32_t> cumuls_;   // per segment, cells to visit before each position
   std::array<std::int32_t, 5> decalage_{};

@@ -12,32 +12,32 @@
 namespace Eval::Rapide {
 
 template <int W>
-struct ens {
+struct Ens {
   std::array<std::uint64_t, W> m;
 
-  static ens vide() { return ens{}; }
+  static Ens vide() { return Ens{}; }
   bool non_vide() const {
     std::uint64_t o = 0;
     for (int i = 0; i < W; ++i) o |= m[i];
     return o != 0;
   }
-  friend ens operator&(const ens& a, const ens& b) {
-    ens r;
+  friend Ens operator&(const Ens& a, const Ens& b) {
+    Ens r;
     for (int i = 0; i < W; ++i) r.m[i] = a.m[i] & b.m[i];
     return r;
   }
-  friend ens operator|(const ens& a, const ens& b) {
-    ens r;
+  friend Ens operator|(const Ens& a, const Ens& b) {
+    Ens r;
     for (int i = 0; i < W; ++i) r.m[i] = a.m[i] | b.m[i];
     return r;
   }
   // a without b.
-  friend ens sauf(const ens& a, const ens& b) {
-    ens r;
+  friend Ens sauf(const Ens& a, const Ens& b) {
+    Ens r;
     for (int i = 0; i < W; ++i) r.m[i] = a.m[i] & ~b.m[i];
     return r;
   }
-  ens& operator|=(const ens& b) {
+  Ens& operator|=(const Ens& b) {
     for (int i = 0; i < W; ++i) m[i] |= b.m[i];
     return *this;
   }
@@ -47,9 +47,9 @@ struct ens {
 // move or Rien are already recorded in the pass: that value is the result of
 // the whole tree.
 template <int W>
-struct booleens {
-  ens<W> vrai;
-  ens<W> faux;
+struct Booleens {
+  Ens<W> vrai;
+  Ens<W> faux;
 };
 
 // The 5 outcomes that end the tree's run wherever they appear: the four moves
@@ -60,30 +60,30 @@ inline constexpr int nb_arrets = 5;
 // readings where it is Vrai, those where it is Faux, and the outcome it records
 // for all of them (a move, Rien, or the unused slot nb_arrets for a boolean leaf).
 template <int W>
-struct feuilles {
-  std::array<ens<W>, 15> vrai{};
-  std::array<ens<W>, 15> faux{};
+struct Feuilles {
+  std::array<Ens<W>, 15> vrai{};
+  std::array<Ens<W>, 15> faux{};
   std::array<std::uint8_t, 15> arret{};
 };
 
 template <int W>
-class passe {
+class Passe {
  public:
-  explicit passe(const feuilles<W>& f) : f_(f) {}
+  explicit Passe(const Feuilles<W>& f) : f_(f) {}
 
   // Runs p on the readings a (not empty) and returns the booleans.
-  booleens<W> aux(const sommet& p, const ens<W>& a) {
+  Booleens<W> aux(const Sommet& p, const Ens<W>& a) {
     return Typage::est_feuille(p.elt) ? feuille(p.elt, a) : interieur(p, a);
   }
 
   // The readings on which the tree gave each move, then Rien; the last slot
   // collects what the boolean leaves record and is never read.
-  std::array<ens<W>, nb_arrets + 1> arret{};
+  std::array<Ens<W>, nb_arrets + 1> arret{};
 
  private:
   // A leaf without a branch on its kind: moves and Vide record every reading
   // and give no boolean, sensors and constants split the readings.
-  booleens<W> feuille(Typage::Elt e, const ens<W>& a) {
+  Booleens<W> feuille(Typage::Elt e, const Ens<W>& a) {
     const auto i = static_cast<std::size_t>(Typage::rang(e));
     arret[f_.arret[i]] |= a;
     return {a & f_.vrai[i], a & f_.faux[i]};
@@ -91,39 +91,39 @@ class passe {
 
   // An inner node: its children's addresses found once (stored last child
   // first), a leaf child run in place rather than by a call.
-  booleens<W> interieur(const sommet& p, const ens<W>& a) {
+  Booleens<W> interieur(const Sommet& p, const Ens<W>& a) {
     using Typage::Elt;
-    const sommet* const dernier = &p + 1;
+    const Sommet* const dernier = &p + 1;
     switch (p.elt) {
       case Elt::Si: {
-        const sommet* const alors = dernier + dernier->taille;
-        const sommet* const condition = alors + alors->taille;
-        const booleens<W> c = aux(*condition, a);
+        const Sommet* const alors = dernier + dernier->taille;
+        const Sommet* const condition = alors + alors->taille;
+        const Booleens<W> c = aux(*condition, a);
         // A branch's booleans become Rien; its moves and Rien are already recorded.
         if (c.vrai.non_vide()) {
-          const booleens<W> t = aux(*alors, c.vrai);
+          const Booleens<W> t = aux(*alors, c.vrai);
           arret[4] |= t.vrai | t.faux;
         }
         if (c.faux.non_vide()) {
-          const booleens<W> t = aux(*dernier, c.faux);
+          const Booleens<W> t = aux(*dernier, c.faux);
           arret[4] |= t.vrai | t.faux;
         }
         return {};
       }
       case Elt::Ou: {
-        const booleens<W> r = aux(*(dernier + dernier->taille), a);
+        const Booleens<W> r = aux(*(dernier + dernier->taille), a);
         if (!r.faux.non_vide()) return r;
-        const booleens<W> s = aux(*dernier, r.faux);
+        const Booleens<W> s = aux(*dernier, r.faux);
         return {r.vrai | s.vrai, s.faux};
       }
       case Elt::Et: {
-        const booleens<W> r = aux(*(dernier + dernier->taille), a);
+        const Booleens<W> r = aux(*(dernier + dernier->taille), a);
         if (!r.vrai.non_vide()) return r;
-        const booleens<W> s = aux(*dernier, r.vrai);
+        const Booleens<W> s = aux(*dernier, r.vrai);
         return {s.vrai, r.faux | s.faux};
       }
       case Elt::Non: {
-        const booleens<W> r = aux(*dernier, a);
+        const Booleens<W> r = aux(*dernier, a);
         return {r.faux, r.vrai};
       }
       default:  // every element is handled above; an unknown one gives Rien as in exec_prog
@@ -132,23 +132,23 @@ class passe {
     }
   }
 
-  const feuilles<W>& f_;
+  const Feuilles<W>& f_;
 };
 
 // All of t's readings.
 template <int W>
-ens<W> tous(const terrain& t) {
-  ens<W> a{};
+Ens<W> tous(const Terrain& t) {
+  Ens<W> a{};
   for (std::size_t i = 0; i < t.motifs.size(); ++i) a.m[i / 64] |= std::uint64_t{1} << (i % 64);
   return a;
 }
 
 // The leaf masks over t's readings.
 template <int W>
-feuilles<W> feuilles_de(const terrain& t) {
+Feuilles<W> feuilles_de(const Terrain& t) {
   using Typage::Elt;
-  feuilles<W> f;
-  const ens<W> tout = tous<W>(t);
+  Feuilles<W> f;
+  const Ens<W> tout = tous<W>(t);
   for (int r = 0; r <= Typage::rang(Elt::Un); ++r) {
     const auto e = static_cast<Elt>(r);
     const auto i = static_cast<std::size_t>(r);
@@ -168,7 +168,7 @@ feuilles<W> feuilles_de(const terrain& t) {
 }
 
 // The number of words for the readings of t (1 to 4).
-inline int nb_mots(const terrain& t) {
+inline int nb_mots(const Terrain& t) {
   return static_cast<int>((t.motifs.size() + 63) / 64);
 }
 

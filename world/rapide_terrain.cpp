@@ -32,9 +32,9 @@ void exige_rectangle(const grille& g) {
 
 }  // namespace
 
-terrain fait_terrain(const grille& g) {
+Terrain fait_terrain(const grille& g) {
   exige_rectangle(g);
-  terrain t;
+  Terrain t;
   t.largeur = static_cast<int>(g.size());
   t.hauteur = static_cast<int>(g[0].size());
   const auto nb_cellules =

@@ -47,7 +47,7 @@ void verifie_dimensions(const grille& g, int largeur, int hauteur) {
 
 // The draw loop: x then y, redrawn until the cell is free; a redraw is not a walk.
 int score_aux(Plateforme::Generateur& gen, const grille& g, int largeur, int hauteur, int restants,
-              const sommet& p, int somme) {
+              const Sommet& p, int somme) {
   // Redraws in a row only pile up without end on a grid with no free interior
   // cell. Scanning for one after as many redraws as there are interior cells
   // keeps that check within the cost of the redraws themselves.
@@ -73,7 +73,7 @@ int score_aux(Plateforme::Generateur& gen, const grille& g, int largeur, int hau
 }  // namespace
 
 int score_prog(Plateforme::Generateur& gen, const grille& g, int largeur, int hauteur,
-               int nb_essais, const sommet& p) {
+               int nb_essais, const Sommet& p) {
   if (nb_essais <= 0) return 0;  // no walk, no draw
   verifie_dimensions(g, largeur, hauteur);
   return score_aux(gen, g, largeur, hauteur, nb_essais, p, 0);
@@ -88,7 +88,7 @@ Scoreur scoreur_litteral(const grille& g, int nb_essais) {
     if (!a_case_libre_interieure(g, largeur, hauteur)) sans_case_libre(largeur, hauteur);
   }
   // The scorer holds its own copy of the grid, so it outlives the caller's.
-  return [g, largeur, hauteur, nb_essais](Plateforme::Generateur& gen, const sommet& p) {
+  return [g, largeur, hauteur, nb_essais](Plateforme::Generateur& gen, const Sommet& p) {
     return score_prog(gen, g, largeur, hauteur, nb_essais, p);
   };
 }

@@ -24,7 +24,7 @@ namespace {
 // walk by straight runs, which costs less than a probe of a large table.
 constexpr std::size_t departs_max_dense = 2048;
 
-using memoire = ScoreurRapide::rangement;
+using Memoire = ScoreurRapide::Rangement;
 
 std::uint64_t melange(std::uint64_t z) {
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
@@ -40,7 +40,7 @@ std::size_t puissance_de_2_sous(std::size_t n) {
 
 // One cached walk of the hash table: behaviour number + 1 (0 marks a free
 // slot), start rank, score.
-struct entree {
+struct Entree {
   std::uint32_t comportement1 = 0;
   std::uint32_t depart = 0;
   std::int32_t score = 0;
@@ -60,22 +60,22 @@ struct entree {
 struct ScoreurRapide::Etat {
   int nb_essais = 0;
   bool avec_terrain = false;
-  terrain t;
+  Terrain t;
   int mots = 1;  // W
   int k = 4;     // words of a behaviour key
-  Rapide::feuilles<1> feuilles1;
-  Rapide::feuilles<2> feuilles2;
-  Rapide::feuilles<3> feuilles3;
-  Rapide::feuilles<4> feuilles4;
+  Rapide::Feuilles<1> feuilles1;
+  Rapide::Feuilles<2> feuilles2;
+  Rapide::Feuilles<3> feuilles3;
+  Rapide::Feuilles<4> feuilles4;
   std::array<std::uint64_t, 4> tous{};
 
   // The walk, and the direction of the behaviour being scored on each reading.
-  std::optional<Rapide::marcheur_cases> par_cases;
-  std::optional<Rapide::marcheur_segments> par_segments;
-  Rapide::directions direction{};
+  std::optional<Rapide::MarcheurCases> par_cases;
+  std::optional<Rapide::MarcheurSegments> par_segments;
+  Rapide::Directions direction{};
 
   // The cache.
-  memoire mode = memoire::lignes;
+  Memoire mode = Memoire::lignes;
   std::size_t nb_departs = 0;
   std::size_t max_comportements = 0;
   std::size_t max_emplacements = 0;  // walk slots of the hash table
@@ -87,7 +87,7 @@ struct ScoreurRapide::Etat {
   std::vector<std::uint32_t> index;
   std::uint32_t masque_numero = 0xFFFFFFFFu;
   std::vector<std::int16_t> lignes;  // dense rows, nb_departs per behaviour
-  std::vector<entree> emplacements;
+  std::vector<Entree> emplacements;
   std::size_t nb_marches = 0;
   bool a_vider = false;
   long long trouvees = 0;
@@ -106,7 +106,7 @@ struct ScoreurRapide::Etat {
 
     // Straight runs pay once runs are long enough; on small cluttered grids
     // the cell by cell walk is cheaper.
-    Rapide::marcheur_segments segments(t);
+    Rapide::MarcheurSegments segments(t);
     if (segments.longueur_moyenne() >= 4.0)
       par_segments.emplace(std::move(segments));
     else
@@ -114,19 +114,19 @@ struct ScoreurRapide::Etat {
 
     octets = std::max<std::size_t>(octets, std::size_t{64} << 10);
     nb_departs = t.departs.size();
-    mode = nb_departs <= departs_max_dense ? memoire::lignes
-           : par_segments                  ? memoire::aucun
-                                           : memoire::table;
-    const bool dense = mode == memoire::lignes;
+    mode = nb_departs <= departs_max_dense ? Memoire::lignes
+           : par_segments                  ? Memoire::aucun
+                                           : Memoire::table;
+    const bool dense = mode == Memoire::lignes;
     const std::size_t par_comportement = static_cast<std::size_t>(k) * sizeof(std::uint64_t) +
                                          sizeof(std::uint64_t) + 4 * sizeof(std::uint32_t) +
                                          (dense ? nb_departs * sizeof(std::int16_t) : 0);
     if (dense) {
       max_comportements = octets / par_comportement;
-    } else if (mode == memoire::table) {
+    } else if (mode == Memoire::table) {
       max_comportements = octets / 2 / par_comportement;
-      max_emplacements = puissance_de_2_sous(octets / 2 / sizeof(entree));
-      emplacements.assign(std::min<std::size_t>(1024, max_emplacements), entree{});
+      max_emplacements = puissance_de_2_sous(octets / 2 / sizeof(Entree));
+      emplacements.assign(std::min<std::size_t>(1024, max_emplacements), Entree{});
     }
     // Numbers + 1 go up to max_comportements: the bits above them mark the hash.
     const int bits = std::max(1, static_cast<int>(std::bit_width(max_comportements)));
@@ -139,7 +139,7 @@ struct ScoreurRapide::Etat {
     hachages.clear();
     lignes.clear();
     std::fill(index.begin(), index.end(), 0u);
-    std::fill(emplacements.begin(), emplacements.end(), entree{});
+    std::fill(emplacements.begin(), emplacements.end(), Entree{});
     nb_marches = 0;
     a_vider = false;
     ++vidages;
@@ -148,7 +148,7 @@ struct ScoreurRapide::Etat {
   std::size_t octets() const {
     return cles.capacity() * sizeof(std::uint64_t) + hachages.capacity() * sizeof(std::uint64_t) +
            index.size() * sizeof(std::uint32_t) + lignes.capacity() * sizeof(std::int16_t) +
-           emplacements.size() * sizeof(entree);
+           emplacements.size() * sizeof(Entree);
   }
 
   // Independent products of the words, mixed once: no long dependency chain.
@@ -188,7 +188,7 @@ struct ScoreurRapide::Etat {
       if ((index[i] & ~masque_numero) != marque(h)) continue;
       const std::uint32_t n = (index[i] & masque_numero) - 1;
       // Its row is asked for while the key is compared.
-      if (mode == memoire::lignes)
+      if (mode == Memoire::lignes)
         __builtin_prefetch(lignes.data() + static_cast<std::size_t>(n) * nb_departs);
       if (meme_cle(n, cle)) return n;
     }
@@ -200,11 +200,11 @@ struct ScoreurRapide::Etat {
           std::min(max_comportements, std::max<std::size_t>(64, 2 * hachages.capacity()));
       hachages.reserve(cap);
       cles.reserve(cap * static_cast<std::size_t>(k));
-      if (mode == memoire::lignes) lignes.reserve(cap * nb_departs);
+      if (mode == Memoire::lignes) lignes.reserve(cap * nb_departs);
     }
     hachages.push_back(h);
     cles.insert(cles.end(), cle, cle + k);
-    if (mode == memoire::lignes) lignes.resize(lignes.size() + nb_departs, std::int16_t{-1});
+    if (mode == Memoire::lignes) lignes.resize(lignes.size() + nb_departs, std::int16_t{-1});
     if (2 * hachages.size() > index.size()) {
       index.assign(2 * index.size(), 0);
       for (std::uint32_t n = 0; n < hachages.size(); ++n) place_dans_index(n);
@@ -219,22 +219,22 @@ struct ScoreurRapide::Etat {
         melange((static_cast<std::uint64_t>(comportement1) << 32) | depart));
   }
 
-  void place_marche(const entree& e) {
+  void place_marche(const Entree& e) {
     const std::size_t masque = emplacements.size() - 1;
     std::size_t i = hache_marche(e.comportement1, e.depart) & masque;
     while (emplacements[i].comportement1 != 0) i = (i + 1) & masque;
     emplacements[i] = e;
   }
 
-  void ajoute_marche(const entree& e) {
+  void ajoute_marche(const Entree& e) {
     if (2 * (nb_marches + 1) > emplacements.size()) {
       if (emplacements.size() >= max_emplacements) {
         a_vider = true;  // full: this walk is not kept, the next call starts afresh
         return;
       }
-      std::vector<entree> anciennes(2 * emplacements.size());
+      std::vector<Entree> anciennes(2 * emplacements.size());
       anciennes.swap(emplacements);
-      for (const entree& a : anciennes)
+      for (const Entree& a : anciennes)
         if (a.comportement1 != 0) place_marche(a);
     }
     place_marche(e);
@@ -242,7 +242,7 @@ struct ScoreurRapide::Etat {
   }
 
   template <int W>
-  void remplit_directions(const std::array<Rapide::ens<W>, Rapide::nb_arrets + 1>& arret) {
+  void remplit_directions(const std::array<Rapide::Ens<W>, Rapide::nb_arrets + 1>& arret) {
     // Readings are numbered below 64 * W: the entries past them stay 0.
     std::fill(direction.begin(), direction.begin() + 64 * W, std::uint8_t{0});
     for (int d = 0; d < 4; ++d)
@@ -255,7 +255,7 @@ struct ScoreurRapide::Etat {
   // A walk not in the cache: the direction table is filled once per call.
   template <int W>
   int marche_nouvelle(std::int32_t rang,
-                      const std::array<Rapide::ens<W>, Rapide::nb_arrets + 1>& arret,
+                      const std::array<Rapide::Ens<W>, Rapide::nb_arrets + 1>& arret,
                       bool& directions_pretes) {
     if (!directions_pretes) {
       remplit_directions<W>(arret);
@@ -270,10 +270,10 @@ struct ScoreurRapide::Etat {
   // The walk score of behaviour numero from start rang, from the cache or run.
   template <int W>
   int score_marche(std::uint32_t numero, std::int32_t rang,
-                   const std::array<Rapide::ens<W>, Rapide::nb_arrets + 1>& arret,
+                   const std::array<Rapide::Ens<W>, Rapide::nb_arrets + 1>& arret,
                    bool& directions_pretes) {
-    if (mode == memoire::aucun) return marche_nouvelle<W>(rang, arret, directions_pretes);
-    if (mode == memoire::lignes) {
+    if (mode == Memoire::aucun) return marche_nouvelle<W>(rang, arret, directions_pretes);
+    if (mode == Memoire::lignes) {
       std::int16_t& v =
           lignes[static_cast<std::size_t>(numero) * nb_departs + static_cast<std::size_t>(rang)];
       if (v >= 0) {
@@ -299,7 +299,7 @@ struct ScoreurRapide::Etat {
   }
 
   template <int W>
-  const Rapide::feuilles<W>& feuilles_w() const {
+  const Rapide::Feuilles<W>& feuilles_w() const {
     if constexpr (W == 1)
       return feuilles1;
     else if constexpr (W == 2)
@@ -312,13 +312,13 @@ struct ScoreurRapide::Etat {
 
   // The behaviour of p: its number; the pass keeps its move sets.
   template <int W>
-  std::uint32_t comportement_de(const sommet& p, Rapide::passe<W>& passe) {
+  std::uint32_t comportement_de(const Sommet& p, Rapide::Passe<W>& passe) {
     if (a_vider) vide();
     Typage::precharge(p);
-    Rapide::ens<W> a;
+    Rapide::Ens<W> a;
     for (int w = 0; w < W; ++w) a.m[w] = tous[static_cast<std::size_t>(w)];
     passe.aux(p, a);
-    if (mode == memoire::aucun) return 0;
+    if (mode == Memoire::aucun) return 0;
     std::array<std::uint64_t, 16> cle;
     for (int d = 0; d < 4; ++d)
       for (int w = 0; w < W; ++w)
@@ -327,8 +327,8 @@ struct ScoreurRapide::Etat {
   }
 
   template <int W>
-  int score(Plateforme::Generateur& gen, const sommet& p) {
-    Rapide::passe<W> passe(feuilles_w<W>());
+  int score(Plateforme::Generateur& gen, const Sommet& p) {
+    Rapide::Passe<W> passe(feuilles_w<W>());
     const std::uint32_t numero = comportement_de<W>(p, passe);
     bool directions_pretes = false;
     const int cote_x = t.largeur - 2;
@@ -337,7 +337,7 @@ struct ScoreurRapide::Etat {
     // The starts of a few walks are drawn first (walks draw nothing, so the
     // draws keep their order), and their cached scores asked for meanwhile.
     const std::int16_t* const ligne =
-        mode == memoire::lignes ? lignes.data() + static_cast<std::size_t>(numero) * nb_departs
+        mode == Memoire::lignes ? lignes.data() + static_cast<std::size_t>(numero) * nb_departs
                                 : nullptr;
     constexpr int par_lot = 16;
     std::array<std::int32_t, par_lot> rangs;
@@ -365,8 +365,8 @@ struct ScoreurRapide::Etat {
   }
 
   template <int W>
-  int marche(const sommet& p, std::int32_t rang) {
-    Rapide::passe<W> passe(feuilles_w<W>());
+  int marche(const Sommet& p, std::int32_t rang) {
+    Rapide::Passe<W> passe(feuilles_w<W>());
     const std::uint32_t numero = comportement_de<W>(p, passe);
     bool directions_pretes = false;
     return score_marche<W>(numero, rang, passe.arret, directions_pretes);
@@ -394,7 +394,7 @@ ScoreurRapide::ScoreurRapide(const grille& g, int nb_essais, std::size_t octets_
 
 ScoreurRapide::~ScoreurRapide() = default;
 
-int ScoreurRapide::operator()(Plateforme::Generateur& gen, const sommet& p) {
+int ScoreurRapide::operator()(Plateforme::Generateur& gen, const Sommet& p) {
   Etat& e = *etat_;
   if (e.nb_essais <= 0) return 0;  // no walk, no draw
   switch (e.mots) {
@@ -409,7 +409,7 @@ int ScoreurRapide::operator()(Plateforme::Generateur& gen, const sommet& p) {
   }
 }
 
-int ScoreurRapide::marche(const sommet& p, int x, int y) {
+int ScoreurRapide::marche(const Sommet& p, int x, int y) {
   Etat& e = *etat_;
   if (!e.avec_terrain)
     throw std::invalid_argument("fast scoring: no walk on a grid without a free interior cell");
@@ -428,12 +428,12 @@ int ScoreurRapide::marche(const sommet& p, int x, int y) {
   }
 }
 
-ScoreurRapide::bilan ScoreurRapide::etat() const {
+ScoreurRapide::Bilan ScoreurRapide::etat() const {
   const Etat& e = *etat_;
-  bilan b;
+  Bilan b;
   b.mode = e.mode;
   b.comportements = e.hachages.size();
-  b.marches = e.mode == memoire::lignes
+  b.marches = e.mode == Memoire::lignes
                   ? static_cast<std::size_t>(std::count_if(e.lignes.begin(), e.lignes.end(),
                                                            [](std::int16_t v) { return v >= 0; }))
                   : e.nb_marches;
@@ -446,7 +446,7 @@ ScoreurRapide::bilan ScoreurRapide::etat() const {
 
 Scoreur scoreur_rapide(const grille& g, int nb_essais) {
   auto s = std::make_shared<ScoreurRapide>(g, nb_essais);
-  return [s](Plateforme::Generateur& gen, const sommet& p) { return (*s)(gen, p); };
+  return [s](Plateforme::Generateur& gen, const Sommet& p) { return (*s)(gen, p); };
 }
 
 }  // namespace Eval

@@ -119,7 +119,7 @@ TEST(Test4, PrintsBothTablesAndStopsAtTheLookupOfTheTotal) {
     }
     EXPECT_EQ(l[k], refait);
   }
-  const Genetique::tables t = Genetique::make_proba_2(5);
+  const Genetique::Tables t = Genetique::make_proba_2(5);
   for (int v = 100; v <= 900; v += 100)
     EXPECT_EQ(l[9 + v / 100], Plateforme::formate("val=%d -> %d", v, Util::quick_find(v, t[1])));
 }

@@ -166,7 +166,7 @@ TEST_F(Executable, DiagnosticToolRunsTheBatchesWithTheSameOptions) {
   // test4 ends on its lookup of 1000, as an uncaught error.
   const auto t4 = Soutien::lance(diag, {"test4"}, dir.chemin());
   EXPECT_EQ(t4.statut, 2);
-  const Genetique::tables t = Genetique::make_proba_2(5);
+  const Genetique::Tables t = Genetique::make_proba_2(5);
   EXPECT_TRUE(
       t4.sortie.ends_with(Plateforme::formate("val=900 -> %d\n", Util::quick_find(900, t[1]))))
       << t4.sortie;

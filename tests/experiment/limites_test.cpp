@@ -60,9 +60,9 @@ TEST(NoeudsMoyensInitiaux, MatchesTheMeanSizeOfTheProgramsGrown) {
   for (const Cas c : {Cas{5, 1}, Cas{10, 1}, Cas{5, 2}, Cas{12, 2}, Cas{20, 2}}) {
     Plateforme::Generateur gen;
     gen.graine(5);
-    const Genetique::population pop = Genetique::init_gen(gen, 4000, c.haut, c.type);
+    const Genetique::Population pop = Genetique::init_gen(gen, 4000, c.haut, c.type);
     double somme = 0;
-    for (const Typage::sommet& p : pop) somme += static_cast<double>(Typage::taille(p));
+    for (const Typage::Sommet& p : pop) somme += static_cast<double>(Typage::taille(p));
     const double moyenne = somme / static_cast<double>(pop.size());
     EXPECT_NEAR(moyenne / Experience::noeuds_moyens_initiaux(c.haut, c.type), 1.0, 0.1)
         << "haut_init_max " << c.haut << ", type " << c.type;
@@ -71,7 +71,7 @@ TEST(NoeudsMoyensInitiaux, MatchesTheMeanSizeOfTheProgramsGrown) {
 
 // The same sum with every draw of every level looked up.
 double noeuds_moyens_par_tous_les_tirages(int haut, int type) {
-  const Genetique::tables t =
+  const Genetique::Tables t =
       type == 1 ? Genetique::make_proba_1(haut) : Genetique::make_proba_2(haut);
   double au_niveau = 1;
   double total = 0;

@@ -10,7 +10,7 @@
 namespace {
 
 using Genetique::Generateur;
-using Genetique::population;
+using Genetique::Population;
 using SoutienGenetique::exact;
 using SoutienGenetique::parents;
 using SoutienGenetique::Scripte;
@@ -18,7 +18,7 @@ using Typage::Elt;
 using Typage::prog;
 
 TEST(Croisement, DrawOrderThroughASiAnOuAndANon) {
-  const population pop = parents();
+  const Population pop = parents();
   const std::vector<int> scores = {3, 8, 1};
   Generateur gen;
   Scripte s(gen, {
@@ -43,7 +43,7 @@ TEST(Croisement, DrawOrderThroughASiAnOuAndANon) {
 }
 
 TEST(Croisement, TheDonorIsACopy) {
-  const population pop = parents();
+  const Population pop = parents();
   const std::vector<int> scores = {3, 8, 1};
   Generateur gen;
   // nb_part 1: program 1 gives its Ou (depth 2, slot 2 of Et 2, Ou 3, Est 1);
@@ -104,10 +104,10 @@ TEST(CroisementAux, TheSecondOperandIsChosenTwiceAsOften) {
 
 TEST(Croisement, TheParentsStayIntactAndShareNothing) {
   Generateur gen(99);
-  population pop = Genetique::init_gen(gen, 30, 5, 2);
+  Population pop = Genetique::init_gen(gen, 30, 5, 2);
   for (prog& p : pop) Typage::haut_prog(p);
   std::vector<std::string> avant;
-  for (const Typage::sommet& p : pop) avant.push_back(Util::texte2(p));
+  for (const Typage::Sommet& p : pop) avant.push_back(Util::texte2(p));
   const auto adresses = SoutienGenetique::adresses(pop);
   std::vector<int> scores(30);
   for (int i = 0; i < 30; ++i) scores[static_cast<std::size_t>(i)] = (i * 7) % 11;
@@ -122,13 +122,13 @@ TEST(Croisement, RefusesAnEmptyPopulationOrOneWithoutAScorePerProgram) {
   Generateur gen;
   Scripte s(gen, {});
   EXPECT_THROW(Genetique::croisement(gen, 0, {}, {}), std::invalid_argument);
-  const population pop = parents();
+  const Population pop = parents();
   EXPECT_THROW(Genetique::croisement(gen, 1, pop, std::vector<int>{1, 2}), std::invalid_argument);
   EXPECT_TRUE(s.bornes().empty());
 }
 
 TEST(Croisement, AnEmptyWinnerIsRefused) {
-  population pop;
+  Population pop;
   pop.push_back(Typage::feuille(Elt::Vide));
   Generateur gen;
   EXPECT_THROW(Genetique::croisement(gen, 1, pop, std::vector<int>{0}), Typage::PgmVide);

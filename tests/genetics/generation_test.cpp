@@ -14,13 +14,13 @@
 namespace {
 
 using Genetique::Generateur;
-using Genetique::population;
+using Genetique::Population;
 using SoutienGenetique::Scripte;
 using Typage::Elt;
 using Typage::prog;
 
-population feuilles(int n) {
-  population pop;
+Population feuilles(int n) {
+  Population pop;
   for (int i = 0; i < n; ++i) pop.push_back(Typage::feuille(Elt::Nord));
   return pop;
 }
@@ -29,7 +29,7 @@ population feuilles(int n) {
 // single leaves, a reproduction draws nothing, while a mutation draws three
 // times (sous_prog twice, the donor's copy once) and a crossover twice.
 std::vector<int> reproductions(int nb_immort, bool mutation) {
-  const population pop = feuilles(100);
+  const Population pop = feuilles(100);
   const std::vector<int> scores(100, 0);
   std::vector<int> positions;
   for (int i = 0; i < 100; ++i) {
@@ -75,7 +75,7 @@ TEST(NewPgm, PositionsOfTheReproductions) {
 }
 
 TEST(NewPgm, AReproductionIsACopyOfTheWinner) {
-  population pop;
+  Population pop;
   pop.push_back(SoutienGenetique::exact("Ou N S"));
   pop.push_back(SoutienGenetique::exact("Non Un"));
   pop.push_back(SoutienGenetique::exact("Est"));
@@ -88,7 +88,7 @@ TEST(NewPgm, AReproductionIsACopyOfTheWinner) {
 }
 
 TEST(NewPgm, RefusesANumberOfImmortalsOutsideThePopulation) {
-  const population pop = feuilles(5);
+  const Population pop = feuilles(5);
   const std::vector<int> scores(5, 0);
   Generateur gen;
   Scripte s(gen, {});
@@ -114,8 +114,8 @@ struct ScoreurTemoin {
   }
 };
 
-population trois_feuilles() {
-  population pop;
+Population trois_feuilles() {
+  Population pop;
   pop.push_back(Typage::feuille(Elt::Nord));
   pop.push_back(Typage::feuille(Elt::Sud));
   pop.push_back(Typage::feuille(Elt::Est));
@@ -124,13 +124,13 @@ population trois_feuilles() {
 
 TEST(PopSuivante, ScoresEveryProgramBeforeBreedingAnyInIndexOrder) {
   for (bool mutation : {true, false}) {
-    const population pop = trois_feuilles();
+    const Population pop = trois_feuilles();
     ScoreurTemoin temoin;
     Generateur gen;
     // Scores 2, 6, 6; then three reproductions (nb_immort = N), each a
     // tournament of all three programs, which program 1 wins.
     Scripte s(gen, {2, 6, 6, 2, 1, 0, 0, 2, 1, 1, 0, 2});
-    const population nouvelle =
+    const Population nouvelle =
         mutation ? Genetique::pop_mut_suivante(gen, pop, 3, temoin.scoreur(), 3, 55)
                  : Genetique::pop_suivante(gen, pop, 3, temoin.scoreur(), 3);
     EXPECT_TRUE(s.tout_consomme());
@@ -140,12 +140,12 @@ TEST(PopSuivante, ScoresEveryProgramBeforeBreedingAnyInIndexOrder) {
     ASSERT_EQ(temoin.vus.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(temoin.vus[i], &pop[i]);
     ASSERT_EQ(nouvelle.size(), 3u);
-    for (const Typage::sommet& p : nouvelle) EXPECT_EQ(p.elt, Elt::Sud);
+    for (const Typage::Sommet& p : nouvelle) EXPECT_EQ(p.elt, Elt::Sud);
   }
 }
 
 TEST(PopMutSuivante, ReproductionThenMutationsByPosition) {
-  const population pop = trois_feuilles();
+  const Population pop = trois_feuilles();
   ScoreurTemoin temoin;
   Generateur gen;
   // nb_immort 1: q = 3, position 0 is a reproduction, 1 and 2 mutations.
@@ -155,7 +155,7 @@ TEST(PopMutSuivante, ReproductionThenMutationsByPosition) {
                      0, 0, 0, 999, 1,  // position 1: Nord gives itself, unchanged, to Sud
                      1, 5, 0, 0, 2,    // position 2: Sud gives itself, unchanged, to Est
                  });
-  const population nouvelle = Genetique::pop_mut_suivante(gen, pop, 1, temoin.scoreur(), 1, 0);
+  const Population nouvelle = Genetique::pop_mut_suivante(gen, pop, 1, temoin.scoreur(), 1, 0);
   EXPECT_TRUE(s.tout_consomme());
   ASSERT_EQ(nouvelle.size(), 3u);
   EXPECT_EQ(nouvelle[0].elt(), Elt::Est);
@@ -167,21 +167,21 @@ TEST(PopMutSuivante, ReproductionThenMutationsByPosition) {
 TEST(PopMutSuivante, TheGridGivesTheLiteralScorer) {
   const Eval::grille g = Exemples::grille_exemple();
   Generateur source(11);
-  population pop = Genetique::init_gen(source, 20, 4, 2);
+  Population pop = Genetique::init_gen(source, 20, 4, 2);
   for (prog& p : pop) Typage::haut_prog(p);
-  auto textes = [](const population& p) {
+  auto textes = [](const Population& p) {
     std::vector<std::string> t;
-    for (const Typage::sommet& q : p) t.push_back(Util::texte2(q));
+    for (const Typage::Sommet& q : p) t.push_back(Util::texte2(q));
     return t;
   };
   Generateur a(3), b(3);
-  const population pa = Genetique::pop_mut_suivante(a, pop, 5, g, 4, 3, 55);
-  const population pb = Genetique::pop_mut_suivante(b, pop, 5, Eval::scoreur_litteral(g, 4), 3, 55);
+  const Population pa = Genetique::pop_mut_suivante(a, pop, 5, g, 4, 3, 55);
+  const Population pb = Genetique::pop_mut_suivante(b, pop, 5, Eval::scoreur_litteral(g, 4), 3, 55);
   EXPECT_EQ(textes(pa), textes(pb));
   EXPECT_EQ(a.uniform(1000), b.uniform(1000));
   Generateur c(3), d(3);
-  const population pc = Genetique::pop_suivante(c, pop, 5, g, 4, 3);
-  const population pd = Genetique::pop_suivante(d, pop, 5, Eval::scoreur_litteral(g, 4), 3);
+  const Population pc = Genetique::pop_suivante(c, pop, 5, g, 4, 3);
+  const Population pd = Genetique::pop_suivante(d, pop, 5, Eval::scoreur_litteral(g, 4), 3);
   EXPECT_EQ(textes(pc), textes(pd));
   EXPECT_EQ(c.uniform(1000), d.uniform(1000));
 }
@@ -189,16 +189,16 @@ TEST(PopMutSuivante, TheGridGivesTheLiteralScorer) {
 TEST(PopMutSuivante, TheOldPopulationStaysIntactAndSharesNothing) {
   const Eval::grille g = Exemples::grille_exemple();
   Generateur gen(17);
-  population pop = Genetique::init_gen(gen, 40, 5, 2);
+  Population pop = Genetique::init_gen(gen, 40, 5, 2);
   for (prog& p : pop) Typage::haut_prog(p);
   std::vector<std::string> avant;
-  for (const Typage::sommet& p : pop) avant.push_back(Util::texte2(p));
+  for (const Typage::Sommet& p : pop) avant.push_back(Util::texte2(p));
   const auto adresses = SoutienGenetique::adresses(pop);
   for (int schema = 0; schema < 2; ++schema) {
-    population nouvelle = schema == 0 ? Genetique::pop_mut_suivante(gen, pop, 4, g, 3, 4, 55)
+    Population nouvelle = schema == 0 ? Genetique::pop_mut_suivante(gen, pop, 4, g, 3, 4, 55)
                                       : Genetique::pop_suivante(gen, pop, 4, g, 3, 4);
     ASSERT_EQ(nouvelle.size(), pop.size());
-    for (const Typage::sommet& p : nouvelle) EXPECT_FALSE(SoutienGenetique::partage(p, adresses));
+    for (const Typage::Sommet& p : nouvelle) EXPECT_FALSE(SoutienGenetique::partage(p, adresses));
     // Changing the new programs' heights leaves the old ones alone.
     for (prog& p : nouvelle) Typage::haut_prog(p);
   }
@@ -206,7 +206,7 @@ TEST(PopMutSuivante, TheOldPopulationStaysIntactAndSharesNothing) {
 }
 
 TEST(PopMutSuivante, ImpossibleParametersAreRefusedBeforeAnyDraw) {
-  const population pop = trois_feuilles();
+  const Population pop = trois_feuilles();
   struct Cas {
     int nb_immort;
     int nb_part;

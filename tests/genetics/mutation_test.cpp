@@ -10,7 +10,7 @@
 namespace {
 
 using Genetique::Generateur;
-using Genetique::population;
+using Genetique::Population;
 using SoutienGenetique::exact;
 using SoutienGenetique::parents;
 using SoutienGenetique::Scripte;
@@ -18,7 +18,7 @@ using Typage::Elt;
 using Typage::prog;
 
 TEST(Mutation, DrawOrderThroughASiAnOuAndANon) {
-  const population pop = parents();
+  const Population pop = parents();
   const std::vector<int> scores = {3, 8, 1};
   Generateur gen;
   Scripte s(gen, {
@@ -106,10 +106,10 @@ TEST(MutationAux, ASiStaysASiOrBecomesTheDonor) {
 
 TEST(Mutation, TheParentsStayIntactAndShareNothing) {
   Generateur gen(123);
-  population pop = Genetique::init_gen(gen, 30, 5, 2);
+  Population pop = Genetique::init_gen(gen, 30, 5, 2);
   for (prog& p : pop) Typage::haut_prog(p);
   std::vector<std::string> avant;
-  for (const Typage::sommet& p : pop) avant.push_back(Util::texte2(p));
+  for (const Typage::Sommet& p : pop) avant.push_back(Util::texte2(p));
   const auto adresses = SoutienGenetique::adresses(pop);
   std::vector<int> scores(30);
   for (int i = 0; i < 30; ++i) scores[static_cast<std::size_t>(i)] = (i * 5) % 13;

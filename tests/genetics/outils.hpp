@@ -23,8 +23,8 @@ inline prog exact(std::string_view prefixe) {
 // The parents of the crossover and mutation draw-order tests: a receiver
 // through a Si, an Ou and a Non at index 1 (stored heights Si 4, Et 2, Ou 3,
 // Non 2) between two small programs.
-inline Genetique::population parents() {
-  Genetique::population pop;
+inline Genetique::Population parents() {
+  Genetique::Population pop;
   pop.push_back(exact("Ou Nord Sud"));
   pop.push_back(exact("Si Et N O Ou E Non S Est"));
   pop.push_back(exact("Non Un"));
@@ -32,36 +32,36 @@ inline Genetique::population parents() {
 }
 
 // Calls visite on every node of p, parent before children.
-inline void parcourt(const Typage::sommet& p,
-                     const std::function<void(const Typage::sommet&)>& visite) {
+inline void parcourt(const Typage::Sommet& p,
+                     const std::function<void(const Typage::Sommet&)>& visite) {
   visite(p);
   for (int i = 0; i < p.nb_fils(); ++i) parcourt(p.enfant(i), visite);
 }
 
 // True when every node of p stores height h.
-inline bool hauteurs_toutes(const Typage::sommet& p, int h) {
+inline bool hauteurs_toutes(const Typage::Sommet& p, int h) {
   bool oui = true;
-  parcourt(p, [&](const Typage::sommet& q) { oui = oui && q.haut == h; });
+  parcourt(p, [&](const Typage::Sommet& q) { oui = oui && q.haut == h; });
   return oui;
 }
 
 // The addresses of all nodes of the population.
-inline std::unordered_set<const Typage::sommet*> adresses(const Genetique::population& pop) {
-  std::unordered_set<const Typage::sommet*> a;
-  for (const Typage::sommet& p : pop) parcourt(p, [&](const Typage::sommet& q) { a.insert(&q); });
+inline std::unordered_set<const Typage::Sommet*> adresses(const Genetique::Population& pop) {
+  std::unordered_set<const Typage::Sommet*> a;
+  for (const Typage::Sommet& p : pop) parcourt(p, [&](const Typage::Sommet& q) { a.insert(&q); });
   return a;
 }
 
 // True when some node of p is one of the given addresses.
-inline bool partage(const Typage::sommet& p, const std::unordered_set<const Typage::sommet*>& a) {
+inline bool partage(const Typage::Sommet& p, const std::unordered_set<const Typage::Sommet*>& a) {
   bool oui = false;
-  parcourt(p, [&](const Typage::sommet& q) { oui = oui || a.count(&q) != 0; });
+  parcourt(p, [&](const Typage::Sommet& q) { oui = oui || a.count(&q) != 0; });
   return oui;
 }
 
 // The child positions from root down to the node at address cible; false when
 // cible is not a node of root.
-inline bool chemin(const Typage::sommet& root, const Typage::sommet* cible, std::vector<int>& pos) {
+inline bool chemin(const Typage::Sommet& root, const Typage::Sommet* cible, std::vector<int>& pos) {
   if (&root == cible) return true;
   for (int i = 0; i < root.nb_fils(); ++i) {
     pos.push_back(i);

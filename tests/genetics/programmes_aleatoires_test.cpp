@@ -19,7 +19,7 @@ using Typage::prog;
 
 TEST(ProgAleat, FixedSequenceOfDraws) {
   // n = 3, variant 2: level 0 the root table, level 1 the a = c table, level 2 calcul1.
-  const Genetique::tables t = Genetique::make_proba_2(3);
+  const Genetique::Tables t = Genetique::make_proba_2(3);
   Generateur gen;
   // Root Si; its else-branch first (Ou, whose second operand comes before the
   // first, a Non over a last-level leaf), then the then-branch, then the condition.
@@ -32,7 +32,7 @@ TEST(ProgAleat, FixedSequenceOfDraws) {
 }
 
 TEST(ProgAleat, AuxStartsFromTheGivenLevel) {
-  const Genetique::tables t = Genetique::make_proba_1(4);
+  const Genetique::Tables t = Genetique::make_proba_1(4);
   Generateur gen;
   // At the last level only leaves: 0 is the first slot of width 73, a sensor.
   Scripte s(gen, {0});
@@ -41,7 +41,7 @@ TEST(ProgAleat, AuxStartsFromTheGivenLevel) {
 }
 
 TEST(ProgAleat, ZeroAtTheLastLevelOfVariant2GivesOu) {
-  const Genetique::tables t = Genetique::make_proba_2(5);
+  const Genetique::Tables t = Genetique::make_proba_2(5);
   Generateur gen;
   Scripte s(gen, {0, 500, 100});
   const prog p = Genetique::prog_aleat_aux(gen, t, 4);
@@ -51,7 +51,7 @@ TEST(ProgAleat, ZeroAtTheLastLevelOfVariant2GivesOu) {
 }
 
 TEST(ProgAleat, LastLevelOfVariant2OverEveryDraw) {
-  const Genetique::tables t = Genetique::make_proba_2(5);
+  const Genetique::Tables t = Genetique::make_proba_2(5);
   std::map<Elt, int> racines;
   for (int r = 0; r < 1000; ++r) {
     Generateur gen;
@@ -71,7 +71,7 @@ TEST(ProgAleat, LastLevelOfVariant2OverEveryDraw) {
 }
 
 TEST(ProgAleat, LevelOneOfTenLevelsGivesNeitherZeroNorUn) {
-  const Genetique::tables t = Genetique::make_proba_2(10);
+  const Genetique::Tables t = Genetique::make_proba_2(10);
   for (int r = 0; r < 1000; ++r) {
     Generateur gen;
     // 999 gives a leaf (Un) at level 2, so inner roots end after their children.
@@ -103,10 +103,10 @@ TEST(InitGen, Variant1HeightOneGivesLeavesAtTheWeightsOfTheTable) {
   std::vector<int> tous(1000);
   for (int r = 0; r < 1000; ++r) tous[static_cast<std::size_t>(r)] = r;
   Scripte s(gen, tous);
-  const Genetique::population pop = Genetique::init_gen(gen, 1000, 1, 1);
+  const Genetique::Population pop = Genetique::init_gen(gen, 1000, 1, 1);
   EXPECT_TRUE(s.tout_consomme());
   std::map<Elt, int> compte;
-  for (const Typage::sommet& p : pop) {
+  for (const Typage::Sommet& p : pop) {
     EXPECT_TRUE(Typage::est_feuille(p.elt));
     ++compte[p.elt];
   }
@@ -119,7 +119,7 @@ TEST(InitGen, Variant1HeightOneGivesLeavesAtTheWeightsOfTheTable) {
 
 TEST(InitGen, Variant1BoundsTheHeightAndDrawsEveryRoot) {
   Generateur gen(2024);
-  Genetique::population pop = Genetique::init_gen(gen, 2000, 5, 1);
+  Genetique::Population pop = Genetique::init_gen(gen, 2000, 5, 1);
   ASSERT_EQ(pop.size(), 2000u);
   std::map<Elt, int> racines;
   int plus_haut = 0;
@@ -138,7 +138,7 @@ TEST(InitGen, Variant1BoundsTheHeightAndDrawsEveryRoot) {
 TEST(InitGen, Variant2InternalRootsAndUnboundedHeights) {
   for (int type : {2, 0, 7, -3}) {
     Generateur gen(77);
-    Genetique::population pop = Genetique::init_gen(gen, 500, 5, type);
+    Genetique::Population pop = Genetique::init_gen(gen, 500, 5, type);
     int plus_haut = 0;
     bool si = false, et = false, ou = false;
     for (prog& p : pop) {
@@ -160,7 +160,7 @@ TEST(InitGen, Variant2IsTheSameForEveryTypeButOne) {
   auto textes = [](int type) {
     Generateur gen(31);
     std::vector<std::string> t;
-    for (const Typage::sommet& p : Genetique::init_gen(gen, 20, 4, type))
+    for (const Typage::Sommet& p : Genetique::init_gen(gen, 20, 4, type))
       t.push_back(Util::texte2(p));
     return t;
   };

@@ -54,7 +54,7 @@ TEST(SousProg, WeightsOfTheExampleByEnumeratingTheDraws) {
     for (int x = 0; x < s; ++x) {
       Generateur gen;
       Scripte script(gen, {r, x});
-      const Typage::sommet& choisi = Genetique::sous_prog(gen, p);
+      const Typage::Sommet& choisi = Genetique::sous_prog(gen, p);
       ASSERT_TRUE(script.tout_consomme());
       ASSERT_EQ(script.bornes(), (std::vector<int>{1000, s}));
       std::vector<int> chemin;
@@ -79,7 +79,7 @@ TEST(SousProg, TwoDrawsDepthThenNode) {
   Generateur gen;
   // Depth 2 (500..749), then the third slot of N 1, Nord 1, Ou 2 (values 2 and 3).
   Scripte s(gen, {600, 3});
-  const Typage::sommet& q = Genetique::sous_prog(gen, p);
+  const Typage::Sommet& q = Genetique::sous_prog(gen, p);
   EXPECT_EQ(&q, &p.enfant(2));
   EXPECT_TRUE(s.tout_consomme());
   EXPECT_EQ(s.bornes(), (std::vector<int>{1000, 4}));
@@ -141,7 +141,7 @@ TEST(Select, RefusesAnEmptyListOrOneSummingToZero) {
   Scripte s(gen, {});
   EXPECT_THROW(Genetique::select(gen, {}), std::logic_error);
   const prog vide = Typage::feuille(Elt::Vide);
-  const std::vector<const Typage::sommet*> nodes = {&vide.racine(), &vide.racine()};
+  const std::vector<const Typage::Sommet*> nodes = {&vide.racine(), &vide.racine()};
   EXPECT_THROW(Genetique::select(gen, nodes), std::logic_error);
   EXPECT_TRUE(s.bornes().empty());
 }
@@ -150,12 +150,12 @@ TEST(Select, WeightsOfTheStoredHeights) {
   const prog a = exact("Ou N Non S");  // 3
   const prog b = exact("E");           // 1
   const prog c = exact("Non E");       // 2
-  const std::vector<const Typage::sommet*> nodes = {&a.racine(), &b.racine(), &c.racine()};
+  const std::vector<const Typage::Sommet*> nodes = {&a.racine(), &b.racine(), &c.racine()};
   EXPECT_EQ(Genetique::somme(nodes), 6);
   std::vector<int> t(4, 0);
   Genetique::calcul_proba(t, 1, nodes);
   EXPECT_EQ(t, (std::vector<int>{0, 3, 4, 6}));
-  const std::vector<std::pair<int, const Typage::sommet*>> cas = {
+  const std::vector<std::pair<int, const Typage::Sommet*>> cas = {
       {0, &a.racine()}, {2, &a.racine()}, {3, &b.racine()}, {4, &c.racine()}, {5, &c.racine()}};
   for (const auto& [x, attendu] : cas) {
     SCOPED_TRACE(testing::Message() << "draw " << x);
@@ -168,9 +168,9 @@ TEST(Select, WeightsOfTheStoredHeights) {
 
 TEST(Extract, NodesFromLeftToRightSkippingBranchesTooShort) {
   const prog p = exact("Si Ou N S Nord Et Non E Sud");
-  auto elements = [](const std::vector<const Typage::sommet*>& v) {
+  auto elements = [](const std::vector<const Typage::Sommet*>& v) {
     std::vector<Elt> e;
-    for (const Typage::sommet* q : v) e.push_back(q->elt);
+    for (const Typage::Sommet* q : v) e.push_back(q->elt);
     return e;
   };
   EXPECT_EQ(elements(Genetique::extract(p, 1, 1)), std::vector<Elt>{Elt::Si});

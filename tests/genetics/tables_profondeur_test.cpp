@@ -7,28 +7,28 @@
 
 namespace {
 
-using Genetique::table;
-using Genetique::tables;
+using Genetique::Table;
+using Genetique::Tables;
 using Typage::Elt;
 
-const table haut1 = {0,   65,  120, 175, 230, 285, 340, 395, 450, 505,
+const Table haut1 = {0,   65,  120, 175, 230, 285, 340, 395, 450, 505,
                      560, 615, 670, 725, 780, 835, 890, 945, 1000};
-const table bas1 = {0,   0,   0,   0,   0,   73,  146, 219, 292, 365,
+const Table bas1 = {0,   0,   0,   0,   0,   73,  146, 219, 292, 365,
                     438, 511, 584, 657, 730, 803, 876, 938, 1000};
-const table racine2 = {0,    600,  800,  1000, 1000, 1000, 1000, 1000, 1000, 1000,
+const Table racine2 = {0,    600,  800,  1000, 1000, 1000, 1000, 1000, 1000, 1000,
                        1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000, 1000};
-const table bas2 = {0,   0,   0,   0,   44,  88,  132, 176, 220, 264,
+const Table bas2 = {0,   0,   0,   0,   44,  88,  132, 176, 220, 264,
                     308, 352, 396, 521, 646, 771, 896, 950, 1000};
 // What calcul2 gives whenever the level equals the half c of the last level.
-const table milieu2 = {0,   200, 300, 400, 427, 454, 481, 508, 535, 562,
+const Table milieu2 = {0,   200, 300, 400, 427, 454, 481, 508, 535, 562,
                        589, 616, 643, 693, 743, 793, 843, 918, 1000};
 
 TEST(TablesProfondeur, Variant1ForFiveLevels) {
-  EXPECT_EQ(Genetique::make_proba_1(5), (tables{haut1, haut1, haut1, haut1, bas1}));
+  EXPECT_EQ(Genetique::make_proba_1(5), (Tables{haut1, haut1, haut1, haut1, bas1}));
 }
 
 TEST(TablesProfondeur, Variant2ForFiveLevels) {
-  const tables attendu = {
+  const Tables attendu = {
       racine2,
       {0, 300, 425, 550, 577, 604, 631, 658, 685, 712, 739, 766, 793, 830, 867, 904, 941, 966,
        1000},
@@ -41,20 +41,20 @@ TEST(TablesProfondeur, Variant2ForFiveLevels) {
 }
 
 TEST(TablesProfondeur, Variant2ForTenLevelsPassesAThousandAtLevelOne) {
-  const tables t = Genetique::make_proba_2(10);
+  const Tables t = Genetique::make_proba_2(10);
   ASSERT_EQ(t.size(), 10u);
-  EXPECT_EQ(t[1], (table{0, 360, 500, 640, 667, 694, 721, 748, 775, 802, 829, 856, 883, 913, 943,
+  EXPECT_EQ(t[1], (Table{0, 360, 500, 640, 667, 694, 721, 748, 775, 802, 829, 856, 883, 913, 943,
                          973, 1003, 998, 1000}));
   EXPECT_EQ(t[0], racine2);
   EXPECT_EQ(t[9], bas2);
 }
 
 TEST(TablesProfondeur, SmallNumbersOfLevels) {
-  EXPECT_EQ(Genetique::make_proba_1(1), tables{bas1});
+  EXPECT_EQ(Genetique::make_proba_1(1), Tables{bas1});
   // The root level is tested before the last level.
-  EXPECT_EQ(Genetique::make_proba_2(1), tables{racine2});
-  EXPECT_EQ(Genetique::make_proba_2(2), (tables{racine2, bas2}));
-  EXPECT_EQ(Genetique::make_proba_1(2), (tables{haut1, bas1}));
+  EXPECT_EQ(Genetique::make_proba_2(1), Tables{racine2});
+  EXPECT_EQ(Genetique::make_proba_2(2), (Tables{racine2, bas2}));
+  EXPECT_EQ(Genetique::make_proba_1(2), (Tables{haut1, bas1}));
   EXPECT_TRUE(Genetique::make_proba_1(0).empty());
   EXPECT_TRUE(Genetique::make_proba_2(0).empty());
 }
@@ -69,7 +69,7 @@ TEST(TablesProfondeur, LevelEqualToHalf) {
 
 TEST(TablesProfondeur, Calcul2TruncatesANegativeStepTowardZero) {
   // n = 20: b = 19, c = 10, level 1 gives p = 20, q = 10; the Zero step (20 - 50) / 2 is -15.
-  table t{};
+  Table t{};
   Genetique::calcul2(t, 1, 19);
   EXPECT_EQ(t[1], 380);
   EXPECT_EQ(t[2], 380 + 145);
@@ -79,7 +79,7 @@ TEST(TablesProfondeur, Calcul2TruncatesANegativeStepTowardZero) {
   EXPECT_EQ(t[17] - t[16], -15);
   EXPECT_EQ(t[18], 1000);
   // 200a/c and 100a/c are two truncations: b = 5 (c = 3), a = 1 gives p = 66, q = 33.
-  table u{};
+  Table u{};
   Genetique::calcul2(u, 1, 5);
   EXPECT_EQ(u[1], 400 - 66);
   EXPECT_EQ(u[2] - u[1], (300 - 33) / 2);
@@ -88,7 +88,7 @@ TEST(TablesProfondeur, Calcul2TruncatesANegativeStepTowardZero) {
 }
 
 TEST(TablesProfondeur, Calcul2RefusesALevelOutsideItsBounds) {
-  table t{};
+  Table t{};
   EXPECT_THROW(Genetique::calcul2(t, 0, 4), std::invalid_argument);
   EXPECT_THROW(Genetique::calcul2(t, 4, 4), std::invalid_argument);
   EXPECT_THROW(Genetique::calcul2(t, 1, 0), std::invalid_argument);
@@ -117,8 +117,8 @@ TEST(TablesProfondeur, IndicesOfTheElements) {
 TEST(TablesProfondeur, EachTableSelectsItsWeights) {
   // Through the lookup, every strictly rising slot of the n = 5 tables takes
   // exactly its weight in draws.
-  for (const tables& ts : {Genetique::make_proba_1(5), Genetique::make_proba_2(5)}) {
-    for (const table& t : ts) {
+  for (const Tables& ts : {Genetique::make_proba_1(5), Genetique::make_proba_2(5)}) {
+    for (const Table& t : ts) {
       std::array<int, 19> compte{};
       for (int r = 0; r < 1000; ++r) ++compte[static_cast<std::size_t>(Util::quick_find(r, t))];
       for (int k = 1; k < 19; ++k) {

@@ -19,19 +19,19 @@
 
 namespace {
 
-using Genetique::population;
+using Genetique::Population;
 
-std::vector<std::string> textes(const population& pop) {
+std::vector<std::string> textes(const Population& pop) {
   std::vector<std::string> t;
   for (const Typage::prog& p : pop) t.push_back(Soutien::ecrire_prefixe(p));
   return t;
 }
 
 // The stored heights of every node of every program, in array order.
-std::vector<int> hauteurs(const population& pop) {
+std::vector<int> hauteurs(const Population& pop) {
   std::vector<int> h;
   for (const Typage::prog& p : pop)
-    for (const Typage::sommet& n : p.noeuds()) h.push_back(n.haut);
+    for (const Typage::Sommet& n : p.noeuds()) h.push_back(n.haut);
   return h;
 }
 
@@ -46,9 +46,9 @@ TEST(Tampons, BreedingBackAndForthGivesTheGenerationsOfFreshPopulations) {
     a.graine(31);
     b.graine(31);
     c.graine(7);
-    population neuve = Genetique::init_gen(a, 60, 6, 2);
-    population courante = Genetique::init_gen(b, 60, 6, 2);
-    population autre = Genetique::init_gen(c, 60, 4, 1);  // other programs in the buffers
+    Population neuve = Genetique::init_gen(a, 60, 6, 2);
+    Population courante = Genetique::init_gen(b, 60, 6, 2);
+    Population autre = Genetique::init_gen(c, 60, 4, 1);  // other programs in the buffers
     for (int gen = 0; gen < 12; ++gen) {
       SCOPED_TRACE("generation " + std::to_string(gen));
       // As in a run, the heights are measured between two generations.
@@ -71,7 +71,7 @@ TEST(Tampons, BreedingBackAndForthGivesTheGenerationsOfFreshPopulations) {
 
 TEST(Tampons, RefusesToBreedIntoItsOwnParents) {
   Plateforme::Generateur gen;
-  population pop = Genetique::init_gen(gen, 10, 3, 1);
+  Population pop = Genetique::init_gen(gen, 10, 3, 1);
   const Eval::Scoreur score = Eval::scoreur_rapide(Exemples::grille_exemple(), 1);
   EXPECT_THROW(Genetique::pop_suivante(gen, pop, pop, 1, score, 2), std::invalid_argument);
   EXPECT_THROW(Genetique::pop_mut_suivante(gen, pop, pop, 1, score, 2, 50), std::invalid_argument);
@@ -84,45 +84,45 @@ namespace {
 // An array kept is given back for a size of its class, and every array given
 // holds its size with at most about a tenth to spare.
 TEST(ReserveTableaux, GivesBackAKeptArrayOfTheRightClass) {
-  Genetique::Atelier::reserve_tableaux r;
+  Genetique::Atelier::ReserveTableaux r;
   for (const std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{9}, std::size_t{300},
                               std::size_t{2701}, std::size_t{100000}}) {
-    std::vector<Typage::sommet> v = r.prend(n);
+    std::vector<Typage::Sommet> v = r.prend(n);
     EXPECT_TRUE(v.empty());
     EXPECT_GE(v.capacity(), n);
     EXPECT_LE(v.capacity(), n + n / 10 + 8) << n;
   }
-  std::vector<Typage::sommet> v = r.prend(1000);
+  std::vector<Typage::Sommet> v = r.prend(1000);
   v.resize(700);
-  const Typage::sommet* const donnees = v.data();
+  const Typage::Sommet* const donnees = v.data();
   r.rend(std::move(v));
-  std::vector<Typage::sommet> w = r.prend(1000);
+  std::vector<Typage::Sommet> w = r.prend(1000);
   EXPECT_EQ(w.data(), donnees);
   EXPECT_TRUE(w.empty());
   // None is kept any more: a new one.
-  const std::vector<Typage::sommet> x = r.prend(1000);
+  const std::vector<Typage::Sommet> x = r.prend(1000);
   EXPECT_NE(x.data(), donnees);
   // None of the class of 1000: a larger one kept serves, up to twice as large.
-  std::vector<Typage::sommet> grand;
+  std::vector<Typage::Sommet> grand;
   grand.reserve(1900);
-  const Typage::sommet* const g = grand.data();
+  const Typage::Sommet* const g = grand.data();
   r.rend(std::move(grand));
-  std::vector<Typage::sommet> enorme;
+  std::vector<Typage::Sommet> enorme;
   enorme.reserve(2300);
-  const Typage::sommet* const e = enorme.data();
+  const Typage::Sommet* const e = enorme.data();
   r.rend(std::move(enorme));
-  const std::vector<Typage::sommet> y = r.prend(1000);
+  const std::vector<Typage::Sommet> y = r.prend(1000);
   EXPECT_EQ(y.data(), g);
-  const std::vector<Typage::sommet> z = r.prend(1000);  // the 2300 one is kept for larger ones
+  const std::vector<Typage::Sommet> z = r.prend(1000);  // the 2300 one is kept for larger ones
   EXPECT_NE(z.data(), e);
   EXPECT_GE(z.capacity(), 1000u);
   // A smaller one kept is grown rather than a new one added: it is kept no more.
-  std::vector<Typage::sommet> petit;
+  std::vector<Typage::Sommet> petit;
   petit.reserve(900);
   r.rend(std::move(petit));
-  const std::vector<Typage::sommet> u = r.prend(1000);
+  const std::vector<Typage::Sommet> u = r.prend(1000);
   EXPECT_GE(u.capacity(), 1000u);
-  const std::vector<Typage::sommet> v2 = r.prend(900);
+  const std::vector<Typage::Sommet> v2 = r.prend(900);
   EXPECT_GE(v2.capacity(), 900u);
   EXPECT_EQ(r.prend(2200).data(), e);
 }
@@ -152,7 +152,7 @@ TEST(Tampons, ExactHeightsAreTheHeightsMeasuredAfter) {
       SCOPED_TRACE(c.h == Genetique::Hauteurs::exactes ? "exactes" : "exactes_des_parents");
       Plateforme::Generateur a;
       a.graine(5);
-      population pop = Genetique::init_gen(a, 50, 6, 2);
+      Population pop = Genetique::init_gen(a, 50, 6, 2);
       for (Typage::prog& p : pop) {
         if (c.parents_exacts)
           Typage::haut_prog(p);
@@ -160,8 +160,8 @@ TEST(Tampons, ExactHeightsAreTheHeightsMeasuredAfter) {
           p.racine().haut = std::max(1, p.haut());
       }
       Plateforme::Generateur b = a;
-      population operateurs;
-      population exactes;
+      Population operateurs;
+      Population exactes;
       if (mutation) {
         Genetique::pop_mut_suivante(a, pop, operateurs, 5, score, 3, 40);
         Genetique::pop_mut_suivante(b, pop, exactes, 5, score, 3, 40, c.h);
@@ -185,15 +185,15 @@ TEST(Tampons, HeightsFromTheParentsAlongARun) {
   const Eval::Scoreur score = Eval::scoreur_rapide(g, 2);
   Plateforme::Generateur a;
   a.graine(8);
-  population mesurees = Genetique::init_gen(a, 80, 6, 2);
+  Population mesurees = Genetique::init_gen(a, 80, 6, 2);
   for (Typage::prog& p : mesurees) Typage::haut_prog(p);
-  population des_parents;
+  Population des_parents;
   for (const Typage::prog& p : mesurees) {
     des_parents.push_back(Typage::copie_prog(p));
     Typage::haut_prog(des_parents.back());
   }
   Plateforme::Generateur b = a;
-  population x, y;
+  Population x, y;
   for (int gen = 0; gen < 15; ++gen) {
     SCOPED_TRACE("generation " + std::to_string(gen));
     const int taux = gen % 2 == 0 ? 55 : 1000;  // at 1000 most nodes change

@@ -91,7 +91,7 @@ TEST(Tournoi, MeilleurIsStrict) {
 }
 
 TEST(Selection, ReturnsACopyOfTheWinner) {
-  Genetique::population pop;
+  Genetique::Population pop;
   pop.push_back(SoutienGenetique::exact("Ou N S"));
   pop.push_back(SoutienGenetique::exact("Non Un"));
   const std::vector<int> scores = {1, 4};

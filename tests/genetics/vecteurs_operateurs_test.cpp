@@ -106,7 +106,7 @@ TEST(OperatorVectors, ProgAleat) {
   for (const Enregistrement& e : enregistrements("prog_aleat")) {
     SCOPED_TRACE(trace(e));
     const int n = e.entier("n");
-    const Genetique::tables t =
+    const Genetique::Tables t =
         e.entier("variant") == 1 ? Genetique::make_proba_1(n) : Genetique::make_proba_2(n);
     Generateur gen = graine(e);
     const prog p = Genetique::prog_aleat(gen, t);
@@ -121,7 +121,7 @@ TEST(OperatorVectors, InitGen) {
   for (const Enregistrement& e : enregistrements("init_gen")) {
     SCOPED_TRACE(trace(e));
     Generateur gen = graine(e);
-    const Genetique::population pop = Genetique::init_gen(
+    const Genetique::Population pop = Genetique::init_gen(
         gen, e.entier("nb_pgms"), e.entier("haut_init_max"), e.entier("type_pgm_init"));
     const auto& attendu = e.tableau("result");
     ASSERT_EQ(pop.size(), attendu.size());
@@ -147,7 +147,7 @@ TEST(OperatorVectors, SousProg) {
     SCOPED_TRACE(trace(e));
     const prog p = exact(e.texte("tree"));
     Generateur gen = graine(e);
-    const Typage::sommet& q = Genetique::sous_prog(gen, p);
+    const Typage::Sommet& q = Genetique::sous_prog(gen, p);
     std::vector<int> chemin;
     ASSERT_TRUE(SoutienGenetique::chemin(p, &q, chemin)) << "not a node of the program";
     std::vector<int> attendu;

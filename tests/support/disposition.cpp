@@ -8,13 +8,13 @@ namespace Soutien {
 
 namespace {
 
-using Typage::sommet;
+using Typage::Sommet;
 
 // Checks the subtree at s, which must end by fin; returns where it ends.
-const sommet* verifie_sous_arbre(const sommet* s, const sommet* fin) {
+const Sommet* verifie_sous_arbre(const Sommet* s, const Sommet* fin) {
   EXPECT_LT(s, fin) << "a subtree runs past the end of its program";
   if (s >= fin) return fin;
-  const sommet* suivant = s + 1;
+  const Sommet* suivant = s + 1;
   for (int i = s->nb_fils() - 1; i >= 0; --i) {
     // enfant walks by taille: only asked while every taille seen so far was right.
     if (!::testing::Test::HasFailure()) {
@@ -29,9 +29,9 @@ const sommet* verifie_sous_arbre(const sommet* s, const sommet* fin) {
 }  // namespace
 
 void verifie_disposition(const Typage::prog& p) {
-  const std::span<const sommet> n = p.noeuds();
+  const std::span<const Sommet> n = p.noeuds();
   ASSERT_FALSE(n.empty());
-  const sommet* const fin = n.data() + n.size();
+  const Sommet* const fin = n.data() + n.size();
   EXPECT_EQ(verifie_sous_arbre(n.data(), fin), fin) << "nodes left after the tree";
 }
 

@@ -48,7 +48,7 @@ std::vector<Jeton> decoupe(std::string_view texte) {
   return jetons;
 }
 
-void ecrit(const Typage::sommet& p, std::string& s) {
+void ecrit(const Typage::Sommet& p, std::string& s) {
   if (!s.empty()) s += ' ';
   s += Typage::nom(p.elt);
   for (int i = 0; i < p.nb_fils(); ++i) ecrit(p.enfant(i), s);
@@ -104,7 +104,7 @@ prog lire_prefixe(std::string_view texte, Hauteurs h) {
   return p;
 }
 
-std::string ecrire_prefixe(const Typage::sommet& p) {
+std::string ecrire_prefixe(const Typage::Sommet& p) {
   std::string s;
   ecrit(p, s);
   return s;

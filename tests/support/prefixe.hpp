@@ -22,6 +22,6 @@ enum class Hauteurs {
 Typage::prog lire_prefixe(std::string_view texte, Hauteurs h = Hauteurs::Copie);
 
 // The prefix notation of p, names separated by one blank.
-std::string ecrire_prefixe(const Typage::sommet& p);
+std::string ecrire_prefixe(const Typage::Sommet& p);
 
 }  // namespace Soutien

@@ -19,12 +19,12 @@ using Soutien::lire_prefixe;
 using Soutien::verifie_disposition;
 using Typage::Elt;
 using Typage::prog;
-using Typage::sommet;
+using Typage::Sommet;
 
 // The elements of p in array order.
 std::string elements(const prog& p) {
   std::string s;
-  for (const sommet& n : p.noeuds()) {
+  for (const Sommet& n : p.noeuds()) {
     if (!s.empty()) s += ' ';
     s += Typage::nom(n.elt);
   }
@@ -54,8 +54,8 @@ TEST(Disposition, DefaultProgramIsVide) {
 
 TEST(Disposition, RefaitTaillesFromTheElementsAlone) {
   prog p = lire_prefixe("Si Et N Non O Ou E Vide Sud");
-  const std::vector<sommet> avant(p.noeuds().begin(), p.noeuds().end());
-  for (sommet& n : p.noeuds()) n.taille = 0;
+  const std::vector<Sommet> avant(p.noeuds().begin(), p.noeuds().end());
+  for (Sommet& n : p.noeuds()) n.taille = 0;
   Typage::refait_tailles(p.noeuds());
   ASSERT_EQ(p.noeuds().size(), avant.size());
   for (std::size_t i = 0; i < avant.size(); ++i) EXPECT_EQ(p.noeuds()[i].taille, avant[i].taille);

@@ -19,17 +19,17 @@ using Typage::prog;
 
 // The tree read from texte equals the expected one, its stored heights are
 // exact, and printing it gives back texte when texte is the printer's layout.
-void verifie_lu(const Typage::sommet& attendu, const std::string& texte) {
+void verifie_lu(const Typage::Sommet& attendu, const std::string& texte) {
   SCOPED_TRACE(texte);
   const prog lu = Util::lire_prog(texte);
   EXPECT_TRUE(Typage::meme_arbre(lu, attendu)) << Soutien::ecrire_prefixe(lu);
   prog mesure = Typage::copie_prog(lu);
   Typage::haut_prog(mesure);
   EXPECT_EQ(Soutien::ecrire_prefixe(lu), Soutien::ecrire_prefixe(mesure));
-  std::vector<const Typage::sommet*> a{&lu.racine()}, b{&mesure.racine()};
+  std::vector<const Typage::Sommet*> a{&lu.racine()}, b{&mesure.racine()};
   while (!a.empty()) {
-    const Typage::sommet* x = a.back();
-    const Typage::sommet* y = b.back();
+    const Typage::Sommet* x = a.back();
+    const Typage::Sommet* y = b.back();
     a.pop_back();
     b.pop_back();
     ASSERT_EQ(x->haut, y->haut) << "stored height of a " << Typage::nom(x->elt);
@@ -49,7 +49,7 @@ TEST(LireProg, ReadsThePrintersWorkedExamples) {
 }
 
 // Printing then reading back, in both notations, gives the same tree.
-void aller_retour(const Typage::sommet& p) {
+void aller_retour(const Typage::Sommet& p) {
   const std::string imprime = Util::texte(p);
   verifie_lu(p, imprime);
   const std::string court = Util::compact(p);
@@ -60,8 +60,8 @@ void aller_retour(const Typage::sommet& p) {
 TEST(LireProg, ReadsBackRandomProgramsOfBothInitialVariants) {
   for (int variante : {1, 2}) {
     Plateforme::Generateur gen(500 + static_cast<std::uint64_t>(variante));
-    const Genetique::population pop = Genetique::init_gen(gen, 300, 7, variante);
-    for (const Typage::sommet& p : pop) aller_retour(p);
+    const Genetique::Population pop = Genetique::init_gen(gen, 300, 7, variante);
+    for (const Typage::Sommet& p : pop) aller_retour(p);
   }
 }
 

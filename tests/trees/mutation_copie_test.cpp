@@ -24,13 +24,13 @@ using Typage::prog;
 constexpr int M = 1000;  // bound of a rate draw
 constexpr int F = 14;    // bound of the leaf draw of new_var_act_cst
 
-void noeuds(const Typage::sommet& p, std::set<const Typage::sommet*>& s) {
+void noeuds(const Typage::Sommet& p, std::set<const Typage::Sommet*>& s) {
   s.insert(&p);
   for (int i = 0; i < p.nb_fils(); ++i) noeuds(p.enfant(i), s);
 }
 
 // Runs cp_mut_prog on scripted draws; checks that exactly the script was used.
-prog mute_scripte(const Typage::sommet& source, int m, TiragesScriptes& script) {
+prog mute_scripte(const Typage::Sommet& source, int m, TiragesScriptes& script) {
   Generateur gen;
   gen.scripter(&script);
   prog r = Util::cp_mut_prog(gen, source, m);
@@ -113,10 +113,10 @@ TEST(CpMutProg, ScriptedDraws) {
     EXPECT_EQ(Util::texte2(r), c.resultat);
     EXPECT_EQ(script.bornes, c.bornes);
     EXPECT_EQ(Util::texte2(source), texte_source);
-    std::set<const Typage::sommet*> a, b;
+    std::set<const Typage::Sommet*> a, b;
     noeuds(source, a);
     noeuds(r, b);
-    for (const Typage::sommet* n : b) EXPECT_EQ(a.count(n), 0u);
+    for (const Typage::Sommet* n : b) EXPECT_EQ(a.count(n), 0u);
   }
 }
 
@@ -214,7 +214,7 @@ TEST(EcritCpMut, ExactHeightsAreTheMeasuredOnesFromTheSameDraws) {
       prog attendu = Util::cp_mut_prog(a, source, m);
       Typage::haut_prog(attendu);
       prog obtenu;
-      std::vector<Typage::sommet>& n = obtenu.tampon();
+      std::vector<Typage::Sommet>& n = obtenu.tampon();
       n.resize(2 * static_cast<std::size_t>(source.racine().taille));
       n.resize(
           static_cast<std::size_t>(Util::ecrit_cp_mut(b, source, m, true, n.data()) - n.data()));

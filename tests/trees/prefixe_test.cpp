@@ -61,7 +61,7 @@ TEST(ArbreAleatoire, RespectsHeightBoundAndReachesEveryElement) {
   Plateforme::Generateur gen(42);
   bool vu[Typage::nb_elts] = {};
   int plus_haut = 0;
-  auto marque = [&vu](const Typage::sommet& p, auto&& soi) -> void {
+  auto marque = [&vu](const Typage::Sommet& p, auto&& soi) -> void {
     vu[Typage::rang(p.elt)] = true;
     for (int i = 0; i < p.nb_fils(); ++i) soi(p.enfant(i), soi);
   };

@@ -17,27 +17,27 @@ using Soutien::lire_prefixe;
 using Typage::Elt;
 using Typage::prog;
 
-void noeuds(const Typage::sommet& p, std::set<const Typage::sommet*>& s) {
+void noeuds(const Typage::Sommet& p, std::set<const Typage::Sommet*>& s) {
   s.insert(&p);
   for (int i = 0; i < p.nb_fils(); ++i) noeuds(p.enfant(i), s);
 }
 
-bool partage_un_noeud(const Typage::sommet& a, const Typage::sommet& b) {
-  std::set<const Typage::sommet*> sa, sb;
+bool partage_un_noeud(const Typage::Sommet& a, const Typage::Sommet& b) {
+  std::set<const Typage::Sommet*> sa, sb;
   noeuds(a, sa);
   noeuds(b, sb);
-  for (const Typage::sommet* n : sb)
+  for (const Typage::Sommet* n : sb)
     if (sa.count(n) != 0) return true;
   return false;
 }
 
 // Built leaves store 0 (Vide) or 1, built inner nodes 1.
-void verifie_hauteurs_construites(const Typage::sommet& p, const std::string& ou) {
+void verifie_hauteurs_construites(const Typage::Sommet& p, const std::string& ou) {
   EXPECT_EQ(p.haut, p.elt == Elt::Vide ? 0 : 1) << ou << " at " << ecrire_prefixe(p);
   for (int i = 0; i < p.nb_fils(); ++i) verifie_hauteurs_construites(p.enfant(i), ou);
 }
 
-std::vector<int> hauteurs(const Typage::sommet& p) {
+std::vector<int> hauteurs(const Typage::Sommet& p) {
   std::vector<int> h{p.haut};
   for (int i = 0; i < p.nb_fils(); ++i)
     for (int x : hauteurs(p.enfant(i))) h.push_back(x);

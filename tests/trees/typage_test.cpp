@@ -15,7 +15,7 @@ using Typage::Elt;
 using Typage::prog;
 
 // The stored heights of a tree in prefix order.
-std::vector<int> hauteurs(const Typage::sommet& p) {
+std::vector<int> hauteurs(const Typage::Sommet& p) {
   std::vector<int> h{p.haut};
   for (int i = 0; i < p.nb_fils(); ++i)
     for (int x : hauteurs(p.enfant(i))) h.push_back(x);

@@ -38,7 +38,7 @@ TEST(Exemples, InitGrilleReplacesEveryColumn) {
   EXPECT_THROW(Exemples::init_grille(trop_etroite), std::invalid_argument);
 }
 
-void hauteurs_toutes_a_un(const Typage::sommet& p) {
+void hauteurs_toutes_a_un(const Typage::Sommet& p) {
   EXPECT_EQ(p.haut, 1) << Typage::nom(p.elt);
   for (int i = 0; i < p.nb_fils(); ++i) hauteurs_toutes_a_un(p.enfant(i));
 }

@@ -105,7 +105,7 @@ TEST(Interprete, AnyNonZeroEntryIsTrue) {
   EXPECT_EQ(exec_prog(lire_prefixe("NO"), capteurs{0, -1, 0, 0, 0, 0, 0, 0}), resultat::Vrai);
 }
 
-void brouille_hauteurs(Typage::sommet& p, int h) {
+void brouille_hauteurs(Typage::Sommet& p, int h) {
   p.haut = h;
   for (int i = 0; i < p.nb_fils(); ++i) brouille_hauteurs(p.enfant(i), h * 3 - 7);
 }

@@ -12,15 +12,15 @@
 
 namespace {
 
-using Eval::decisions;
+using Eval::Decisions;
 using Eval::resultat;
-using Eval::terrain;
+using Eval::Terrain;
 
 constexpr std::array<resultat, 7> tous_resultats = {
     resultat::Vrai,    resultat::Faux,    resultat::VersNord, resultat::VersOuest,
     resultat::VersEst, resultat::VersSud, resultat::Rien};
 
-bool contient(const Eval::ensemble& e, std::size_t i) {
+bool contient(const Eval::Ensemble& e, std::size_t i) {
   return (e[i / 64] >> (i % 64)) & 1u;
 }
 
@@ -33,8 +33,8 @@ Eval::capteurs capteurs_de(std::uint8_t motif) {
 
 // Each reading lies in exactly the set of the result exec_prog gives on it, and
 // no set holds a bit beyond the readings.
-testing::AssertionResult meme_partition(const terrain& t, const Typage::sommet& p) {
-  const decisions d = Eval::table_decisions(t, p);
+testing::AssertionResult meme_partition(const Terrain& t, const Typage::Sommet& p) {
+  const Decisions d = Eval::table_decisions(t, p);
   for (std::size_t i = 0; i < 256; ++i) {
     const resultat attendu =
         i < t.motifs.size() ? Eval::exec_prog(p, capteurs_de(t.motifs[i])) : resultat::Rien;
@@ -53,7 +53,7 @@ testing::AssertionResult meme_partition(const terrain& t, const Typage::sommet& 
 // The interpreter's table of cases on a reading with only E a wall.
 TEST(Decisions, InterpreterCases) {
   const auto g = SoutienRapide::grille_encombree(7, 30, 30, 350);
-  const terrain t = Eval::fait_terrain(g);
+  const Terrain t = Eval::fait_terrain(g);
   for (const char* texte : {"Vide",
                             "E",
                             "Si E Ouest Est",
@@ -81,7 +81,7 @@ TEST(Decisions, InterpreterCases) {
 }
 
 TEST(Decisions, ExampleProgramsOnTheExampleRoom) {
-  const terrain t = Eval::fait_terrain(Exemples::grille_exemple());
+  const Terrain t = Eval::fait_terrain(Exemples::grille_exemple());
   EXPECT_TRUE(meme_partition(t, Exemples::prog_exemple_1()));
   EXPECT_TRUE(meme_partition(t, Exemples::prog_exemple_2()));
   // At (1, 1) the wall follower goes east.
@@ -100,7 +100,7 @@ TEST(Decisions, SameAsTheInterpreterOnEveryReading) {
   for (const auto& g : {exemple, SoutienRapide::salle_meublee(40, 40),
                         SoutienRapide::grille_encombree(7, 30, 30, 350),
                         SoutienRapide::grille_encombree(8, 14, 12, 250)}) {
-    const terrain t = Eval::fait_terrain(g);
+    const Terrain t = Eval::fait_terrain(g);
     for (const auto& p : programmes) ASSERT_TRUE(meme_partition(t, p));
   }
 }

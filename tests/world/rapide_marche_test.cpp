@@ -13,12 +13,12 @@
 
 namespace {
 
-using Eval::Rapide::directions;
+using Eval::Rapide::Directions;
 
 // The direction table of p on t: 0 stop, 1 to 4 the moves in resultat order.
-directions directions_de(const Eval::terrain& t, const Typage::sommet& p) {
-  const Eval::decisions d = Eval::table_decisions(t, p);
-  directions dir{};
+Directions directions_de(const Eval::Terrain& t, const Typage::Sommet& p) {
+  const Eval::Decisions d = Eval::table_decisions(t, p);
+  Directions dir{};
   const Eval::resultat mouvements[4] = {Eval::resultat::VersNord, Eval::resultat::VersOuest,
                                         Eval::resultat::VersEst, Eval::resultat::VersSud};
   for (std::size_t i = 0; i < t.motifs.size(); ++i)
@@ -29,12 +29,12 @@ directions directions_de(const Eval::terrain& t, const Typage::sommet& p) {
 
 // Both walks against eval_prog from every free interior cell, one walker per
 // grid so that the stamps carry from walk to walk.
-void compare(const Eval::grille& g, const Genetique::population& programmes) {
-  const Eval::terrain t = Eval::fait_terrain(g);
-  Eval::Rapide::marcheur_cases cases(t);
-  Eval::Rapide::marcheur_segments segments(t);
+void compare(const Eval::grille& g, const Genetique::Population& programmes) {
+  const Eval::Terrain t = Eval::fait_terrain(g);
+  Eval::Rapide::MarcheurCases cases(t);
+  Eval::Rapide::MarcheurSegments segments(t);
   for (const auto& p : programmes) {
-    const directions dir = directions_de(t, p);
+    const Directions dir = directions_de(t, p);
     for (const std::int32_t c : t.departs) {
       const int x = c / t.hauteur, y = c % t.hauteur;
       const int attendu = Eval::eval_prog(g, x, y, p);
@@ -48,9 +48,9 @@ void compare(const Eval::grille& g, const Genetique::population& programmes) {
 
 TEST(MarcheRapide, WallFollowerFromEveryCell) {
   const auto g = Exemples::grille_exemple();
-  const Eval::terrain t = Eval::fait_terrain(g);
-  const directions dir = directions_de(t, Exemples::prog_exemple_1());
-  Eval::Rapide::marcheur_segments segments(t);
+  const Eval::Terrain t = Eval::fait_terrain(g);
+  const Directions dir = directions_de(t, Exemples::prog_exemple_1());
+  Eval::Rapide::MarcheurSegments segments(t);
   for (const std::int32_t c : t.departs) EXPECT_EQ(segments.marche(dir, c), 32);
 }
 
@@ -68,8 +68,8 @@ TEST(MarcheRapide, BothWalksAreTheLiteralWalk) {
 // Straight lines in every direction, turns back into entered runs, and
 // re-entries of the start cell from each side.
 TEST(MarcheRapide, HandWrittenWalksInARoom) {
-  const Genetique::population programmes = [] {
-    Genetique::population v;
+  const Genetique::Population programmes = [] {
+    Genetique::Population v;
     for (const char* texte :
          {"Nord", "Sud", "Est", "Ouest", "Si E Sud Est", "Si S Ouest Sud", "Si O Nord Ouest",
           "Si N Est Nord", "Si Et N E Sud Si Et S E Ouest Si Et S O Nord Si Et N O Est Est",

@@ -19,7 +19,7 @@
 
 namespace SoutienRapide {
 
-using Genetique::population;
+using Genetique::Population;
 
 // A walled room of largeur x hauteur cells, free inside.
 inline Eval::grille salle(int largeur, int hauteur) {
@@ -60,7 +60,7 @@ inline Eval::grille grille_encombree(std::uint64_t graine, int largeur, int haut
   return g;
 }
 
-inline void ajoute(population& dest, population&& src) {
+inline void ajoute(Population& dest, Population&& src) {
   for (auto& p : src) dest.push_back(std::move(p));
 }
 
@@ -68,9 +68,9 @@ inline void ajoute(population& dest, population&& src) {
 // variants, random trees over all 19 elements, simplified copies, the
 // populations bred a few generations on g with the literal scorer, and direct
 // offspring of mutation and crossover of the last one. About 9 * n programs.
-inline population programmes_varies(std::uint64_t graine, const Eval::grille& g, int n) {
+inline Population programmes_varies(std::uint64_t graine, const Eval::grille& g, int n) {
   Plateforme::Generateur gen(graine);
-  population tout;
+  Population tout;
   ajoute(tout, Genetique::init_gen(gen, n, 5, 1));
   ajoute(tout, Genetique::init_gen(gen, n, 6, 2));
   for (int i = 0; i < n; ++i) tout.push_back(Soutien::arbre_aleatoire(gen, 1 + i % 8));
@@ -78,7 +78,7 @@ inline population programmes_varies(std::uint64_t graine, const Eval::grille& g,
     tout.push_back(Util::simpl_prog(tout[static_cast<std::size_t>(i * 3)]));
 
   const Eval::Scoreur score = Eval::scoreur_litteral(g, 3);
-  population pop = Genetique::init_gen(gen, n, 5, 2);
+  Population pop = Genetique::init_gen(gen, n, 5, 2);
   for (int generation = 0; generation < 4; ++generation) {
     for (auto& p : pop) Typage::haut_prog(p);
     pop = Genetique::pop_mut_suivante(gen, pop, std::max(1, n / 10), score, 4, 55);

@@ -14,15 +14,15 @@
 namespace {
 
 using Eval::fait_terrain;
-using Eval::terrain;
+using Eval::Terrain;
 
-std::uint8_t motif_de(const terrain& t, int x, int y) {
+std::uint8_t motif_de(const Terrain& t, int x, int y) {
   return t.motifs[t.motif[static_cast<std::size_t>(t.cellule(x, y))]];
 }
 
 // Bit k of a reading is sensor entry k: N, NO, NE, O, E, SO, SE, S.
 TEST(Terrain, ReadingsOfTheExampleRoom) {
-  const terrain t = fait_terrain(Exemples::grille_exemple());
+  const Terrain t = fait_terrain(Exemples::grille_exemple());
   EXPECT_EQ(t.largeur, 10);
   EXPECT_EQ(t.hauteur, 10);
   EXPECT_EQ(motif_de(t, 1, 1), 0b00101111);  // N, NO, NE, O, SO
@@ -41,7 +41,7 @@ TEST(Terrain, ReadingsOfTheExampleRoom) {
 TEST(Terrain, AgreesWithTheSensorsEverywhere) {
   for (const auto& g : {Exemples::grille_exemple(), SoutienRapide::salle_meublee(23, 17),
                         SoutienRapide::grille_encombree(7, 30, 30, 350)}) {
-    const terrain t = fait_terrain(g);
+    const Terrain t = fait_terrain(g);
     for (int x = 1; x < t.largeur - 1; ++x)
       for (int y = 1; y < t.hauteur - 1; ++y) {
         const int rang = t.rang_depart[static_cast<std::size_t>((x - 1) * (t.hauteur - 2) + y - 1)];
@@ -66,7 +66,7 @@ TEST(Terrain, AgreesWithTheSensorsEverywhere) {
 }
 
 TEST(Terrain, ManyReadingsTakeSeveralWords) {
-  const terrain t = fait_terrain(SoutienRapide::grille_encombree(7, 30, 30, 350));
+  const Terrain t = fait_terrain(SoutienRapide::grille_encombree(7, 30, 30, 350));
   EXPECT_GT(t.motifs.size(), 128u);
   EXPECT_LE(t.motifs.size(), 256u);
 }
@@ -74,7 +74,7 @@ TEST(Terrain, ManyReadingsTakeSeveralWords) {
 // A free border cell is never a start and never enterable, as in the literal walk.
 TEST(Terrain, FreeBorderCellIsNotEnterable) {
   const auto g = SoutienMonde::grille_de({"##.##", "#...#", "..#.#", "#####"});
-  const terrain t = fait_terrain(g);
+  const Terrain t = fait_terrain(g);
   EXPECT_FALSE(t.libre(2, 0));
   EXPECT_FALSE(t.libre(0, 2));
   EXPECT_TRUE(t.libre(1, 2));

@@ -30,7 +30,7 @@ int hauteur(const Eval::grille& g) {
 
 // The fast walk from every free interior cell against eval_prog; each walk is
 // asked for twice, the second time from the cache when there is one.
-void compare_marches(const Eval::grille& g, const Genetique::population& programmes,
+void compare_marches(const Eval::grille& g, const Genetique::Population& programmes,
                      std::size_t octets = ScoreurRapide::octets_cache_defaut) {
   ScoreurRapide rapide(g, 1, octets);
   for (const auto& p : programmes)
@@ -44,7 +44,7 @@ void compare_marches(const Eval::grille& g, const Genetique::population& program
       }
 }
 
-ScoreurRapide::rangement mode_de(const Eval::grille& g) {
+ScoreurRapide::Rangement mode_de(const Eval::grille& g) {
   return ScoreurRapide(g, 1).etat().mode;
 }
 
@@ -72,14 +72,14 @@ TEST(ScoreRapide, SameWalksOnTheExampleRoom) {
 
 // Rooms and cluttered grids, with each way of keeping walk scores.
 TEST(ScoreRapide, SameWalksOnLargerGrids) {
-  using R = ScoreurRapide::rangement;
+  using R = ScoreurRapide::Rangement;
   const auto exemple = Exemples::grille_exemple();
   const auto programmes = SoutienRapide::programmes_varies(22, exemple, 8);
   // One program in three, of every origin: the literal walk copies these grids
   // of 2500 cells and more at every walk.
-  Genetique::population quelques, tous = SoutienRapide::programmes_varies(23, exemple, 4);
+  Genetique::Population quelques, tous = SoutienRapide::programmes_varies(23, exemple, 4);
   for (std::size_t i = 0; i < tous.size(); i += 3) quelques.push_back(std::move(tous[i]));
-  const std::vector<std::tuple<Eval::grille, R, const Genetique::population*>> cas = {
+  const std::vector<std::tuple<Eval::grille, R, const Genetique::Population*>> cas = {
       {SoutienRapide::salle_meublee(40, 40), R::lignes, &programmes},
       {SoutienRapide::grille_encombree(9, 30, 30, 350), R::lignes, &programmes},
       {SoutienRapide::salle(52, 50), R::aucun, &quelques},
@@ -125,7 +125,7 @@ TEST(ScoreRapide, EmptiedCacheGivesTheSameWalks) {
 
 // Scores and generator states after scoring a whole collection in order, fast
 // and literal, from the same seed.
-void compare_scores(const Eval::grille& g, int nb_essais, const Genetique::population& programmes,
+void compare_scores(const Eval::grille& g, int nb_essais, const Genetique::Population& programmes,
                     std::uint64_t graine) {
   Generateur a(graine), b(graine);
   ScoreurRapide rapide(g, nb_essais);
