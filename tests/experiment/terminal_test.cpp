@@ -20,14 +20,18 @@ namespace {
 const std::string diag = std::string(LONGEMUR_BIN_DIR) + "/longemur-diag";
 const std::string python = "/usr/bin/python3";
 
-// Runs argv[3:] with standard output to the file argv[2] and standard error on
-// a pseudo-terminal, copies what reached the terminal to its own standard
-// output and exits with the child's status.
+// Runs argv[3:] with standard output to the file argv[2] (to the terminal too
+// when argv[2] is "=") and standard error on a pseudo-terminal, copies what
+// reached the terminal to its own standard output and exits with the child's
+// status.
 constexpr const char* sous_terminal = R"(
 import os, pty, subprocess, sys
 maitre, esclave = pty.openpty()
-with open(sys.argv[2], "wb") as sortie:
-    p = subprocess.Popen(sys.argv[3:], stdin=subprocess.DEVNULL, stdout=sortie, stderr=esclave)
+# "=" in place of a file: standard output goes to the terminal too.
+sortie = esclave if sys.argv[2] == "=" else open(sys.argv[2], "wb")
+p = subprocess.Popen(sys.argv[3:], stdin=subprocess.DEVNULL, stdout=sortie, stderr=esclave)
+if sortie != esclave:
+    sortie.close()
 os.close(esclave)
 vu = b""
 while True:
@@ -106,30 +110,9 @@ TEST_F(Terminal, TheSeedShownReplaysTheBatch) {
   }
 }
 
-// Runs argv[2:] with standard output and standard error on one
-// pseudo-terminal, copies what it showed to its own standard output and exits
-// with the child's status.
-constexpr const char* meme_terminal = R"(
-import os, pty, subprocess, sys
-maitre, esclave = pty.openpty()
-p = subprocess.Popen(sys.argv[2:], stdin=subprocess.DEVNULL, stdout=esclave, stderr=esclave)
-os.close(esclave)
-vu = b""
-while True:
-    try:
-        morceau = os.read(maitre, 65536)
-    except OSError:
-        break
-    if not morceau:
-        break
-    vu += morceau
-sys.stdout.buffer.write(vu)
-sys.exit(p.wait())
-)";
-
 TEST_F(Terminal, TheSeedComesAgainAsTheLastLineOnItsOwn) {
   for (const char* programme : {LONGEMUR_EXE, "longemur-diag"}) {
-    std::vector<std::string> a = {"-I", "-c", meme_terminal, "-"};
+    std::vector<std::string> a = {"-I", "-c", sous_terminal, "-", "="};
     const std::string nom = std::filesystem::path(programme).filename().string();
     if (nom == "longemur-diag")
       a.insert(a.end(), {diag, "test53"});
@@ -158,13 +141,13 @@ TEST_F(Terminal, TheSeedComesAgainAsTheLastLineOnItsOwn) {
   }
   // A given seed is not shown, and a failed batch ends on its fatal line.
   const Soutien::Issue donnee = Soutien::lance(
-      python, {"-I", "-c", meme_terminal, "-", LONGEMUR_EXE, "--seed", "3", "--no-progress"},
+      python, {"-I", "-c", sous_terminal, "-", "=", LONGEMUR_EXE, "--seed", "3", "--no-progress"},
       dir.chemin());
   EXPECT_EQ(donnee.sortie.find("seed"), std::string::npos);
   dir.ecrit("mauvaise", "nb de pgms: 50\n");
   const Soutien::Issue echec = Soutien::lance(
       python,
-      {"-I", "-c", meme_terminal, "-", LONGEMUR_EXE, "--config", "mauvaise", "--no-progress"},
+      {"-I", "-c", sous_terminal, "-", "=", LONGEMUR_EXE, "--config", "mauvaise", "--no-progress"},
       dir.chemin());
   EXPECT_EQ(echec.statut, 2);
   const std::size_t fatal = echec.sortie.find("Fatal error: exception ");
