@@ -215,6 +215,8 @@ void verifie_segment(const std::vector<std::string>& m, const fs::path& depot) {
   ASSERT_TRUE(fs::exists(depot / programme)) << programme;
   std::string executable = programme;
   if (programme == "scripts/run") {
+    // scripts/run's own option: it prints the packages it installs and runs nothing.
+    if (arguments == std::vector<std::string>{"--deps-dry-run"}) return;
     if (!arguments.empty() && !arguments.front().starts_with("-")) {
       EXPECT_TRUE(fs::exists(depot / "examples" / arguments.front() / "configuration"))
           << "no example " << arguments.front();
