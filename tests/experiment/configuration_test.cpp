@@ -342,14 +342,15 @@ TEST_F(Configuration, RejectsWhatARunCouldNotUseSafely) {
       {"the largest grid", dix_mille_par(1000),
        ":12: expected grid cell x = 0, y = 0 (an optional \"-\" then digits), found the end "
        "of the file"},
+      // Each border's cell away from the corners, so that no other border's rule refuses it.
       {"free cell on the north border", entete_puis("1 0 1 1 \n1 0 0 1 \n1 1 1 1 \n"),
        ":12: expected a wall (non-zero) at border cell x = 1, y = 0, found 0"},
       {"free cell on the west border", entete_puis("1 1 1 1 \n00 0 0 1 \n1 1 1 1 \n"),
        ":13: expected a wall (non-zero) at border cell x = 0, y = 1, found 0"},
       {"free cell on the east border", entete_puis("1 1 1 1 \n1 0 0 -0 \n1 1 1 1 \n"),
        ":13: expected a wall (non-zero) at border cell x = 3, y = 1, found 0"},
-      {"free cell on the south border", entete_puis("1 1 1 1 \n1 0 0 1 \n1 1 1 0 \n"),
-       ":14: expected a wall (non-zero) at border cell x = 3, y = 2, found 0"},
+      {"free cell on the south border", entete_puis("1 1 1 1 \n1 0 0 1 \n1 0 1 1 \n"),
+       ":14: expected a wall (non-zero) at border cell x = 1, y = 2, found 0"},
       {"no free interior cell", entete_puis("1 1 1 1 \n1 1 7 1 \n1 1 1 1 \n"),
        ":12: expected at least one free interior cell in the 4 x 3 grid, found none"},
   };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -28,13 +29,14 @@ std::string configuration_courte(int max_gen = 12) {
   return SoutienProgrammes::configuration(e, SoutienProgrammes::salle5);
 }
 
-// Thirty runs of 25 generations, some of them successful: about a second in all.
+// Thirty runs of up to 25 generations on a 4 x 4 room, some of them
+// successful (6 under seed 21, which Reference checks): a tenth of a second in all.
 std::string configuration_longue() {
   SoutienProgrammes::Entetes e;
   e.nb_pgms = 150;
   e.nb_immort = 10;
   e.max_gen = 25;
-  return SoutienProgrammes::configuration(e, SoutienProgrammes::salle5);
+  return SoutienProgrammes::configuration(e, {"1111", "1001", "1001", "1111"});
 }
 
 std::vector<std::string> avec(std::vector<std::string> a, const std::vector<std::string>& b) {
@@ -129,7 +131,8 @@ void coupe(const std::filesystem::path& f, std::uintmax_t taille) {
   std::filesystem::resize_file(f, taille);
 }
 
-// A batch of the short configuration, run through at once: the reference.
+// A batch of the long configuration, run through at once: the reference. It
+// has successful and failed runs, so that a resume goes through both.
 struct Reference {
   Soutien::RepertoireTemporaire dir;
   std::string sortie, journal;
@@ -141,6 +144,12 @@ struct Reference {
     EXPECT_EQ(r.statut, 0) << r.erreur;
     sortie = r.sortie;
     journal = dir.lit("ref.jsonl");
+    const std::size_t resume = sortie.rfind('\n');
+    int trouves = -1;
+    EXPECT_EQ(std::sscanf(sortie.c_str() + resume + 1, "%d pgm trouves sur 30 essais", &trouves), 1)
+        << sortie.substr(resume + 1);
+    EXPECT_GT(trouves, 0) << "the reference batch has no successful run";
+    EXPECT_LT(trouves, 30) << "the reference batch has no failed run";
   }
 };
 

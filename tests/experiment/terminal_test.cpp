@@ -257,7 +257,14 @@ TEST(TexteProgression, SaysWhatIsDoneAndWhatIsLeft) {
            Cas{30, 0, 0, 21, 61, "x: 30 runs done, 0 running, 0 left, 21 successful; 1:01"},
            Cas{1, 3, 26, 1, 5,
                "x: 1 run done, 3 running, 26 left, 1 successful; 0:05, about 2:25 left"},
+           // The hour's edge: 59:59 is the last of the short form, an hour has hours.
+           Cas{15, 0, 15, 9, 3599.4,
+               "x: 15 runs done, 0 running, 15 left, 9 successful; 59:59, about 59:59 left"},
+           Cas{15, 0, 15, 9, 3600,
+               "x: 15 runs done, 0 running, 15 left, 9 successful; 1:00:00, about 1:00:00 left"},
+           Cas{30, 0, 0, 9, 3599.5, "x: 30 runs done, 0 running, 0 left, 9 successful; 1:00:00"},
        }) {
+    SCOPED_TRACE(c.attendu);
     EXPECT_EQ(
         Experience::texte_progression("x", c.faits, c.en_cours, c.restants, c.succes, c.ecoule),
         c.attendu);

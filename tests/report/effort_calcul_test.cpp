@@ -113,6 +113,30 @@ TEST(CalculeEffort, GenerationsWithoutSuccessHaveNoEffortAndAllSuccessGivesM) {
   EXPECT_FALSE(Rapport::calcule_effort(aucun, 50, 0.99).minimum.has_value());
 }
 
+// 30 runs of M = 100, z = 0.99: 24 succeed in generation 1, 3 more in
+// generation 2, 3 fail. P = 0.8 gives R = 3 (0.2^3 = 0.008 <= 0.01 < 0.2^2),
+// P = 0.9 gives R = 2: I = 100 x 2 x 3 = 600 at generation 1 and
+// 100 x 3 x 2 = 600 at generation 2. The least effort is the earliest of the tie.
+TEST(CalculeEffort, ATieForTheLeastEffortGoesToTheEarliestGeneration) {
+  std::vector<std::optional<int>> s(30);
+  for (std::size_t k = 0; k < 24; ++k) s[k] = 1;
+  for (std::size_t k = 24; k < 27; ++k) s[k] = 2;
+  const Commun::LotLu lot = Commun::lire_lot(SoutienEffort::lot(s), "egalite");
+  const Rapport::Effort e = Rapport::calcule_effort(lot, 100, 0.99);
+  ASSERT_GE(e.lignes.size(), 4u);
+  // The fixture holds the tie it is named for.
+  ASSERT_EQ(e.lignes[1].effort, 600u);
+  ASSERT_EQ(e.lignes[2].effort, 600u);
+  EXPECT_EQ(e.lignes[3].effort, 800u);
+  EXPECT_EQ(e.minimum, 1u);
+  std::ostringstream out;
+  Rapport::imprime_effort(out, e, lot, "egalite");
+  EXPECT_NE(out.str().find("# minimum effort: I(M,i,z) = 600 at generation 1 (P(M,i) = 0.800000, "
+                           "R(z) = 3)\n"),
+            std::string::npos)
+      << out.str();
+}
+
 TEST(CalculeEffort, AnEffortTooLargeForSixtyFourBitsIsLeftOut) {
   // 100000 runs, one successful in generation 0, one lasting 10000 generations;
   // M = 2^31 - 1, z = 1 - 1e-15. P = 1e-5: R = ln 1e-15 / ln(1 - 1e-5) = 3453860

@@ -132,6 +132,38 @@ TEST(Statistiques, HolmStepsDownAndKeepsTheOrder) {
   EXPECT_DOUBLE_EQ(*holm(std::vector<std::optional<double>>{0.6, 0.7})[0], 1.0);
 }
 
+// Families whose raw products (m - k) p(k) go down somewhere: each adjusted p
+// is the largest product up to its rank, so that a p-value never gets a
+// smaller correction than a smaller one. The expected values are those of
+// statsmodels' multipletests(method="holm").
+TEST(Statistiques, HolmIsMonotoneWhereTheRawProductsAreNot) {
+  struct Cas {
+    const char* nom;
+    std::vector<std::optional<double>> p, attendu;
+  };
+  const Cas cas[] = {
+      // 3 x 0.01 = 0.03 then 2 x 0.011 = 0.022: the second is raised to 0.03.
+      {"products 0.03, 0.022, 0.04", {0.01, 0.011, 0.04}, {0.03, 0.03, 0.04}},
+      {"the same family unsorted", {0.011, 0.04, 0.01}, {0.03, 0.04, 0.03}},
+      {"three raised to the first", {0.3, 0.01, 0.012, 0.013}, {0.3, 0.04, 0.04, 0.04}},
+      {"ties and a gap", {0.02, 0.02, 0.5, 0.001}, {0.06, 0.06, 0.5, 0.004}},
+      {"absent values outside the family of 2",
+       {std::nullopt, 0.011, 0.01, std::nullopt},
+       {std::nullopt, 0.02, 0.02, std::nullopt}},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const auto h = holm(c.p);
+    ASSERT_EQ(h.size(), c.attendu.size());
+    for (std::size_t i = 0; i < h.size(); ++i) {
+      ASSERT_EQ(h[i].has_value(), c.attendu[i].has_value()) << "index " << i;
+      if (h[i]) {
+        EXPECT_DOUBLE_EQ(*h[i], *c.attendu[i]) << "index " << i;
+      }
+    }
+  }
+}
+
 TEST(Statistiques, RefusesCountsOutsideTheirSamples) {
   EXPECT_THROW(fisher_bilateral(5, 4, 0, 3), std::invalid_argument);
   EXPECT_THROW(test_mann_whitney(std::vector<int>{}, std::vector<int>{1}), std::invalid_argument);

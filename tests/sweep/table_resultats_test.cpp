@@ -1,0 +1,90 @@
+// Every cell of the sweep's results table, as text and as CSV, on settings
+// whose rows come from hand-made batches: one with successes, one without a
+// finished batch, one without a success and one successful in generation 0,
+// on two grids, one named with a comma and one with a double quote.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sweep/balayage.hpp"
+
+namespace {
+
+Balayage::BilanCourse course(std::optional<int> succes, int generations) {
+  return {succes, generations};
+}
+
+class TableResultats : public testing::Test {
+ protected:
+  TableResultats() {
+    b.fichier = "etude.sweep";
+    b.grilles = {{"pe,tite.conf", "/s/pe,tite.conf", "pe,tite", 1},
+                 {"lo\"w.conf", "/s/lo\"w.conf", "lo\"w", 2}};
+    b.champs = {{"pgms", {50, 10}, 3}};
+    b.lots = 2;
+    p.varies = {"config", "pgms"};
+    for (std::size_t g = 0; g < 2; ++g)
+      for (const int m : {50, 10}) p.reglages.push_back({g, {{"pgms", m}}, ""});
+    // Six runs over two batches of M = 50, successes in generations 2, 5, 3
+    // and 5 (balayage_test.cpp works them out by hand): 4/6, Wilson
+    // 0.29999-0.90323, mean 3.75, least effort 1500 at generation 5.
+    const std::vector<Balayage::LotJournal> quatre_sur_six = {
+        {50, 1, {course(2, 3), course(5, 6), course(std::nullopt, 8), course(3, 4)}, 1.5},
+        {50, 31, {course(5, 6), course(std::nullopt, 8)}, 2.2}};
+    // One failed run: 0/1, Wilson 0-0.79345, no mean and no effort.
+    const std::vector<Balayage::LotJournal> aucun = {{50, 1, {course(std::nullopt, 8)}, 0.5}};
+    // One run of two successful in generation 0: 1/2, Wilson 0.09453-0.90547,
+    // mean 0, least effort 10 x 1 x 7 = 70 at generation 0.
+    const std::vector<Balayage::LotJournal> zero = {
+        {10, 1, {course(0, 1), course(std::nullopt, 4)}, 0.04}};
+    lignes = {Balayage::resultat(0, quatre_sur_six), std::nullopt, Balayage::resultat(2, aucun),
+              Balayage::resultat(3, zero)};
+    // The fixture holds what the comments say.
+    EXPECT_EQ(lignes[0]->succes, 4);
+    EXPECT_EQ(lignes[0]->effort_min, 1500u);
+    EXPECT_EQ(lignes[2]->succes, 0);
+    EXPECT_FALSE(lignes[2]->effort_min);
+    EXPECT_EQ(lignes[3]->generation_effort, 0);
+    for (const std::size_t i : {0u, 2u, 3u}) EXPECT_LT(lignes[i]->ic.bas, lignes[i]->ic.haut);
+  }
+
+  Balayage::BalayageLu b;
+  Balayage::Plan p;
+  std::vector<std::optional<Balayage::LigneResultat>> lignes;
+};
+
+TEST_F(TableResultats, EveryCellOfTheTextTable) {
+  std::ostringstream out;
+  Balayage::imprime_table(out, p, b, lignes);
+  EXPECT_EQ(out.str(),
+            "# longemur-sweep: etude.sweep: 4 settings, 2 batches of 30 runs each (1 without a "
+            "finished batch)\n"
+            "# rate: successes / runs, with its 95% Wilson interval; effort: least I(M,i,0.99)\n"
+            "config   pgms  batches  runs  successes   rate  95%_interval  mean_gen  min_effort"
+            "  at_gen  cpu_s\n"
+            "pe,tite  50          2     6          4  0.667   0.300-0.903      3.75        1500"
+            "       5    3.7\n"
+            "pe,tite  10          -     -          -      -             -         -           -"
+            "       -      -\n"
+            "lo\"w     50          1     1          0  0.000   0.000-0.793         -           -"
+            "       -    0.5\n"
+            "lo\"w     10          1     2          1  0.500   0.095-0.905      0.00          70"
+            "       0    0.0\n");
+}
+
+TEST_F(TableResultats, EveryCellOfTheCsvQuotedWhereItMustBe) {
+  std::ostringstream out;
+  Balayage::imprime_csv(out, p, b, lignes);
+  EXPECT_EQ(out.str(),
+            "config,pgms,batches,runs,successes,rate,wilson_low,wilson_high,mean_generation,"
+            "min_effort,min_effort_generation,cpu_seconds\n"
+            "\"pe,tite\",50,2,6,4,0.667,0.3000,0.9032,3.75,1500,5,3.7\n"
+            "\"pe,tite\",10,,,,,,,,,,\n"
+            "\"lo\"\"w\",50,1,1,0,0.000,0.0000,0.7935,,,,0.5\n"
+            "\"lo\"\"w\",10,1,2,1,0.500,0.0945,0.9055,0.00,70,0,0.0\n");
+}
+
+}  // namespace
