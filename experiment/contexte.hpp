@@ -10,6 +10,7 @@
 
 #include "experiment/configuration.hpp"
 #include "platform/generateur.hpp"
+#include "platform/verrou.hpp"
 #include "world/eval.hpp"
 
 namespace Experience {
@@ -48,6 +49,10 @@ struct Contexte {
   // --resume LOG, as the entry read the log: where the batch goes on. Empty
   // for a batch made from its start.
   std::shared_ptr<const Reprise> reprise;
+  // The locks of the log and the text output, held from before either is cut
+  // to the batch's end (a resume takes them before it reads them); shared by
+  // the copies of the context. Empty until the batch, or the resume, takes them.
+  std::shared_ptr<Plateforme::Verrous> verrous;
 };
 
 }  // namespace Experience

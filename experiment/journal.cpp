@@ -1,8 +1,11 @@
 // The log of a batch: one JSON object per line, written with nlohmann's
 // library (which escapes every string), each line flushed once complete so
 // that a reader, or a batch stopped half-way, always finds whole records.
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -126,18 +129,30 @@ double secondes_cpu() {
 }  // namespace
 
 std::optional<std::string> sha256_fichier(const std::string& chemin) {
-  std::ifstream f(chemin, std::ios::binary);
-  if (!f) return std::nullopt;
+  // Without waiting (a FIFO opens at once) and a regular file only: a FIFO
+  // or a device has no content to hash, and /dev/zero none that ends.
+  const int fd = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct Ferme {
+    int fd;
+    ~Ferme() { ::close(fd); }
+  } ferme{fd};
+  struct ::stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> c(EVP_MD_CTX_new(),
                                                                   &EVP_MD_CTX_free);
   if (!c || EVP_DigestInit_ex(c.get(), EVP_sha256(), nullptr) != 1) return std::nullopt;
   char tampon[1 << 16];
-  while (f.read(tampon, sizeof tampon) || f.gcount() > 0) {
-    if (EVP_DigestUpdate(c.get(), tampon, static_cast<std::size_t>(f.gcount())) != 1)
-      return std::nullopt;
-    if (f.eof()) break;
+  for (;;) {
+    // A large file is hashed no longer than the user waits: a signal noted
+    // (SIGINT, SIGTERM) stops it, for the caller to end on.
+    if (Plateforme::interruption_demandee() != 0) return std::nullopt;
+    const ssize_t n = ::read(fd, tampon, sizeof tampon);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    if (EVP_DigestUpdate(c.get(), tampon, static_cast<std::size_t>(n)) != 1) return std::nullopt;
   }
-  if (f.bad()) return std::nullopt;
   unsigned char empreinte[EVP_MAX_MD_SIZE];
   unsigned int n = 0;
   if (EVP_DigestFinal_ex(c.get(), empreinte, &n) != 1) return std::nullopt;
@@ -175,9 +190,10 @@ void Registre::ouvre_journal(const Contexte& ctx, const char* lot, Schema schema
   // same file would write over it.
   if (ctx.out == &std::cout) entrees.ajoute_sortie(1, "standard output");
   try {
-    journal_.emplace(*ctx.journal, entrees,
-                     ctx.reprise ? Plateforme::Sortie::Debut::Conserve
-                                 : Plateforme::Sortie::Debut::Vide);
+    journal_.emplace(
+        *ctx.journal, entrees,
+        ctx.reprise ? Plateforme::Sortie::Debut::Conserve : Plateforme::Sortie::Debut::Vide,
+        ctx.verrous.get());
   } catch (const Plateforme::ErreurFichier& e) {
     throw Plateforme::ErreurSortie("cannot open " + nom_journal_ + ": " + e.raison());
   }

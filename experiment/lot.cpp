@@ -39,7 +39,8 @@ class SortieTexte {
     try {
       fichier_.emplace(
           *ctx.sortie, entrees,
-          ctx.reprise ? Plateforme::Sortie::Debut::Conserve : Plateforme::Sortie::Debut::Vide);
+          ctx.reprise ? Plateforme::Sortie::Debut::Conserve : Plateforme::Sortie::Debut::Vide,
+          ctx.verrous.get());
     } catch (const Plateforme::ErreurFichier& e) {
       throw Plateforme::ErreurSortie("cannot open " + nom + ": " + e.raison());
     }
@@ -90,6 +91,17 @@ bool se_lit(const Contexte& ctx) {
   }
 }
 
+// The locks of the batch's log and text output: those the resume took, and
+// those of the files already there, taken before either is cut, so that a
+// second writer is refused before it changes a byte of them. A file made by
+// the batch is locked as it is made.
+std::shared_ptr<Plateforme::Verrous> verrouille(const Contexte& ctx) {
+  auto v = ctx.verrous ? ctx.verrous : std::make_shared<Plateforme::Verrous>();
+  if (ctx.sortie) v->prend(*ctx.sortie, "the output " + Plateforme::nom_affichable(*ctx.sortie));
+  if (ctx.journal) v->prend(*ctx.journal, "the log " + Plateforme::nom_affichable(*ctx.journal));
+  return v;
+}
+
 // The runs one after the other, then the summary. Each run reads the
 // configuration and takes the next seed of the source itself. Several runs at
 // a time print the same bytes. The record keeper hears of every run.
@@ -120,7 +132,8 @@ void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Sche
   // share the terminal with the progress line.
   Contexte courses = ctx;
   courses.graines = [&ctx] { return ctx.graines(); };
-  SortieTexte texte(ctx);
+  courses.verrous = verrouille(ctx);
+  SortieTexte texte(courses);
   courses.out = texte.flux();
   Registre registre(courses, nom, schema, nb_courses_lot);
   atelier.registre = &registre;

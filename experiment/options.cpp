@@ -219,6 +219,11 @@ std::optional<int> prepare_longemur(int argc, const char* const* argv, Contexte&
     err << "longemur: cannot resume: " << e.what() << '\n';
     err.flush();
     return 2;
+  } catch (const Plateforme::Interruption& i) {
+    // Stopped before the batch began (a long hash of the configuration): by
+    // the signal, as a batch is.
+    out.flush();
+    Plateforme::termine_par(i.signal);
   }
 }
 

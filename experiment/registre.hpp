@@ -33,8 +33,9 @@ namespace Experience {
 // The version of the record's layout, the "format" field of the opening record.
 inline constexpr int format_journal = 1;
 
-// The SHA-256 of the file at chemin in lower-case hexadecimal; empty when it
-// cannot be read.
+// The SHA-256 of the regular file at chemin in lower-case hexadecimal; empty
+// when it cannot be read, is not a regular file, or a signal was noted
+// (Plateforme::interruption_demandee) while it was read.
 std::optional<std::string> sha256_fichier(const std::string& chemin);
 
 // The record keeper of one batch.

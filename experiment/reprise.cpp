@@ -178,6 +178,17 @@ std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std:
   struct ::stat sj {};
   if (::stat(chemin.c_str(), &sj) != 0)
     throw ErreurReprise("cannot read the log " + nom + ": " + std::strerror(errno));
+  if (!S_ISREG(sj.st_mode))
+    throw ErreurReprise("the log " + nom + " is not a regular file: it cannot be continued");
+  // One writer: the log and the output are locked before they are read, and
+  // stay locked to the batch's end.
+  auto verrous = std::make_shared<Plateforme::Verrous>();
+  try {
+    verrous->prend(chemin, "the log " + nom);
+    if (o.sortie) verrous->prend(*o.sortie, "the output " + Plateforme::nom_affichable(*o.sortie));
+  } catch (const Plateforme::ErreurSortie& x) {
+    throw ErreurReprise(x.what());
+  }
   JournalLu j;
   try {
     OptionsJournal lecture;
@@ -224,17 +235,28 @@ std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std:
     throw ErreurReprise(nom + " records no SHA-256 or no parameters of " + nom_config +
                         " (it was not a regular file, or could not be read): its content cannot "
                         "be checked again");
-  const std::optional<std::string> sha = sha256_fichier(config);
-  if (!sha) throw ErreurReprise("cannot read " + nom_config + ", which " + nom + " records");
-  if (*sha != *e.sha256)
-    throw ErreurReprise(nom_config + " has changed since the log was written (SHA-256 " + *sha +
-                        " against " + *e.sha256 + ")");
+  // Only a regular file has a content to check again, and it is read by the
+  // configuration's bounded reader before it is hashed: a device, a FIFO or a
+  // file that does not read is refused at once, and a signal stops the hash.
+  struct ::stat sc {};
+  if (::stat(config.c_str(), &sc) != 0)
+    throw ErreurReprise("cannot read " + nom_config + ", which " + nom +
+                        " records: " + std::strerror(errno));
+  if (!S_ISREG(sc.st_mode))
+    throw ErreurReprise(nom_config + ", which " + nom +
+                        " records, is not a regular file: its content cannot be checked again");
   ConfigurationLot maintenant;
   try {
     maintenant.p = lire_configuration(config, nullptr, surcharges);
   } catch (const std::exception& x) {
     throw ErreurReprise(std::string(x.what()) + " (the configuration of " + nom + ")");
   }
+  const std::optional<std::string> sha = sha256_fichier(config);
+  Plateforme::verifie_interruption();
+  if (!sha) throw ErreurReprise("cannot read " + nom_config + ", which " + nom + " records");
+  if (*sha != *e.sha256)
+    throw ErreurReprise(nom_config + " has changed since the log was written (SHA-256 " + *sha +
+                        " against " + *e.sha256 + ")");
   maintenant.schema = e.configuration->schema;
   if (const std::string d =
           difference_configurations(maintenant, nom_config + " as read now", *e.configuration, nom);
@@ -299,7 +321,11 @@ std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std:
               nom_sortie.c_str(), t.generations[i], course, nom.c_str(), j.courses[i].generations));
       }
       k = std::min(k, k_texte);
-      r->octets_sortie = t.debuts.empty() ? 0 : t.debuts[static_cast<std::size_t>(k)];
+      // Cut at run k's header; a text that holds every run and the summary
+      // is left whole.
+      r->octets_sortie = static_cast<std::size_t>(k) < t.debuts.size()
+                             ? t.debuts[static_cast<std::size_t>(k)]
+                             : (t.debuts.empty() ? 0 : t.taille);
       texte_coupe = true;
     }
     // A FIFO or a device cannot be read back: the rest of the batch is written there.
@@ -343,6 +369,7 @@ std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std:
   ctx.sortie = o.sortie;
   ctx.progression = o.progression;
   ctx.reprise = std::move(r);
+  ctx.verrous = std::move(verrous);
   return std::nullopt;
 }
 

@@ -127,6 +127,31 @@ void verifie_garde(const std::filesystem::path& chemin, int dossier, const std::
     refuse(chemin, raison + "; it is left as it was");
 }
 
+// Opens nom of dossier for writing in place; -1 and errno on failure. A FIFO
+// waits for its reader as the shell's > does, but opened again every 10 ms
+// without blocking, so that a signal noted meanwhile (SIGINT, SIGTERM, which
+// would only restart a blocking open) ends the wait: throws Interruption.
+int ouvre_en_place(int dossier, const std::string& nom, bool fifo) {
+  if (!fifo) return ::openat(dossier, nom.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  for (;;) {
+    const int fd = ::openat(dossier, nom.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+      // Written as any output once its reader is there: a full pipe waits.
+      const int drapeaux = ::fcntl(fd, F_GETFL);
+      if (drapeaux < 0 || ::fcntl(fd, F_SETFL, drapeaux & ~O_NONBLOCK) != 0) {
+        const int cause = errno;
+        ::close(fd);
+        errno = cause;
+        return -1;
+      }
+      return fd;
+    }
+    if (errno != ENXIO && errno != EINTR) return -1;
+    verifie_interruption();
+    ::usleep(10000);
+  }
+}
+
 // Resolves chemin by the rules of the header: returns a descriptor to write in
 // place, or the folder and name where a new file is to be renamed (Entier) or
 // created (Flux, then returned open).
@@ -242,7 +267,7 @@ Cible localise(const std::filesystem::path& demande, const Entrees& entrees, Usa
     // O_TRUNC: the node is examined once open, and a regular file is emptied
     // only then.
     Cible c;
-    c.fd = Fd(::openat(dossier.get(), nom.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    c.fd = Fd(ouvre_en_place(dossier.get(), nom, S_ISFIFO(st.st_mode)));
     if (!c.fd.valide()) {
       if ((errno == ELOOP || errno == ENOENT) && ++tentatives < max_tentatives) continue;
       echoue(demande, errno);
@@ -349,10 +374,12 @@ void ecrit_fichier(const std::filesystem::path& chemin, std::string_view contenu
   }
 }
 
-Sortie::Sortie(const std::filesystem::path& chemin, const Entrees& entrees, Debut debut)
+Sortie::Sortie(const std::filesystem::path& chemin, const Entrees& entrees, Debut debut,
+               Verrous* verrous)
     : nom_(chemin.string()) {
   Cible c = localise(chemin, entrees, Usage::Flux, {});
   if (c.reguliere) {
+    if (verrous != nullptr) verrous->prend(c.fd.get(), nom_affichable(nom_));
     if (debut == Debut::Vide && ::ftruncate(c.fd.get(), 0) != 0) echoue(chemin, errno);
     if (::lseek(c.fd.get(), 0, SEEK_END) < 0) echoue(chemin, errno);
   }

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "platform/sortie.hpp"
+#include "platform/verrou.hpp"
 
 namespace Plateforme {
 
@@ -109,8 +110,11 @@ class Sortie {
     Vide,      // a regular file is emptied once opened
     Conserve,  // a regular file keeps its content, written on from its end
   };
+  // With verrous, a regular file is locked in that set (see verrou.hpp)
+  // before anything in it is cut, unless the set holds it already: throws
+  // ErreurVerrou when another process writes it.
   Sortie(const std::filesystem::path& chemin, const Entrees& entrees = {},
-         Debut debut = Debut::Vide);
+         Debut debut = Debut::Vide, Verrous* verrous = nullptr);
   ~Sortie();
   Sortie(const Sortie&) = delete;
   Sortie& operator=(const Sortie&) = delete;

@@ -1,18 +1,26 @@
 // The text output written to a file (--output FILE) and a stopped batch
 // continued from its log (--resume LOG): the same bytes as the batch run
 // through at once, whatever --jobs and however it was stopped.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tests/support/fifo.hpp"
 #include "tests/support/processus.hpp"
 #include "tests/support/programmes.hpp"
 
@@ -335,6 +343,196 @@ TEST(Reprise, TheErrorRecordOfAFailedBatchIsDroppedAndSaid) {
       << r.erreur;
   EXPECT_TRUE(ref.dir.lit("b.out") == ref.sortie);
   EXPECT_EQ(masque(ref.dir.lit("b.jsonl")), masque(ref.journal));
+}
+
+}  // namespace
+
+namespace {
+
+// Holds an exclusive flock on a file, as a writer of it does; closed on exec,
+// or the child would hold it too.
+class VerrouTenu {
+ public:
+  explicit VerrouTenu(const std::filesystem::path& f)
+      : fd_(::open(f.c_str(), O_RDONLY | O_CLOEXEC)) {
+    EXPECT_GE(fd_, 0) << f;
+    EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0) << f;
+  }
+  ~VerrouTenu() { ::close(fd_); }
+  VerrouTenu(const VerrouTenu&) = delete;
+  VerrouTenu& operator=(const VerrouTenu&) = delete;
+
+ private:
+  int fd_;
+};
+
+// A batch, a resume or a batch over another's files, while another process
+// holds the lock of its log or its output: refused before a byte of either
+// changes, naming the process that holds it.
+TEST(Verrou, ASecondWriterIsRefusedBeforeItCutsAnythingAndTheHolderIsNamed) {
+  const Reference ref;
+  Soutien::SortieEnfant s;
+  s.signal_apres_lignes = 150;
+  s.signal_envoye = SIGTERM;
+  const Soutien::Issue arret = Soutien::lance_avec(
+      bin + "/longemur", avec(ref.base, {"--log", "b.jsonl"}), ref.dir.chemin(), s);
+  ASSERT_EQ(arret.signal, SIGTERM);
+  ref.dir.ecrit("b.out", arret.sortie);
+  const std::string journal = ref.dir.lit("b.jsonl");
+  const std::string qui = "it is being written by process " + std::to_string(::getpid());
+  const struct {
+    const char* tenu;
+    std::vector<std::string> arguments;
+    const char* nomme;
+  } cas[] = {
+      {"b.jsonl", {"--resume", "b.jsonl", "--output", "b.out"}, "cannot write the log b.jsonl: "},
+      {"b.out", {"--resume", "b.jsonl", "--output", "b.out"}, "cannot write the output b.out: "},
+      {"b.jsonl", avec(ref.base, {"--log", "b.jsonl"}), "cannot write the log b.jsonl: "},
+      {"b.out", avec(ref.base, {"--output", "b.out", "--log", "c.jsonl"}),
+       "cannot write the output b.out: "},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nomme);
+    const VerrouTenu v(ref.dir.chemin() / c.tenu);
+    const Soutien::Issue r = Soutien::lance(bin + "/longemur", c.arguments, ref.dir.chemin());
+    EXPECT_EQ(r.statut, 2);
+    EXPECT_NE(r.erreur.find(c.nomme + qui +
+                            " (test_experiment), which holds its lock; it is left "
+                            "as it was"),
+              std::string::npos)
+        << r.erreur;
+    EXPECT_EQ(r.sortie, "");
+    EXPECT_TRUE(ref.dir.lit("b.jsonl") == journal) << "the log changed";
+    EXPECT_TRUE(ref.dir.lit("b.out") == arret.sortie) << "the output changed";
+    EXPECT_FALSE(std::filesystem::exists(ref.dir.chemin() / "c.jsonl"));
+  }
+}
+
+// Two resumes of one stopped batch started together: one continues it, the
+// other is refused; the log and the output end as the batch run through at once.
+TEST(Verrou, OfTwoResumesStartedTogetherOneContinuesAndTheOtherIsRefused) {
+  Soutien::RepertoireTemporaire dir;
+  SoutienProgrammes::Entetes e;
+  e.nb_pgms = 400;
+  e.nb_immort = 10;
+  e.max_gen = 40;
+  dir.ecrit("configuration", SoutienProgrammes::configuration(e, SoutienProgrammes::salle5));
+  const std::vector<std::string> base = {"--seed", "4", "--no-progress"};
+  const Soutien::Issue ref = Soutien::lance(
+      bin + "/longemur", avec(base, {"--log", "ref.jsonl", "--output", "ref.out"}), dir.chemin());
+  ASSERT_EQ(ref.statut, 0) << ref.erreur;
+  Soutien::SortieEnfant s;
+  s.signal_apres_lignes = 30;
+  s.signal_envoye = SIGTERM;
+  const Soutien::Issue arret =
+      Soutien::lance_avec(bin + "/longemur", avec(base, {"--log", "b.jsonl"}), dir.chemin(), s);
+  ASSERT_EQ(arret.signal, SIGTERM);
+  dir.ecrit("b.out", arret.sortie);
+  const std::vector<std::string> reprise = {"--resume", "b.jsonl", "--output", "b.out"};
+  auto a = std::async(std::launch::async,
+                      [&] { return Soutien::lance(bin + "/longemur", reprise, dir.chemin()); });
+  auto b = std::async(std::launch::async,
+                      [&] { return Soutien::lance(bin + "/longemur", reprise, dir.chemin()); });
+  const Soutien::Issue ra = a.get(), rb = b.get();
+  const Soutien::Issue& suite = ra.statut == 0 ? ra : rb;
+  const Soutien::Issue& refus = ra.statut == 0 ? rb : ra;
+  EXPECT_EQ(suite.statut, 0) << suite.erreur;
+  EXPECT_EQ(refus.statut, 2) << refus.erreur;
+  EXPECT_NE(refus.erreur.find("is being written by process "), std::string::npos) << refus.erreur;
+  EXPECT_NE(refus.erreur.find("(longemur), which holds its lock"), std::string::npos)
+      << refus.erreur;
+  EXPECT_TRUE(dir.lit("b.out") == dir.lit("ref.out")) << "the text output differs";
+  EXPECT_EQ(masque(dir.lit("b.jsonl")), masque(dir.lit("ref.jsonl")));
+}
+
+}  // namespace
+
+namespace {
+
+// The log at f with its opening record's field cle set to valeur.
+void edite_entete(const Soutien::RepertoireTemporaire& dir, const std::string& f,
+                  const std::string& cle, const nlohmann::ordered_json& valeur) {
+  std::string j = dir.lit(f);
+  const std::size_t fin = j.find('\n');
+  nlohmann::ordered_json e = nlohmann::ordered_json::parse(j.substr(0, fin));
+  e[cle] = valeur;
+  dir.ecrit(f, e.dump() + j.substr(fin));
+}
+
+// Starts argv, sends it signal after a pause, and says how it ended: it must
+// end by that signal, well within the watchdog's time, never hang the test.
+void finit_par_le_signal(const std::vector<std::string>& argv, const std::filesystem::path& dir,
+                         int signal, const std::string& quoi) {
+  const pid_t pid = Soutien::demarre(argv, dir);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ::kill(pid, signal);
+  int statut = 0;
+  const bool fini = Soutien::attend([&] { return ::waitpid(pid, &statut, WNOHANG) == pid; },
+                                    std::chrono::seconds(30));
+  if (!fini) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &statut, 0);
+  }
+  EXPECT_TRUE(fini) << quoi << ": still running 30 s after " << strsignal(signal);
+  EXPECT_TRUE(WIFSIGNALED(statut) && WTERMSIG(statut) == signal) << quoi << ": status " << statut;
+}
+
+// A log naming as its configuration what cannot be checked again (a device
+// with no end, a FIFO with no writer) is refused at once, nothing read.
+TEST(Reprise, AConfigurationThatIsNotARegularFileIsRefusedAtOnce) {
+  const Reference ref;
+  Soutien::SortieEnfant s;
+  s.signal_apres_lignes = 100;
+  s.signal_envoye = SIGTERM;
+  const Soutien::Issue arret = Soutien::lance_avec(
+      bin + "/longemur", avec(ref.base, {"--log", "b.jsonl"}), ref.dir.chemin(), s);
+  ASSERT_EQ(arret.signal, SIGTERM);
+  const std::string journal = ref.dir.lit("b.jsonl");
+  const std::filesystem::path fifo = ref.dir.chemin() / "tube";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& config : {std::string("/dev/zero"), fifo.string()}) {
+    SCOPED_TRACE(config);
+    ref.dir.ecrit("b.jsonl", journal);
+    edite_entete(ref.dir, "b.jsonl", "configuration", config);
+    const std::string edite = ref.dir.lit("b.jsonl");
+    Soutien::SortieEnfant garde;
+    garde.delai_secondes = 30;  // a watchdog: a hash of /dev/zero would never end
+    const Soutien::Issue r =
+        Soutien::lance_avec(bin + "/longemur", {"--resume", "b.jsonl"}, ref.dir.chemin(), garde);
+    EXPECT_FALSE(r.expire);
+    EXPECT_EQ(r.statut, 2);
+    EXPECT_NE(r.erreur.find(", which b.jsonl records, is not a regular file: its content cannot "
+                            "be checked again"),
+              std::string::npos)
+        << r.erreur;
+    EXPECT_TRUE(ref.dir.lit("b.jsonl") == edite);
+  }
+  // A huge regular file: its hash ends on the first SIGTERM.
+  const std::filesystem::path grande = ref.dir.chemin() / "grande";
+  std::filesystem::copy_file(ref.dir.chemin() / "configuration", grande);
+  std::filesystem::resize_file(grande, std::uintmax_t{1} << 40);  // sparse: costs nothing
+  ref.dir.ecrit("b.jsonl", journal);
+  edite_entete(ref.dir, "b.jsonl", "configuration", grande.string());
+  finit_par_le_signal({bin + "/longemur", "--resume", "b.jsonl"}, ref.dir.chemin(), SIGTERM,
+                      "a hash of 1 TiB");
+}
+
+// A batch waiting for the reader of its --output FIFO ends on the first SIGTERM or SIGINT.
+TEST(Sortie, ASignalEndsTheWaitForAFifosReader) {
+  Soutien::RepertoireTemporaire dir;
+  dir.ecrit("configuration", configuration_courte());
+  const std::filesystem::path fifo = dir.chemin() / "tube";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const int signal : {SIGTERM, SIGINT})
+    finit_par_le_signal({bin + "/longemur", "--seed", "1", "--output", "tube"}, dir.chemin(),
+                        signal, "--output FIFO");
+  // With a reader, the batch is written there as ever.
+  Soutien::LecteurFifo lecteur(fifo);
+  const Soutien::Issue r =
+      Soutien::lance(bin + "/longemur", {"--seed", "1", "--output", "tube"}, dir.chemin());
+  EXPECT_EQ(r.statut, 0) << r.erreur;
+  const Soutien::Issue ref = Soutien::lance(bin + "/longemur", {"--seed", "1"}, dir.chemin());
+  EXPECT_TRUE(lecteur.attend().value_or("(no end)") == ref.sortie);
 }
 
 }  // namespace
