@@ -70,8 +70,10 @@ std::string avec_budget(int max_gen) {
   return chemin.string();
 }
 
-// Seconds of the last one-run-at-a-time batch of each budget, for the speed-up.
+// Seconds and processor seconds of the last one-run-at-a-time batch of each
+// budget, for the speed-up and the processor time the threads cost on top.
 double secondes_un_par_un[1024] = {};
+double processeur_un_par_un[1024] = {};
 
 // The processor time of the whole process, every thread included.
 double secondes_processeur() {
@@ -108,8 +110,12 @@ void lot(benchmark::State& state, int jobs) {
   state.counters["busy_cores"] = processeur / secondes;
   if (taches == 1) {
     secondes_un_par_un[budget] = secondes;
+    processeur_un_par_un[budget] = processeur;
   } else if (secondes_un_par_un[budget] > 0) {
     state.counters["speedup"] = secondes_un_par_un[budget] / secondes;
+    // 1 when the runs made side by side cost no more processor time than one
+    // after the other (what the threads' memory pools cost shows here).
+    state.counters["cpu_ratio"] = processeur / processeur_un_par_un[budget];
   }
   state.SetLabel(plus_grand_exemple().parent_path().filename().string() + ", budget " +
                  std::to_string(budget) + " generations");

@@ -18,12 +18,10 @@
 // - the runs other than the oldest one not yet written hold together at most
 //   max_octets_partages bytes (see ReserveMemoire), their programs and the
 //   text they hold back counted; one that needs more waits;
+// - what the runs ended freed and their threads' pools keep stays below
+//   max_octets_gardes (see MemoireGardee);
 // - standard error is written as by one run at a time: a failure to write it
 //   is ignored.
-#if __has_include(<malloc.h>)
-#include <malloc.h>
-#endif
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -33,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -43,31 +42,13 @@
 
 #include "experiment/contexte.hpp"
 #include "experiment/lot.hpp"
+#include "experiment/memoire_gardee.hpp"
 #include "experiment/registre.hpp"
 #include "platform/sortie.hpp"
 
 namespace Experience {
 
 namespace {
-
-// Gives back to the system the memory a run freed as it ended. Each thread
-// allocates from its own arena, which keeps what is freed for its own later
-// use: without this, the runs made one after another by different threads
-// would each leave their largest size behind, uncounted by the reserve.
-// Not under a sanitizer, whose allocator replaces the C library's.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LONGEMUR_ALLOCATEUR_REMPLACE 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-#define LONGEMUR_ALLOCATEUR_REMPLACE 1
-#endif
-#endif
-void rend_memoire() {
-#if defined(__GLIBC__) && !defined(LONGEMUR_ALLOCATEUR_REMPLACE)
-  ::malloc_trim(0);
-#endif
-}
 
 // Thrown into a run whose output is no longer wanted. Not a std::exception, so
 // nothing on its way can take it for an error of the run.
@@ -223,15 +204,16 @@ class LotParallele {
 
   // Starts the threads, then writes every run in order as it ends.
   void execute(int nb_taches, std::span<int> resultats) {
+    gardee_.emplace(static_cast<std::size_t>(std::max(nb_taches, 1)), max_octets_gardes);
     for (int t = 0; t < nb_taches; ++t) {
       try {
-        equipe_.emplace_back([this] { travaille(); });
+        equipe_.emplace_back([this, t] { travaille(static_cast<std::size_t>(t)); });
       } catch (const std::system_error&) {
         break;  // the threads already started do the work
       }
     }
     // Without any thread the runs are made here, before anything is written.
-    if (equipe_.empty()) travaille();
+    if (equipe_.empty()) travaille(0);
 
     for (std::size_t k = premier_; k < courses_.size(); ++k) {
       CourseParallele& r = *courses_[k];
@@ -249,9 +231,9 @@ class LotParallele {
         }
         // Once the run has ended its buffers are this thread's to read.
         if (fini) {
-          for (auto [tampon, texte] : {std::pair{&r.tampon_erreurs, &erreurs},
-                                       std::pair{&r.tampon_sortie, &sortie},
-                                       std::pair{&r.tampon_journal, &journal}}) {
+          for (auto [tampon, texte] :
+               {std::pair{&r.tampon_erreurs, &erreurs}, std::pair{&r.tampon_sortie, &sortie},
+                std::pair{&r.tampon_journal, &journal}}) {
             *texte += tampon->str();
             tampon->str(std::string());  // moved in: the old block is freed
           }
@@ -271,8 +253,8 @@ class LotParallele {
 
  private:
   // Takes the next run and its seed, in run order, until none is left or a
-  // run has failed.
-  void travaille() {
+  // run has failed; fil numbers the thread.
+  void travaille(std::size_t fil) {
     for (;;) {
       std::size_t k = 0;
       {
@@ -290,8 +272,9 @@ class LotParallele {
       }
       CourseParallele& r = *courses_[k];
       lance(r, k);
-      rend_memoire();
-      // Its programs are gone; its text stays counted until it is written.
+      // Its programs are gone, freed into this thread's pool; its text stays
+      // counted until it is written.
+      gardee_->fin_de_course(fil, reserve_.plus_grande_part(static_cast<int>(k)));
       reserve_.tient(static_cast<int>(k), 0);
       {
         const std::lock_guard verrou(m_);
@@ -358,12 +341,13 @@ class LotParallele {
   std::vector<std::thread> equipe_;
   std::mutex m_;
   std::condition_variable fin_;
-  ReserveMemoire propre_;      // the batch's own reserve, unless lot gives one
-  ReserveMemoire& reserve_;    // the memory the runs hold together
-  const std::size_t premier_;  // the first run to make
-  std::size_t prochain_;       // the next run to start
-  std::size_t ecrits_;         // the runs written, whose shares went back
-  bool arret_ = false;         // start no more runs
+  ReserveMemoire propre_;                // the batch's own reserve, unless lot gives one
+  ReserveMemoire& reserve_;              // the memory the runs hold together
+  std::optional<MemoireGardee> gardee_;  // what the runs ended left in the pools
+  const std::size_t premier_;            // the first run to make
+  std::size_t prochain_;                 // the next run to start
+  std::size_t ecrits_;                   // the runs written, whose shares went back
+  bool arret_ = false;                   // start no more runs
 };
 
 }  // namespace

@@ -36,6 +36,7 @@ void ReserveMemoire::change(int course, long long octets, bool texte) {
     if (arret_) throw ArretReserve{};
   }
   tenu = octets;
+  part->second.plus = std::max(part->second.plus, part->second.memoire + part->second.texte);
   pic_ = std::max(pic_, hors_doyen());
   verrou.unlock();
   if (octets < avant) change_.notify_all();
@@ -71,6 +72,12 @@ long long ReserveMemoire::part(int course) const {
   const std::lock_guard verrou(m_);
   const auto p = parts_.find(course);
   return p == parts_.end() ? 0 : p->second.memoire + p->second.texte;
+}
+
+long long ReserveMemoire::plus_grande_part(int course) const {
+  const std::lock_guard verrou(m_);
+  const auto p = parts_.find(course);
+  return p == parts_.end() ? 0 : p->second.plus;
 }
 
 long long ReserveMemoire::hors_doyen() const {

@@ -20,6 +20,14 @@ inline constexpr long long max_octets_partages = 1LL << 30;
 // std::exception: nothing on its way takes it for an error of the run.
 struct ArretReserve {};
 
+// The most bytes that the runs already ended may have left, freed but kept, in
+// the allocator's pools of the threads that made them (512 MiB), each run
+// counted as the largest share it held: below it, the next run of a thread
+// reuses what its pool kept; past it, all of it goes back to the system at
+// once. Giving it back after every run would strip the pools of the runs still
+// going on too, which then fault their memory back in.
+inline constexpr long long max_octets_gardes = 1LL << 29;
+
 // The shares of the runs not yet written: a run enters when it starts and
 // leaves once its text has been written. A run takes its share (in bytes)
 // before it grows its trees or the text it holds back; it waits while the runs
@@ -52,11 +60,14 @@ class ReserveMemoire {
   long long attentes() const;
   // The share of run k (memory and text), 0 when it is not running.
   long long part(int course) const;
+  // The largest share run k has held so far, 0 when it is not running.
+  long long plus_grande_part(int course) const;
 
  private:
   struct Part {
     long long memoire = 0;
     long long texte = 0;
+    long long plus = 0;  // the largest memoire + texte so far
   };
   void change(int course, long long octets, bool texte);
   long long hors_doyen() const;  // the shares of every run but the oldest; requires m_ held
