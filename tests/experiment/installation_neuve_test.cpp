@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/depot.hpp"
+#include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 
 namespace {
@@ -29,6 +30,63 @@ std::string debut(const std::string& executable, const std::vector<std::string>&
   // It ends by itself or on the closed pipe, never otherwise.
   EXPECT_TRUE(r.statut == 0 || r.signal == SIGPIPE) << r.statut << ' ' << r.signal;
   return r.sortie;
+}
+
+// What scripts/run built, installed into a prefix: every file the install
+// names is there, and the man page formats; a build folder only configured
+// is refused before anything is installed, saying what to build.
+void installe_apres_scripts_run(const fs::path& depot, const fs::path& dir) {
+  const fs::path p = dir / "prefixe";
+  const Soutien::Issue installe = Soutien::lance(
+      LONGEMUR_CMAKE, {"--install", (depot / "build").string(), "--prefix", p.string()}, depot);
+  ASSERT_EQ(installe.statut, 0) << installe.sortie << installe.erreur;
+  const std::string manifeste = Soutien::lit_fichier(depot / "build/install_manifest.txt");
+  std::size_t n = 0;
+  for (std::size_t debut = 0, fin; (fin = manifeste.find('\n', debut)) != std::string::npos;
+       debut = fin + 1, ++n)
+    EXPECT_TRUE(fs::is_regular_file(manifeste.substr(debut, fin - debut)))
+        << manifeste.substr(debut, fin - debut);
+  EXPECT_GT(n, 30u);
+  for (const char* e :
+       {"longemur", "longemur-check", "longemur-diag", "longemur-report", "longemur-sweep"}) {
+    SCOPED_TRACE(e);
+    EXPECT_TRUE(fs::is_regular_file(p / "bin" / e));
+    EXPECT_TRUE(fs::is_regular_file(p / "share/man/man1" / (std::string(e) + ".1.gz")));
+    EXPECT_TRUE(fs::is_regular_file(p / "share/bash-completion/completions" / e));
+  }
+  for (const char* f : {"copyright", "LICENSE", "CHANGELOG.md", "CITATION.cff", "README.md"})
+    EXPECT_TRUE(fs::is_regular_file(p / "share/doc/longemur" / f)) << f;
+  if (fs::exists("/usr/bin/man")) {
+    const Soutien::Issue man = Soutien::lance(
+        "/usr/bin/env",
+        {"LC_ALL=C.UTF-8", "MANWIDTH=80", "/usr/bin/man", "-l",
+         (p / "share/man/man1/longemur.1.gz").string()},
+        dir);
+    EXPECT_EQ(man.statut, 0) << man.erreur;
+    EXPECT_EQ(man.erreur, "");
+    EXPECT_NE(man.sortie.find("\nEXIT STATUS\n"), std::string::npos) << man.sortie.substr(0, 300);
+  }
+
+  const fs::path seul = dir / "configure-seulement";
+  const Soutien::Issue configure =
+      Soutien::lance(LONGEMUR_CMAKE,
+                     {"-S", depot.string(), "-B", seul.string(), "-DLONGEMUR_TESTS=OFF",
+                      "-DCMAKE_CXX_COMPILER=" LONGEMUR_CXX},
+                     depot);
+  ASSERT_EQ(configure.statut, 0) << configure.erreur;
+  const fs::path vide = dir / "prefixe-vide";
+  const Soutien::Issue refuse = Soutien::lance(
+      LONGEMUR_CMAKE, {"--install", seul.string(), "--prefix", vide.string()}, depot);
+  EXPECT_NE(refuse.statut, 0);
+  // CMake wraps the message: its words, whatever the line breaks.
+  std::string mots;
+  for (const char c : refuse.erreur)
+    if (c != ' ' && c != '\n') mots += c;
+  EXPECT_NE(mots.find("isnotbuilt:buildwhattheinstalltakesfirst,withcmake--build" +
+                      seul.string() + "--targetlongemur_produit"),
+            std::string::npos)
+      << refuse.erreur;
+  EXPECT_FALSE(fs::exists(vide / "bin"));
 }
 
 // One test, so that the second copy of the product is built once: each test
@@ -81,6 +139,7 @@ TEST(InstallationNeuve, ScriptsRunBuildsWithoutTheTestPackagesAndRunsAnExample) 
   EXPECT_EQ(debut(env, avec(course, {"--seed", "1"}), depot, lignes), attendu);
   ASSERT_TRUE(fs::exists(depot / "build" / "longemur"));
   EXPECT_FALSE(fs::exists(depot / "build" / "tests"));
+  installe_apres_scripts_run(depot, dir.chemin());
 
   // From another folder, a path given to scripts/run means what it meant there.
   fs::create_directories(depot / "ailleurs");

@@ -103,7 +103,7 @@ TEST(Installation, InstallsIntoAPrefixAndRunsFromThere) {
   if (!fs::exists("/usr/bin/man")) GTEST_SKIP() << "man (Debian: man-db) is not installed";
   for (const std::string& e : executables) {
     SCOPED_TRACE(e);
-    const fs::path page = p / "share/man/man1" / (e + ".1");
+    const fs::path page = p / "share/man/man1" / (e + ".1.gz");
     ASSERT_TRUE(fs::is_regular_file(page));
     const Soutien::Issue man = Soutien::lance(
         "/usr/bin/env", {"LC_ALL=C.UTF-8", "MANWIDTH=80", "/usr/bin/man", "-l", page.string()},
@@ -212,7 +212,19 @@ TEST(Installation, DebianPackageDeclaresItsDependenciesAndRuns) {
   EXPECT_TRUE(fs::is_regular_file(racine / "usr/share/longemur/examples/salle10/configuration"));
   const Soutien::Issue contenu =
       Soutien::lance("/usr/bin/dpkg-deb", {"-c", deb.string()}, dir.chemin());
-  EXPECT_NE(contenu.sortie.find("./usr/share/man/man1/longemur-sweep.1"), std::string::npos);
+  EXPECT_NE(contenu.sortie.find("./usr/share/man/man1/longemur-sweep.1.gz"), std::string::npos);
+  EXPECT_NE(contenu.sortie.find("./usr/share/doc/longemur/copyright"), std::string::npos);
+  // Debian's lintian finds no error in the package (warnings are allowed).
+  if (fs::exists("/usr/bin/lintian")) {
+    const Soutien::Issue lintian = Soutien::lance(
+        "/usr/bin/lintian", {"--tag-display-limit", "0", deb.string()}, dir.chemin());
+    EXPECT_EQ(lintian.statut, 0) << lintian.sortie << lintian.erreur;
+    for (const std::string& l : lignes(lintian.sortie)) EXPECT_FALSE(l.starts_with("E: ")) << l;
+  }
+  // CPack says what it builds: the packaged targets, not the tests.
+  EXPECT_NE(cpack.sortie.find("CPack: building what the package holds (target longemur_produit"),
+            std::string::npos)
+      << cpack.sortie;
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ CMAKE = {
     "benchmark": "libbenchmark-dev",
     "pybind11": "pybind11-dev",
     "help2man": "help2man",
+    "gzip": "gzip",
 }
 
 # The first folder of a library's headers, by its Debian package.
