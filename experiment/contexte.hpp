@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "experiment/configuration.hpp"
+#include "genetics/observateur.hpp"
 #include "platform/generateur.hpp"
 #include "platform/verrou.hpp"
 #include "world/eval.hpp"
@@ -37,6 +38,10 @@ struct Contexte {
   std::ostream* err = &std::cerr;
   int jobs = 1;                       // runs of a batch made at a time; 0: one per core
   std::vector<Surcharge> surcharges;  // applied at every read of the configuration
+  // What hears of every run's scorings, tournaments and breedings (null in a
+  // batch: a tool that replays runs sets it). Shared by the runs: under
+  // jobs > 1 it is called from several threads at once.
+  Genetique::Observateur* observateur = nullptr;
 
   // What a batch records beside its output (see registre.hpp).
   std::optional<std::string> journal;       // --log FILE: the path of the log

@@ -17,6 +17,7 @@
 #include "experiment/limites.hpp"
 #include "experiment/rapport_optimal.hpp"
 #include "genetics/genetique.hpp"
+#include "genetics/observateur.hpp"
 #include "platform/sortie.hpp"
 #include "trees/util.hpp"
 
@@ -64,7 +65,7 @@ Taille compte(const Population& pop) {
 // and a mutated copy at most doubles its source (a leaf may gain a NON).
 void elevage(Plateforme::Generateur& gen, Population& pop, Population& suivante,
              const parametres& p, const Eval::Scoreur& score, int taux, long long fixes,
-             PartMemoire& part, Genetique::Hauteurs hauteurs) {
+             PartMemoire& part, Genetique::Hauteurs hauteurs, Genetique::Observateur* obs) {
   const Taille t = compte(pop);
   const long long tenus = fixes + octets_population(pop) + octets_population(suivante);
   part.au_moins(tenus, 0);
@@ -83,9 +84,10 @@ void elevage(Plateforme::Generateur& gen, Population& pop, Population& suivante,
   };
   if (taux >= 0)
     Genetique::pop_mut_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, taux, hauteurs,
-                                avant);
+                                avant, obs);
   else
-    Genetique::pop_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, hauteurs, avant);
+    Genetique::pop_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, hauteurs, avant,
+                            obs);
 }
 
 // The mean truncated toward zero; an empty population (mean NaN) gives 0.
@@ -121,7 +123,8 @@ int proba_mutation(int precedente, int courante) {
 }
 
 int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, std::ostream& out,
-              FabriqueScoreur scoreur, Suivi* suivi, PartMemoire* part) {
+              FabriqueScoreur scoreur, Suivi* suivi, PartMemoire* part,
+              Genetique::Observateur* obs) {
   const long long fixes =
       octets_fixes_course(p.nb_pgms, static_cast<long long>(p.largeur) * p.hauteur);
   // The initial population is counted at twice its expected size until it is grown.
@@ -139,6 +142,7 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
   const Eval::Scoreur score = scoreur(p.grille, p.nb_essais);
   std::vector<int> scores(pop.size()), hauts(pop.size());
   mesure(gen, score, pop, scores, hauts, false);
+  if (obs != nullptr) obs->notation(0, pop, scores);
   long long noeuds = exige_limites(pop, hauts, 0);
   // What the run holds once a generation is measured: both populations.
   const auto tient = [&](int g) {
@@ -178,7 +182,9 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
     if (h.max >= p.haut_max + marge) {
       Plateforme::imprime(out, "Programmes trop longs -> reduction \n");
       // Breeding then sees the heights the simplifier stored, not measured ones.
+      if (obs != nullptr) obs->avant_simplification(pop);
       for (auto& pgm : pop) pgm = Util::simpl_prog(pgm);
+      if (obs != nullptr) obs->apres_simplification(pop);
       marge += p.haut_max / 4;
       bilan.reduction = true;
     }
@@ -194,20 +200,22 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
       bilan.taux = taux;
       if (suivi != nullptr) suivi->generation(bilan);
       if (part != nullptr)
-        elevage(gen, pop, suivante, p, score, taux, fixes, *part, hauteurs);
+        elevage(gen, pop, suivante, p, score, taux, fixes, *part, hauteurs, obs);
       else
         Genetique::pop_mut_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, taux,
-                                    hauteurs);
+                                    hauteurs, {}, obs);
       precedente = courante;
     } else {
       if (suivi != nullptr) suivi->generation(bilan);
       if (part != nullptr)
-        elevage(gen, pop, suivante, p, score, -1, fixes, *part, hauteurs);
+        elevage(gen, pop, suivante, p, score, -1, fixes, *part, hauteurs, obs);
       else
-        Genetique::pop_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, hauteurs);
+        Genetique::pop_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, hauteurs, {},
+                                obs);
     }
     std::swap(pop, suivante);
     mesure(gen, score, pop, scores, hauts, true);
+    if (obs != nullptr) obs->notation(g + 1, pop, scores);
     noeuds = exige_limites(pop, hauts, g + 1);
     tient(g + 1);
   }
@@ -229,7 +237,8 @@ int course(Contexte& ctx, const AtelierCourse& a, Schema schema) {
   if (a.suivi != nullptr) a.suivi->debut(graine);
   std::optional<PartMemoire> part;
   if (a.reserve != nullptr) part.emplace(*a.reserve, a.numero);
-  return evolution(ctx.gen, p, schema, *ctx.out, ctx.scoreur, a.suivi, part ? &*part : nullptr);
+  return evolution(ctx.gen, p, schema, *ctx.out, ctx.scoreur, a.suivi, part ? &*part : nullptr,
+                   ctx.observateur);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "experiment/contexte.hpp"
 #include "experiment/rapport_optimal.hpp"
 #include "experiment/reserve_memoire.hpp"
+#include "genetics/observateur.hpp"
 #include "platform/generateur.hpp"
 #include "trees/typage.hpp"
 #include "world/eval.hpp"
@@ -79,10 +80,12 @@ enum class Schema { Mutation, Croisement };
 // given, of every generation and optimal program. With part, the run takes
 // from its batch's reserve the nodes it is about to hold (waiting there when
 // it must) and gives them back as it drops them; the draws and what is
-// printed are the same.
+// printed are the same. obs, when given, hears of every scoring, tournament,
+// program bred and simplification (genetics/observateur.hpp); the draws and
+// what is printed are the same.
 int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, std::ostream& out,
               FabriqueScoreur scoreur = Eval::scoreur_rapide, Suivi* suivi = nullptr,
-              PartMemoire* part = nullptr);
+              PartMemoire* part = nullptr, Genetique::Observateur* obs = nullptr);
 
 // An evolution run bred by crossover; otherwise like test52.
 int test50(Contexte& ctx);

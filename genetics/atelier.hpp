@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "genetics/genetique.hpp"
+#include "genetics/observateur.hpp"
 
 namespace Genetique::Atelier {
 
@@ -63,6 +64,9 @@ struct Tampons {
   Zone sortie;                        // the program being bred
   bool hauteurs_exactes = false;      // Hauteurs::exactes or exactes_des_parents asked for
   bool parents_exacts = false;        // Hauteurs::exactes_des_parents asked for
+  // Told of every tournament, with its participants, when there is one.
+  Observateur* observateur = nullptr;
+  std::vector<int> participants;
 };
 
 // Arrays of nodes kept for reuse, sorted by capacity into classes about 9 %

@@ -9,6 +9,7 @@
 #include "genetics/atelier.hpp"
 #include "genetics/controles.hpp"
 #include "genetics/genetique.hpp"
+#include "genetics/observateur.hpp"
 
 namespace Genetique {
 
@@ -44,10 +45,12 @@ bool reproduction(const Population& pop, int nb_immort, std::span<const int> sco
 // faire(scores, i, tampons), which returns the program bred in the tampons,
 // the old population left unchanged. Each program bred is copied into an array
 // of its size taken back from nouvelle's former programs.
+// The observer, when given, hears of the scores, every tournament and every
+// position bred (by op where it is no copy).
 template <typename Faire>
 void suivante(Generateur& gen, const Population& pop, Population& nouvelle, int nb_immort,
               const Eval::Scoreur& score, int nb_part, Hauteurs h, const AvantChaque& avant,
-              Faire faire) {
+              Observateur* obs, Operateur op, Faire faire) {
   if (&pop == &nouvelle)
     throw std::invalid_argument("next generation: bred into the population it breeds from");
   if (pop.empty()) {
@@ -64,17 +67,22 @@ void suivante(Generateur& gen, const Population& pop, Population& nouvelle, int 
     if (i + 1 < pop.size()) Typage::precharge(pop[i + 1]);
     scores[i] = score(gen, pop[i]);
   }
+  if (obs != nullptr) obs->notation_selection(pop, scores);
   Atelier::ReserveTableaux reserve;
   for (prog& q : nouvelle) reserve.rend(std::move(q.tampon()));
   nouvelle.resize(pop.size());
   Atelier::Tampons t;
   t.hauteurs_exactes = h != Hauteurs::operateurs;
   t.parents_exacts = h == Hauteurs::exactes_des_parents;
+  t.observateur = obs;
+  const std::size_t periode = pop.size() / static_cast<std::size_t>(nb_immort);
   long long eleves = 0;
   try {
     for (std::size_t i = 0; i < pop.size(); ++i) {
       if (avant) avant(eleves);
       const std::span<const Sommet> r = faire(std::span<const int>(scores), static_cast<int>(i), t);
+      if (obs != nullptr)
+        obs->eleve(static_cast<int>(i), i % periode == 0 ? Operateur::Copie : op, r);
       eleves += static_cast<long long>(r.size());
       std::vector<Sommet> n = reserve.prend(r.size());
       n.assign(r.begin(), r.end());
@@ -130,18 +138,19 @@ prog new_pgm(Generateur& gen, const Population& pop, int nb_immort, int nb_part,
 }
 
 void pop_suivante(Generateur& gen, const Population& pop, Population& nouvelle, int nb_immort,
-                  const Eval::Scoreur& score, int nb_part, Hauteurs h, const AvantChaque& avant) {
-  suivante(gen, pop, nouvelle, nb_immort, score, nb_part, h, avant,
-           [&](std::span<const int> scores, int i, Atelier::Tampons& t) {
+                  const Eval::Scoreur& score, int nb_part, Hauteurs h, const AvantChaque& avant,
+                  Observateur* observateur) {
+  suivante(gen, pop, nouvelle, nb_immort, score, nb_part, h, avant, observateur,
+           Operateur::Croisement, [&](std::span<const int> scores, int i, Atelier::Tampons& t) {
              return nouveau(gen, pop, nb_immort, nb_part, scores, nullptr, i, t);
            });
 }
 
 void pop_mut_suivante(Generateur& gen, const Population& pop, Population& nouvelle, int nb_immort,
                       const Eval::Scoreur& score, int nb_part, int rate, Hauteurs h,
-                      const AvantChaque& avant) {
-  suivante(gen, pop, nouvelle, nb_immort, score, nb_part, h, avant,
-           [&](std::span<const int> scores, int i, Atelier::Tampons& t) {
+                      const AvantChaque& avant, Observateur* observateur) {
+  suivante(gen, pop, nouvelle, nb_immort, score, nb_part, h, avant, observateur,
+           Operateur::Mutation, [&](std::span<const int> scores, int i, Atelier::Tampons& t) {
              return nouveau(gen, pop, nb_immort, nb_part, scores, &rate, i, t);
            });
 }

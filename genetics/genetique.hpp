@@ -30,8 +30,8 @@ using Tables = std::vector<Table>;
 // The element of each element index of a depth table (index 0 names none and
 // maps to Vide, which no table selects).
 inline constexpr std::array<Elt, 19> elt_de_indice = {
-    Elt::Vide, Elt::Si,  Elt::Et, Elt::Ou,    Elt::Non,   Elt::N,   Elt::NO,
-    Elt::NE,   Elt::O,   Elt::E,  Elt::SO,    Elt::SE,    Elt::S,   Elt::Nord,
+    Elt::Vide,  Elt::Si,  Elt::Et,  Elt::Ou,   Elt::Non, Elt::N, Elt::NO,
+    Elt::NE,    Elt::O,   Elt::E,   Elt::SO,   Elt::SE,  Elt::S, Elt::Nord,
     Elt::Ouest, Elt::Est, Elt::Sud, Elt::Zero, Elt::Un};
 
 // Depth tables (integer arithmetic, divisions truncating toward zero).
@@ -118,13 +118,17 @@ enum class Hauteurs { operateurs, exactes, exactes_des_parents };
 // population than pop (else std::invalid_argument); nouvelle is left empty
 // when an error escapes.
 // avant, when given, is called before each program is bred with the nodes of
-// the programs bred before it (a bound on memory may wait there).
+// the programs bred before it (a bound on memory may wait there). observateur,
+// when given, hears of the scores, the tournaments and the programs bred
+// (observateur.hpp); it changes no draw.
 using AvantChaque = std::function<void(long long noeuds_eleves)>;
+class Observateur;
 void pop_suivante(Generateur& gen, const Population& pop, Population& nouvelle, int nb_immort,
                   const Eval::Scoreur& score, int nb_part, Hauteurs h = Hauteurs::operateurs,
-                  const AvantChaque& avant = {});
+                  const AvantChaque& avant = {}, Observateur* observateur = nullptr);
 void pop_mut_suivante(Generateur& gen, const Population& pop, Population& nouvelle, int nb_immort,
                       const Eval::Scoreur& score, int nb_part, int rate,
-                      Hauteurs h = Hauteurs::operateurs, const AvantChaque& avant = {});
+                      Hauteurs h = Hauteurs::operateurs, const AvantChaque& avant = {},
+                      Observateur* observateur = nullptr);
 
 }  // namespace Genetique

@@ -23,6 +23,15 @@ bool inserer(int x, std::vector<int>& l) {
   return true;
 }
 
+// Tells t's observer of the tournament just drawn: its participants are the
+// indices marked with its number, found by a pass made only when observed.
+void signale(Atelier::Tampons& t, std::size_t n, int gagnant) {
+  t.participants.clear();
+  for (std::size_t i = 0; i < n; ++i)
+    if (t.vus[i] == t.tournois) t.participants.push_back(static_cast<int>(i));
+  t.observateur->tournoi(t.participants, gagnant);
+}
+
 }  // namespace
 
 std::vector<int> ajouter(int x, std::vector<int> l) {
@@ -87,7 +96,10 @@ int tournoi(Generateur& gen, int nb_part, std::span<const int> scores, Tampons& 
     --k;
     meilleure = std::max(meilleure, cle(scores[static_cast<std::size_t>(i)], i));
   }
-  return static_cast<int>(0xFFFFFFFFu - static_cast<std::uint32_t>(meilleure & 0xFFFFFFFF));
+  const int gagnant =
+      static_cast<int>(0xFFFFFFFFu - static_cast<std::uint32_t>(meilleure & 0xFFFFFFFF));
+  if (t.observateur != nullptr) signale(t, scores.size(), gagnant);
+  return gagnant;
 }
 
 }  // namespace Atelier
