@@ -33,6 +33,11 @@ constexpr std::string_view simplifiee_incorrecte = "Version simplifiee incorrect
 constexpr std::string_view resume_fmt = "%2d | %2d";
 constexpr std::string_view moyenne_fmt = "Generation moy : %f";
 constexpr std::string_view compte_fmt = "%d pgm trouves sur %d essais";
+// The last line of a run that a bound of the run ended, its bound named by one
+// of mots_bornes, then the generation and what passed the bound.
+constexpr std::string_view borne_debut = "Run ended by the ";
+constexpr std::string_view borne_fmt = " bound in generation %d (a failed run): ";
+constexpr std::string_view mots_bornes[] = {"node", "memory", "height"};
 
 // The values of the fields of a line that matched a format, in order.
 struct Champs {
@@ -302,6 +307,7 @@ class Lecteur {
         lit_rapports();
         break;
       } else {
+        lit_borne(g);  // a bound may end a run, after its last statistics line
         break;
       }
       avance();
@@ -312,6 +318,30 @@ class Lecteur {
     if (!courant_.succes && fini()) erreur(suite_attendue(k, apres_reduction));
     lot_.courses.push_back(std::move(courant_));
     en_cours_ = false;
+  }
+
+  // The line of a bound that ended the run in generation g, when it is the
+  // current one: read, and the run's outcome.
+  bool lit_borne(int g) {
+    if (fini() || !courante().starts_with(borne_debut)) return false;
+    std::string_view reste = courante().substr(borne_debut.size());
+    for (const std::string_view mot : mots_bornes) {
+      if (!reste.starts_with(mot)) continue;
+      const std::string_view suite = reste.substr(mot.size());
+      const std::size_t deux_points = suite.find("): ");
+      const auto c = deux_points == std::string_view::npos
+                         ? std::nullopt
+                         : filtre(suite.substr(0, deux_points + 3), borne_fmt);
+      if (!c || c->entiers[0] != g || deux_points + 3 == suite.size())
+        erreur(
+            Plateforme::formate("\"Run ended by the %.*s bound in generation %d (a failed "
+                                "run): ...\", the generation after the last statistics line",
+                                static_cast<int>(mot.size()), mot.data(), g));
+      courant_.borne = std::string(mot) + "_bound";
+      avance();
+      return true;
+    }
+    erreur("\"Run ended by the node bound\", \"memory bound\" or \"height bound\"");
   }
 
   std::string suite_attendue(int k, bool apres_reduction) const {

@@ -30,6 +30,9 @@ struct CourseLue {
   std::size_t ligne_entete = 0;         // line number of its header (from 1)
   std::vector<LigneStat> generations;   // generation g at index g
   std::optional<int> succes;            // generation of the optimal program; empty on failure
+  // The bound that ended it, a failed run ("node_bound", "memory_bound",
+  // "height_bound"); empty when none did.
+  std::optional<std::string> borne;
   int nb_rapports = 0;                  // optimal programs reported
   int nb_rapports_non_optimaux = 0;     // of those, the ones that failed the exhaustive check
 };

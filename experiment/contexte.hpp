@@ -10,6 +10,7 @@
 
 #include "experiment/configuration.hpp"
 #include "genetics/observateur.hpp"
+#include "experiment/limites.hpp"
 #include "platform/generateur.hpp"
 #include "platform/verrou.hpp"
 #include "world/eval.hpp"
@@ -42,6 +43,7 @@ struct Contexte {
   // batch: a tool that replays runs sets it). Shared by the runs: under
   // jobs > 1 it is called from several threads at once.
   Genetique::Observateur* observateur = nullptr;
+  BornesCourse bornes;                // what one run may reach; smaller only in tests
 
   // What a batch records beside its output (see registre.hpp).
   std::optional<std::string> journal;       // --log FILE: the path of the log

@@ -124,7 +124,7 @@ int proba_mutation(int precedente, int courante) {
 
 int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, std::ostream& out,
               FabriqueScoreur scoreur, Suivi* suivi, PartMemoire* part,
-              Genetique::Observateur* obs) {
+              Genetique::Observateur* obs, const BornesCourse& bornes) {
   const long long fixes =
       octets_fixes_course(p.nb_pgms, static_cast<long long>(p.largeur) * p.hauteur);
   // The initial population is counted at twice its expected size until it is grown.
@@ -143,11 +143,11 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
   std::vector<int> scores(pop.size()), hauts(pop.size());
   mesure(gen, score, pop, scores, hauts, false);
   if (obs != nullptr) obs->notation(0, pop, scores);
-  long long noeuds = exige_limites(pop, hauts, 0);
+  long long noeuds = exige_limites(pop, hauts, 0, bornes.max_haut, bornes.max_noeuds);
   // What the run holds once a generation is measured: both populations.
   const auto tient = [&](int g) {
     const long long octets = fixes + octets_population(pop) + octets_population(suivante);
-    exige_octets(octets, g);
+    exige_octets(octets, g, bornes.max_octets);
     if (part != nullptr) part->exactement(octets);
   };
   tient(0);
@@ -216,7 +216,7 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
     std::swap(pop, suivante);
     mesure(gen, score, pop, scores, hauts, true);
     if (obs != nullptr) obs->notation(g + 1, pop, scores);
-    noeuds = exige_limites(pop, hauts, g + 1);
+    noeuds = exige_limites(pop, hauts, g + 1, bornes.max_haut, bornes.max_noeuds);
     tient(g + 1);
   }
   if (p.max_gen < 0) return 0;
@@ -238,7 +238,7 @@ int course(Contexte& ctx, const AtelierCourse& a, Schema schema) {
   std::optional<PartMemoire> part;
   if (a.reserve != nullptr) part.emplace(*a.reserve, a.numero);
   return evolution(ctx.gen, p, schema, *ctx.out, ctx.scoreur, a.suivi, part ? &*part : nullptr,
-                   ctx.observateur);
+                   ctx.observateur, ctx.bornes);
 }
 
 }  // namespace

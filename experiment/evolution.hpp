@@ -10,6 +10,7 @@
 #include "experiment/atelier.hpp"
 #include "experiment/configuration.hpp"
 #include "experiment/contexte.hpp"
+#include "experiment/limites.hpp"
 #include "experiment/rapport_optimal.hpp"
 #include "experiment/reserve_memoire.hpp"
 #include "genetics/observateur.hpp"
@@ -82,10 +83,12 @@ enum class Schema { Mutation, Croisement };
 // it must) and gives them back as it drops them; the draws and what is
 // printed are the same. obs, when given, hears of every scoring, tournament,
 // program bred and simplification (genetics/observateur.hpp); the draws and
-// what is printed are the same.
+// what is printed are the same. Throws ErreurLimite when the run passes one
+// of bornes.
 int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, std::ostream& out,
               FabriqueScoreur scoreur = Eval::scoreur_rapide, Suivi* suivi = nullptr,
-              PartMemoire* part = nullptr, Genetique::Observateur* obs = nullptr);
+              PartMemoire* part = nullptr, Genetique::Observateur* obs = nullptr,
+              const BornesCourse& bornes = {});
 
 // An evolution run bred by crossover; otherwise like test52.
 int test50(Contexte& ctx);

@@ -310,7 +310,7 @@ void SuiviCourse::optimal(const Typage::prog& pgm, const VerdictOptimal& v) {
       {Util::compact(pgm), Util::compact(v.simplifie), v.complet, v.simplifie_complet});
 }
 
-void SuiviCourse::fin(int resultat) {
+void SuiviCourse::fin(int resultat, const Depassement* borne) {
   if (succes_) registre_.compte_succes();
   if (Progression* p = registre_.progression()) p->course_finie(succes_.has_value());
   if (journal_ == nullptr) return;
@@ -322,6 +322,11 @@ void SuiviCourse::fin(int resultat) {
   j["generation"] = succes_ ? Json(*succes_) : Json(nullptr);
   j["result"] = resultat;
   j["generations"] = generations_;
+  j["ended"] = borne != nullptr ? nom_borne(borne->borne) : succes_ ? "optimum" : "generations";
+  j["bound"] = borne != nullptr ? Json{{"generation", borne->generation},
+                                       {"limit", borne->limite},
+                                       {"value", borne->valeur}}
+                                : Json(nullptr);
   Json optimaux = Json::array();
   for (const RapportOptimal& r : rapports_)
     optimaux.push_back({{"program", r.programme},

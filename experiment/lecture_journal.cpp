@@ -22,6 +22,7 @@
 #include "commun/options.hpp"
 #include "experiment/evolution.hpp"
 #include "experiment/lecture_configuration.hpp"
+#include "experiment/limites.hpp"
 #include "experiment/lot.hpp"
 #include "experiment/registre.hpp"
 #include "platform/nom_affichable.hpp"
@@ -699,10 +700,13 @@ class Lecteur {
       erreur(Plateforme::formate("\"generations\": %d, the generation records read",
                                  course.generations),
              montre(r["generations"]));
-    if (const parametres* p = parametres_lus();
-        p != nullptr && !course.succes && course.generations != std::max(p->max_gen, 0))
+    lit_issue(r, course);
+    e.borne =
+        course.borne ? std::optional<std::string>(nom_borne(course.borne->borne)) : std::nullopt;
+    if (const parametres* p = parametres_lus(); p != nullptr && !course.succes && !course.borne &&
+                                                course.generations != std::max(p->max_gen, 0))
       erreur(Plateforme::formate("the generation record %d of run %d (a failed run makes all "
-                                 "its %d generations)",
+                                 "its %d generations, unless a bound ends it)",
                                  course.generations, course.numero, p->max_gen),
              "its run record");
     course.resultat = entier<int>(r, "result");
@@ -743,6 +747,48 @@ class Lecteur {
       }
     }
     consomme();
+  }
+
+  // How the run ended ("ended", absent from logs of older versions) and the
+  // bound that ended it ("bound"), which must agree with its records: a bound
+  // is met in the generation after the last one recorded.
+  void lit_issue(const Json& r, CourseJournal& course) {
+    const Json* fin = champ_de(r, "ended");
+    if (fin == nullptr) return;
+    const std::string attendu =
+        course.succes ? "\"ended\": \"optimum\" (the run found an optimal program)"
+                      : "\"ended\": \"generations\" or the name of a bound (\"node_bound\", "
+                        "\"memory_bound\", \"height_bound\") for a failed run";
+    if (!fin->is_string()) erreur(attendu, montre(*fin));
+    const std::string& nom = fin->get_ref<const std::string&>();
+    const std::optional<Borne> borne = borne_nommee(nom);
+    if (course.succes ? nom != "optimum" : nom != "generations" && !borne)
+      erreur(attendu, montre(*fin));
+    const Json* b = champ_de(r, "bound");
+    if (!borne) {
+      if (b == nullptr || !b->is_null())
+        manque(r, "bound", "\"bound\": null for a run that no bound ended");
+      return;
+    }
+    if (b == nullptr || !b->is_object())
+      manque(r, "bound", "a \"bound\" object with the figures of the bound that ended the run");
+    Depassement d;
+    d.borne = *borne;
+    d.generation = entier<int>(*b, "generation", 0);
+    d.limite = entier<long long>(*b, "limit", 0);
+    d.valeur = entier<long long>(*b, "value", 0);
+    if (d.generation != course.generations)
+      erreur(Plateforme::formate("the bound met in generation %d, after the %d generations "
+                                 "recorded",
+                                 course.generations, course.generations),
+             "generation " + montre((*b)["generation"]));
+    if (const parametres* p = parametres_lus(); p != nullptr && d.generation > p->max_gen)
+      erreur(Plateforme::formate("a bound met by generation %d, the run's budget", p->max_gen),
+             "generation " + montre((*b)["generation"]));
+    if (d.valeur <= d.limite)
+      erreur(Plateforme::formate("a \"value\" above the \"limit\" %lld it passed", d.limite),
+             montre((*b)["value"]));
+    course.borne = d;
   }
 
   bool lit_resume() {

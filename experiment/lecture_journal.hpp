@@ -17,6 +17,7 @@
 
 #include "commun/lecture_lot.hpp"
 #include "experiment/configuration.hpp"
+#include "experiment/limites.hpp"
 
 namespace Experience {
 
@@ -72,6 +73,7 @@ struct CourseJournal {
   std::optional<int> succes;  // the generation of its optimal programs
   int resultat = 0;           // its entry in the summary's results
   int generations = 0;        // generation records read (and recorded)
+  std::optional<Depassement> borne;  // the bound that ended it, when one did
   double secondes = 0;
   std::vector<DetailsGeneration> details;   // one per generation, when asked for
   std::size_t premiere_ligne = 0;           // its first record's line, from 1

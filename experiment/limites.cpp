@@ -93,21 +93,22 @@ long long exige_limites(std::span<const Typage::prog> pop, std::span<const int> 
                         int generation, int max_haut, long long max_noeuds) {
   for (std::size_t i = 0; i < hauts.size(); ++i) {
     if (hauts[i] > max_haut)
-      throw ErreurLimite(Plateforme::formate(
-          "run limit reached in generation %d: program %zu is %d levels tall, above the %d "
-          "levels a run keeps (every operation on a program recurses once per level)",
-          generation, i, hauts[i], max_haut));
+      throw ErreurLimite(
+          {Borne::Hauteur, generation, max_haut, hauts[i]},
+          Plateforme::formate("program %zu is %d levels tall, above the %d levels a run keeps "
+                              "(every operation on a program recurses once per level)",
+                              i, hauts[i], max_haut));
   }
   const long long noeuds = noeuds_population(pop, max_noeuds);
   if (noeuds > max_noeuds)
-    throw ErreurLimite(Plateforme::formate(
-        "run limit reached in generation %d: the %s more than %lld nodes, the most a "
-        "population may hold in memory",
-        generation,
-        (pop.size() == 1 ? std::string("1 program holds")
-                         : std::to_string(pop.size()) + " programs hold")
-            .c_str(),
-        max_noeuds));
+    throw ErreurLimite(
+        {Borne::Noeuds, generation, max_noeuds, noeuds},
+        Plateforme::formate("the %s more than %lld nodes, the most a population may hold in "
+                            "memory",
+                            (pop.size() == 1 ? std::string("1 program holds")
+                                             : std::to_string(pop.size()) + " programs hold")
+                                .c_str(),
+                            max_noeuds));
   return noeuds;
 }
 
@@ -120,10 +121,59 @@ long long octets_population(std::span<Typage::prog> pop) {
 
 void exige_octets(long long octets, int generation, long long max_octets) {
   if (octets > max_octets)
-    throw ErreurLimite(Plateforme::formate(
-        "run limit reached in generation %d: the run holds %lld bytes (its programs, their "
-        "lists, its grid and its scoring cache), above the %lld bytes a run may hold",
-        generation, octets, max_octets));
+    throw ErreurLimite({Borne::Octets, generation, max_octets, octets},
+                       Plateforme::formate("the run holds %lld bytes (its programs, their lists, "
+                                           "its grid and its scoring cache), above the %lld "
+                                           "bytes a run may hold",
+                                           octets, max_octets));
+}
+
+namespace {
+
+struct NomsBorne {
+  Borne borne;
+  const char* nom;
+  const char* mot;
+};
+constexpr NomsBorne noms_bornes[] = {
+    {Borne::Hauteur, "height_bound", "height"},
+    {Borne::Noeuds, "node_bound", "node"},
+    {Borne::Octets, "memory_bound", "memory"},
+};
+
+const NomsBorne& noms(Borne b) {
+  for (const NomsBorne& n : noms_bornes)
+    if (n.borne == b) return n;
+  return noms_bornes[0];
+}
+
+}  // namespace
+
+const char* nom_borne(Borne b) {
+  return noms(b).nom;
+}
+
+const char* mot_borne(Borne b) {
+  return noms(b).mot;
+}
+
+std::optional<Borne> borne_nommee(std::string_view nom) {
+  for (const NomsBorne& n : noms_bornes)
+    if (nom == n.nom) return n.borne;
+  return std::nullopt;
+}
+
+ErreurLimite::ErreurLimite(const Depassement& d, const std::string& detail)
+    : std::runtime_error(Plateforme::formate("run limit reached in generation %d: %s", d.generation,
+                                             detail.c_str())),
+      d_(d),
+      detail_(detail) {}
+
+std::string ligne_borne(const ErreurLimite& e) {
+  return Plateforme::formate("%.*s%s bound in generation %d (a failed run): %s\n",
+                             static_cast<int>(debut_ligne_borne.size()), debut_ligne_borne.data(),
+                             mot_borne(e.depassement().borne), e.depassement().generation,
+                             e.detail().c_str());
 }
 
 }  // namespace Experience

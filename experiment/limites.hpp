@@ -2,8 +2,11 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "trees/typage.hpp"
@@ -92,10 +95,51 @@ long long octets_population(std::span<Typage::prog> pop);
 // max_octets.
 void exige_octets(long long octets, int generation, long long max_octets = max_octets_course);
 
-// A run that passed one of the bounds above: what() names the bound.
+// The bounds of one run. A run of a batch that reaches one ends there as a
+// failed run, and the batch goes on (lot.hpp); a run made alone ends on it.
+enum class Borne { Hauteur, Noeuds, Octets };
+// The bound's name in a run's log record: "height_bound", "node_bound",
+// "memory_bound".
+const char* nom_borne(Borne b);
+// The bound's word in the line that ends the run: "height", "node", "memory".
+const char* mot_borne(Borne b);
+// The bound named nom ("node_bound", ...), empty for another name.
+std::optional<Borne> borne_nommee(std::string_view nom);
+
+// Where and by how much a run passed a bound: the limit and the value that
+// passed it (for the nodes, counted until the count passed the limit).
+struct Depassement {
+  Borne borne = Borne::Noeuds;
+  int generation = 0;  // the generation measured, whose statistics line is not printed
+  long long limite = 0;
+  long long valeur = 0;
+};
+
+// A run that passed one of the bounds above: what() names the bound
+// ("run limit reached in generation G: DETAIL"), detail() is its part after
+// the generation.
 class ErreurLimite : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  ErreurLimite(const Depassement& d, const std::string& detail);
+  const Depassement& depassement() const { return d_; }
+  const std::string& detail() const { return detail_; }
+
+ private:
+  Depassement d_;
+  std::string detail_;
+};
+
+// The line a run of a batch ended by the bound e prints as its last:
+// "Run ended by the node bound in generation 36 (a failed run): DETAIL\n".
+std::string ligne_borne(const ErreurLimite& e);
+// The start of that line, up to the bound's word.
+inline constexpr std::string_view debut_ligne_borne = "Run ended by the ";
+
+// The bounds a run keeps, the ones above by default; smaller ones are for tests.
+struct BornesCourse {
+  int max_haut = max_haut_prog;
+  long long max_noeuds = max_noeuds_population;
+  long long max_octets = max_octets_course;
 };
 
 // The mean number of nodes of a program grown by init_gen with these

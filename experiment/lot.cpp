@@ -12,6 +12,7 @@
 #include "experiment/contexte.hpp"
 #include "experiment/empreinte_configuration.hpp"
 #include "experiment/evolution.hpp"
+#include "experiment/limites.hpp"
 #include "experiment/registre.hpp"
 #include "experiment/reprise.hpp"
 #include "platform/fichier.hpp"
@@ -185,12 +186,19 @@ int course_du_lot(Contexte& ctx, Course course, const char* entete, int i, const
   if (lot.registre != nullptr) suivi.emplace(*lot.registre, i, journal);
   a.suivi = suivi ? &*suivi : nullptr;
   int resultat = 0;
+  std::optional<Depassement> borne;
   try {
     resultat = course(ctx, a);
   } catch (const Typage::AucunPgmTrouve&) {
     resultat = 0;
+  } catch (const ErreurLimite& e) {
+    // A bound of the run is one of its outcomes: a failed run, said on its
+    // last line, and the batch goes on.
+    Plateforme::imprime(*ctx.out, "%s", ligne_borne(e).c_str());
+    Plateforme::vide(*ctx.out);
+    borne = e.depassement();
   }
-  if (suivi) suivi->fin(resultat);
+  if (suivi) suivi->fin(resultat, borne ? &*borne : nullptr);
   return resultat;
 }
 

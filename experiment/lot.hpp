@@ -21,8 +21,9 @@ using Course = int (*)(Contexte&, const AtelierCourse&);
 // The number of runs of a batch.
 inline constexpr int nb_courses_lot = 30;
 // Run i of a batch, written to *ctx.out: the header (entete, a format taking i),
-// then the run itself. Returns its result, 0 when it raises AucunPgmTrouve; every
-// other error passes. Draws only from ctx.gen and takes one seed from ctx.graines,
+// then the run itself. Returns its result, 0 when it raises AucunPgmTrouve or
+// passes a bound of the run (ErreurLimite: the run then prints ligne_borne as
+// its last line, its record names the bound); every other error passes. Draws only from ctx.gen and takes one seed from ctx.graines,
 // so runs given their own context are independent of each other. The batch lot
 // (empty for runs made without one) gives the run its record keeper, whose
 // records for it go to journal, the configuration read once or its fingerprint,

@@ -65,8 +65,9 @@ constexpr const char* aide_longemur_fin =
 constexpr const char* statuts_longemur =
     "\n"
     "Exit status: 0 when the batch has run to its end (whether or not its runs found\n"
-    "an optimal program), 2 on a bad command line, a configuration that cannot be\n"
-    "read, a run past a limit or output that cannot be written.\n";
+    "an optimal program; a run past a bound of one run counts as failed), 2 on a bad\n"
+    "command line, a configuration that cannot be read, a process-wide limit or\n"
+    "output that cannot be written.\n";
 
 // The value of --jobs: decimal digits, 0 to max_jobs.
 int lire_jobs(const std::string& texte) {

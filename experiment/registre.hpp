@@ -101,9 +101,9 @@ class SuiviCourse : public Suivi {
   void generation(const BilanGeneration& b) override;
   void optimal(const Typage::prog& pgm, const VerdictOptimal& v) override;
 
-  // The run ended with its batch result (0 when it raised AucunPgmTrouve):
-  // writes its run record.
-  void fin(int resultat);
+  // The run ended with its batch result (0 when it raised AucunPgmTrouve or
+  // passed the bound borne, when given): writes its run record.
+  void fin(int resultat, const Depassement* borne = nullptr);
 
  private:
   struct RapportOptimal {

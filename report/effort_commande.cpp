@@ -147,8 +147,9 @@ OptionsRapport lit_options(std::span<const std::string> arguments, Commun::Stand
 }
 
 // The first disagreement between the batch and the configuration said to be
-// its own, or empty: a failed run spends exactly max_gen generations, a
-// successful one stops below it on a best score equal to the optimum.
+// its own, or empty: a failed run spends exactly max_gen generations (at most
+// as many when a bound of the run ended it), a successful one stops below it
+// on a best score equal to the optimum.
 std::string desaccord(const Commun::LotLu& lot, const Experience::parametres& p) {
   const long long optimum = static_cast<long long>(p.nb_essais) * p.nb_adj;
   const std::size_t budget = static_cast<std::size_t>(std::max(p.max_gen, 0));
@@ -163,7 +164,7 @@ std::string desaccord(const Commun::LotLu& lot, const Experience::parametres& p)
         return Plateforme::formate(
             "run %d reported an optimal program with the best score %d, not the optimum %lld",
             e.numero, e.generations.back().score_max, optimum);
-    } else if (e.generations.size() != budget) {
+    } else if (e.borne ? e.generations.size() > budget : e.generations.size() != budget) {
       return Plateforme::formate("run %d failed after %zu generations, not the budget of %d",
                                  e.numero, e.generations.size(), p.max_gen);
     }

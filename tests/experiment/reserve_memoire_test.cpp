@@ -167,10 +167,11 @@ TEST(ReserveMemoire, TheTextOfTheRunsNotYetWrittenIsCountedAndTheFirstOneIsWritt
 }
 
 // The batch of the closing note, through the executable: salle10 grown with a
-// height threshold of 8 and an unreachable optimum. Run 0 reaches the node
-// limit of one run; at --jobs 0 the other runs wait for it instead of each
-// growing as large, and the batch prints what --jobs 1 prints. Over a minute
-// at each setting: run it with --gtest_also_run_disabled_tests.
+// height threshold of 8 and an unreachable optimum. Some runs reach the node
+// bound of one run and end there as failed runs, and the batch goes on to its
+// summary with status 0; at --jobs 0 the other runs wait for the oldest
+// instead of each growing as large, and the batch prints what --jobs 1
+// prints. Minutes at each setting: run it with --gtest_also_run_disabled_tests.
 TEST(ReserveMemoire, DISABLED_Salle10HeightEightAtJobsZeroStaysUnderTheProcessBound) {
   Soutien::RepertoireTemporaire dir;
   std::string c = Soutien::donnee("../../examples/salle10/configuration");
@@ -184,6 +185,8 @@ TEST(ReserveMemoire, DISABLED_Salle10HeightEightAtJobsZeroStaysUnderTheProcessBo
   const Soutien::Issue tous = Soutien::lance_avec(std::string(LONGEMUR_BIN_DIR) + "/longemur",
                                                   {"--seed", "2", "--jobs", "0"}, dir.chemin(), s);
   EXPECT_FALSE(un.expire || tous.expire);
+  EXPECT_EQ(un.statut, 0) << un.erreur;
+  EXPECT_NE(un.sortie.find("Run ended by the node bound"), std::string::npos);
   EXPECT_EQ(tous.statut, un.statut);
   EXPECT_EQ(tous.sortie, un.sortie);
   EXPECT_EQ(tous.erreur, un.erreur);
@@ -216,6 +219,8 @@ TEST(ReserveMemoire, DISABLED_TenMillionOneNodeProgramsStayUnderTheProcessBound)
   const Soutien::Issue tous = Soutien::lance_avec(std::string(LONGEMUR_BIN_DIR) + "/longemur",
                                                   {"--seed", "1", "--jobs", "0"}, dir.chemin(), s);
   EXPECT_FALSE(un.expire || tous.expire);
+  EXPECT_EQ(un.statut, 0) << un.erreur;
+  EXPECT_NE(un.sortie.find("Run ended by the node bound"), std::string::npos);
   EXPECT_EQ(tous.statut, un.statut);
   EXPECT_EQ(tous.sortie, un.sortie);
   for (const Soutien::Issue* i : {&un, &tous})
