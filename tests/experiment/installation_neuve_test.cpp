@@ -1,10 +1,12 @@
 // The product on a machine with only a compiler and CMake: a copy of the
 // repository's files, configured with the test and benchmark packages hidden
-// from CMake, builds longemur through scripts/run, which then runs a shipped
-// example exactly as the tested build does.
+// from CMake, builds longemur through scripts/run (with the suite's
+// LONGEMUR_JOBS), which then runs a shipped example exactly as the tested
+// build does.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,11 +59,10 @@ void installe_apres_scripts_run(const fs::path& depot, const fs::path& dir) {
   for (const char* f : {"copyright", "LICENSE", "CHANGELOG.md", "CITATION.cff", "README.md"})
     EXPECT_TRUE(fs::is_regular_file(p / "share/doc/longemur" / f)) << f;
   if (fs::exists("/usr/bin/man")) {
-    const Soutien::Issue man = Soutien::lance(
-        "/usr/bin/env",
-        {"LC_ALL=C.UTF-8", "MANWIDTH=80", "/usr/bin/man", "-l",
-         (p / "share/man/man1/longemur.1.gz").string()},
-        dir);
+    const Soutien::Issue man = Soutien::lance("/usr/bin/env",
+                                              {"LC_ALL=C.UTF-8", "MANWIDTH=80", "/usr/bin/man",
+                                               "-l", (p / "share/man/man1/longemur.1.gz").string()},
+                                              dir);
     EXPECT_EQ(man.statut, 0) << man.erreur;
     EXPECT_EQ(man.erreur, "");
     EXPECT_NE(man.sortie.find("\nEXIT STATUS\n"), std::string::npos) << man.sortie.substr(0, 300);
@@ -82,11 +83,22 @@ void installe_apres_scripts_run(const fs::path& depot, const fs::path& dir) {
   std::string mots;
   for (const char c : refuse.erreur)
     if (c != ' ' && c != '\n') mots += c;
-  EXPECT_NE(mots.find("isnotbuilt:buildwhattheinstalltakesfirst,withcmake--build" +
-                      seul.string() + "--targetlongemur_produit"),
+  EXPECT_NE(mots.find("isnotbuilt:buildwhattheinstalltakesfirst,withcmake--build" + seul.string() +
+                      "--targetlongemur_produit"),
             std::string::npos)
       << refuse.erreur;
   EXPECT_FALSE(fs::exists(vide / "bin"));
+}
+
+// The jobs the second build runs: LONGEMUR_JOBS as the suite was given it
+// (scripts/test passes its own on), else 4, so that the build shares the
+// machine with the tests running beside it.
+std::string travaux() {
+  const char* v = std::getenv("LONGEMUR_JOBS");
+  const std::string s = v == nullptr ? "" : v;
+  const bool entier = !s.empty() && s.size() <= 4 &&
+                      s.find_first_not_of("0123456789") == std::string::npos && std::stoi(s) > 0;
+  return entier ? s : "4";
 }
 
 // One test, so that the second copy of the product is built once: each test
@@ -124,7 +136,8 @@ TEST(InstallationNeuve, ScriptsRunBuildsWithoutTheTestPackagesAndRunsAnExample) 
   // The README's run command, cut after the first generations like `| head`.
   constexpr std::size_t lignes = 12;
   const std::string env = "/usr/bin/env";
-  const std::vector<std::string> course = {"LONGEMUR_JOBS=4", "bash", "scripts/run"};
+  const std::string jobs = "LONGEMUR_JOBS=" + travaux();
+  const std::vector<std::string> course = {jobs, "bash", "scripts/run"};
   auto avec = [&](std::vector<std::string> v, const std::vector<std::string>& plus) {
     v.insert(v.end(), plus.begin(), plus.end());
     return v;
@@ -148,8 +161,8 @@ TEST(InstallationNeuve, ScriptsRunBuildsWithoutTheTestPackagesAndRunsAnExample) 
             {"--config", std::string(LONGEMUR_EXAMPLES) + "/couloir/configuration", "--seed", "1"},
             dir.chemin(), lignes);
   EXPECT_EQ(debut(env,
-                  {"LONGEMUR_JOBS=4", "bash", "../scripts/run", "--config",
-                   "../examples/couloir/configuration", "--seed", "1"},
+                  {jobs, "bash", "../scripts/run", "--config", "../examples/couloir/configuration",
+                   "--seed", "1"},
                   depot / "ailleurs", lignes),
             couloir);
 }
