@@ -9,6 +9,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "check/demande.hpp"
@@ -35,24 +36,46 @@ int verifie(std::span<const std::string> arguments, std::istream& in, std::ostre
     Commun::ecrit_standard(d.standard, nom_verif, aide_verif(), out);
     return 0;
   }
+  // A log read with --from-batch records its grid, taken unless --config is
+  // given; otherwise the configuration is read before the programs.
+  std::string texte, nom;
+  std::vector<Programme> progs;
+  std::optional<Experience::parametres> grille_du_journal;
+  const bool journal_d_abord = d.depuis_lot && !d.configuration_donnee;
+  if (journal_d_abord) {
+    std::tie(texte, nom) = lire_entree(d, in);
+    progs = lire_programmes(d, texte, nom, &grille_du_journal);
+  }
+  const std::string grille = grille_du_journal ? "the log " + nom : d.configuration;
   const Experience::parametres p = [&] {
+    if (grille_du_journal) return std::move(*grille_du_journal);
     try {
       return Experience::lire_configuration(d.configuration, &err);
     } catch (const Experience::ErreurConfiguration& e) {
-      throw Commun::Refus(e.what());
+      std::error_code ec;
+      if (d.configuration_donnee || std::filesystem::symlink_status(d.configuration, ec).type() !=
+                                        std::filesystem::file_type::not_found)
+        throw Commun::Refus(e.what());
+      throw Commun::Refus(std::string(e.what()) +
+                          " (no file \"configuration\" in the working folder: give the grid "
+                          "with --config PATH; a log read with --from-batch gives its own)");
     }
   }();
   for (const Commun::CaseXY& c : d.marches)
     if (c.x >= p.largeur || c.y >= p.hauteur)
       throw Commun::Refus(Plateforme::formate(
           "--walk %d,%d: outside the %d x %d grid of %s (x from 0 to %d, y from 0 to %d)", c.x, c.y,
-          p.largeur, p.hauteur, d.configuration.c_str(), p.largeur - 1, p.hauteur - 1));
-  const auto [texte, nom] = lire_entree(d, in);
-  const std::vector<Programme> progs = lire_programmes(d, texte, nom);
+          p.largeur, p.hauteur, grille.c_str(), p.largeur - 1, p.hauteur - 1));
+  if (!journal_d_abord) {
+    std::tie(texte, nom) = lire_entree(d, in);
+    progs = lire_programmes(d, texte, nom);
+  }
   // Where each picture goes, settled before anything is printed; a picture
   // never replaces what this run reads.
   Plateforme::Entrees lues;
-  lues.ajoute(d.configuration, "the configuration " + Plateforme::nom_affichable(d.configuration));
+  if (!grille_du_journal)
+    lues.ajoute(d.configuration,
+                "the configuration " + Plateforme::nom_affichable(d.configuration));
   if (!d.fichier || *d.fichier == "-")
     lues.ajoute(0, "standard input");
   else
@@ -68,7 +91,7 @@ int verifie(std::span<const std::string> arguments, std::istream& in, std::ostre
   if (d.images && static_cast<long long>(p.largeur) * p.hauteur > Commun::max_cases_image)
     throw Commun::Refus(Plateforme::formate(
         "--svg: the %d x %d grid of %s has %lld cells; a picture draws at most %lld", p.largeur,
-        p.hauteur, d.configuration.c_str(), static_cast<long long>(p.largeur) * p.hauteur,
+        p.hauteur, grille.c_str(), static_cast<long long>(p.largeur) * p.hauteur,
         Commun::max_cases_image));
   if (d.images && !dossier_images) {
     try {
@@ -84,8 +107,8 @@ int verifie(std::span<const std::string> arguments, std::istream& in, std::ostre
       if (p.grille[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] == 0) ++nb_departs;
   // The optimum is nb_adj as written, as in a run; a differing count is shown beside it.
   const int a_visiter = Eval::nb_cases_a_visiter(p.grille);
-  out << "grid: " << d.configuration << " (" << p.largeur << " x " << p.hauteur << ", "
-      << nb_departs << " free interior starts, " << a_visiter << " cells to visit";
+  out << "grid: " << grille << " (" << p.largeur << " x " << p.hauteur << ", " << nb_departs
+      << " free interior starts, " << a_visiter << " cells to visit";
   if (a_visiter != p.nb_adj) out << ", nb cases adj " << p.nb_adj;
   out << ")\n";
 
@@ -122,8 +145,7 @@ int verifie(std::span<const std::string> arguments, std::istream& in, std::ostre
       std::ostringstream image;
       Commun::image_programme(p.grille, c, parcours,
                               "program " + std::to_string(i + 1) + ": " + pr.origine +
-                                  "\ncompact: " + Util::compact(pr.pgm) +
-                                  "\ngrid: " + d.configuration,
+                                  "\ncompact: " + Util::compact(pr.pgm) + "\ngrid: " + grille,
                               image);
       try {
         Plateforme::ecrit_fichier(dossier_images ? std::filesystem::path(*d.images) /

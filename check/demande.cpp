@@ -22,7 +22,7 @@ constexpr const char* aide =
     "\"#\" starts a comment that runs to the end of its line.\n"
     "\n"
     "  --config PATH  the grid of PATH instead of \"configuration\" in the working\n"
-    "                 directory\n"
+    "                 directory; a log read with --from-batch gives its own grid\n"
     "  --from-batch   FILE is the output of longemur or its log (--log): check every\n"
     "                 optimal program it reports, and the simplified version of each\n"
     "  --walk X,Y     also draw the walk of every program from the cell (X,Y): the\n"
@@ -84,6 +84,7 @@ Demande lire_demande(std::span<const std::string> arguments) {
          if (v.empty())
            throw Commun::ErreurOptions("--config expects a file path, got an empty one");
          d.configuration = v;
+         d.configuration_donnee = true;
        }},
       {"--walk", true,
        [&](const std::string& v) {

@@ -25,6 +25,7 @@ std::string aide_verif();
 // What the command line asks for.
 struct Demande {
   std::string configuration = "configuration";
+  bool configuration_donnee = false;   // --config given
   std::optional<std::string> fichier;  // the programs' file; none or "-": standard input
   bool depuis_lot = false;             // --from-batch
   std::vector<Commun::CaseXY> marches;  // --walk X,Y

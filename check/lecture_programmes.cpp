@@ -47,7 +47,8 @@ std::pair<std::string, std::string> lire_entree(const Demande& d, std::istream& 
 }
 
 std::vector<Programme> lire_programmes(const Demande& d, const std::string& texte,
-                                       const std::string& nom) {
+                                       const std::string& nom,
+                                       std::optional<Experience::parametres>* grille) {
   std::vector<Programme> r;
   try {
     if (d.depuis_lot) {
@@ -56,7 +57,9 @@ std::vector<Programme> lire_programmes(const Demande& d, const std::string& text
       std::vector<Commun::ProgDuLot> lus;
       if (Experience::est_journal(texte)) {
         try {
-          lus = std::move(Experience::lire_journal_texte(std::string_view(texte), nom).progs);
+          Experience::JournalLu j = Experience::lire_journal_texte(std::string_view(texte), nom);
+          if (grille && j.entete.configuration) *grille = std::move(j.entete.configuration->p);
+          lus = std::move(j.progs);
         } catch (const Commun::ErreurLot& e) {
           throw Commun::Refus(e.what());
         }

@@ -4,11 +4,13 @@
 
 #include <cstddef>
 #include <istream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "check/demande.hpp"
+#include "experiment/configuration.hpp"
 #include "trees/typage.hpp"
 
 namespace Verif {
@@ -29,8 +31,11 @@ struct Programme {
 // The programs of texte, the input nom: every program written in it, or with
 // --from-batch every optimal program a batch's output or log reports and the
 // simplified version of each. Throws Refus naming the file, the line and what
-// was expected, or when there is none.
+// was expected, or when there is none. When grille is given and the input is
+// a log that records the configuration it ran on, that configuration is put
+// there.
 std::vector<Programme> lire_programmes(const Demande& d, const std::string& texte,
-                                       const std::string& nom);
+                                       const std::string& nom,
+                                       std::optional<Experience::parametres>* grille = nullptr);
 
 }  // namespace Verif

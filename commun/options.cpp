@@ -1,6 +1,9 @@
 // The pieces the programs parse their options with.
 #include "commun/options.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/sortie.hpp"
 
 #ifndef LONGEMUR_VERSION
@@ -16,6 +19,44 @@ int chiffre_hexa(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// The edit distance of a and b, an adjacent swap counting as one edit (the
+// optimal string alignment distance): "--confg" is 1 from "--config".
+std::size_t distance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] = std::min(
+          {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+// The refusal of an unknown option, with the known option nearest to it when
+// one is near enough to be a typo: one edit, or two in a name of six or more.
+ErreurOptions option_inconnue(std::string_view argument, std::span<const Option> options) {
+  const std::string_view nom = argument.substr(0, argument.find('='));
+  std::vector<std::string_view> noms = {"--help", "--version"};
+  for (const Option& o : options) noms.push_back(o.nom);
+  std::string_view proche;
+  std::size_t meilleure = 3;
+  // (A name far longer than any option's is no typo: not compared.)
+  for (const std::string_view n : noms) {
+    if (nom.size() > n.size() + 2) continue;
+    const std::size_t d = distance(nom, n);
+    if (d > 0 && d < meilleure && (d <= 1 || n.size() >= 6)) {
+      meilleure = d;
+      proche = n;
+    }
+  }
+  std::string message = "unknown option '" + std::string(argument) + "'";
+  if (!proche.empty()) message += " (did you mean " + std::string(proche) + "?)";
+  return ErreurOptions(message);
 }
 
 }  // namespace
@@ -76,7 +117,7 @@ Standard analyse_options(std::span<const std::string> arguments, std::span<const
     const Option* o = nullptr;
     for (const Option& candidate : options)
       if (est_option(a, candidate.nom)) o = &candidate;
-    if (o == nullptr) throw ErreurOptions("unknown option '" + std::string(a) + "'");
+    if (o == nullptr) throw option_inconnue(a, options);
     if (o->avec_valeur) {
       o->prend(valeur_option(arguments, k, o->nom, a));
     } else if (a.size() > o->nom.size()) {

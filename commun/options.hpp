@@ -56,7 +56,9 @@ struct Standard {
 // "-h", "--help" and "--version" are known to every program. An argument
 // starting with '-' (but "-" alone) that is none of them is refused, and so
 // is a value given to a flag ("--flag=x") or a missing value; every other
-// argument goes to positionnel, in order. Throws ErreurOptions.
+// argument goes to positionnel, in order. Throws ErreurOptions; for an unknown
+// option, its message names the known option nearest to it, when one is a
+// likely typo ("did you mean --config?").
 Standard analyse_options(std::span<const std::string> arguments, std::span<const Option> options,
                          const std::function<void(const std::string&)>& positionnel);
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "experiment/configuration.hpp"
+#include "experiment/conseils.hpp"
 #include "experiment/contexte.hpp"
 #include "experiment/lot.hpp"
 #include "experiment/reprise.hpp"
@@ -180,8 +181,7 @@ void indique_configuration(const Contexte& ctx, const std::function<void()>& cor
                                         std::filesystem::file_type::not_found)
       throw;
     throw ErreurConfiguration(std::string(e.what()) + " (no file \"" + ctx.configuration +
-                              "\" in the working folder: give one with --config FILE, or run a "
-                              "shipped example with scripts/run EXAMPLE)");
+                              "\" in the working folder: " + conseil_configuration() + ")");
   }
 }
 
@@ -232,8 +232,19 @@ int principal_longemur(int argc, const char* const* argv, std::ostream& out, std
                        bool err_terminal) {
   Contexte ctx;
   if (const auto fin = prepare_longemur(argc, argv, ctx, out, err, err_terminal)) return *fin;
-  const int statut =
-      Plateforme::execute([&] { indique_configuration(ctx, [&] { test53(ctx); }); }, out, err);
+  const int statut = Plateforme::execute(
+      [&] {
+        try {
+          indique_configuration(ctx, [&] { test53(ctx); });
+        } catch (const Plateforme::Interruption& i) {
+          // Stopped by a signal: how to go on, after what was printed.
+          out.flush();
+          err << ligne_reprise(ctx, i.signal);
+          err.flush();
+          throw;
+        }
+      },
+      out, err);
   // After a fatal error the terminal's last line is the fatal line, whole.
   out.flush();
   rappelle_graine(ctx, "longemur", err,

@@ -48,7 +48,7 @@ void prepare_lot(const OptionsCommande& o, Contexte& ctx, std::string_view progr
                  std::ostream& err);
 // Runs corps; when it throws ErreurConfiguration because the default file
 // ("configuration" in the working folder, no --config given) does not exist,
-// throws the same message followed by a hint: --config FILE, or scripts/run.
+// throws the same message followed by a hint (conseil_configuration).
 // Any other error passes as it is.
 void indique_configuration(const Contexte& ctx, const std::function<void()>& corps);
 

@@ -41,8 +41,9 @@ constexpr const char* usage =
     "[--html FILE] [--compare A B]\n";
 
 constexpr const char* aide =
-    "Reads the output of a longemur batch or its log (--log), from each FILE or from standard\n"
-    "input when FILE is absent or \"-\", and prints for every generation i the runs that found\n"
+    "Reads the output of a longemur batch or its log (--log), from each FILE (a folder: the\n"
+    "logs, *.jsonl, it holds) or from standard input when FILE is absent or \"-\", and prints for "
+    "every generation i the runs that found\n"
     "an optimal program by generation i, P(M,i), the runs needed R(z) and the effort\n"
     "I(M,i,z) = M x (i+1) x R(z), then the minimum. Several inputs of one configuration are\n"
     "pooled into one table; inputs of different configurations are refused.\n"
@@ -50,7 +51,8 @@ constexpr const char* aide =
     "  --config PATH  the configuration a text output ran on, for the population size M\n"
     "                 (default: configuration); a log records its own\n"
     "  --z Z          the wanted probability of success, 0 < Z < 1 (default: 0.99)\n"
-    "  --csv FILE     also writes the table to FILE as CSV\n"
+    "  --csv FILE     also writes the table to FILE as CSV (\"-\": the CSV on standard\n"
+    "                 output, in place of the table)\n"
     "  --compare      compares the runs of B with those of A, the baseline (each a\n"
     "                 batch output, a log or a folder of logs pooled): the success\n"
     "                 counts by Fisher's exact test with the difference of rates and its\n"
@@ -224,10 +226,10 @@ struct EntreeLue {
   std::string nom;     // its name in messages (nom_affichable)
   std::string titre;   // its name in the figure's title
   bool journal = false;
-  std::string texte;                               // a text output itself, for the page's programs
-  Experience::JournalLu lu;                        // the runs; for a log, all it holds
+  std::string texte;         // a text output itself, for the page's programs
+  Experience::JournalLu lu;  // the runs; for a log, all it holds
   std::optional<Experience::ConfigurationLot> configuration;  // what it ran on, when known
-  std::string nom_configuration;                   // how messages name that configuration
+  std::string nom_configuration;  // how messages name that configuration
 };
 
 // Reads one input (path, or "-" for in). Throws ErreurLot.
@@ -324,7 +326,7 @@ std::string csv_effort(const Effort& e) {
 // The inputs of one table read and their runs pooled, numbered on.
 struct Rassemblement {
   std::vector<EntreeLue> entrees;
-  std::string chemin_configuration;          // --config, or "configuration"
+  std::string chemin_configuration;                     // --config, or "configuration"
   std::optional<Experience::ConfigurationLot> fichier;  // that file, when it was read
   Commun::LotLu lot;
   std::string source, titre;
@@ -356,7 +358,12 @@ Rassemblement rassemble(const std::vector<std::string>& chemins, const OptionsRa
       fichier = Experience::ConfigurationLot{
           Experience::lire_configuration(chemin_configuration, &err), std::nullopt};
     } catch (const std::exception& e) {
-      throw Commun::Refus(std::string("cannot read the configuration of the batch: ") + e.what());
+      // Without --config, say where the configuration comes from.
+      throw Commun::Refus(std::string("cannot read the configuration of the batch: ") + e.what() +
+                          (o.configuration ? ""
+                                           : " (a batch's text output does not record its "
+                                             "configuration: give it with --config PATH, or read "
+                                             "the batch's log)"));
     }
   };
   for (EntreeLue& l : entrees) {
@@ -495,7 +502,7 @@ int commande_comparaison(const OptionsRapport& o, std::istream& in, std::ostream
         echantillon_du_lot(cote == "-" ? "standard input" : Plateforme::nom_affichable(cote), r.lot,
                            r.p().nb_pgms, o.z));
   }
-  if (!o.csv.empty()) {
+  if (!o.csv.empty() && o.csv != "-") {
     try {
       Plateforme::verifie_sortie(o.csv, lues, garde_rapport);
     } catch (const Plateforme::ErreurFichier& x) {
@@ -504,11 +511,15 @@ int commande_comparaison(const OptionsRapport& o, std::istream& in, std::ostream
     }
   }
   const auto lignes = compare(e, 0);
-  imprime_comparaison(out, "longemur-report --compare", e, 0, lignes);
+  std::ostringstream csv;
+  imprime_comparaison_csv(csv, e, 0, lignes);
+  // --csv -: the CSV on standard output, in place of the table.
+  if (o.csv == "-")
+    out << csv.str();
+  else
+    imprime_comparaison(out, "longemur-report --compare", e, 0, lignes);
   Plateforme::vide(out);
-  if (!o.csv.empty()) {
-    std::ostringstream csv;
-    imprime_comparaison_csv(csv, e, 0, lignes);
+  if (!o.csv.empty() && o.csv != "-") {
     try {
       Plateforme::ecrit_fichier(o.csv, csv.str(), lues, garde_rapport);
     } catch (const std::exception& x) {
@@ -539,7 +550,11 @@ int rapport(std::span<const std::string> arguments, std::istream& in, std::ostre
         "no batch output or log named, and standard input is a terminal: name the files to read "
         "(longemur-report FILE... [--csv OUT]), or give \"-\" to read standard input");
 
-  Rassemblement r = rassemble(o.entrees, o, in, err);
+  // A folder gives its logs, as a side of --compare does.
+  std::vector<std::string> chemins;
+  for (const std::string& entree : o.entrees)
+    for (std::string& c : chemins_cote(entree)) chemins.push_back(std::move(c));
+  Rassemblement r = rassemble(chemins, o, in, err);
   std::vector<EntreeLue>& entrees = r.entrees;
   const std::string& chemin_configuration = r.chemin_configuration;
   const std::optional<Experience::ConfigurationLot>& fichier = r.fichier;
@@ -552,7 +567,7 @@ int rapport(std::span<const std::string> arguments, std::istream& in, std::ostre
   // What the outputs must never replace: every input read. An output refused
   // as things stand is said before the table is printed.
   Plateforme::Entrees lues;
-  for (const std::string& chemin : o.entrees) {
+  for (const std::string& chemin : chemins) {
     if (chemin == "-")
       lues.ajoute(0, "standard input");
     else
@@ -566,7 +581,7 @@ int rapport(std::span<const std::string> arguments, std::istream& in, std::ostre
   // table: --plot is checked when it is drawn.)
   for (const auto& [sortie, quoi] :
        {std::pair{&o.csv, "no table written to "}, std::pair{&o.page, "no page written to "}}) {
-    if (sortie->empty()) continue;
+    if (sortie->empty() || (sortie == &o.csv && o.csv == "-")) continue;
     try {
       Plateforme::verifie_sortie(*sortie, lues, garde_rapport);
     } catch (const Plateforme::ErreurFichier& x) {
@@ -575,9 +590,13 @@ int rapport(std::span<const std::string> arguments, std::istream& in, std::ostre
   }
 
   const Effort e = calcule_effort(lot, p.nb_pgms, o.z);
-  imprime_effort(out, e, lot, source);
+  // --csv -: the CSV on standard output, in place of the table.
+  if (o.csv == "-")
+    out << csv_effort(e);
+  else
+    imprime_effort(out, e, lot, source);
   Plateforme::vide(out);
-  if (!o.csv.empty()) {
+  if (!o.csv.empty() && o.csv != "-") {
     try {
       Plateforme::ecrit_fichier(o.csv, csv_effort(e), lues, garde_rapport);
     } catch (const std::exception& x) {

@@ -62,7 +62,8 @@ const std::string aide =
     "                    --mem=" +
     std::to_string(memoire_tache_mio()) +
     "M unless one sets it\n"
-    "  --csv FILE        table, compare: also write the table as CSV\n"
+    "  --csv FILE        table, compare: also write the table as CSV (\"-\": the CSV\n"
+    "                    on standard output, in place of the table)\n"
     "  --baseline NAME   compare: the setting the others are compared with, by its\n"
     "                    name in the jobs' files (pgms=1000; default: the first)\n"
     "  --plot FILE       table: draw the success rate and the least effort against the\n"
@@ -295,9 +296,11 @@ int execute_comparaison(const OptionsBalayage& o, const BalayageLu& b, const Pla
       table, "longemur-sweep compare " + Plateforme::nom_affichable(b.fichier.string()), e,
       *reference, l);
   Rapport::imprime_comparaison_csv(csv, e, *reference, l);
-  out << table.str();
+  // --csv -: the CSV on standard output, in place of the table.
+  const bool csv_sortie = o.csv == "-";
+  out << (csv_sortie ? csv.str() : table.str());
   Plateforme::vide(out);
-  if (o.csv) ecrit_table(*o.csv, csv.str(), entrees_table(p, b));
+  if (o.csv && !csv_sortie) ecrit_table(*o.csv, csv.str(), entrees_table(p, b));
   return 0;
 }
 
@@ -438,7 +441,9 @@ int execute(const OptionsBalayage& o, std::ostream& out, std::ostream& err,
   std::ostringstream table, csv;
   imprime_table(table, p, b, l);
   imprime_csv(csv, p, b, l);
-  out << table.str();
+  // --csv -: the CSV on standard output, in place of the table.
+  const bool csv_sortie = o.csv == "-";
+  out << (csv_sortie ? csv.str() : table.str());
   Plateforme::vide(out);
   if (o.commande == "run") {
     ecrit_dans_dossier(dossier / "table.txt", table.str());
@@ -446,7 +451,7 @@ int execute(const OptionsBalayage& o, std::ostream& out, std::ostream& err,
   }
   if (o.csv || o.figure) {
     const Plateforme::Entrees entrees = entrees_table(p, b);
-    if (o.csv) ecrit_table(*o.csv, csv.str(), entrees);
+    if (o.csv && !csv_sortie) ecrit_table(*o.csv, csv.str(), entrees);
     if (o.figure && !dessine(env, donnees_figure(p, b, l), *o.figure, entrees, err)) statut = 1;
   }
   return statut;

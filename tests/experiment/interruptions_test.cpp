@@ -52,8 +52,13 @@ TEST(Interruptions, BatchWritesWholeLinesThenDiesByTheSignal) {
       EXPECT_LT(r.sortie.size(), reference.sortie.size()) << cas;
       EXPECT_EQ(reference.sortie.substr(0, r.sortie.size()), r.sortie)
           << cas << ": not what the batch prints";
-      // The warning of run 0 and nothing else: no fatal line.
-      EXPECT_EQ(r.erreur, reference.erreur) << cas;
+      // The warning of run 0, then the line that says the batch, without a
+      // log, cannot be continued: no fatal line.
+      EXPECT_EQ(r.erreur, reference.erreur + "longemur: stopped by " +
+                              (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                              "; without a log this batch cannot be continued: run it again "
+                              "with --log FILE to be able to continue it after a stop\n")
+          << cas;
     }
   }
 }

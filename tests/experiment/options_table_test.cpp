@@ -229,7 +229,7 @@ const std::vector<Cas> cas = {
     {"longemur-report",
      {"dossier"},
      2,
-     "longemur-report: dossier is a directory, not a batch output",
+     "longemur-report: the folder dossier holds no log (*.jsonl)",
      ""},
     {"longemur-report", {"p.txt"}, 2, "longemur-report: p.txt:1: not the output of a batch", ""},
     {"longemur-report", {"lot.txt"}, 0, "", "# longemur-report: lot.txt: 30 runs"},

@@ -77,7 +77,7 @@ TEST(LireOptions, BadCommandLinesSayWhatIsWrong) {
       {{"--seed=abc"}, "--seed expects an unsigned 64-bit integer (decimal or 0x-hex), got 'abc'"},
       {{"--config="}, "--config expects a file path, got an empty one"},
       {{"--jobs"}, "option --jobs needs a value"},
-      {{"--seeds", "2"}, "unknown option '--seeds'"},
+      {{"--seeds", "2"}, "unknown option '--seeds' (did you mean --seed?)"},
       {{"-s"}, "unknown option '-s'"},
       {{"--help=yes"}, "unknown option '--help=yes'"},
   };

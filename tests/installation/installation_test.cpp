@@ -88,6 +88,18 @@ TEST(Installation, InstallsIntoAPrefixAndRunsFromThere) {
                      ailleurs);
   EXPECT_EQ(lot.sortie, reference.sortie);
 
+  // Without a configuration, the installed longemur names its shipped example,
+  // not scripts/run, which an installed user does not have.
+  const Soutien::Issue sans = Soutien::lance((p / "bin/longemur").string(), {}, ailleurs);
+  EXPECT_EQ(sans.statut, 2);
+  EXPECT_NE(
+      sans.erreur.find("(no file \"configuration\" in the working folder: give one with "
+                       "--config FILE, for instance a shipped example: --config " +
+                       (p / "share/longemur/examples/salle10/configuration").string() + ")\n"),
+      std::string::npos)
+      << sans.erreur;
+  EXPECT_EQ(sans.erreur.find("scripts/run"), std::string::npos) << sans.erreur;
+
   // The installed sweep runs the installed experiment.
   const Soutien::Issue jobs =
       Soutien::lance((p / "bin/longemur-sweep").string(),
