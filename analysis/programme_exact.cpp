@@ -1,16 +1,19 @@
-// The exact analysis of a program: two passes over its nodes, each over a list
-// of readings at once (all 256, then the grid's), as sets of readings.
+// The exact analysis of a program, in two passes over its nodes, each over a
+// list of readings at once, as sets of readings.
 //
-// Bottom up, each node's output on every reading of the list, whether or not
-// the run reaches it there (7 sets: Vrai, Faux, the moves, Rien). Top down,
-// the readings that reach each node, and for forcing a node to Vrai and to
-// Faux the readings on which the root's result stays the same. A move or
-// Rien given anywhere is the whole tree's result, so a change stays local:
-// what a forced node's parent then gives follows from its other children's
-// outputs, which the first pass holds on every reading.
+// On all 256 readings, a run of the tree as the fast scorer's pass runs it
+// (a subtree no reading reaches is not visited): the function, and the nodes
+// some reading reaches. On the grid's readings, bottom up, each node's output
+// on every reading (7 sets: Vrai, Faux, the moves, Rien), whether or not the
+// run reaches it there; then top down the readings that reach each node, and,
+// for forcing a node to Vrai and to Faux, the readings on which the root's
+// result stays the same. A move or Rien given anywhere is the whole tree's
+// result, so what a forced node's parent then gives follows from its other
+// children's outputs, which the first pass holds on every reading.
 #include "analysis/programme_exact.hpp"
 
 #include <cstddef>
+#include <utility>
 
 namespace Analyse {
 
@@ -25,203 +28,270 @@ constexpr int F = static_cast<int>(resultat::Faux);
 constexpr int Rien = static_cast<int>(resultat::Rien);
 constexpr int premier_arret = static_cast<int>(resultat::VersNord);  // the moves, then Rien
 
-using Sortie = std::array<Lectures, 7>;
-
 template <int W>
-struct Ops {
-  static Lectures et(const Lectures& a, const Lectures& b) {
-    Lectures r{};
-    for (int w = 0; w < W; ++w) r[w] = a[w] & b[w];
+struct Ens {
+  std::array<std::uint64_t, W> m{};
+  friend Ens operator&(const Ens& a, const Ens& b) {
+    Ens r;
+    for (int w = 0; w < W; ++w) r.m[w] = a.m[w] & b.m[w];
     return r;
   }
-  static Lectures ou(const Lectures& a, const Lectures& b) {
-    Lectures r{};
-    for (int w = 0; w < W; ++w) r[w] = a[w] | b[w];
+  friend Ens operator|(const Ens& a, const Ens& b) {
+    Ens r;
+    for (int w = 0; w < W; ++w) r.m[w] = a.m[w] | b.m[w];
     return r;
   }
-  static Lectures sauf(const Lectures& a, const Lectures& b) {
-    Lectures r{};
-    for (int w = 0; w < W; ++w) r[w] = a[w] & ~b[w];
+  friend Ens sauf(const Ens& a, const Ens& b) {
+    Ens r;
+    for (int w = 0; w < W; ++w) r.m[w] = a.m[w] & ~b.m[w];
     return r;
   }
-  static bool vide(const Lectures& a) {
+  bool vide() const {
     std::uint64_t o = 0;
-    for (int w = 0; w < W; ++w) o |= a[w];
+    for (int w = 0; w < W; ++w) o |= m[w];
     return o == 0;
   }
-  static bool inclus(const Lectures& a, const Lectures& b) { return vide(sauf(a, b)); }
-  // Where sel holds b's outputs, elsewhere a's.
-  static Sortie choix(const Sortie& a, const Sortie& b, const Lectures& sel) {
-    Sortie r;
-    for (int c = 0; c < 7; ++c) r[c] = ou(sauf(a[c], sel), et(b[c], sel));
-    return r;
-  }
-  // A branch of Si: its booleans become Rien.
-  static Sortie branche(const Sortie& b) {
-    Sortie r{};
-    for (int c = premier_arret; c < 7; ++c) r[c] = b[c];
-    r[Rien] = ou(ou(b[V], b[F]), b[Rien]);
-    return r;
-  }
 };
+
+template <int W>
+using Sortie = std::array<Ens<W>, 7>;
 
 // The masks of one list of readings.
+template <int W>
 struct Liste {
-  std::array<Lectures, 8> capteur{};  // the entries on which sensor k sees a wall
-  Lectures tout{};
+  std::array<Ens<W>, 8> capteur{};  // the entries on which sensor k sees a wall
+  Ens<W> tout{};
 };
 
-Liste liste(std::span<const std::uint8_t> lectures) {
-  Liste l;
+template <int W>
+Liste<W> liste(std::span<const std::uint8_t> lectures) {
+  Liste<W> l;
   for (std::size_t i = 0; i < lectures.size(); ++i) {
     const std::uint64_t bit = std::uint64_t{1} << (i % 64);
-    l.tout[i / 64] |= bit;
+    l.tout.m[i / 64] |= bit;
     for (int k = 0; k < 8; ++k)
-      if ((lectures[i] >> k) & 1u) l.capteur[static_cast<std::size_t>(k)][i / 64] |= bit;
+      if ((lectures[i] >> k) & 1u) l.capteur[static_cast<std::size_t>(k)].m[i / 64] |= bit;
   }
   return l;
 }
 
-const Liste& liste_totale() {
-  static const Liste l = [] {
+const Liste<4>& liste_totale() {
+  static const Liste<4> l = [] {
     std::array<std::uint8_t, 256> toutes{};
     for (int r = 0; r < 256; ++r)
       toutes[static_cast<std::size_t>(r)] = static_cast<std::uint8_t>(r);
-    return liste(toutes);
+    return liste<4>(toutes);
   }();
   return l;
 }
 
-// The children of node k of p, in stored order (0 the condition or first operand).
-struct Enfants {
-  std::array<std::size_t, 3> k{};
-  int n = 0;
-};
-Enfants enfants(const Sommet* p, std::size_t k) {
-  Enfants e;
-  e.n = p[k].nb_fils();
-  std::size_t c = k + 1;  // the last child first
-  for (int i = e.n - 1; i >= 0; --i) {
-    e.k[static_cast<std::size_t>(i)] = c;
-    c += static_cast<std::size_t>(p[c].taille);
-  }
-  return e;
-}
-
-template <int W>
-void sorties(const Sommet* p, std::size_t n, const Liste& l, Atelier& a) {
-  using O = Ops<W>;
-  a.sorties.resize(n);
-  for (std::size_t k = n; k-- > 0;) {
-    Sortie s{};
-    const Elt e = p[k].elt;
-    if (Typage::est_capteur(e)) {
-      s[V] = l.capteur[static_cast<std::size_t>(Typage::indice_capteur(e))];
-      s[F] = O::sauf(l.tout, s[V]);
-    } else if (e == Elt::Zero) {
-      s[F] = l.tout;
-    } else if (e == Elt::Un) {
-      s[V] = l.tout;
-    } else if (Typage::est_action(e)) {
-      s[premier_arret + Typage::rang(e) - Typage::rang(Elt::Nord)] = l.tout;
-    } else if (e == Elt::Vide) {
-      s[Rien] = l.tout;
-    } else {
-      const Enfants c = enfants(p, k);
-      const Sortie& x = a.sorties[c.k[0]];
-      if (e == Elt::Non) {
-        s = x;
-        std::swap(s[V], s[F]);
-      } else if (e == Elt::Ou) {
-        s = O::choix(x, a.sorties[c.k[1]], x[F]);
-      } else if (e == Elt::Et) {
-        s = O::choix(x, a.sorties[c.k[1]], x[V]);
-      } else {  // Si
-        const Sortie t = O::branche(a.sorties[c.k[1]]);
-        const Sortie f = O::branche(a.sorties[c.k[2]]);
-        for (int r = premier_arret; r < 7; ++r)
-          s[r] = O::ou(x[r], O::ou(O::et(x[V], t[r]), O::et(x[F], f[r])));
-      }
-    }
-    a.sorties[k] = s;
-  }
-}
-
-// The readings reaching each node, and with avec_u, per node, those on which
-// forcing it to Vrai (u_vrai) or Faux (u_faux) leaves the root's result.
-template <int W>
-void descente(const Sommet* p, std::size_t n, const Liste& l, bool avec_u, Atelier& a) {
-  using O = Ops<W>;
-  a.atteint.resize(n);
-  a.u_vrai.resize(n);
-  a.u_faux.resize(n);
-  const Sortie& racine = a.sorties[0];
-  a.atteint[0] = l.tout;
-  a.u_vrai[0] = racine[V];
-  a.u_faux[0] = racine[F];
-  // Where the parent, forced to give o's outputs, leaves the root's result.
-  const auto garde = [&](const Sortie& o, const Lectures& uv, const Lectures& uf) {
-    Lectures r = O::ou(O::et(o[V], uv), O::et(o[F], uf));
-    for (int s = premier_arret; s < 7; ++s) r = O::ou(r, O::et(o[s], racine[s]));
-    return r;
+// The run of a tree on a set of readings, as exec_prog on each: the booleans
+// it gives back, the moves and Rien recorded in arret; every node run on a
+// reading is marked in vus.
+class Course256 {
+ public:
+  Course256(const Sommet* racine, std::vector<std::uint8_t>& vus) : racine_(racine), vus_(vus) {}
+  struct Booleens {
+    Ens<4> vrai, faux;
   };
-  for (std::size_t k = 0; k < n; ++k) {
-    const Elt e = p[k].elt;
-    if (!Typage::est_operateur(e)) continue;
-    const Enfants c = enfants(p, k);
-    const Lectures& r = a.atteint[k];
-    const Lectures uv = a.u_vrai[k], uf = a.u_faux[k];
-    const Sortie& x = a.sorties[c.k[0]];
-    const auto pose = [&](std::size_t j, const Lectures& at, const Lectures& v, const Lectures& f) {
-      a.atteint[j] = at;
-      if (avec_u) {
-        a.u_vrai[j] = v;
-        a.u_faux[j] = f;
+  std::array<Ens<4>, 7> arret{};
+
+  Booleens aux(const Sommet& p, const Ens<4>& a) {
+    vus_[static_cast<std::size_t>(&p - racine_)] = 1;
+    const Liste<4>& l = liste_totale();
+    const Elt e = p.elt;
+    if (Typage::est_capteur(e)) {
+      const Ens<4>& c = l.capteur[static_cast<std::size_t>(Typage::indice_capteur(e))];
+      return {a & c, sauf(a, c)};
+    }
+    switch (e) {
+      case Elt::Zero:
+        return {{}, a};
+      case Elt::Un:
+        return {a, {}};
+      case Elt::Vide:
+        arret[Rien] = arret[Rien] | a;
+        return {};
+      case Elt::Si: {
+        const Sommet* const sinon = &p + 1;
+        const Sommet* const alors = sinon + sinon->taille;
+        const Booleens c = aux(*(alors + alors->taille), a);
+        if (!c.vrai.vide()) {
+          const Booleens t = aux(*alors, c.vrai);
+          arret[Rien] = arret[Rien] | t.vrai | t.faux;
+        }
+        if (!c.faux.vide()) {
+          const Booleens t = aux(*sinon, c.faux);
+          arret[Rien] = arret[Rien] | t.vrai | t.faux;
+        }
+        return {};
       }
-    };
-    if (e == Elt::Non) {
-      pose(c.k[0], r, uf, uv);
-    } else if (e == Elt::Ou) {
-      const Sortie& y = a.sorties[c.k[1]];
-      pose(c.k[0], r, uv, avec_u ? garde(y, uv, uf) : Lectures{});
-      pose(c.k[1], O::et(r, x[F]), uv, uf);
-    } else if (e == Elt::Et) {
-      const Sortie& y = a.sorties[c.k[1]];
-      pose(c.k[0], r, avec_u ? garde(y, uv, uf) : Lectures{}, uf);
-      pose(c.k[1], O::et(r, x[V]), uv, uf);
-    } else {  // Si: a branch's booleans give Rien
-      const Sortie t = O::branche(a.sorties[c.k[1]]);
-      const Sortie f = O::branche(a.sorties[c.k[2]]);
-      const Lectures rien = racine[Rien];
-      pose(c.k[0], r, avec_u ? garde(t, {}, {}) : Lectures{},
-           avec_u ? garde(f, {}, {}) : Lectures{});
-      pose(c.k[1], O::et(r, x[V]), rien, rien);
-      pose(c.k[2], O::et(r, x[F]), rien, rien);
+      case Elt::Ou: {
+        const Sommet* const b = &p + 1;
+        const Booleens r = aux(*(b + b->taille), a);
+        if (r.faux.vide()) return r;
+        const Booleens s = aux(*b, r.faux);
+        return {r.vrai | s.vrai, s.faux};
+      }
+      case Elt::Et: {
+        const Sommet* const b = &p + 1;
+        const Booleens r = aux(*(b + b->taille), a);
+        if (r.vrai.vide()) return r;
+        const Booleens s = aux(*b, r.vrai);
+        return {s.vrai, r.faux | s.faux};
+      }
+      case Elt::Non: {
+        const Booleens r = aux(*(&p + 1), a);
+        return {r.faux, r.vrai};
+      }
+      default: {  // a move
+        const int i = premier_arret + Typage::rang(e) - Typage::rang(Elt::Nord);
+        arret[static_cast<std::size_t>(i)] = arret[static_cast<std::size_t>(i)] | a;
+        return {};
+      }
     }
   }
+
+ private:
+  const Sommet* racine_;
+  std::vector<std::uint8_t>& vus_;
+};
+
+// A branch of Si, as the Si gives it: its booleans become Rien.
+template <int W>
+Sortie<W> branche(const Sortie<W>& b) {
+  Sortie<W> r = b;
+  r[Rien] = b[V] | b[F] | b[Rien];
+  r[V] = r[F] = Ens<W>{};
+  return r;
 }
+
+// The grid pass. sortie(p, s) is p's output on the readings s (empty sets
+// elsewhere), running only what the run on s runs. analyse(p, r, uv, uf)
+// gives the roles of the nodes of p that the readings r reach (not empty),
+// uv and uf being the readings on which p forced to Vrai or Faux leaves the
+// root's result; a node it never comes to is reached by none.
+template <int W>
+class PasseGrille {
+ public:
+  PasseGrille(const Sommet* racine, const Liste<W>& l, const std::vector<std::uint8_t>& vus,
+              std::vector<RoleNoeud>& roles)
+      : racine_(racine), l_(l), vus_(vus), roles_(roles) {}
+
+  Sortie<W> sortie(const Sommet& p, const Ens<W>& s) const {
+    Sortie<W> o{};
+    if (s.vide()) return o;
+    const Elt e = p.elt;
+    if (Typage::est_capteur(e)) {
+      o[V] = s & l_.capteur[static_cast<std::size_t>(Typage::indice_capteur(e))];
+      o[F] = sauf(s, o[V]);
+      return o;
+    }
+    switch (e) {
+      case Elt::Zero:
+        o[F] = s;
+        return o;
+      case Elt::Un:
+        o[V] = s;
+        return o;
+      case Elt::Vide:
+        o[Rien] = s;
+        return o;
+      case Elt::Non:
+        o = sortie(*(&p + 1), s);
+        std::swap(o[V], o[F]);
+        return o;
+      case Elt::Ou:
+      case Elt::Et: {
+        const Sommet* const b = &p + 1;
+        const Sortie<W> x = sortie(*(b + b->taille), s);
+        const Ens<W> sel = e == Elt::Ou ? x[F] : x[V];
+        const Sortie<W> y = sortie(*b, sel);
+        for (int r = 0; r < 7; ++r) o[r] = sauf(x[r], sel) | y[r];
+        return o;
+      }
+      case Elt::Si: {
+        const Sommet* const sinon = &p + 1;
+        const Sommet* const alors = sinon + sinon->taille;
+        const Sortie<W> c = sortie(*(alors + alors->taille), s);
+        const Sortie<W> t = branche(sortie(*alors, c[V]));
+        const Sortie<W> f = branche(sortie(*sinon, c[F]));
+        for (int r = premier_arret; r < 7; ++r) o[r] = c[r] | t[r] | f[r];
+        return o;
+      }
+      default:  // a move
+        o[premier_arret + Typage::rang(e) - Typage::rang(Elt::Nord)] = s;
+        return o;
+    }
+  }
+
+  void analyse(const Sommet& p, const Ens<W>& r, const Ens<W>& uv, const Ens<W>& uf) {
+    roles_[static_cast<std::size_t>(&p - racine_)] =
+        sauf(r, uv & uf).vide() ? RoleNoeud::Inefficace : RoleNoeud::Efficace;
+    const Elt e = p.elt;
+    if (!Typage::est_operateur(e)) return;
+    const Sommet* const dernier = &p + 1;
+    if (e == Elt::Non) return analyse(*dernier, r, uf, uv);
+    if (e == Elt::Ou || e == Elt::Et) {
+      const Sommet& a = *(dernier + dernier->taille);
+      const Sortie<W> x = sortie(a, r);
+      const Sortie<W> y = sortie(*dernier, r);
+      const Ens<W> rb = r & (e == Elt::Ou ? x[F] : x[V]);
+      if (e == Elt::Ou)
+        analyse(a, r, uv, garde(y, uv, uf));
+      else
+        analyse(a, r, garde(y, uv, uf), uf);
+      if (!rb.vide()) analyse(*dernier, rb, uv, uf);
+      return;
+    }
+    // Si: a branch's booleans give Rien.
+    const Sommet* const alors = dernier + dernier->taille;
+    const Sommet& cond = *(alors + alors->taille);
+    const Sortie<W> c = sortie(cond, r);
+    const Ens<W> rien = racine_sortie[Rien];
+    analyse(cond, r, garde(branche(sortie(*alors, r)), {}, {}),
+            garde(branche(sortie(*dernier, r)), {}, {}));
+    if (!(r & c[V]).vide()) analyse(*alors, r & c[V], rien, rien);
+    if (!(r & c[F]).vide()) analyse(*dernier, r & c[F], rien, rien);
+  }
+
+  Sortie<W> racine_sortie{};
+
+ private:
+  // Where the parent, giving o's outputs, leaves the root's result.
+  Ens<W> garde(const Sortie<W>& o, const Ens<W>& uv, const Ens<W>& uf) const {
+    Ens<W> r = (o[V] & uv) | (o[F] & uf);
+    for (int s = premier_arret; s < 7; ++s) r = r | (o[s] & racine_sortie[s]);
+    return r;
+  }
+
+  const Sommet* racine_;
+  const Liste<W>& l_;
+  const std::vector<std::uint8_t>& vus_;
+  std::vector<RoleNoeud>& roles_;
+};
 
 template <int W>
-void passe(const Sommet* p, std::size_t n, const Liste& l, bool avec_u, Atelier& a) {
-  sorties<W>(p, n, l, a);
-  descente<W>(p, n, l, avec_u, a);
-}
-
-void passe_w(int w, const Sommet* p, std::size_t n, const Liste& l, bool avec_u, Atelier& a) {
-  switch (w) {
-    case 1:
-      return passe<1>(p, n, l, avec_u, a);
-    case 2:
-      return passe<2>(p, n, l, avec_u, a);
-    case 3:
-      return passe<3>(p, n, l, avec_u, a);
-    default:
-      return passe<4>(p, n, l, avec_u, a);
+void grille_w(const Sommet& p, const LecturesGrille& g, Atelier& a, Exact& x) {
+  const auto n = static_cast<std::size_t>(p.taille);
+  const Liste<W> l = liste<W>(g.motifs);
+  a.roles.assign(n, RoleNoeud::NonAtteintGrille);
+  PasseGrille<W> passe(&p, l, a.vus, a.roles);
+  passe.racine_sortie = passe.sortie(p, l.tout);
+  const Sortie<W>& o = passe.racine_sortie;
+  passe.analyse(p, l.tout, o[V], o[F]);
+  for (std::size_t i = 0; i < g.motifs.size(); ++i)
+    for (int r = premier_arret; r < Rien; ++r)
+      if ((o[static_cast<std::size_t>(r)].m[i / 64] >> (i % 64)) & 1u)
+        x.comportement[i] = static_cast<std::uint8_t>(1 + r - premier_arret);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!a.vus[k]) a.roles[k] = RoleNoeud::NonAtteint;
+    const RoleNoeud role = a.roles[k];
+    if (role == RoleNoeud::NonAtteint) ++x.roles.non_atteints;
+    if (role == RoleNoeud::NonAtteint || role == RoleNoeud::NonAtteintGrille)
+      ++x.roles.non_atteints_grille;
+    if (role == RoleNoeud::Inefficace) ++x.roles.inefficaces;
   }
-}
-
-bool vide(const Lectures& a) {
-  return (a[0] | a[1] | a[2] | a[3]) == 0;
 }
 
 }  // namespace
@@ -251,42 +321,28 @@ Exact analyse_programme(const Sommet& p, const LecturesGrille& g, Atelier& a,
   const auto n = static_cast<std::size_t>(p.taille);
   Exact x;
   x.roles.taille = p.taille;
-  if (roles != nullptr) roles->assign(n, RoleNoeud::Efficace);
-  // All 256 readings: the function, and the nodes no reading reaches.
-  passe_w(4, &p, n, liste_totale(), false, a);
-  x.fonction.par_resultat = a.sorties[0];
-  std::vector<bool> jamais(n);
-  for (std::size_t k = 0; k < n; ++k)
-    if (vide(a.atteint[k])) {
-      jamais[k] = true;
-      ++x.roles.non_atteints;
-    }
+  // All 256 readings: the function, and the nodes some reading reaches.
+  a.vus.assign(n, 0);
+  Course256 c(&p, a.vus);
+  const Course256::Booleens b = c.aux(p, liste_totale().tout);
+  c.arret[V] = b.vrai;
+  c.arret[F] = b.faux;
+  for (std::size_t r = 0; r < 7; ++r) x.fonction.par_resultat[r] = c.arret[r].m;
   // The grid's readings: the behaviour and the other roles.
-  const Liste l = liste(g.motifs);
-  const int w = static_cast<int>((g.motifs.size() + 63) / 64);
-  passe_w(w, &p, n, l, true, a);
-  for (std::size_t i = 0; i < g.motifs.size(); ++i)
-    for (int r = premier_arret; r < Rien; ++r)
-      if ((a.sorties[0][static_cast<std::size_t>(r)][i / 64] >> (i % 64)) & 1u)
-        x.comportement[i] = static_cast<std::uint8_t>(1 + r - premier_arret);
-  for (std::size_t k = 0; k < n; ++k) {
-    RoleNoeud role = RoleNoeud::Efficace;
-    if (jamais[k]) {
-      role = RoleNoeud::NonAtteint;
-    } else if (vide(a.atteint[k])) {
-      role = RoleNoeud::NonAtteintGrille;
-    } else {
-      Lectures garde{};
-      for (int m = 0; m < 4; ++m) garde[m] = a.u_vrai[k][m] & a.u_faux[k][m];
-      Lectures hors{};
-      for (int m = 0; m < 4; ++m) hors[m] = a.atteint[k][m] & ~garde[m];
-      if (vide(hors)) role = RoleNoeud::Inefficace;
-    }
-    if (role == RoleNoeud::NonAtteint || role == RoleNoeud::NonAtteintGrille)
-      ++x.roles.non_atteints_grille;
-    if (role == RoleNoeud::Inefficace) ++x.roles.inefficaces;
-    if (roles != nullptr) (*roles)[k] = role;
+  switch ((g.motifs.size() + 63) / 64) {
+    case 1:
+      grille_w<1>(p, g, a, x);
+      break;
+    case 2:
+      grille_w<2>(p, g, a, x);
+      break;
+    case 3:
+      grille_w<3>(p, g, a, x);
+      break;
+    default:
+      grille_w<4>(p, g, a, x);
   }
+  if (roles != nullptr) *roles = a.roles;
   return x;
 }
 

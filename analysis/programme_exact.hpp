@@ -68,8 +68,8 @@ struct Exact {
 
 // Scratch arrays kept from one program to the next (one per thread).
 struct Atelier {
-  std::vector<std::array<Lectures, 7>> sorties;
-  std::vector<Lectures> atteint, u_vrai, u_faux;
+  std::vector<std::uint8_t> vus;  // per node: reached by some reading
+  std::vector<RoleNoeud> roles;
 };
 
 // The exact analysis of p on the grid g. With roles, each node's role too, in

@@ -23,15 +23,6 @@ bool inserer(int x, std::vector<int>& l) {
   return true;
 }
 
-// Tells t's observer of the tournament just drawn: its participants are the
-// indices marked with its number, found by a pass made only when observed.
-void signale(Atelier::Tampons& t, std::size_t n, int gagnant) {
-  t.participants.clear();
-  for (std::size_t i = 0; i < n; ++i)
-    if (t.vus[i] == t.tournois) t.participants.push_back(static_cast<int>(i));
-  t.observateur->tournoi(t.participants, gagnant);
-}
-
 }  // namespace
 
 std::vector<int> ajouter(int x, std::vector<int> l) {
@@ -65,13 +56,14 @@ int meilleur(std::span<const std::pair<int, int>> pairs, int best_score, int bes
 
 namespace Atelier {
 
-int tournoi(Generateur& gen, int nb_part, std::span<const int> scores, Tampons& t) {
+namespace {
+
+// The draws of select_participants: a duplicate is lost and drawn again; a
+// mark per index tells a duplicate, with no list to search or keep sorted.
+// With Note, the participants are kept in t.participants for the observer.
+template <bool Note>
+int tire(Generateur& gen, int nb_part, std::span<const int> scores, Tampons& t) {
   const auto n = static_cast<long>(scores.size());
-  if (nb_part < 0 || nb_part > n)
-    throw std::invalid_argument("tournament: " + std::to_string(nb_part) +
-                                " participants for a population of " + std::to_string(n));
-  // The draws of select_participants: a duplicate is lost and drawn again; a
-  // mark per index tells a duplicate, with no list to search or keep sorted.
   if (t.vus.size() < scores.size()) t.vus.resize(scores.size(), 0);
   if (++t.tournois == 0) {  // the marks have run out: clear them
     std::fill(t.vus.begin(), t.vus.end(), 0);
@@ -94,11 +86,24 @@ int tournoi(Generateur& gen, int nb_part, std::span<const int> scores, Tampons& 
     if (vu == t.tournois) continue;
     vu = t.tournois;
     --k;
+    if constexpr (Note) t.participants.push_back(i);
     meilleure = std::max(meilleure, cle(scores[static_cast<std::size_t>(i)], i));
   }
-  const int gagnant =
-      static_cast<int>(0xFFFFFFFFu - static_cast<std::uint32_t>(meilleure & 0xFFFFFFFF));
-  if (t.observateur != nullptr) signale(t, scores.size(), gagnant);
+  return static_cast<int>(0xFFFFFFFFu - static_cast<std::uint32_t>(meilleure & 0xFFFFFFFF));
+}
+
+}  // namespace
+
+int tournoi(Generateur& gen, int nb_part, std::span<const int> scores, Tampons& t) {
+  const auto n = static_cast<long>(scores.size());
+  if (nb_part < 0 || nb_part > n)
+    throw std::invalid_argument("tournament: " + std::to_string(nb_part) +
+                                " participants for a population of " + std::to_string(n));
+  if (t.observateur == nullptr) return tire<false>(gen, nb_part, scores, t);
+  t.participants.clear();
+  const int gagnant = tire<true>(gen, nb_part, scores, t);
+  std::sort(t.participants.begin(), t.participants.end());
+  t.observateur->tournoi(t.participants, gagnant);
   return gagnant;
 }
 

@@ -66,6 +66,7 @@ options(longemur-diag OPTIONS_DIAG)
 options(longemur-check OPTIONS_CHECK)
 options(longemur-report OPTIONS_REPORT)
 options(longemur-sweep OPTIONS_SWEEP)
+options(longemur-analyse OPTIONS_ANALYSE)
 noms(longemur-diag ROUTINES)
 noms(longemur-sweep SOUS_COMMANDES)
 
@@ -79,8 +80,8 @@ foreach(l IN LISTS lignes)
 endforeach()
 list(JOIN CLES " " CLES)
 
-foreach(v OPTIONS_LONGEMUR OPTIONS_DIAG OPTIONS_CHECK OPTIONS_REPORT OPTIONS_SWEEP ROUTINES
-          SOUS_COMMANDES CLES)
+foreach(v OPTIONS_LONGEMUR OPTIONS_DIAG OPTIONS_CHECK OPTIONS_REPORT OPTIONS_SWEEP OPTIONS_ANALYSE
+          ROUTINES SOUS_COMMANDES CLES)
   if("${${v}}" STREQUAL "")
     message(FATAL_ERROR "completion: nothing found for ${v} in the executables' help")
   endif()

@@ -250,13 +250,16 @@ void verifie_segment(const std::vector<std::string>& m, const fs::path& depot) {
   for (const std::string& a : arguments) config = config || a.starts_with("--config");
   const std::vector<std::string> sans_configuration = {"test1", "test4", "test5",
                                                        "test7", "test8", "test10"};
-  // longemur-report takes the configuration of a log from the log itself; what
-  // follows --plot, --csv or --html is a file it writes.
-  bool journaux = executable == "build/longemur-report" && !arguments.empty();
+  // longemur-report and longemur-analyse take the configuration of a log from
+  // the log itself; what follows --plot, --csv, --html or --jsonl is a file
+  // or folder they write.
+  bool journaux =
+      (executable == "build/longemur-report" || executable == "build/longemur-analyse") &&
+      !arguments.empty();
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     const bool sortie = i > 0 && (arguments[i - 1] == "--plot" || arguments[i - 1] == "--csv" ||
-                                  arguments[i - 1] == "--html");
+                                  arguments[i - 1] == "--html" || arguments[i - 1] == "--jsonl");
     journaux = journaux && (sortie || a.starts_with("-") || a.ends_with(".jsonl"));
   }
   // longemur --resume LOG takes the configuration the log names.

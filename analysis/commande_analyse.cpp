@@ -1,0 +1,190 @@
+// The command line of longemur-analyse and its command.
+#include "analysis/commande_analyse.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <filesystem>
+
+#include "analysis/rejeu.hpp"
+#include "analysis/sorties.hpp"
+#include "commun/refus.hpp"
+#include "experiment/lecture_journal.hpp"
+#include "experiment/lot.hpp"
+#include "platform/fichier.hpp"
+#include "platform/nom_affichable.hpp"
+#include "platform/sortie.hpp"
+
+namespace Analyse {
+
+const std::string_view usage_analyse =
+    "usage: longemur-analyse LOG [--runs LIST|all] [--jobs N] [--jsonl FILE] [--csv DIR]\n";
+
+namespace {
+
+constexpr const char* aide =
+    "\nReplays the runs of a batch from its log (longemur --log FILE), checks every generation\n"
+    "against the log's record, and measures each generation exactly: diversity (trees,\n"
+    "functions, behaviours, score maps), sizes (unreached, ineffective and effective nodes),\n"
+    "true fitness (exact expected score, chance of a sampled optimum) and selection.\n"
+    "Prints one line a run on standard output.\n"
+    "\n"
+    "  --runs LIST    the runs to replay: all (the default), or numbers and ranges, 0,3,5-7\n"
+    "  --jobs N       runs replayed at a time (0: one per core); the outputs are the same\n"
+    "  --jsonl FILE   the measures as JSON Lines records (docs/analysis.schema.json)\n"
+    "  --csv DIR      the measures as CSV tables in the folder DIR: generations.csv\n"
+    "  -h, --help     this help\n"
+    "  --version      the version\n"
+    "\n"
+    "Exit status: 0 when every run replayed as its log records it; 2 when the log cannot be\n"
+    "read or replayed, when a replayed generation differs from its record (the message\n"
+    "names the line), or on a command line that cannot be followed.\n";
+
+std::optional<int> entier(std::string_view t) {
+  int v = 0;
+  const auto [fin, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (ec != std::errc() || fin != t.data() + t.size() || t.empty()) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+std::string aide_analyse() {
+  return std::string(usage_analyse) + aide;
+}
+
+std::optional<std::vector<int>> lire_courses(std::string_view texte, int nb) {
+  std::vector<int> r;
+  if (texte == "all") {
+    for (int k = 0; k < nb; ++k) r.push_back(k);
+    return r;
+  }
+  std::size_t debut = 0;
+  while (debut <= texte.size()) {
+    const std::size_t fin = std::min(texte.find(',', debut), texte.size());
+    const std::string_view partie = texte.substr(debut, fin - debut);
+    const std::size_t tiret = partie.find('-');
+    const auto a = entier(partie.substr(0, tiret));
+    const auto b = tiret == std::string_view::npos ? a : entier(partie.substr(tiret + 1));
+    if (!a || !b || *a < 0 || *b >= nb || *a > *b) return std::nullopt;
+    for (int k = *a; k <= *b; ++k) r.push_back(k);
+    debut = fin + 1;
+  }
+  std::sort(r.begin(), r.end());
+  r.erase(std::unique(r.begin(), r.end()), r.end());
+  return r;
+}
+
+Demande lire_demande(std::span<const std::string> arguments) {
+  Demande d;
+  const Commun::Option options[] = {
+      {"--runs", true,
+       [&](const std::string& v) {
+         const auto l = lire_courses(v, Experience::nb_courses_lot);
+         if (!l)
+           throw Commun::ErreurOptions("--runs expects all, or run numbers and ranges from 0 to " +
+                                       std::to_string(Experience::nb_courses_lot - 1) +
+                                       " (0,3,5-7), got '" + v + "'");
+         d.courses = *l;
+       }},
+      {"--jobs", true,
+       [&](const std::string& v) {
+         const auto n = entier(v);
+         if (!n || *n < 0 || *n > Experience::max_jobs)
+           throw Commun::ErreurOptions("--jobs expects an integer from 0 to " +
+                                       std::to_string(Experience::max_jobs) + ", got '" + v + "'");
+         d.jobs = *n;
+       }},
+      {"--jsonl", true,
+       [&](const std::string& v) {
+         if (v.empty())
+           throw Commun::ErreurOptions("--jsonl expects a file path, got an empty one");
+         d.jsonl = v;
+       }},
+      {"--csv", true,
+       [&](const std::string& v) {
+         if (v.empty()) throw Commun::ErreurOptions("--csv expects a folder, got an empty one");
+         d.csv = v;
+       }},
+  };
+  d.standard = Commun::analyse_options(arguments, options, [&](const std::string& a) {
+    if (d.journal)
+      throw Commun::ErreurOptions("more than one LOG: '" + *d.journal + "' and '" + a + "'");
+    d.journal = a;
+  });
+  if (!Commun::demande_standard(d.standard) && !d.journal)
+    throw Commun::ErreurOptions("no LOG given");
+  return d;
+}
+
+namespace {
+
+int analyse(std::span<const std::string> arguments, std::ostream& out) {
+  const Demande d = lire_demande(arguments);
+  if (Commun::demande_standard(d.standard)) {
+    Commun::ecrit_standard(d.standard, nom_analyse, aide_analyse(), out);
+    return 0;
+  }
+  const std::string& nom = *d.journal;
+  Plateforme::Entrees lues;
+  lues.ajoute(nom, "the log " + Plateforme::nom_affichable(nom));
+  if (d.csv) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(*d.csv, ec))
+      throw Commun::Refus("--csv " + Plateforme::nom_affichable(*d.csv) +
+                          ": not a folder (it must exist)");
+  }
+  if (d.jsonl) {
+    try {
+      Plateforme::verifie_sortie(*d.jsonl, lues);
+    } catch (const Plateforme::ErreurSortie& e) {
+      throw Commun::Refus(std::string("--jsonl: ") + e.what());
+    }
+  }
+  Experience::OptionsJournal o;
+  o.details = true;
+  BilanLot a;
+  a.nom = nom;
+  Experience::JournalLu j;
+  try {
+    j = Experience::lire_journal(nom, o);
+  } catch (const Commun::ErreurLot& e) {
+    throw Commun::Refus(e.what());
+  }
+  a.journal = &j;
+  std::vector<int> liste = d.courses;
+  if (liste.empty())
+    for (int k = 0; k < static_cast<int>(j.courses.size()); ++k) liste.push_back(k);
+  try {
+    a.courses = rejoue_courses(j, nom, liste, Experience::nb_taches(d.jobs));
+  } catch (const ErreurRejeu& e) {
+    throw Commun::Refus(e.what());
+  }
+  ecrit_resume(a, out);
+  try {
+    if (d.jsonl) {
+      Plateforme::Sortie s(*d.jsonl, lues);
+      ecrit_jsonl(a, s.flux());
+      s.ferme();
+    }
+    if (d.csv) ecrit_csv(a, *d.csv, lues);
+  } catch (const Plateforme::ErreurSortie& e) {
+    throw Commun::Refus(e.what());
+  }
+  return 0;
+}
+
+}  // namespace
+
+int commande_analyse(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+  try {
+    return Commun::execute_outil(
+        {nom_analyse, usage_analyse}, [&] { return analyse(arguments, out); }, out, err);
+  } catch (const std::exception& e) {
+    out.flush();
+    err << nom_analyse << ": error: " << Plateforme::nom_affichable(e.what()) << '\n';
+    err.flush();
+    return 2;
+  }
+}
+
+}  // namespace Analyse

@@ -1,0 +1,89 @@
+// The observer of one replayed run: it measures every generation the run
+// scores (observateur.hpp's hooks) and hears every generation the run prints
+// and every optimal program it reports (Experience::Suivi), which a check
+// may compare with the log before anything more is measured.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "analysis/comportements.hpp"
+#include "analysis/mesures.hpp"
+#include "analysis/programme_exact.hpp"
+#include "experiment/configuration.hpp"
+#include "experiment/evolution.hpp"
+#include "genetics/observateur.hpp"
+
+namespace Analyse {
+
+// The most bytes of trees a run's observer keeps (their nodes, counted with
+// octets_par_arbre more each) before it forgets them all, at the start of a
+// generation.
+inline constexpr std::size_t max_octets_arbres = std::size_t{64} << 20;
+inline constexpr std::size_t octets_par_arbre = 128;
+
+// Called with each generation the run prints, before it is kept; throws to
+// stop the run there.
+using Controle = std::function<void(const Experience::BilanGeneration&)>;
+
+class Observation : public Genetique::Observateur, public Experience::Suivi {
+ public:
+  Observation(const Experience::parametres& p, Controle controle);
+
+  // The measures of the run so far: every generation it printed.
+  MesuresCourse& mesures() { return course_; }
+  // The run has ended: its last generation printed is kept.
+  void termine() { garde_en_cours(); }
+
+  // Genetique::Observateur
+  void notation(int g, std::span<const Typage::prog> programmes,
+                std::span<const int> scores) override;
+  void tournoi(std::span<const int> participants, int gagnant) override;
+  void eleve(int i, Genetique::Operateur op, std::span<const Typage::Sommet> programme) override;
+  void apres_simplification(std::span<const Typage::prog> programmes) override;
+  // Experience::Suivi
+  void debut(std::uint64_t graine) override;
+  void generation(const Experience::BilanGeneration& b) override;
+  void optimal(const Typage::prog& pgm, const Experience::VerdictOptimal& v) override;
+
+ private:
+  // What one tree is, kept per tree met in the run (until allege).
+  struct Arbre {
+    int comportement = 0;
+    int fonction = 0;  // its function's number among the run's
+    Roles roles;
+    int simplifie = 0;  // its size once simplified
+    double exact = 0;   // its exact expected score
+    double chance = 0;  // that one scoring reports it optimal
+  };
+  const Arbre& arbre(const Typage::Sommet& p, const std::string& cle);
+  void mesure_population(std::span<const Typage::prog> programmes, MesuresGeneration& m);
+  void garde_en_cours();
+  // Forgets the trees and functions kept once they pass max_comportements.
+  void allege();
+
+  const Experience::parametres& p_;
+  Controle controle_;
+  TableComportements table_;
+  Atelier atelier_;
+  MesuresCourse course_;
+  // The generation being measured, until the run prints it (or never does:
+  // the population bred after the last generation of a failed run).
+  std::optional<MesuresGeneration> en_cours_;
+  bool imprimee_ = false;
+  std::unordered_map<std::string, Arbre> arbres_connus_;
+  std::size_t octets_arbres_ = 0;
+  std::unordered_map<std::string, int> fonctions_;
+  std::vector<Arbre> pop_;            // the current population's programs
+  std::vector<std::string> arbres_;   // each program's nodes, as its key
+  std::vector<int> gagnants_;         // the tournaments' since the last position bred
+  std::vector<int> enfants_;          // per program, the positions it is a parent of
+  std::size_t prochain_optimal_ = 0;  // where to look for the next optimal program reported
+};
+
+}  // namespace Analyse

@@ -1,0 +1,188 @@
+// The summary, records and tables of an analysis. The generation measures are
+// listed once (colonnes), for the records and the table alike.
+#include "analysis/sorties.hpp"
+
+#include <cmath>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/sortie.hpp"
+
+#ifndef LONGEMUR_VERSION
+#define LONGEMUR_VERSION "unknown"
+#endif
+
+namespace Analyse {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json reel(double v) {
+  return std::isfinite(v) ? Json(v) : Json(nullptr);
+}
+
+struct Colonne {
+  const char* nom;
+  std::function<Json(const MesuresGeneration&)> valeur;
+};
+
+template <typename F>
+Json selon_selection(const MesuresGeneration& m, F f) {
+  return m.selection ? Json(f(*m.selection)) : Json(nullptr);
+}
+
+const std::vector<Colonne>& colonnes() {
+  using M = MesuresGeneration;
+  static const std::vector<Colonne> c = {
+      {"generation", [](const M& m) { return Json(m.generation); }},
+      {"best", [](const M& m) { return Json(m.meilleur_tire); }},
+      {"mean", [](const M& m) { return reel(m.moyenne_tiree); }},
+      {"trees", [](const M& m) { return Json(m.arbres); }},
+      {"functions", [](const M& m) { return Json(m.fonctions); }},
+      {"behaviours", [](const M& m) { return Json(m.comportements); }},
+      {"score_maps", [](const M& m) { return Json(m.cartes); }},
+      {"behaviour_entropy", [](const M& m) { return reel(m.entropie); }},
+      {"best_behaviour_share", [](const M& m) { return reel(m.part_meilleur); }},
+      {"size", [](const M& m) { return reel(m.taille); }},
+      {"unreached_on_grid", [](const M& m) { return reel(m.non_atteints_grille); }},
+      {"unreached", [](const M& m) { return reel(m.non_atteints); }},
+      {"ineffective", [](const M& m) { return reel(m.inefficaces); }},
+      {"effective", [](const M& m) { return reel(m.efficaces); }},
+      {"simplified_size", [](const M& m) { return reel(m.taille_simplifiee); }},
+      {"exact_best", [](const M& m) { return reel(m.exact_meilleur); }},
+      {"exact_mean", [](const M& m) { return reel(m.exact_moyen); }},
+      {"best_optimum_chance", [](const M& m) { return reel(m.chance_max); }},
+      {"expected_sampled_optima", [](const M& m) { return reel(m.optima_attendus); }},
+      {"tournaments",
+       [](const M& m) {
+         return selon_selection(m, [](const Selection& s) { return s.tournois; });
+       }},
+      {"won_by_exact_best",
+       [](const M& m) {
+         return m.selection && m.selection->tournois > 0
+                    ? reel(static_cast<double>(m.selection->gagnes_par_le_meilleur) /
+                           static_cast<double>(m.selection->tournois))
+                    : Json(nullptr);
+       }},
+      {"distinct_parents",
+       [](const M& m) {
+         return selon_selection(m, [](const Selection& s) { return s.parents_distincts; });
+       }},
+      {"most_children",
+       [](const M& m) {
+         return selon_selection(m, [](const Selection& s) { return s.max_enfants; });
+       }},
+      {"simplified_behaviours_changed",
+       [](const M& m) {
+         return m.simplification_changes ? Json(*m.simplification_changes) : Json(nullptr);
+       }},
+  };
+  return c;
+}
+
+void ligne(std::ostream& out, const Json& j) {
+  out << j.dump() << '\n';
+  Plateforme::vide(out);
+}
+
+const MesuresGeneration* derniere(const MesuresCourse& c) {
+  return c.generations.empty() ? nullptr : &c.generations.back();
+}
+
+}  // namespace
+
+void ecrit_resume(const BilanLot& a, std::ostream& out) {
+  const auto& p = a.journal->entete.configuration->p;
+  out << "analysis of " << a.nom << ": " << a.courses.size() << " runs replayed, every generation "
+      << "as the log records it (" << p.nb_essais << " walks a score, optimum "
+      << static_cast<long long>(p.nb_essais) * p.nb_adj << ")\n";
+  int optimaux = 0;
+  for (const MesuresCourse& c : a.courses) {
+    const MesuresGeneration* m = derniere(c);
+    std::string issue =
+        c.succes ? "success in generation " + std::to_string(*c.succes) : std::string("no success");
+    out << Plateforme::formate("run %2d: %s, %zu generations", c.numero, issue.c_str(),
+                               c.generations.size());
+    if (m != nullptr)
+      out << Plateforme::formate(
+          "; last: %d trees, %d functions, %d behaviours, %d score maps; exact best %.2f, "
+          "mean %.2f; %.1f of %.1f nodes effective",
+          m->arbres, m->fonctions, m->comportements, m->cartes, m->exact_meilleur, m->exact_moyen,
+          m->efficaces, m->taille);
+    out << '\n';
+    optimaux += static_cast<int>(c.optimaux.size());
+  }
+  out << "optimal programs reported: " << optimaux << '\n';
+  Plateforme::vide(out);
+}
+
+void ecrit_jsonl(const BilanLot& a, std::ostream& out) {
+  const Experience::EnteteJournal& e = a.journal->entete;
+  const auto& p = e.configuration->p;
+  Json t;
+  t["record"] = "analysis";
+  t["format"] = 1;
+  t["version"] = LONGEMUR_VERSION;
+  t["log"] = a.nom;
+  t["log_version"] = e.version;
+  t["batch"] = e.lot;
+  t["breeding"] = e.schema;
+  t["runs"] = Json::array();
+  for (const MesuresCourse& c : a.courses) t["runs"].push_back(c.numero);
+  t["nb_essais"] = p.nb_essais;
+  t["nb_adj"] = p.nb_adj;
+  t["optimum"] = static_cast<long long>(p.nb_essais) * p.nb_adj;
+  ligne(out, t);
+  int succes = 0;
+  for (const MesuresCourse& c : a.courses) {
+    for (const MesuresGeneration& m : c.generations) {
+      Json g;
+      g["record"] = "generation";
+      g["run"] = c.numero;
+      for (const Colonne& col : colonnes()) g[col.nom] = col.valeur(m);
+      ligne(out, g);
+    }
+    Json r;
+    r["record"] = "run";
+    r["run"] = c.numero;
+    r["seed"] = c.graine;
+    r["success"] = c.succes.has_value();
+    r["generation"] = c.succes ? Json(*c.succes) : Json(nullptr);
+    r["generations"] = c.generations.size();
+    r["optimal"] = Json::array();
+    for (const OptimalTrouve& o : c.optimaux)
+      r["optimal"].push_back(Json{{"position", o.position},
+                                  {"program", o.compact},
+                                  {"size", o.taille},
+                                  {"verified", o.verifie}});
+    ligne(out, r);
+    succes += c.succes ? 1 : 0;
+  }
+  Json s;
+  s["record"] = "summary";
+  s["runs"] = a.courses.size();
+  s["successful_runs"] = succes;
+  ligne(out, s);
+}
+
+void ecrit_csv(const BilanLot& a, const std::filesystem::path& dossier,
+               const Plateforme::Entrees& entrees) {
+  std::ostringstream t;
+  t << "run";
+  for (const Colonne& col : colonnes()) t << ',' << col.nom;
+  t << '\n';
+  for (const MesuresCourse& c : a.courses)
+    for (const MesuresGeneration& m : c.generations) {
+      t << c.numero;
+      for (const Colonne& col : colonnes()) {
+        const Json v = col.valeur(m);
+        t << ',' << (v.is_null() ? std::string() : v.dump());
+      }
+      t << '\n';
+    }
+  Plateforme::ecrit_fichier(dossier / "generations.csv", t.str(), entrees);
+}
+
+}  // namespace Analyse
