@@ -1,9 +1,12 @@
 // Settings compared with the tests a paper needs: for each sample of pooled
 // runs against a baseline, the success counts by Fisher's exact test with the
-// difference of rates and its Newcombe interval, the generations to success
-// of the successful runs by the Mann–Whitney U test with the A12 effect size,
-// the least computational effort, and Holm's correction of each test over the
-// samples compared.
+// difference of rates and its Newcombe interval; the time to success over
+// every run by the log-rank test of the success curves (a run that never
+// succeeds censored at its last generation); the generations of the
+// successful runs alone by the Mann–Whitney U test (exact when small) with
+// the A12 effect size; the least computational effort with its bootstrap and
+// Wilson intervals; and Holm's correction of each test over the samples
+// compared.
 #pragma once
 
 #include <cstdint>
@@ -14,33 +17,54 @@
 #include <vector>
 
 #include "commun/lecture_lot.hpp"
+#include "report/intervalle_effort.hpp"
 #include "report/statistiques.hpp"
+#include "report/survie.hpp"
 
 namespace Rapport {
 
-// The pooled runs of one setting (or of one set of logs).
+// The pooled runs of one setting (or of one set of logs): 16 bytes per run
+// (IssueCourse) and a fixed part.
 struct Echantillon {
   std::string nom;
-  int courses = 0;
-  int succes = 0;
-  std::vector<int> generations;             // the generation of success of each successful run
-  std::optional<std::uint64_t> effort_min;  // least I(M,i,0.99)
-  std::optional<int> generation_effort;     // where it is reached
+  int nb_pgms = 0;  // M
+  double z = 0.99;
+  std::vector<IssueCourse> courses;
+  int succes = 0;                          // successful runs
+  std::optional<IntervalleEffort> effort;  // least I(M,i,z) with its intervals
+
+  int nb_courses() const { return static_cast<int>(courses.size()); }
+  // The generation of success of each successful run, in the runs' order.
+  std::vector<int> generations() const;
 };
 
-// The sample of the runs of lot, run with nb_pgms programs (> 0), its least
-// effort for the probability z.
+// The sample of courses run with nb_pgms programs (> 0): its successes and
+// its least effort for z with the bootstrap of seed graine.
+Echantillon echantillon(std::string nom, std::vector<IssueCourse> courses, int nb_pgms,
+                        double z = 0.99, std::uint64_t graine = graine_bootstrap);
+
+// Each run of lot as a comparison holds it: a failed run censored at its last
+// generation printed; graines[k], when given, is run k's seed.
+std::vector<IssueCourse> issues_du_lot(const Commun::LotLu& lot,
+                                       std::span<const std::uint64_t> graines = {});
+
+// The sample of the runs of lot (see echantillon).
 Echantillon echantillon_du_lot(std::string nom, const Commun::LotLu& lot, int nb_pgms,
-                               double z = 0.99);
+                               double z = 0.99, std::span<const std::uint64_t> graines = {});
+
+// The runs of a and b that have the same seed (known on both sides).
+std::size_t graines_communes(const Echantillon& a, const Echantillon& b);
 
 // One sample against the baseline.
 struct LigneComparaison {
-  double difference = 0;            // its rate minus the baseline's
-  Intervalle ic;                    // 95% Newcombe interval of the difference
-  double p_fisher = 1;              // two-sided
-  double p_fisher_holm = 1;         // corrected over the samples compared
-  std::optional<MannWhitney> mw;    // when both have a successful run
-  std::optional<double> p_mw_holm;  // corrected over the samples with a test
+  double difference = 0;                 // its rate minus the baseline's
+  Intervalle ic;                         // 95% Newcombe interval of the difference (pointwise)
+  double p_fisher = 1;                   // two-sided
+  double p_fisher_holm = 1;              // corrected over the samples compared
+  std::optional<LogRank> logrank;        // when there is information (see test_log_rank)
+  std::optional<double> p_logrank_holm;  // corrected over the samples with a test
+  std::optional<MannWhitney> mw;         // when both have a successful run
+  std::optional<double> p_mw_holm;       // corrected over the samples with a test
 };
 
 // Every sample but the baseline (index reference) against it, in order; the
@@ -52,14 +76,27 @@ std::vector<std::optional<LigneComparaison>> compare(std::span<const Echantillon
 // setting's or a file's name may).
 std::string champ_csv(const std::string& s);
 
-// The comparison as a table: comment lines saying what each test answers,
-// then one line per sample. titre names what is compared.
+// The comparison as text: comment lines saying what each test answers and
+// over how many settings Holm corrected it, one block of lines per question
+// (rates, time to success, generations of the successful runs, effort), then
+// notes: an interval that disagrees with its verdict, shared seeds. titre
+// names what is compared.
 void imprime_comparaison(std::ostream& out, const std::string& titre,
                          std::span<const Echantillon> e, std::size_t reference,
                          std::span<const std::optional<LigneComparaison>> lignes);
-// The same as CSV, with a header line and full-precision p-values.
+// The same as CSV: one header line of distinct names, one line per sample,
+// numbers at full precision, an empty field where there is no value, and no
+// column holding both words and numbers.
 void imprime_comparaison_csv(std::ostream& out, std::span<const Echantillon> e,
                              std::size_t reference,
                              std::span<const std::optional<LigneComparaison>> lignes);
+
+// The success curve of every sample as CSV: one line per sample and
+// generation (see courbe_succes), an empty field where there is no value.
+void imprime_courbes_csv(std::ostream& out, std::span<const Echantillon> e);
+
+// The curves as the figure script reads them (JSON): each sample's name and
+// its generations, P and interval ends (null where absent).
+std::string donnees_courbes(std::span<const Echantillon> e, const std::string& titre);
 
 }  // namespace Rapport

@@ -12,17 +12,32 @@
 
 namespace Rapport {
 
-std::optional<std::uint64_t> courses_necessaires(int succes, int courses, double z) {
-  if (succes <= 0) return std::nullopt;
-  if (succes >= courses) return 1;
-  // 1 - P is computed from the counts, not as 1 - succes/essais, to keep its digits.
-  const double echec = static_cast<double>(courses - succes) / static_cast<double>(courses);
+namespace {
+
+// R(z) from 1 - P, which is in (0, 1).
+std::uint64_t courses_pour_echec(double echec, double z) {
   const double quotient = std::log1p(-z) / std::log(echec);
   const double entier = std::round(quotient);
   double r = std::abs(quotient - entier) <= 1e-9 * quotient ? entier : std::ceil(quotient);
   r = std::max(r, 1.0);
   if (r >= 0x1p63) return std::numeric_limits<std::uint64_t>::max();
   return static_cast<std::uint64_t>(r);
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> courses_necessaires(int succes, int courses, double z) {
+  if (succes <= 0) return std::nullopt;
+  if (succes >= courses) return 1;
+  // 1 - P is computed from the counts, not as 1 - succes/essais, to keep its digits.
+  return courses_pour_echec(static_cast<double>(courses - succes) / static_cast<double>(courses),
+                            z);
+}
+
+std::optional<std::uint64_t> courses_necessaires_taux(double p, double z) {
+  if (!(p > 0)) return std::nullopt;
+  if (p >= 1) return 1;
+  return courses_pour_echec(1 - p, z);
 }
 
 Effort calcule_effort(const Commun::LotLu& lot, int nb_pgms, double z) {

@@ -28,6 +28,9 @@ inline constexpr std::string_view nom_rapport = "longemur-report";
 // integer, so that P = 0.9, z = 0.99 gives 2, not 3 from rounding noise.
 // Requires 0 <= succes <= essais, essais > 0 and 0 < z < 1.
 std::optional<std::uint64_t> courses_necessaires(int succes, int courses, double z);
+// The same for a rate p in [0, 1] that need not be a ratio of counts (an end
+// of its interval): empty when p = 0, 1 when p = 1.
+std::optional<std::uint64_t> courses_necessaires_taux(double p, double z);
 
 // The effort figures of one generation i.
 struct LigneEffort {

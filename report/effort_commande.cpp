@@ -56,9 +56,11 @@ constexpr const char* aide =
     "  --compare      compares the runs of B with those of A, the baseline (each a\n"
     "                 batch output, a log or a folder of logs pooled): the success\n"
     "                 counts by Fisher's exact test with the difference of rates and its\n"
-    "                 95% Newcombe interval, the generations to success of the\n"
-    "                 successful runs by the Mann-Whitney U test with the A12 effect\n"
-    "                 size, and the least effort of each; --csv writes it as CSV\n"
+    "                 95% Newcombe interval, the time to success over every run by the\n"
+    "                 log-rank test (failures censored at their last generation), the\n"
+    "                 generations of the successful runs only by the Mann-Whitney U test\n"
+    "                 (exact when small) with A12, and the least effort of each with its\n"
+    "                 bootstrap and Wilson 95% intervals; --csv writes it as CSV\n"
     "  --plot FILE    also draws P(M,i), I(M,i,z) and every run's scores to FILE (.svg or .png),\n"
     "                 with python3-matplotlib\n"
     "  --html FILE    also writes one self-contained page of the batch to FILE: the\n"
@@ -498,10 +500,25 @@ int commande_comparaison(const OptionsRapport& o, std::istream& in, std::ostream
       else
         lues.ajoute(c, "the input " + Plateforme::nom_affichable(c));
     }
-    e.push_back(
-        echantillon_du_lot(cote == "-" ? "standard input" : Plateforme::nom_affichable(cote), r.lot,
-                           r.p().nb_pgms, o.z));
+    std::vector<IssueCourse> courses = issues_du_lot(r.lot);
+    // The seeds a log records, run by run in the order pooled.
+    std::size_t k = 0;
+    for (const EntreeLue& l : r.entrees) {
+      const bool alignees = l.journal && l.lu.courses.size() == l.lu.lot.courses.size();
+      for (std::size_t j = 0; j < l.lu.lot.courses.size() && k < courses.size(); ++j, ++k)
+        if (alignees) {
+          courses[k].graine = l.lu.courses[j].graine;
+          courses[k].graine_connue = true;
+        }
+    }
+    e.push_back(echantillon(cote == "-" ? "standard input" : Plateforme::nom_affichable(cote),
+                            std::move(courses), r.p().nb_pgms, o.z));
   }
+  for (std::size_t i = 1; i < e.size(); ++i)
+    if (const std::size_t n = graines_communes(e[i], e[0]); n > 0)
+      err << nom_rapport << ": warning: " << e[i].nom << " and " << e[0].nom << " share " << n
+          << (n == 1 ? " run seed" : " run seeds")
+          << ": the same runs on both sides, which the tests assume independent\n";
   if (!o.csv.empty() && o.csv != "-") {
     try {
       Plateforme::verifie_sortie(o.csv, lues, garde_rapport);

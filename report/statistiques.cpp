@@ -50,32 +50,118 @@ double fisher_bilateral(int a, int n1, int b, int n2) {
   return std::min(p, 1.0);
 }
 
-MannWhitney test_mann_whitney(std::span<const int> x, std::span<const int> y) {
-  if (x.empty() || y.empty()) throw std::invalid_argument("mann-whitney: an empty sample");
-  const double n1 = static_cast<double>(x.size());
-  const double n2 = static_cast<double>(y.size());
-  // Mid-ranks of the pooled sample, and the sum of t^3 - t over the groups of ties.
+namespace {
+
+// The pooled values sorted, as groups of ties: their sizes in order.
+std::vector<int> groupes_egalites(std::span<const int> x, std::span<const int> y) {
+  std::vector<int> tous(x.begin(), x.end());
+  tous.insert(tous.end(), y.begin(), y.end());
+  std::sort(tous.begin(), tous.end());
+  std::vector<int> tailles;
+  for (std::size_t i = 0; i < tous.size();) {
+    std::size_t j = i;
+    while (j < tous.size() && tous[j] == tous[i]) ++j;
+    tailles.push_back(static_cast<int>(j - i));
+    i = j;
+  }
+  return tailles;
+}
+
+// 2U of x: twice the pairs with x_i > y_j plus the tied pairs, from the
+// doubled mid-ranks of the pooled sample (integers).
+long long double_u(std::span<const int> x, std::span<const int> y) {
   std::vector<std::pair<int, bool>> tous;
   tous.reserve(x.size() + y.size());
   for (int v : x) tous.emplace_back(v, true);
   for (int v : y) tous.emplace_back(v, false);
   std::sort(tous.begin(), tous.end(),
             [](const auto& g, const auto& d) { return g.first < d.first; });
-  double rangs_x = 0;
-  double egalites = 0;
+  long long rangs = 0;  // twice the rank sum of x
   for (std::size_t i = 0; i < tous.size();) {
     std::size_t j = i;
     while (j < tous.size() && tous[j].first == tous[i].first) ++j;
-    const double t = static_cast<double>(j - i);
-    const double rang = (static_cast<double>(i + 1) + static_cast<double>(j)) / 2;
+    const auto double_rang = static_cast<long long>(i + 1 + j);
     for (std::size_t k = i; k < j; ++k)
-      if (tous[k].second) rangs_x += rang;
-    egalites += t * t * t - t;
+      if (tous[k].second) rangs += double_rang;
     i = j;
   }
+  const auto nx = static_cast<long long>(x.size());
+  return rangs - nx * (nx + 1);
+}
+
+long long cases_exactes(std::size_t nx, std::size_t ny) {
+  const long long m = static_cast<long long>(std::min(nx, ny));
+  return (m + 1) * (2 * static_cast<long long>(nx) * static_cast<long long>(ny) + 1);
+}
+
+}  // namespace
+
+double p_mann_whitney_exacte(std::span<const int> x, std::span<const int> y) {
+  if (x.empty() || y.empty()) throw std::invalid_argument("mann-whitney: an empty sample");
+  if (cases_exactes(x.size(), y.size()) > max_cases_exactes)
+    throw std::invalid_argument("mann-whitney: samples too large for the exact distribution");
+  // The smaller sample is the one placed: |U - n_x n_y / 2| is the same for both.
+  if (x.size() > y.size()) std::swap(x, y);
+  const int nx = static_cast<int>(x.size());
+  const int ny = static_cast<int>(y.size());
+  const std::size_t largeur = 2 * static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) + 1;
+  // f[m][v]: the ways to place m values of x among the groups so far with 2U = v.
+  std::vector<double> f((nx + 1) * largeur, 0.0), g;
+  f[0] = 1;
+  int avant = 0;  // pooled values in the earlier groups
+  for (const int t : groupes_egalites(x, y)) {
+    g.assign(f.size(), 0.0);
+    for (int m = 0; m <= std::min(nx, avant); ++m) {
+      const int y_avant = avant - m;
+      if (y_avant > ny) continue;
+      const double* source = &f[static_cast<std::size_t>(m) * largeur];
+      double poids = 1;  // C(t, k)
+      for (int k = 0; k <= std::min(t, nx - m); ++k) {
+        if (k > 0) poids = poids * (t - k + 1) / k;
+        if (y_avant + t - k > ny) continue;
+        // Each of the k values of x beats the y_avant before and ties the t - k beside it.
+        const std::size_t pas = static_cast<std::size_t>(k) * (2 * y_avant + t - k);
+        const std::size_t haut = static_cast<std::size_t>(2 * m * y_avant) + 1;  // reachable so far
+        double* cible = &g[static_cast<std::size_t>(m + k) * largeur + pas];
+        for (std::size_t v = 0; v < std::min(haut, largeur - pas); ++v)
+          cible[v] += poids * source[v];
+      }
+    }
+    f.swap(g);
+    avant += t;
+  }
+  const double* fin = &f[static_cast<std::size_t>(nx) * largeur];
+  const long long centre = static_cast<long long>(nx) * ny;  // 2 E[U]
+  const long long ecart = std::abs(double_u(x, y) - centre);
+  double total = 0, queue = 0;
+  for (std::size_t v = 0; v < largeur; ++v) {
+    total += fin[v];
+    if (std::abs(static_cast<long long>(v) - centre) >= ecart) queue += fin[v];
+  }
+  return std::clamp(queue / total, 0.0, 1.0);
+}
+
+const char* nom_methode(MethodeMW m) {
+  return m == MethodeMW::Exacte ? "exact" : "normal";
+}
+
+MannWhitney test_mann_whitney(std::span<const int> x, std::span<const int> y, MethodeMW methode) {
+  if (x.empty() || y.empty()) throw std::invalid_argument("mann-whitney: an empty sample");
+  const double n1 = static_cast<double>(x.size());
+  const double n2 = static_cast<double>(y.size());
   MannWhitney r;
-  r.u = rangs_x - n1 * (n1 + 1) / 2;
+  r.n_x = static_cast<int>(x.size());
+  r.n_y = static_cast<int>(y.size());
+  r.u = static_cast<double>(double_u(x, y)) / 2;
   r.a12 = r.u / (n1 * n2);
+  if (methode == MethodeMW::Auto)
+    methode = cases_exactes(x.size(), y.size()) <= max_cases_exactes ? MethodeMW::Exacte
+                                                                     : MethodeMW::Normale;
+  r.methode = methode;
+  if (methode == MethodeMW::Exacte) return r.p = p_mann_whitney_exacte(x, y), r;
+  // The sum of t^3 - t over the groups of ties.
+  double egalites = 0;
+  for (const int t : groupes_egalites(x, y)) egalites += static_cast<double>(t) * t * t - t;
   const double n = n1 + n2;
   const double u = std::max(r.u, n1 * n2 - r.u);
   const double s = std::sqrt(n1 * n2 / 12 * ((n + 1) - egalites / (n * (n - 1))));

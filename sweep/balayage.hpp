@@ -59,11 +59,11 @@ struct GrilleBalayee {
 
 // What a sweep file says.
 struct BalayageLu {
-  std::filesystem::path fichier;        // the sweep file itself
-  std::vector<GrilleBalayee> grilles;   // at least one; several are a varied dimension
-  std::vector<ChampBalaye> champs;      // in the order of the header lines
-  int lots = 1;                         // batches per setting
-  std::uint64_t graine = 0;             // mixed into every job's seed
+  std::filesystem::path fichier;       // the sweep file itself
+  std::vector<GrilleBalayee> grilles;  // at least one; several are a varied dimension
+  std::vector<ChampBalaye> champs;     // in the order of the header lines
+  int lots = 1;                        // batches per setting
+  std::uint64_t graine = 0;            // mixed into every job's seed
 };
 
 // Reads a sweep file: "#" at the start of a line or after a blank starts a
@@ -108,12 +108,14 @@ struct Plan {
 };
 
 // The seed of batch lot of a setting: a 64-bit mix of the sweep's seed and of
-// the setting's grid path and values, plus 30 per batch, so that a setting's
-// seeds stay the same when other settings are added to the sweep or removed.
+// identite, the setting's grid content (its SHA-256) and values, plus 30 per
+// batch, so that a setting's seeds stay the same when other settings are
+// added to the sweep or removed, and whatever path names its configuration.
 std::uint64_t graine_tache(std::uint64_t graine, std::string_view identite, int lot);
 
 // Every setting and job of b. longemur is the executable the jobs run;
-// dossier receives the logs. Throws ErreurBalayage past max_taches jobs.
+// dossier receives the logs. Throws ErreurBalayage past max_taches jobs, or
+// when a grid's file cannot be read (its content seeds the jobs).
 Plan planifie(const BalayageLu& b, const std::string& longemur,
               const std::filesystem::path& dossier);
 
@@ -198,6 +200,16 @@ std::string desaccord_tache(const Tache& t, const AttenduTache& a,
 // (desaccord_tache): a log of another configuration is never pooled. Throws
 // ErreurBalayage naming the file and the line.
 LotJournal lire_lot_tache(const Tache& t, Attentes& attentes);
+
+// When dossier/logs holds logs named as batches of p's settings
+// (NAME_bK_MARK.jsonl) that are none of p's jobs, what they are and why, in
+// words, for the first of them: batches seeded otherwise (from the
+// configuration's path as the sweep file spelled it, by an earlier
+// longemur-sweep, or with another seed), or run on a configuration changed
+// since. A table of p never reads them; run and slurm refuse to start beside
+// them. Empty when there is none.
+std::string journaux_anciens(const Plan& p, Attentes& attentes,
+                             const std::filesystem::path& dossier);
 LotJournal lire_lot_tache(const Tache& t, const AttenduTache& attendu);
 
 // Throws ErreurBalayage naming every finished job whose log is not the batch

@@ -41,9 +41,11 @@ const std::string aide =
     "          Wilson interval, mean generation of success, least computational effort\n"
     "          and its generation, CPU time\n"
     "  compare each setting against a baseline: success counts by Fisher's exact test\n"
-    "          with the difference of rates and its 95% Newcombe interval, generations to\n"
-    "          success by the Mann-Whitney U test with the A12 effect size, least effort;\n"
-    "          Holm's correction over the settings, verdict at 0.05\n"
+    "          with the difference of rates and its 95% Newcombe interval, time to success\n"
+    "          over every run by the log-rank test (failures censored at their last\n"
+    "          generation), generations of the successful runs only by the Mann-Whitney\n"
+    "          U test (exact when small) with A12, least effort with its bootstrap and\n"
+    "          Wilson 95% intervals; Holm's correction over the settings, verdict at 0.05\n"
     "  job     run job N of the job list that run or slurm wrote in the sweep's folder\n"
     "          DIR, its output to its file there (what GNU parallel and the Slurm\n"
     "          script run); a job done already is left as it is, one stopped half-way\n"
@@ -389,6 +391,12 @@ int execute(const OptionsBalayage& o, std::ostream& out, std::ostream& err,
     verifie_reglages(b, p);
     cree_dossier(dossier);
     cree_dossier(dossier / "logs");
+    Attentes anciennes(p, b);
+    if (const std::string m = journaux_anciens(p, anciennes, dossier); !m.empty())
+      throw ErreurBalayage(m +
+                           "; their runs would be left aside, no job started: restore what "
+                           "changed, run into another folder (--dir DIR), or move those logs "
+                           "away");
   }
   if (o.commande == "slurm") {
     cree_dossier(dossier / "slurm");
@@ -431,6 +439,9 @@ int execute(const OptionsBalayage& o, std::ostream& out, std::ostream& err,
   }
   int statut = 0;
   Attentes attentes(p, b);
+  if (o.commande != "run")
+    if (const std::string m = journaux_anciens(p, attentes, dossier); !m.empty())
+      err << nom_balayage << ": warning: " << m << "; left out\n";
   if (o.commande == "compare") return execute_comparaison(o, b, p, attentes, out, err);
   if (o.commande == "run") {
     refuse_journaux_etrangers(p, attentes);

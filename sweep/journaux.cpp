@@ -2,6 +2,7 @@
 // finished job's runs through the one log reader, checked against the job so
 // that a log of another configuration or another sweep is never pooled.
 #include <algorithm>
+#include <set>
 
 #include "experiment/configuration.hpp"
 #include "experiment/registre.hpp"
@@ -148,6 +149,64 @@ void refuse_journaux_etrangers(const Plan& p, Attentes& attentes) {
                           "what changed, or move their logs away to run them again",
                           etrangers.size(), etrangers.size() == 1 ? "" : "s", numeros.c_str(),
                           etrangers.size() == 1 ? "does" : "do", premier.c_str()));
+}
+
+namespace {
+
+// The job of p whose log file name is that of batch K of setting NAME, with
+// another mark (NAME_bK_MARK.jsonl), or null.
+const Tache* homologue(const Plan& p, const std::string& f) {
+  constexpr std::size_t fin = 6 + 9;  // "_XXXXXXXX.jsonl"
+  if (!f.ends_with(".jsonl") || f.size() <= fin || f[f.size() - fin] != '_') return nullptr;
+  if (f.substr(f.size() - fin + 1, 8).find_first_not_of("0123456789abcdef") != std::string::npos)
+    return nullptr;
+  for (const Tache& t : p.taches) {
+    const std::string n = t.journal.filename().string();
+    if (n.size() == f.size() && n.compare(0, n.size() - fin, f, 0, f.size() - fin) == 0) return &t;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string journaux_anciens(const Plan& p, Attentes& attentes,
+                             const std::filesystem::path& dossier) {
+  std::set<std::string> siens;
+  for (const Tache& t : p.taches) siens.insert(t.journal.filename().string());
+  std::error_code ec;
+  std::vector<std::filesystem::path> anciens;
+  for (const auto& e : std::filesystem::directory_iterator(dossier / "logs", ec)) {
+    const std::string f = e.path().filename().string();
+    if (siens.count(f) == 0 && homologue(p, f) != nullptr) anciens.push_back(e.path());
+  }
+  if (anciens.empty()) return {};
+  std::sort(anciens.begin(), anciens.end());
+  const Tache& t = *homologue(p, anciens[0].filename().string());
+  const AttenduTache& a = attentes.de(t);
+  std::string pourquoi;
+  try {
+    const Experience::EnteteJournal e = Experience::lire_entete_journal(anciens[0]);
+    if (a.sha256 && e.sha256 != a.sha256)
+      pourquoi = "it ran on a configuration of SHA-256 " + e.sha256.value_or("(none recorded)") +
+                 ", and " + montre(a.chemin) + " has SHA-256 " + *a.sha256 +
+                 " now: the configuration was changed after the job ran";
+    else if (e.graine == t.graine)
+      pourquoi = "the job's own batch under another name";
+    else
+      pourquoi = "its batch has the seed " +
+                 (e.graine ? std::to_string(*e.graine) : std::string("(none recorded)")) +
+                 ", not the job's " + std::to_string(t.graine) +
+                 ": jobs are seeded from the sweep's seed, the configuration's content and the "
+                 "setting's values, and an earlier longemur-sweep seeded them from the "
+                 "configuration's path as the sweep file spelled it (or the seed: line changed)";
+  } catch (const Commun::ErreurLot& x) {
+    pourquoi = x.what();
+  }
+  return montre((dossier / "logs").string()) + " holds " + std::to_string(anciens.size()) +
+         (anciens.size() == 1 ? " log" : " logs") +
+         " named as this sweep's batches that are none of its jobs; first: " +
+         montre(anciens[0].string()) + " (not the batch of job " + std::to_string(t.numero) + ": " +
+         pourquoi + ")";
 }
 
 }  // namespace Balayage

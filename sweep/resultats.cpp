@@ -56,7 +56,19 @@ LigneResultat resultat(std::size_t reglage, std::span<const LotJournal> lots) {
 }
 
 Rapport::Echantillon echantillon_reglage(std::string nom, std::span<const LotJournal> lots) {
-  return Rapport::echantillon_du_lot(std::move(nom), courses_ensemble(lots), lots.front().nb_pgms);
+  std::vector<Rapport::IssueCourse> courses;
+  for (const LotJournal& lot : lots)
+    for (std::size_t k = 0; k < lot.courses.size(); ++k) {
+      const BilanCourse& r = lot.courses[k];
+      Rapport::IssueCourse c;
+      c.succes = r.succes.has_value();
+      c.generation = r.succes ? *r.succes : r.generations - 1;
+      // A batch's run k takes the seed of its run 0 plus k.
+      c.graine = lot.premiere_graine + k;
+      c.graine_connue = true;
+      courses.push_back(c);
+    }
+  return Rapport::echantillon(std::move(nom), std::move(courses), lots.front().nb_pgms);
 }
 
 namespace {

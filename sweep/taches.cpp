@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "experiment/configuration.hpp"
+#include "experiment/registre.hpp"
 #include "sweep/balayage.hpp"
+#include "sweep/dossier.hpp"
 
 namespace Balayage {
 
@@ -29,11 +31,28 @@ std::uint64_t melange(std::uint64_t z) {
   return z ^ (z >> 31);
 }
 
-// What makes a setting what it is: its grid as written and every field's value.
-std::string identite(const BalayageLu& b, const Reglage& r) {
-  std::string s = b.grilles[r.grille].chemin;
+// What makes a setting what it is: its grid's content and every field's
+// value. Never a path: the same study written with another path to the same
+// configuration runs the same jobs.
+std::string identite(const std::string& empreinte, const Reglage& r) {
+  std::string s = "sha256=" + empreinte;
   for (const auto& [cle, valeur] : r.valeurs) s += " " + cle + "=" + std::to_string(valeur);
   return s;
+}
+
+// The SHA-256 of each grid's file. Throws ErreurBalayage naming its line
+// when one cannot be read.
+std::vector<std::string> empreintes(const BalayageLu& b) {
+  std::vector<std::string> v;
+  for (const GrilleBalayee& g : b.grilles) {
+    const auto h = Experience::sha256_fichier(g.absolu.string());
+    if (!h)
+      throw ErreurBalayage(b.fichier.string() + ":" + std::to_string(g.ligne) +
+                           ": cannot read the configuration " + montre(g.absolu.string()) +
+                           ", whose content seeds the jobs");
+    v.push_back(*h);
+  }
+  return v;
 }
 
 }  // namespace
@@ -65,6 +84,7 @@ Plan planifie(const BalayageLu& b, const std::string& longemur,
                            " jobs (settings times batches)");
   }
   const std::filesystem::path journaux = dossier / "logs";
+  const std::vector<std::string> contenus = empreintes(b);
   for (std::size_t k = 0; k < nb_reglages; ++k) {
     // k in mixed radix, the last dimension fastest.
     std::vector<std::size_t> indices(tailles.size());
@@ -89,7 +109,7 @@ Plan planifie(const BalayageLu& b, const std::string& longemur,
       }
     }
     r.nom = nom.empty() ? "base" : nom;
-    const std::string id = identite(b, r);
+    const std::string id = identite(contenus[r.grille], r);
     char marque[9];
     std::snprintf(marque, sizeof marque, "%08x",
                   static_cast<unsigned>(melange(fnv1a(id) ^ b.graine) >> 32));

@@ -373,17 +373,23 @@ TEST_F(JournauxForges, AnEditedConfigurationIsNeitherPooledNorRunOver) {
   dir->ecrit("configuration", apres);
   const Soutien::Issue course = lance("longemur-sweep", {"run", "etude.sweep", "--slots", "1"});
   EXPECT_EQ(course.statut, 2);
-  EXPECT_NE(course.erreur.find("1 finished job (0) does not hold the batch the job would run now; "
-                               "first: " +
-                               journal->string() + ": it ran on a configuration of SHA-256 "),
+  // The configuration's content seeds the jobs: the old log is no job now,
+  // and says why.
+  EXPECT_NE(course.erreur.find("holds 1 log named as this sweep's batches that are none of its "
+                               "jobs; first: " +
+                               journal->string() +
+                               " (not the batch of job 0: it ran on a configuration of SHA-256 "),
             std::string::npos)
       << course.erreur;
+  EXPECT_NE(course.erreur.find("no job started"), std::string::npos) << course.erreur;
   EXPECT_EQ(dir->lit(journal->lexically_relative(dir->chemin()).string()), *original);
+  // The table never pools it, and says so.
   const Soutien::Issue table = lance("longemur-sweep", {"table", "etude.sweep"});
-  EXPECT_EQ(table.statut, 2);
-  EXPECT_NE(table.erreur.find(journal->string() + ":1: not the batch of job 0: "),
-            std::string::npos)
+  EXPECT_EQ(table.statut, 0);
+  EXPECT_NE(table.erreur.find("warning: "), std::string::npos) << table.erreur;
+  EXPECT_NE(table.erreur.find(journal->string() + " (not the batch of job 0: "), std::string::npos)
       << table.erreur;
+  EXPECT_NE(table.sortie.find("without a finished batch"), std::string::npos) << table.sortie;
   dir->ecrit("configuration", avant);
   EXPECT_EQ(lance("longemur-sweep", {"table", "etude.sweep"}).statut, 0);
 }

@@ -9,14 +9,15 @@
 namespace {
 
 using Rapport::Echantillon;
+using Rapport::IssueCourse;
 
-Echantillon ech(std::string nom, int courses, std::vector<int> gens) {
-  Echantillon e;
-  e.nom = std::move(nom);
-  e.courses = courses;
-  e.succes = static_cast<int>(gens.size());
-  e.generations = std::move(gens);
-  return e;
+// courses runs, the successful ones at gens, the others censored at budget - 1.
+Echantillon ech(std::string nom, int courses, std::vector<int> gens, int budget = 200) {
+  std::vector<IssueCourse> v;
+  for (int g : gens) v.push_back({0, g, true, false});
+  for (int k = static_cast<int>(gens.size()); k < courses; ++k)
+    v.push_back({0, budget - 1, false, false});
+  return Rapport::echantillon(std::move(nom), std::move(v), 500);
 }
 
 TEST(Comparaison, EachAgainstTheBaselineWithHolmOverTheOthers) {
@@ -26,15 +27,19 @@ TEST(Comparaison, EachAgainstTheBaselineWithHolmOverTheOthers) {
   const auto l = Rapport::compare(e, 1);
   ASSERT_EQ(l.size(), 4u);
   EXPECT_FALSE(l[1]);
-  // Fisher runs for every sample, over a family of 3.
+  // Fisher and the log-rank test run for every sample, over a family of 3.
   for (std::size_t i : {0u, 2u, 3u}) {
     ASSERT_TRUE(l[i]);
     EXPECT_DOUBLE_EQ(l[i]->p_fisher, Rapport::fisher_bilateral(e[i].succes, 60, 6, 60));
     EXPECT_GE(l[i]->p_fisher_holm, l[i]->p_fisher);
+    ASSERT_TRUE(l[i]->logrank && l[i]->p_logrank_holm);
   }
   const auto h = Rapport::holm(std::vector<std::optional<double>>{l[0]->p_fisher, std::nullopt,
                                                                   l[2]->p_fisher, l[3]->p_fisher});
   EXPECT_DOUBLE_EQ(l[2]->p_fisher_holm, *h[2]);
+  const auto hl = Rapport::holm(std::vector<std::optional<double>>{
+      l[0]->logrank->p, std::nullopt, l[2]->logrank->p, l[3]->logrank->p});
+  EXPECT_DOUBLE_EQ(*l[3]->p_logrank_holm, *hl[3]);
   // No generations test without a successful run; the family of two is corrected as such.
   EXPECT_FALSE(l[2]->mw);
   ASSERT_TRUE(l[0]->mw && l[3]->mw);
@@ -42,23 +47,45 @@ TEST(Comparaison, EachAgainstTheBaselineWithHolmOverTheOthers) {
   EXPECT_DOUBLE_EQ(*l[0]->p_mw_holm, *hm[0]);
   EXPECT_DOUBLE_EQ(*l[3]->p_mw_holm, *hm[1]);
   EXPECT_DOUBLE_EQ(l[0]->mw->a12, 1.0);  // every success of 250 is later than the baseline's
+  // Samples this small are tested exactly.
+  EXPECT_EQ(l[0]->mw->methode, Rapport::MethodeMW::Exacte);
   EXPECT_NEAR(l[0]->difference, (8 - 6) / 60.0, 1e-15);
 }
 
-TEST(Comparaison, TableNamesTheBaselineAndTheVerdicts) {
+TEST(Comparaison, TableNamesTheBaselineTheFamiliesAndTheVerdicts) {
   const std::vector<Echantillon> e{ech("a", 30, std::vector<int>(30, 5)), ech("b", 30, {9})};
   const auto l = Rapport::compare(e, 0);
   std::ostringstream t, c;
   Rapport::imprime_comparaison(t, "longemur-report", e, 0, l);
   Rapport::imprime_comparaison_csv(c, e, 0, l);
-  EXPECT_NE(t.str().find("each against a (the baseline)"), std::string::npos) << t.str();
-  EXPECT_NE(t.str().find("over the 1 setting compared"), std::string::npos) << t.str();
-  // 1 of 30 against 30 of 30: both tests show a difference.
-  const std::string ligne_b = t.str().substr(t.str().rfind("\nb ") + 1);
-  EXPECT_NE(ligne_b.find("differs"), std::string::npos) << ligne_b;
-  EXPECT_EQ(ligne_b.find("not_shown"), std::string::npos) << ligne_b;
-  EXPECT_NE(c.str().find("\na,30,30,1.000,baseline,,,,,,5.00,,,,,-,-\n"), std::string::npos) << c.str();
-  EXPECT_NE(c.str().find("\nb,30,1,0.033,-0.967,"), std::string::npos) << c.str();
+  const std::string s = t.str();
+  EXPECT_NE(s.find("each against a (the baseline)"), std::string::npos) << s;
+  EXPECT_NE(s.find("Holm over 1 setting\n"), std::string::npos) << s;
+  // 1 of 30 against 30 of 30: both the rate and the time to success differ.
+  const auto ligne = [&](std::size_t debut) {
+    return s.substr(debut, s.find('\n', debut) - debut);
+  };
+  const std::size_t taux = s.find("\nb ", s.find("rate_verdict")) + 1;
+  EXPECT_NE(ligne(taux).find("differs"), std::string::npos) << s;
+  const std::size_t temps = s.find("\nb ", s.find("time_verdict")) + 1;
+  EXPECT_NE(ligne(temps).find("differs"), std::string::npos) << s;
+  // One success against 30 tied: the exact p is 1/31, not the normal one.
+  const std::size_t gen = s.find("\nb ", s.find("succ_gen_verdict")) + 1;
+  EXPECT_NE(ligne(gen).find("exact"), std::string::npos) << s;
+  EXPECT_NEAR(l[1]->mw->p, 1.0 / 31, 1e-12);
+  // Every column name of the table distinct within its block, and in the CSV.
+  const std::string entete = c.str().substr(0, c.str().find('\n'));
+  std::istringstream champs(entete);
+  std::vector<std::string> noms;
+  for (std::string n; std::getline(champs, n, ',');) {
+    EXPECT_EQ(std::count(noms.begin(), noms.end(), n), 0) << n;
+    noms.push_back(n);
+  }
+  // The baseline's line: marked in its own column, every test field empty, no "-".
+  const std::string csv = c.str();
+  const std::string base = csv.substr(csv.find("\na,") + 1, csv.find("\nb,") - csv.find("\na,"));
+  EXPECT_EQ(base.rfind("a,1,30,30,1,,,,,,,,", 0), 0u) << base;
+  EXPECT_EQ(csv.find('-', entete.size()), csv.find("-0.9666", entete.size())) << csv;
 }
 
 TEST(Comparaison, RefusesASampleWithoutRunsOrAMissingBaseline) {

@@ -93,11 +93,105 @@ TEST(Statistiques, FisherAndMannWhitneyEqualScipysWithinOneInABillion) {
     SCOPED_TRACE(c.nom);
     EXPECT_NEAR(fisher_bilateral(c.a, c.n1, c.b, c.n2), s[0].get<double>(), 1e-9);
     if (s[1].is_null()) continue;
-    const Rapport::MannWhitney m = test_mann_whitney(c.x, c.y);
+    const Rapport::MannWhitney m = test_mann_whitney(c.x, c.y, Rapport::MethodeMW::Normale);
     EXPECT_DOUBLE_EQ(m.u, s[1].get<double>());
     EXPECT_NEAR(m.p, s[2].get<double>(), 1e-9);
     EXPECT_NEAR(m.a12, s[1].get<double>() / (c.x.size() * c.y.size()), 1e-12);
   }
+}
+
+// Samples without ties, where SciPy's exact distribution applies.
+const std::vector<std::pair<std::vector<int>, std::vector<int>>>& sans_egalites() {
+  static const std::vector<std::pair<std::vector<int>, std::vector<int>>> t{
+      {{1}, {2, 3, 4, 5, 6, 7, 8}},
+      {{5, 9, 12}, {1, 2, 3, 4, 6, 7, 8, 10, 11}},
+      {{10, 20, 30, 40}, {11, 21, 31, 41}},
+      {{3, 1, 4, 15, 9, 26}, {5, 35, 8, 97, 93, 23, 84, 62}},
+      {{0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22},
+       {1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31, 33, 35, 37, 39, 41, 43, 45}},
+      {{100, 101, 102}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19}},
+  };
+  return t;
+}
+
+TEST(Statistiques, ExactMannWhitneyEqualsScipysExactWithoutTies) {
+  nlohmann::json entree = nlohmann::json::array();
+  for (const auto& [x, y] : sans_egalites()) entree.push_back({x, y});
+  const std::string script =
+      "import json, sys\n"
+      "from scipy.stats import mannwhitneyu\n"
+      "print(json.dumps([float(mannwhitneyu(x, y, alternative='two-sided', "
+      "method='exact').pvalue)\n"
+      "                  for x, y in json.load(sys.stdin)]))\n";
+  const Soutien::Issue r =
+      Soutien::lance("/usr/bin/python3", {"-I", "-c", script}, ".", entree.dump());
+  if (r.statut != 0)
+    GTEST_SKIP() << "/usr/bin/python3 with SciPy is needed (apt-get install python3-scipy)";
+  const auto attendu = nlohmann::json::parse(r.sortie);
+  for (std::size_t i = 0; i < sans_egalites().size(); ++i) {
+    const auto& [x, y] = sans_egalites()[i];
+    SCOPED_TRACE(i);
+    const Rapport::MannWhitney m = test_mann_whitney(x, y);
+    EXPECT_EQ(m.methode, Rapport::MethodeMW::Exacte);
+    EXPECT_NEAR(m.p, attendu[i].get<double>(), 1e-12);
+    // The same p from either side.
+    EXPECT_NEAR(Rapport::p_mann_whitney_exacte(y, x), m.p, 1e-12);
+  }
+}
+
+// Every split of the pooled values into samples of x's and y's sizes, each
+// equally likely: the share whose |U - n_x n_y / 2| reaches x's.
+double p_par_enumeration(const std::vector<int>& x, const std::vector<int>& y) {
+  std::vector<int> tous(x);
+  tous.insert(tous.end(), y.begin(), y.end());
+  const std::size_t n = tous.size();
+  const auto u2 = [&](unsigned masque) {
+    long long u = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j < n; ++j)
+        if ((masque >> i & 1) && !(masque >> j & 1))
+          u += tous[i] > tous[j] ? 2 : tous[i] == tous[j] ? 1 : 0;
+    return u;
+  };
+  const long long centre = static_cast<long long>(x.size() * y.size());
+  const long long observe = std::llabs(u2((1u << x.size()) - 1) - centre);
+  long long dedans = 0, total = 0;
+  for (unsigned m = 0; m < (1u << n); ++m) {
+    if (static_cast<std::size_t>(__builtin_popcount(m)) != x.size()) continue;
+    ++total;
+    dedans += std::llabs(u2(m) - centre) >= observe ? 1 : 0;
+  }
+  return static_cast<double>(dedans) / static_cast<double>(total);
+}
+
+TEST(Statistiques, ExactMannWhitneyWithTiesEqualsAnEnumerationOfEverySplit) {
+  const std::vector<std::pair<std::vector<int>, std::vector<int>>> cas{
+      {{7}, std::vector<int>(12, 0)},        // one success against tied ones: 1/13
+      {{7, 7, 7}, std::vector<int>(10, 0)},  // three: 1 / C(13, 3)
+      {{3, 3, 3, 5, 5}, {3, 5, 5, 5, 7}},
+      {{4, 4}, {4, 4, 4}},  // every value tied: p = 1
+      {{1, 2, 2, 3, 3, 3}, {2, 3, 4, 4, 5, 1, 1}},
+      {{10, 12, 12, 12, 15, 15, 20}, {12, 15, 15, 18, 18, 18, 18, 25}},
+      {{0, 0, 1}, {0, 1, 1, 1, 2, 2, 2, 2, 2, 2}},
+  };
+  for (const auto& [x, y] : cas) {
+    SCOPED_TRACE(testing::PrintToString(x) + " " + testing::PrintToString(y));
+    const Rapport::MannWhitney m = test_mann_whitney(x, y);
+    EXPECT_EQ(m.methode, Rapport::MethodeMW::Exacte);
+    EXPECT_NEAR(m.p, p_par_enumeration(x, y), 1e-12);
+  }
+  EXPECT_NEAR(test_mann_whitney(std::vector<int>{7}, std::vector<int>(30, 0)).p, 1.0 / 31, 1e-14);
+}
+
+TEST(Statistiques, MannWhitneyIsNormalPastTheExactTablesBound) {
+  // 80 against 80 needs 81 x 12,801 cells, past the bound.
+  std::vector<int> x(80), y(80);
+  for (int i = 0; i < 80; ++i) x[i] = i, y[i] = i + 3;
+  const Rapport::MannWhitney m = test_mann_whitney(x, y);
+  EXPECT_EQ(m.methode, Rapport::MethodeMW::Normale);
+  EXPECT_EQ(m.n_x, 80);
+  EXPECT_EQ(test_mann_whitney(std::vector<int>(19, 1), std::vector<int>(1300, 2)).methode,
+            Rapport::MethodeMW::Exacte);
 }
 
 TEST(Statistiques, A12CountsPairsTiesHalf) {

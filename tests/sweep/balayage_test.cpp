@@ -26,7 +26,7 @@ class Fichier : public testing::Test {
  protected:
   Fichier() {
     dir.ecrit("salle/configuration", "x");
-    dir.ecrit("autre.cfg", "x");
+    dir.ecrit("autre.cfg", "y");
   }
   BalayageLu lit(const std::string& texte) {
     return Balayage::lire_balayage(dir.ecrit("etude.sweep", texte));
@@ -177,7 +177,31 @@ TEST_F(Fichier, WithoutVariedFieldOneSettingNamedBase) {
   EXPECT_TRUE(p.varies.empty());
   EXPECT_EQ(p.reglages[0].nom, "base");
   ASSERT_EQ(p.taches.size(), 1u);
-  EXPECT_EQ(p.taches[0].graine, Balayage::graine_tache(0, "autre.cfg pgms=12", 0));
+  // The SHA-256 of "y", the file's content.
+  EXPECT_EQ(
+      p.taches[0].graine,
+      Balayage::graine_tache(
+          0, "sha256=a1fce4363854ff888cff4b8e7875d600c2682390412a8cf79b37d0b11148b0fa pgms=12", 0));
+}
+
+// The seeds follow the study, not how its paths are written: another
+// spelling of the same configuration, or a copy of it elsewhere, gives the
+// same jobs; another content gives others.
+TEST_F(Fichier, SeedsFollowTheConfigurationsContentNotItsPath) {
+  dir.ecrit("copie/ailleurs.cfg", "y");
+  const auto graines = [&](const std::string& config) {
+    std::vector<std::uint64_t> v;
+    for (const auto& t :
+         Balayage::planifie(lit("config: " + config + "\nseed: 3\npgms: 5 9\n"), "l", "/d").taches)
+      v.push_back(t.graine);
+    return v;
+  };
+  const auto base = graines("autre.cfg");
+  EXPECT_EQ(graines("./autre.cfg"), base);
+  EXPECT_EQ(graines((dir.chemin() / "salle" / ".." / "autre.cfg").string()), base);
+  EXPECT_EQ(graines("copie/ailleurs.cfg"), base);
+  EXPECT_NE(graines("salle/configuration"), base);
+  EXPECT_NE(base[0], base[1]);
 }
 
 TEST_F(Fichier, RefusesMoreJobsThanTheBound) {

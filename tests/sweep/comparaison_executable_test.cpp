@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "report/statistiques.hpp"
 #include "tests/support/processus.hpp"
@@ -18,19 +19,22 @@ const std::string bin = LONGEMUR_BIN_DIR;
 const std::string sweep = bin + "/longemur-sweep";
 const std::string report = bin + "/longemur-report";
 
-// The CSV rows of a comparison by setting: each row's cells.
-std::map<std::string, std::vector<std::string>> lignes_csv(const std::string& csv) {
-  std::map<std::string, std::vector<std::string>> m;
+// The CSV rows of a comparison by setting: each row's cells by column name.
+std::map<std::string, std::map<std::string, std::string>> lignes_csv(const std::string& csv) {
+  std::map<std::string, std::map<std::string, std::string>> m;
   std::istringstream in(csv);
   std::string l;
   std::getline(in, l);
-  EXPECT_TRUE(l.starts_with("setting,runs,successes,rate,diff,newcombe_low,")) << l;
+  EXPECT_TRUE(l.starts_with("setting,baseline,runs,successes,rate,rate_diff,newcombe_low,")) << l;
+  std::vector<std::string> noms;
+  for (std::istringstream e(l); std::getline(e, l, ',');) noms.push_back(l);
   while (std::getline(in, l)) {
     std::vector<std::string> c;
     std::istringstream cellules(l);
     for (std::string x; std::getline(cellules, x, ',');) c.push_back(x);
     if (l.ends_with(",")) c.push_back("");
-    m[c.at(0)] = c;
+    EXPECT_EQ(c.size(), noms.size()) << l;
+    for (std::size_t k = 0; k < c.size() && k < noms.size(); ++k) m[c.at(0)][noms[k]] = c[k];
   }
   return m;
 }
@@ -61,21 +65,27 @@ TEST_F(Comparaison, SweepComparesEverySettingWithTheBaselineByItsCounts) {
                      dossier_->chemin());
   ASSERT_EQ(r.statut, 0) << r.erreur;
   EXPECT_NE(r.sortie.find("each against pgms=40 (the baseline)"), std::string::npos) << r.sortie;
-  EXPECT_NE(r.sortie.find("over the 1 setting compared"), std::string::npos) << r.sortie;
+  EXPECT_NE(r.sortie.find("Holm over 1 setting\n"), std::string::npos) << r.sortie;
   const auto m = lignes_csv(dossier_->lit("c.csv"));
   ASSERT_EQ(m.size(), 2u);
-  const auto& base = m.at("pgms=40");
-  const auto& autre = m.at("pgms=6");
-  EXPECT_EQ(base.at(4), "baseline");
-  EXPECT_EQ(base.at(1), "60");
-  const int a = std::stoi(autre.at(2)), b = std::stoi(base.at(2));
+  auto base = m.at("pgms=40");
+  auto autre = m.at("pgms=6");
+  EXPECT_EQ(base.at("baseline"), "1");
+  EXPECT_EQ(base.at("rate_diff"), "");
+  EXPECT_EQ(base.at("runs"), "60");
+  const int a = std::stoi(autre.at("successes")), b = std::stoi(base.at("successes"));
   // Fisher's p of the setting's counts, and Holm over one setting leaves it as it is.
-  EXPECT_NEAR(std::stod(autre.at(7)), Rapport::fisher_bilateral(a, 60, b, 60), 1e-15);
-  EXPECT_EQ(autre.at(7), autre.at(8));
+  EXPECT_NEAR(std::stod(autre.at("fisher_p")), Rapport::fisher_bilateral(a, 60, b, 60), 1e-15);
+  EXPECT_EQ(autre.at("fisher_p"), autre.at("fisher_holm_p"));
+  EXPECT_EQ(autre.at("fisher_family"), "1");
   const Rapport::Intervalle ic = Rapport::newcombe(a, 60, b, 60);
-  EXPECT_NEAR(std::stod(autre.at(5)), ic.bas, 1e-15);
-  EXPECT_NEAR(std::stod(autre.at(6)), ic.haut, 1e-15);
-  EXPECT_EQ(autre.at(9), Rapport::fisher_bilateral(a, 60, b, 60) < 0.05 ? "differs" : "not_shown");
+  EXPECT_NEAR(std::stod(autre.at("newcombe_low")), ic.bas, 1e-15);
+  EXPECT_NEAR(std::stod(autre.at("newcombe_high")), ic.haut, 1e-15);
+  EXPECT_EQ(autre.at("rate_verdict"),
+            Rapport::fisher_bilateral(a, 60, b, 60) < 0.05 ? "differs" : "not_shown");
+  // Both n of the generations test are the settings' successes.
+  EXPECT_EQ(autre.at("n_succ"), autre.at("successes"));
+  EXPECT_EQ(autre.at("base_n_succ"), base.at("successes"));
 }
 
 TEST_F(Comparaison, ReportComparesTwoLogsAsTheSweepComparesTheirSettings) {
@@ -94,12 +104,13 @@ TEST_F(Comparaison, ReportComparesTwoLogsAsTheSweepComparesTheirSettings) {
   ASSERT_EQ(r.statut, 0) << r.erreur;
   const auto m = lignes_csv(dossier_->lit("r.csv"));
   ASSERT_EQ(m.size(), 2u);
-  const auto& base = m.at(journaux[0]);
-  const auto& autre = m.at(journaux[1]);
-  EXPECT_EQ(base.at(1), "30");
-  EXPECT_EQ(base.at(4), "baseline");
-  EXPECT_NEAR(std::stod(autre.at(7)),
-              Rapport::fisher_bilateral(std::stoi(autre.at(2)), 30, std::stoi(base.at(2)), 30),
+  auto base = m.at(journaux[0]);
+  auto autre = m.at(journaux[1]);
+  EXPECT_EQ(base.at("runs"), "30");
+  EXPECT_EQ(base.at("baseline"), "1");
+  EXPECT_NEAR(std::stod(autre.at("fisher_p")),
+              Rapport::fisher_bilateral(std::stoi(autre.at("successes")), 30,
+                                        std::stoi(base.at("successes")), 30),
               1e-15);
   // A folder of logs pools them: the whole logs/ folder against one log.
   const Soutien::Issue d = Soutien::lance(
@@ -107,6 +118,54 @@ TEST_F(Comparaison, ReportComparesTwoLogsAsTheSweepComparesTheirSettings) {
       dossier_->chemin());
   ASSERT_EQ(d.statut, 2) << "a folder pooling two settings must be refused: " << d.sortie;
   EXPECT_NE(d.erreur.find("different configurations"), std::string::npos) << d.erreur;
+}
+
+// The same seeds watched for 10 and for 20 generations: the same process, so
+// the log-rank test must not report a difference in time to success (the
+// conditional Mann-Whitney test may, and says what it conditions on); the
+// shared seeds are warned about. The comparison replays byte for byte, and a
+// batch run with other --jobs gives the same table, bootstrap included.
+TEST(ComparaisonBudgets, TheSameRunsAtTwiceTheGenerationsAreNotReportedAsDiffering) {
+  Soutien::RepertoireTemporaire d;
+  d.ecrit("configuration", SoutienBalayage::configuration(10));
+  const std::string exe = bin + "/longemur";
+  for (const auto& [journal, generations, jobs] :
+       {std::tuple{"court.jsonl", "10", "1"}, std::tuple{"long.jsonl", "20", "1"},
+        std::tuple{"j4/long.jsonl", "20", "4"}}) {
+    std::filesystem::create_directories(d.chemin() / "j4");
+    const Soutien::Issue r = Soutien::lance(
+        exe,
+        {"--config", "configuration", "--seed", "5", "--set",
+         std::string("generations=") + generations, "--jobs", jobs, "--log", journal},
+        d.chemin());
+    ASSERT_EQ(r.statut, 0) << r.erreur;
+  }
+  const auto compare = [&](const std::string& b) {
+    return Soutien::lance(report, {"--compare", "court.jsonl", b, "--csv", "/dev/stdout"},
+                          d.chemin());
+  };
+  const Soutien::Issue r = compare("long.jsonl");
+  ASSERT_EQ(r.statut, 0) << r.erreur;
+  EXPECT_NE(r.erreur.find("share 30 run seeds"), std::string::npos) << r.erreur;
+  const std::string csv = r.sortie.substr(r.sortie.find("\nsetting,baseline,") + 1);
+  const auto m = lignes_csv(csv);
+  const auto& l = m.at("long.jsonl");
+  EXPECT_EQ(l.at("gens_watched"), "20");
+  EXPECT_EQ(m.at("court.jsonl").at("gens_watched"), "10");
+  ASSERT_NE(l.at("logrank_p"), "") << r.sortie;
+  EXPECT_GT(std::stod(l.at("logrank_p")), 0.05) << r.sortie;
+  EXPECT_EQ(l.at("time_verdict"), "not_shown");
+  EXPECT_NE(r.sortie.find("generations of the successful runs only: conditional on success"),
+            std::string::npos);
+  // Byte-identical across calls, and against the batch run with --jobs 4.
+  EXPECT_EQ(compare("long.jsonl").sortie, r.sortie);
+  std::filesystem::copy_file(d.chemin() / "court.jsonl", d.chemin() / "j4" / "court.jsonl");
+  const Soutien::Issue j4 =
+      Soutien::lance(report, {"--compare", "court.jsonl", "long.jsonl", "--csv", "/dev/stdout"},
+                     d.chemin() / "j4");
+  ASSERT_EQ(j4.statut, 0) << j4.erreur;
+  const std::string& attendu = r.sortie;
+  EXPECT_EQ(j4.sortie, attendu);
 }
 
 TEST_F(Comparaison, RefusalsNameWhatIsWrong) {
