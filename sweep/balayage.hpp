@@ -149,9 +149,6 @@ EtatTache etat(const Tache& t);
 
 // The Slurm job-array script of a plan: script_slurm in sweep/grappe.hpp.
 
-// "0-3,5,7-9": the Slurm array syntax of increasing indices.
-std::string plages(std::span<const int> indices);
-
 // One run as its log records it.
 struct BilanCourse {
   std::optional<int> succes;  // the generation of its optimal program, when found

@@ -25,22 +25,6 @@ std::string mot_bash(const std::string& arg, std::string_view quoi) {
 
 }  // namespace
 
-std::string plages(std::span<const int> indices) {
-  std::string s;
-  for (std::size_t i = 0; i < indices.size();) {
-    std::size_t j = i;
-    while (j + 1 < indices.size() && indices[j + 1] == indices[j] + 1) ++j;
-    if (!s.empty()) s += ',';
-    s += std::to_string(indices[i]);
-    if (j > i) {
-      s += '-';
-      s += std::to_string(indices[j]);
-    }
-    i = j + 1;
-  }
-  return s;
-}
-
 std::string script_slurm(const Plan& p, std::span<const int> a_faire,
                          const std::filesystem::path& dossier, const std::string& source,
                          const std::string& balayage, const std::string& identite,

@@ -147,14 +147,6 @@ int mesure_noeuds(std::span<Sommet> n) {
   return passe_arriere<true>(n);
 }
 
-bool meme_arbre(const Sommet& a, const Sommet& b) {
-  // The elements in program order decide the shape.
-  const std::span<const Sommet> x = a.noeuds();
-  const std::span<const Sommet> y = b.noeuds();
-  return std::equal(x.begin(), x.end(), y.begin(), y.end(),
-                    [](const Sommet& u, const Sommet& v) { return u.elt == v.elt; });
-}
-
 EltProgInconnu::EltProgInconnu(int i)
     : Erreur("Typage.EltProgInconnu(" + std::to_string(i) + ")"), indice(i) {}
 ExisteDejaDansListe::ExisteDejaDansListe() : Erreur("Typage.ExisteDejaDansListe") {}

@@ -176,9 +176,6 @@ int haut_prog(prog& p);
 // (of the program, when n is one).
 int mesure_noeuds(std::span<Sommet> n);
 
-// Same shape and elements (stored heights ignored).
-bool meme_arbre(const Sommet& a, const Sommet& b);
-
 // Number of nodes.
 inline long taille(const Sommet& p) {
   return p.taille;

@@ -5,6 +5,7 @@
 
 #include "genetics/genetique.hpp"
 #include "tests/genetics/outils.hpp"
+#include "tests/support/meme_arbre.hpp"
 #include "trees/util.hpp"
 
 namespace {
@@ -99,7 +100,7 @@ TEST(MutationAux, ASiStaysASiOrBecomesTheDonor) {
   for (std::uint64_t graine = 0; graine < 500; ++graine) {
     Generateur gen(graine);
     const prog r = Genetique::mutation_aux(gen, receveur, Typage::copie_prog(donneur), 1000);
-    const bool est_donneur = Typage::meme_arbre(r, donneur);
+    const bool est_donneur = Soutien::meme_arbre(r, donneur);
     EXPECT_TRUE(r.elt() == Elt::Si || est_donneur) << "seed " << graine;
   }
 }

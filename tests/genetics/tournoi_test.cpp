@@ -7,6 +7,7 @@
 #include "genetics/genetique.hpp"
 #include "tests/genetics/outils.hpp"
 #include "tests/support/exceptions.hpp"
+#include "tests/support/meme_arbre.hpp"
 #include "trees/util.hpp"
 
 namespace {
@@ -99,7 +100,7 @@ TEST(Selection, ReturnsACopyOfTheWinner) {
   Scripte s(gen, {0, 1});
   Typage::prog copie = Genetique::selection(gen, 2, scores, pop);
   EXPECT_TRUE(s.tout_consomme());
-  EXPECT_TRUE(Typage::meme_arbre(copie, pop[1]));
+  EXPECT_TRUE(Soutien::meme_arbre(copie, pop[1]));
   EXPECT_NE(&copie.enfant(0), &pop[1].enfant(0));
   copie.enfant(0).elt = Typage::Elt::Zero;
   copie.racine().haut = 9;

@@ -238,9 +238,6 @@ TEST(CiteShell, AShellGivesBackEveryArgumentUnchanged) {
 }
 
 TEST(Slurm, ArrayRangesAndTheSweepsOwnCommand) {
-  EXPECT_EQ(Balayage::plages(std::vector<int>{0, 1, 2, 5, 7, 8, 9}), "0-2,5,7-9");
-  EXPECT_EQ(Balayage::plages(std::vector<int>{4}), "4");
-  EXPECT_EQ(Balayage::plages(std::vector<int>{1, 3}), "1,3");
   Balayage::Plan p;
   for (int i = 0; i < 3; ++i) {
     Balayage::Tache t;

@@ -8,6 +8,7 @@
 #include "tests/support/arbres_aleatoires.hpp"
 #include "tests/support/exceptions.hpp"
 #include "tests/support/exemples_affichage.hpp"
+#include "tests/support/meme_arbre.hpp"
 #include "tests/support/prefixe.hpp"
 #include "trees/util.hpp"
 #include "world/exemples.hpp"
@@ -22,7 +23,7 @@ using Typage::prog;
 void verifie_lu(const Typage::Sommet& attendu, const std::string& texte) {
   SCOPED_TRACE(texte);
   const prog lu = Util::lire_prog(texte);
-  EXPECT_TRUE(Typage::meme_arbre(lu, attendu)) << Soutien::ecrire_prefixe(lu);
+  EXPECT_TRUE(Soutien::meme_arbre(lu, attendu)) << Soutien::ecrire_prefixe(lu);
   prog mesure = Typage::copie_prog(lu);
   Typage::haut_prog(mesure);
   EXPECT_EQ(Soutien::ecrire_prefixe(lu), Soutien::ecrire_prefixe(mesure));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/support/arbres_aleatoires.hpp"
+#include "tests/support/meme_arbre.hpp"
 #include "tests/support/prefixe.hpp"
 #include "trees/util.hpp"
 #include "world/eval.hpp"
@@ -161,7 +162,7 @@ TEST(SimplProg, RandomTreesKeepTheirDecisionShapeAndInput) {
     EXPECT_LE(Typage::taille(r), Typage::taille(p)) << texte_avant;
     reduits += Typage::taille(p) - Typage::taille(r);
     const prog rr = Util::simpl_prog(r);
-    EXPECT_TRUE(Typage::meme_arbre(rr, r))
+    EXPECT_TRUE(Soutien::meme_arbre(rr, r))
         << texte_avant << " -> " << ecrire_prefixe(r) << " -> " << ecrire_prefixe(rr);
     EXPECT_FALSE(partage_un_noeud(p, r)) << texte_avant;
     EXPECT_EQ(ecrire_prefixe(p), texte_avant);

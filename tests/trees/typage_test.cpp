@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/meme_arbre.hpp"
 #include "tests/support/prefixe.hpp"
 
 namespace {
@@ -58,7 +59,7 @@ TEST(CopieProg, HeightPassOnCopyLeavesSourceUntouched) {
   source.enfant(1).haut = 9;
   const std::vector<int> avant = hauteurs(source);
   prog copie = Typage::copie_prog(source);
-  EXPECT_TRUE(Typage::meme_arbre(copie, source));
+  EXPECT_TRUE(Soutien::meme_arbre(copie, source));
   EXPECT_EQ(Typage::haut_prog(copie), 5);
   EXPECT_EQ(hauteurs(source), avant);
 }
