@@ -44,6 +44,17 @@ constexpr Routine table_routines[] = {
     {"test53", Experience::test53, "the batch of 30 runs and its summary: what longemur runs"},
 };
 
+bool lit_la_configuration(const Routine& r);
+
+// The routines that read the configuration, "test2, test3, ..." (where --config
+// and --set apply): the help names them, and the completion reads them there.
+std::string lecteurs_configuration() {
+  std::string s;
+  for (const Routine& r : table_routines)
+    if (lit_la_configuration(r)) s += std::string(s.empty() ? "" : ", ") + r.nom;
+  return s;
+}
+
 // The help: the usage, one line per routine, the options and the exit statuses.
 std::string aide_diag() {
   std::string s = usage_diag;
@@ -54,11 +65,17 @@ std::string aide_diag() {
        "read the eleven-line layout of longemur. The other routines read no file.\n"
        "\n"
        "  --seed S       as for longemur\n"
-       "  --config PATH  for the routines that read the configuration, as for longemur\n"
+       "  --config PATH  as for longemur, for the routines that read the configuration:\n"
+       "                 " +
+       lecteurs_configuration() +
+       "\n"
        "  --jobs N, --log FILE, --progress, --no-progress\n"
        "                 for the batches test53 and test51, as for longemur\n"
-       "  --set KEY=VALUE  for the routines that read the configuration, as for\n"
-       "                 longemur; the keys:\n";
+       "  --set KEY=VALUE  as for longemur, for the routines that read the\n"
+       "                 configuration: " +
+       lecteurs_configuration() +
+       ";\n"
+       "                 the keys:\n";
   s += Experience::aide_cles();
   s += "  -h, --help     print this help and exit\n"
        "  --version      print the version and exit\n"
