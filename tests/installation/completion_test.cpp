@@ -69,6 +69,8 @@ const std::map<std::string, std::string> valeurs = {
     {"--sbatch", "--partition=x"},
     {"--baseline", "pgms=1"},
     {"--record", "0123456789abcdef"},
+    {"--jsonl", "x.jsonl"},
+    {"--runs", "all"},
 };
 const std::vector<std::string> drapeaux = {
     "-h", "--help", "--version", "--progress", "--no-progress", "--from-batch", "--compare"};
