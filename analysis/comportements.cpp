@@ -1,6 +1,8 @@
 // Behaviours walked once each, with the fast scorer's own walk.
 #include "analysis/comportements.hpp"
 
+#include <cmath>
+
 #include "world/rapide_marche.hpp"
 
 namespace Analyse {
@@ -9,6 +11,11 @@ struct TableComportements::Marcheur {
   explicit Marcheur(const Eval::Terrain& t) : m(t) {}
   Eval::Rapide::MarcheurCases m;
 };
+
+VraieValeur vraie_valeur(const Comportement& c, int nb_essais) {
+  if (nb_essais <= 0) return {0, 1};  // no walk: the score is 0, the optimum 0
+  return {nb_essais * c.marche_moyenne, std::pow(c.complets, nb_essais)};
+}
 
 TableComportements::TableComportements(const Eval::grille& g, int nb_adj)
     : terrain_(Eval::fait_terrain(g)),

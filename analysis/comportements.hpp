@@ -23,6 +23,16 @@ struct Comportement {
   double complets = 0;        // the share of starts whose walk scores nb_adj
 };
 
+// What a behaviour is worth to a score of nb_essais walks from uniformly
+// drawn starts: its expected score (nb_essais times its mean walk score) and
+// the chance that the score is the optimum, c^nb_essais for its share c of
+// complete starts (exact when no walk scores above nb_adj).
+struct VraieValeur {
+  double exact = 0;
+  double chance = 0;
+};
+VraieValeur vraie_valeur(const Comportement& c, int nb_essais);
+
 // The most behaviours a table keeps before it starts afresh (at the next
 // generation): about 400 bytes each with its score map.
 inline constexpr std::size_t max_comportements = std::size_t{1} << 18;

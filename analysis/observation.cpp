@@ -40,9 +40,9 @@ const Observation::Arbre& Observation::arbre(const Typage::Sommet& p, const std:
                    .first->second;
   a.roles = x.roles;
   a.simplifie = static_cast<int>(Typage::taille(Util::simpl_prog(p)));
-  const Comportement& c = table_[a.comportement];
-  a.exact = p_.nb_essais * c.marche_moyenne;
-  a.chance = p_.nb_essais <= 0 ? 1.0 : std::pow(c.complets, p_.nb_essais);
+  const VraieValeur v = vraie_valeur(table_[a.comportement], p_.nb_essais);
+  a.exact = v.exact;
+  a.chance = v.chance;
   return a;
 }
 
