@@ -31,13 +31,6 @@ struct parametres {
   Eval::grille grille;
 };
 
-// A configuration that cannot be read: the message names the file, the line,
-// what was expected and what was found.
-class ErreurConfiguration : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // A header field given on the command line (--set KEY=VALUE): at every read of
 // the configuration its value takes the place of the one on the field's line,
 // before any check, as if the file said it.

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <limits>
 
-#include "experiment/configuration.hpp"
 #include "platform/sortie.hpp"
 
 namespace Experience {

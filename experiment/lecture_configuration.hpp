@@ -1,6 +1,6 @@
-// The pieces both configuration layouts are read with: the header-line
-// matcher and a reader that walks the file line by line and cell by cell,
-// keeping the line number for its error messages.
+// The pieces both configuration layouts are read with: the error they throw,
+// the header-line matcher and a reader that walks the file line by line and
+// cell by cell, keeping the line number for its error messages.
 #pragma once
 
 #include <cstddef>
@@ -8,12 +8,20 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "world/eval.hpp"
 
 namespace Experience {
+
+// A configuration that cannot be read: the message names the file, the line,
+// what was expected and what was found.
+class ErreurConfiguration : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // The largest grid accepted, in cells: a size that cannot be held in memory is
 // refused up front rather than end in bad_alloc.
