@@ -14,6 +14,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commun/lecture_lot.hpp"
@@ -98,5 +99,9 @@ void imprime_courbes_csv(std::ostream& out, std::span<const Echantillon> e);
 // The curves as the figure script reads them (JSON): each sample's name and
 // its generations, P and interval ends (null where absent).
 std::string donnees_courbes(std::span<const Echantillon> e, const std::string& titre);
+
+// The script that draws them on one figure (report/longemur_courbes.py,
+// compiled in), run as the effort figure's is (see TraceConfig).
+std::string_view script_courbes();
 
 }  // namespace Rapport

@@ -38,7 +38,7 @@ constexpr std::size_t max_octets_entree = 64 << 20;
 constexpr const char* usage =
     "usage: longemur-report [FILE...] [--config PATH] [--z Z] [--csv FILE] [--plot "
     "FILE.svg|FILE.png] "
-    "[--html FILE] [--compare A B]\n";
+    "[--html FILE] [--compare A B [--curves FILE]]\n";
 
 constexpr const char* aide =
     "Reads the output of a longemur batch or its log (--log), from each FILE (a folder: the\n"
@@ -60,7 +60,10 @@ constexpr const char* aide =
     "                 log-rank test (failures censored at their last generation), the\n"
     "                 generations of the successful runs only by the Mann-Whitney U test\n"
     "                 (exact when small) with A12, and the least effort of each with its\n"
-    "                 bootstrap and Wilson 95% intervals; --csv writes it as CSV\n"
+    "                 bootstrap and Wilson 95% intervals; --csv writes it as CSV, --plot\n"
+    "                 draws both success curves on one figure\n"
+    "  --curves FILE  with --compare: also writes both success curves (Kaplan-Meier,\n"
+    "                 with their pointwise 95% intervals) to FILE as CSV\n"
     "  --plot FILE    also draws P(M,i), I(M,i,z) and every run's scores to FILE (.svg or .png),\n"
     "                 with python3-matplotlib\n"
     "  --html FILE    also writes one self-contained page of the batch to FILE: the\n"
@@ -84,6 +87,7 @@ struct OptionsRapport {
   std::string trace;
   std::string page;
   std::string csv;
+  std::string courbes;            // --curves, with --compare
   bool comparer = false;          // --compare A B
   bool entree_implicite = false;  // no input named: standard input is read
 };
@@ -122,6 +126,12 @@ OptionsRapport lit_options(std::span<const std::string> arguments, Commun::Stand
          o.page = v;
        }},
       {"--compare", false, [&](const std::string&) { o.comparer = true; }},
+      {"--curves", true,
+       [&](const std::string& v) {
+         if (v.empty() || v == "-")
+           throw Commun::ErreurOptions("--curves expects a file name, found \"" + v + "\"");
+         o.courbes = v;
+       }},
       {"--csv", true,
        [&](const std::string& v) {
          if (v.empty()) throw Commun::ErreurOptions("--csv expects a file name, found \"\"");
@@ -139,9 +149,10 @@ OptionsRapport lit_options(std::span<const std::string> arguments, Commun::Stand
           "--compare expects two inputs, the baseline A and B (each a batch output, a log or a "
           "folder of logs), found %zu",
           o.entrees.size()));
-    if (!o.trace.empty() || !o.page.empty())
-      throw Commun::ErreurOptions(
-          "--compare makes a table only: --plot and --html are for one set of runs");
+    if (!o.page.empty())
+      throw Commun::ErreurOptions("--compare makes no page: --html is for one set of runs");
+  } else if (!o.courbes.empty()) {
+    throw Commun::ErreurOptions("--curves applies to --compare only");
   }
   if (o.entrees.empty()) {
     o.entrees.push_back("-");
@@ -484,8 +495,14 @@ std::vector<std::string> chemins_cote(const std::string& cote) {
 }
 
 // --compare A B: the runs of B against those of A, the baseline.
+std::string courbes_csv(std::span<const Echantillon> e) {
+  std::ostringstream c;
+  imprime_courbes_csv(c, e);
+  return c.str();
+}
+
 int commande_comparaison(const OptionsRapport& o, std::istream& in, std::ostream& out,
-                         std::ostream& err) {
+                         std::ostream& err, const TraceConfig& config) {
   std::vector<Echantillon> e;
   Plateforme::Entrees lues;
   if (&out == &std::cout) lues.ajoute_sortie(1, "standard output");
@@ -519,11 +536,12 @@ int commande_comparaison(const OptionsRapport& o, std::istream& in, std::ostream
       err << nom_rapport << ": warning: " << e[i].nom << " and " << e[0].nom << " share " << n
           << (n == 1 ? " run seed" : " run seeds")
           << ": the same runs on both sides, which the tests assume independent\n";
-  if (!o.csv.empty() && o.csv != "-") {
+  for (const std::string* fichier : {&o.csv, &o.courbes}) {
+    if (fichier->empty() || *fichier == "-") continue;
     try {
-      Plateforme::verifie_sortie(o.csv, lues, garde_rapport);
+      Plateforme::verifie_sortie(*fichier, lues, garde_rapport);
     } catch (const Plateforme::ErreurFichier& x) {
-      throw Commun::Refus("no table written to " + Plateforme::nom_affichable(o.csv) + ": " +
+      throw Commun::Refus("no table written to " + Plateforme::nom_affichable(*fichier) + ": " +
                           x.what());
     }
   }
@@ -536,15 +554,24 @@ int commande_comparaison(const OptionsRapport& o, std::istream& in, std::ostream
   else
     imprime_comparaison(out, "longemur-report --compare", e, 0, lignes);
   Plateforme::vide(out);
-  if (!o.csv.empty() && o.csv != "-") {
+  for (const auto& [fichier, texte] :
+       {std::pair{&o.csv, csv.str()}, std::pair{&o.courbes, courbes_csv(e)}}) {
+    if (fichier->empty() || *fichier == "-") continue;
     try {
-      Plateforme::ecrit_fichier(o.csv, csv.str(), lues, garde_rapport);
+      Plateforme::ecrit_fichier(*fichier, texte, lues, garde_rapport);
     } catch (const std::exception& x) {
-      throw Commun::Refus("no table written to " + Plateforme::nom_affichable(o.csv) + ": " +
+      throw Commun::Refus("no table written to " + Plateforme::nom_affichable(*fichier) + ": " +
                           x.what());
     }
   }
-  return 0;
+  if (o.trace.empty()) return 0;
+  // Both curves on one figure, drawn as the effort figure is.
+  TraceConfig courbes = config;
+  courbes.script = std::string(script_courbes());
+  return trace(courbes, donnees_courbes(e, e[0].nom + " and " + e[1].nom), o.trace, err, lues,
+               garde_rapport) == IssueTrace::Echec
+             ? 1
+             : 0;
 }
 
 // The command; throws Refus where it refuses.
@@ -557,7 +584,7 @@ int rapport(std::span<const std::string> arguments, std::istream& in, std::ostre
     return 0;
   }
 
-  if (o.comparer) return commande_comparaison(o, in, out, err);
+  if (o.comparer) return commande_comparaison(o, in, out, err, config);
 
   // A command line that names no input reads standard input; on a terminal
   // that is almost always a mistake (a file meant to be read given after an
@@ -646,6 +673,20 @@ int rapport(std::span<const std::string> arguments, std::istream& in, std::ostre
     if (figure_de_page(config, donnees_trace(e, lot, optimum, titre), figure, std::move(svg_trace),
                        c, err))
       statut = 1;
+    const std::vector<Echantillon> seul{echantillon_du_lot(titre, lot, p.nb_pgms, o.z)};
+    c.intervalle = seul[0].effort;
+    // The success curve beside the effort figure, when that one could be drawn.
+    if (!c.figure.empty()) {
+      TraceConfig courbes = config;
+      courbes.script = std::string(script_courbes());
+      std::ostringstream messages;
+      if (dessine(courbes, donnees_courbes(seul, titre), ".svg", "the page", c.courbe, messages) ==
+          IssueTrace::Echec) {
+        err << messages.str() << nom_rapport << ": the page has no success curve\n";
+        c.courbe.clear();
+        statut = 1;
+      }
+    }
     try {
       std::ostringstream page;
       ecrit_page(c, page);

@@ -156,6 +156,20 @@ void section_effort(const ContenuPage& c, std::ostream& out) {
         << base64(c.figure) << "\">\n";
   else
     out << "<p class=\"note\">No figure: " << e(c.sans_figure) << "</p>\n";
+  if (c.intervalle) {
+    const IntervalleEffort& i = *c.intervalle;
+    const auto fin = [](const std::optional<std::uint64_t>& v) {
+      return v ? std::to_string(*v) : std::string("unbounded");
+    };
+    out << "<p>95% intervals of the least effort: bootstrap " << fin(i.bootstrap_bas) << " to "
+        << fin(i.bootstrap_haut) << " (" << i.tirages << " resamples of the runs, seed " << i.graine
+        << "); Wilson's interval of P(M,i) at generation " << i.estimation.generation
+        << " carried through R(z): " << i.wilson_bas << " to " << fin(i.wilson_haut) << ".</p>\n";
+  }
+  if (!c.courbe.empty())
+    out << "<img class=\"figure\" alt=\"The success curve P(M,i), Kaplan-Meier, with its "
+           "pointwise 95% interval\" src=\"data:image/svg+xml;base64,"
+        << base64(c.courbe) << "\">\n";
   out << "<details><summary>Effort table (" << ef.lignes.size()
       << " generations)</summary>\n<table class=\"numbers\">\n";
   ligne_tableau(out, {"generation", "successes", "P(M,i)", "R(z)", "I(M,i,z)"}, "th");

@@ -13,6 +13,7 @@
 #include "commun/lecture_lot.hpp"
 #include "experiment/configuration.hpp"
 #include "report/effort.hpp"
+#include "report/intervalle_effort.hpp"
 
 namespace Rapport {
 
@@ -44,6 +45,10 @@ struct ContenuPage {
   std::vector<Commun::ProgDuLot> progs;
   std::string figure;       // the effort figure as SVG text, or empty
   std::string sans_figure;  // when figure is empty: why, in a sentence
+  // The success curve (Kaplan–Meier, pointwise 95% interval) as SVG text, or
+  // empty; and the least effort's intervals, when there is a least effort.
+  std::string courbe;
+  std::optional<IntervalleEffort> intervalle;
   // Each input, in order, for the overrides and the command that replays it.
   std::vector<OriginePage> origines;
 };

@@ -69,7 +69,9 @@ const std::string aide =
     "  --baseline NAME   compare: the setting the others are compared with, by its\n"
     "                    name in the jobs' files (pgms=1000; default: the first)\n"
     "  --plot FILE       table: draw the success rate and the least effort against the\n"
-    "                    varied field (.png or .svg; needs python3-matplotlib)\n"
+    "                    varied field; compare: draw every setting's success curve\n"
+    "                    (.png or .svg; needs python3-matplotlib)\n"
+    "  --curves FILE     compare: also write every setting's success curve as CSV\n"
     "  --record ID       job: refuse unless the job list has this identity (the\n"
     "                    commands that hand out jobs pass it)\n"
     "  -h, --help        print this help and exit\n"
@@ -87,6 +89,7 @@ struct OptionsBalayage {
   std::vector<std::string> connexions;
   std::optional<std::string> csv;
   std::optional<std::string> figure;
+  std::optional<std::string> courbes;    // compare: the success curves' CSV
   std::optional<std::string> liste;      // job: the job list's identity
   std::optional<int> taches;             // slurm: the most array tasks
   std::vector<std::string> sbatch;       // slurm: sbatch options, in order
@@ -132,6 +135,12 @@ OptionsBalayage lire(std::span<const std::string> a) {
          o.sbatch.push_back(v);
        }},
       {"--csv", true, [&](const std::string& v) { o.csv = v; }},
+      {"--curves", true,
+       [&](const std::string& v) {
+         if (v.empty() || v == "-")
+           throw Commun::ErreurOptions("--curves expects a file name, got '" + v + "'");
+         o.courbes = v;
+       }},
       {"--baseline", true,
        [&](const std::string& v) {
          if (v.empty()) throw Commun::ErreurOptions("--baseline expects a setting's name, got ''");
@@ -174,8 +183,8 @@ OptionsBalayage lire(std::span<const std::string> a) {
     o.commande = noms[0];
     o.fichier = noms[1];
     o.numero = static_cast<long long>(*v);
-    if (o.dossier || o.places || !o.connexions.empty() || o.csv || o.figure || o.taches ||
-        !o.sbatch.empty())
+    if (o.dossier || o.places || !o.connexions.empty() || o.csv || o.figure || o.courbes ||
+        o.taches || !o.sbatch.empty())
       throw Commun::ErreurOptions("job takes no option but --record");
     return o;
   }
@@ -192,8 +201,10 @@ OptionsBalayage lire(std::span<const std::string> a) {
     throw Commun::ErreurOptions("unknown command '" + o.commande + "'");
   if ((o.places || !o.connexions.empty()) && o.commande != "run")
     throw Commun::ErreurOptions("--slots and --sshlogin apply to run only");
-  if (o.figure && o.commande != "table")
-    throw Commun::ErreurOptions("--plot applies to table only");
+  if (o.figure && o.commande != "table" && o.commande != "compare")
+    throw Commun::ErreurOptions("--plot applies to table and compare only");
+  if (o.courbes && o.commande != "compare")
+    throw Commun::ErreurOptions("--curves applies to compare only");
   if (o.csv && o.commande != "table" && o.commande != "compare")
     throw Commun::ErreurOptions("--csv applies to table and compare only");
   if (o.reference && o.commande != "compare")
@@ -263,7 +274,8 @@ class Progression {
 
 // compare: every setting with a finished batch against the baseline.
 int execute_comparaison(const OptionsBalayage& o, const BalayageLu& b, const Plan& p,
-                        Attentes& attentes, std::ostream& out, std::ostream& err) {
+                        Attentes& attentes, const Environnement& env, std::ostream& out,
+                        std::ostream& err) {
   const auto lots = lots_finis(p, attentes);
   std::vector<Rapport::Echantillon> e;
   std::optional<std::size_t> reference;
@@ -302,8 +314,21 @@ int execute_comparaison(const OptionsBalayage& o, const BalayageLu& b, const Pla
   const bool csv_sortie = o.csv == "-";
   out << (csv_sortie ? csv.str() : table.str());
   Plateforme::vide(out);
-  if (o.csv && !csv_sortie) ecrit_table(*o.csv, csv.str(), entrees_table(p, b));
-  return 0;
+  const Plateforme::Entrees entrees = entrees_table(p, b);
+  if (o.csv && !csv_sortie) ecrit_table(*o.csv, csv.str(), entrees);
+  if (o.courbes) {
+    std::ostringstream courbes;
+    Rapport::imprime_courbes_csv(courbes, e);
+    ecrit_table(*o.courbes, courbes.str(), entrees);
+  }
+  if (!o.figure) return 0;
+  // The curves' script, drawn as the table's figure is.
+  Environnement courbes = env;
+  courbes.script = std::string(Rapport::script_courbes());
+  return dessine(courbes, Rapport::donnees_courbes(e, b.fichier.filename().string()), *o.figure,
+                 entrees, err)
+             ? 0
+             : 1;
 }
 
 int execute_course(const OptionsBalayage& o, const BalayageLu& b, const Plan& p,
@@ -442,7 +467,7 @@ int execute(const OptionsBalayage& o, std::ostream& out, std::ostream& err,
   if (o.commande != "run")
     if (const std::string m = journaux_anciens(p, attentes, dossier); !m.empty())
       err << nom_balayage << ": warning: " << m << "; left out\n";
-  if (o.commande == "compare") return execute_comparaison(o, b, p, attentes, out, err);
+  if (o.commande == "compare") return execute_comparaison(o, b, p, attentes, env, out, err);
   if (o.commande == "run") {
     refuse_journaux_etrangers(p, attentes);
     statut = execute_course(o, b, p, dossier, env, err);

@@ -146,7 +146,7 @@ bool dessine(const Environnement& env, const std::string& donnees, const std::st
   if (WIFEXITED(statut) && WEXITSTATUS(statut) == 0) {
     const std::optional<std::string> figure = prive->lit(nom_figure, max_octets_figure);
     if (!figure || figure->empty()) {
-      err << non << env.python << " -I -c <longemur_sweep_plot.py> ended without writing it\n";
+      err << non << env.python << " -I -c <the figure script> ended without writing it\n";
       return false;
     }
     try {
@@ -161,7 +161,7 @@ bool dessine(const Environnement& env, const std::string& donnees, const std::st
     err << non << "matplotlib cannot be imported by " << env.python
         << "; install the package python3-matplotlib\n";
   } else {
-    err << non << env.python << " -I -c <longemur_sweep_plot.py> failed\n";
+    err << non << env.python << " -I -c <the figure script> failed\n";
   }
   return false;
 }

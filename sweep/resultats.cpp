@@ -92,16 +92,18 @@ std::vector<std::string> mesures(const std::optional<LigneResultat>& l, bool csv
   using Plateforme::formate;
   if (!l) return std::vector<std::string>(csv ? 10 : 9, csv ? "" : "-");
   auto ou = [csv](bool present, const std::string& s) { return present ? s : (csv ? "" : "-"); };
+  // The CSV keeps every digit; the table rounds for reading.
+  const auto nombre = [csv](const char* f, double x) { return formate(csv ? "%.17g" : f, x); };
   std::vector<std::string> v = {std::to_string(l->lots), std::to_string(l->courses),
-                                std::to_string(l->succes), formate("%.3f", l->taux)};
+                                std::to_string(l->succes), nombre("%.3f", l->taux)};
   if (csv) {
-    v.push_back(formate("%.4f", l->ic.bas));
-    v.push_back(formate("%.4f", l->ic.haut));
+    v.push_back(nombre("", l->ic.bas));
+    v.push_back(nombre("", l->ic.haut));
   } else {
     v.push_back(formate("%.3f-%.3f", l->ic.bas, l->ic.haut));
   }
   v.push_back(ou(l->generation_moyenne.has_value(),
-                 l->generation_moyenne ? formate("%.2f", *l->generation_moyenne) : ""));
+                 l->generation_moyenne ? nombre("%.2f", *l->generation_moyenne) : ""));
   v.push_back(ou(l->effort_min.has_value(), l->effort_min ? std::to_string(*l->effort_min) : ""));
   v.push_back(ou(l->generation_effort.has_value(),
                  l->generation_effort ? std::to_string(*l->generation_effort) : ""));

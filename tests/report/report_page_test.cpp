@@ -116,6 +116,17 @@ TEST(ReportPage, IsSelfContainedAndHoldsTheRunsAndTheProgramsOfTheBatch) {
   EXPECT_EQ(compacts.size(), 24U);
   // The grid picture: one rect per cell of the 6 x 5 room.
   EXPECT_EQ(Soutien::selectionne(d, "//div[@id='viewer']//g[@class='cells']/rect").size(), 30U);
+
+  // The least effort's intervals, and the success curve beside the effort
+  // figure when that one is drawn (python3-matplotlib).
+  const std::string effort = Soutien::texte(Soutien::selectionne(d, "//section[@id='effort']")[0]);
+  EXPECT_NE(effort.find("95% intervals of the least effort: bootstrap "), std::string::npos);
+  EXPECT_NE(effort.find("resamples of the runs, seed 1)"), std::string::npos);
+  const auto figures = Soutien::selectionne(d, "//section[@id='effort']//img");
+  if (!figures.empty()) {
+    ASSERT_EQ(figures.size(), 2U);
+    EXPECT_TRUE(Soutien::attribut(figures[1], "alt").starts_with("The success curve P(M,i)"));
+  }
 }
 
 // A batch without an optimal program still gives a page, and a page that cannot

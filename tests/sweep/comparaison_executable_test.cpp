@@ -120,6 +120,78 @@ TEST_F(Comparaison, ReportComparesTwoLogsAsTheSweepComparesTheirSettings) {
   EXPECT_NE(d.erreur.find("different configurations"), std::string::npos) << d.erreur;
 }
 
+// Every CSV the report and the sweep write, read back by Python's csv module
+// and by pandas (Debian's python3-pandas, run isolated): one header of
+// distinct names, every row as long, and each column of one type, its words
+// only in the columns meant for words; a missing value is an empty field.
+TEST_F(Comparaison, EveryCsvReadsBackWithOneTypePerColumn) {
+  ASSERT_TRUE(dossier_);
+  const std::filesystem::path logs = dossier_->chemin() / "etude.runs" / "logs";
+  std::vector<std::string> journaux;
+  for (const auto& f : std::filesystem::directory_iterator(logs))
+    if (f.path().extension() == ".jsonl") journaux.push_back(f.path());
+  std::sort(journaux.begin(), journaux.end());
+  ASSERT_GE(journaux.size(), 2u);
+  const std::vector<std::pair<std::string, std::vector<std::string>>> commandes{
+      {sweep, {"compare", "etude.sweep", "--csv", "t1.csv", "--curves", "t2.csv"}},
+      {sweep, {"table", "etude.sweep", "--csv", "t3.csv"}},
+      {report,
+       {"--compare", journaux[0], journaux.back(), "--csv", "t4.csv", "--curves", "t5.csv"}},
+      {report, {journaux[0], "--csv", "t6.csv"}},
+  };
+  for (const auto& [exe, arguments] : commandes) {
+    const Soutien::Issue r = Soutien::lance(exe, arguments, dossier_->chemin());
+    ASSERT_EQ(r.statut, 0) << arguments[0] << ": " << r.erreur;
+  }
+  const std::string mots_comparaison =
+      "setting rate_verdict time_verdict mw_method succ_gen_verdict";
+  const std::string script = R"(import csv, sys
+try:
+    import pandas
+except ImportError:
+    sys.exit(3)
+fichiers = {"t1.csv": sys.argv[1], "t2.csv": "setting", "t3.csv": "", "t4.csv": sys.argv[1],
+            "t5.csv": "setting", "t6.csv": ""}
+for nom, mots in fichiers.items():
+    mots = set(mots.split())
+    with open(nom, newline="") as f:
+        lignes = list(csv.reader(f))
+    entete = lignes[0]
+    assert len(set(entete)) == len(entete), (nom, "names twice", entete)
+    assert len(lignes) > 1, (nom, "no row")
+    for l in lignes[1:]:
+        assert len(l) == len(entete), (nom, "a row of another length", l)
+    d = pandas.read_csv(nom)
+    for c in d.columns:
+        numerique = pandas.api.types.is_numeric_dtype(d[c])
+        if c in mots:
+            assert not numerique or d[c].isna().all(), (nom, c, "numbers in a column of words")
+        else:
+            assert numerique, (nom, c, "words in a column of numbers", list(d[c]))
+print("ok")
+)";
+  const Soutien::Issue r = Soutien::lance(
+      "/usr/bin/python3", {"-I", "-c", script, mots_comparaison}, dossier_->chemin());
+  if (r.statut == 3) GTEST_SKIP() << "/usr/bin/python3 with pandas is needed (python3-pandas)";
+  EXPECT_EQ(r.statut, 0) << r.erreur;
+  EXPECT_EQ(r.sortie, "ok\n") << r.erreur;
+}
+
+// The curves of a comparison on one figure, through both programs.
+TEST_F(Comparaison, CompareDrawsTheSuccessCurvesOnOneFigure) {
+  ASSERT_TRUE(dossier_);
+  if (Soutien::lance("/usr/bin/python3", {"-I", "-c", "import matplotlib"}, ".").statut != 0)
+    GTEST_SKIP() << "/usr/bin/python3 with matplotlib is needed (python3-matplotlib)";
+  const Soutien::Issue r = Soutien::lance(
+      sweep, {"compare", "etude.sweep", "--plot", "courbes.svg"}, dossier_->chemin());
+  ASSERT_EQ(r.statut, 0) << r.erreur;
+  const std::string svg = dossier_->lit("courbes.svg");
+  EXPECT_NE(svg.find("<svg"), std::string::npos);
+  // Both settings in the legend, the figure's text kept as text.
+  EXPECT_NE(svg.find("pgms=6 ("), std::string::npos);
+  EXPECT_NE(svg.find("pgms=40 ("), std::string::npos);
+}
+
 // The same seeds watched for 10 and for 20 generations: the same process, so
 // the log-rank test must not report a difference in time to success (the
 // conditional Mann-Whitney test may, and says what it conditions on); the
@@ -183,11 +255,14 @@ TEST_F(Comparaison, RefusalsNameWhatIsWrong) {
       {sweep,
        {"table", "etude.sweep", "--baseline", "pgms=6"},
        "--baseline applies to compare only"},
-      {sweep, {"compare", "etude.sweep", "--plot", "f.png"}, "--plot applies to table only"},
+      {sweep,
+       {"status", "etude.sweep", "--plot", "f.png"},
+       "--plot applies to table and compare only"},
+      {sweep, {"table", "etude.sweep", "--curves", "c.csv"}, "--curves applies to compare only"},
+      {sweep, {"compare", "etude.sweep", "--curves", "-"}, "--curves expects a file name"},
       {report, {"--compare", "a.jsonl"}, "--compare expects two inputs"},
-      {report,
-       {"--compare", "a", "b", "--html", "p.html"},
-       "--plot and --html are for one set of runs"},
+      {report, {"--compare", "a", "b", "--html", "p.html"}, "--html is for one set of runs"},
+      {report, {"a.jsonl", "--curves", "c.csv"}, "--curves applies to --compare only"},
       {report, {"--compare", "vide", "vide"}, "holds no log (*.jsonl)"},
   };
   for (const Cas& c : table) {

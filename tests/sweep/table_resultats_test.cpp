@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sortie.hpp"
+#include "report/statistiques.hpp"
 #include "sweep/balayage.hpp"
 
 namespace {
@@ -81,10 +83,14 @@ TEST_F(TableResultats, EveryCellOfTheCsvQuotedWhereItMustBe) {
   EXPECT_EQ(out.str(),
             "config,pgms,batches,runs,successes,rate,wilson_low,wilson_high,mean_generation,"
             "min_effort,min_effort_generation,cpu_seconds\n"
-            "\"pe,tite\",50,2,6,4,0.667,0.3000,0.9032,3.75,1500,5,3.7\n"
+            "\"pe,tite\",50,2,6,4,0.66666666666666663,0.299993315138392,0.90322858889421953,3.75,"
+            "1500,5,3.7\n"
             "\"pe,tite\",10,,,,,,,,,,\n"
-            "\"lo\"\"w\",50,1,1,0,0.000,0.0000,0.7935,,,,0.5\n"
-            "\"lo\"\"w\",10,1,2,1,0.500,0.0945,0.9055,0.00,70,0,0.0\n");
+            "\"lo\"\"w\",50,1,1,0,0,0,0.79345068562276255,,,,0.5\n"
+            "\"lo\"\"w\",10,1,2,1,0.5,0.094531205734230739,0.90546879426576932,0,70,0,0.0\n");
+  // Every number at full precision: the rate and the Wilson ends as computed.
+  const Rapport::Intervalle w = Rapport::wilson(4, 6);
+  EXPECT_NE(out.str().find(Plateforme::formate("%.17g,%.17g", w.bas, w.haut)), std::string::npos);
 }
 
 }  // namespace
