@@ -38,7 +38,7 @@ constexpr std::size_t max_octets_entree = 64 << 20;
 constexpr const char* usage =
     "usage: longemur-report [FILE...] [--config PATH] [--z Z] [--csv FILE] [--plot "
     "FILE.svg|FILE.png] "
-    "[--html FILE] [--compare A B [--curves FILE]]\n";
+    "[--html FILE] [--curves FILE] [--compare A B]\n";
 
 constexpr const char* aide =
     "Reads the output of a longemur batch or its log (--log), from each FILE (a folder: the\n"
@@ -62,8 +62,8 @@ constexpr const char* aide =
     "                 (exact when small) with A12, and the least effort of each with its\n"
     "                 bootstrap and Wilson 95% intervals; --csv writes it as CSV, --plot\n"
     "                 draws both success curves on one figure\n"
-    "  --curves FILE  with --compare: also writes both success curves (Kaplan-Meier,\n"
-    "                 with their pointwise 95% intervals) to FILE as CSV\n"
+    "  --curves FILE  also writes the success curve of the runs (Kaplan-Meier, with its\n"
+    "                 pointwise 95% interval) to FILE as CSV; with --compare, both\n"
     "  --plot FILE    also draws P(M,i), I(M,i,z) and every run's scores to FILE (.svg or .png),\n"
     "                 with python3-matplotlib\n"
     "  --html FILE    also writes one self-contained page of the batch to FILE: the\n"
@@ -151,8 +151,6 @@ OptionsRapport lit_options(std::span<const std::string> arguments, Commun::Stand
           o.entrees.size()));
     if (!o.page.empty())
       throw Commun::ErreurOptions("--compare makes no page: --html is for one set of runs");
-  } else if (!o.courbes.empty()) {
-    throw Commun::ErreurOptions("--curves applies to --compare only");
   }
   if (o.entrees.empty()) {
     o.entrees.push_back("-");
@@ -624,7 +622,8 @@ int rapport(std::span<const std::string> arguments, std::istream& in, std::ostre
   // (A figure that cannot be written is a failed figure, status 1, after the
   // table: --plot is checked when it is drawn.)
   for (const auto& [sortie, quoi] :
-       {std::pair{&o.csv, "no table written to "}, std::pair{&o.page, "no page written to "}}) {
+       {std::pair{&o.csv, "no table written to "}, std::pair{&o.page, "no page written to "},
+        std::pair{&o.courbes, "no table written to "}}) {
     if (sortie->empty() || (sortie == &o.csv && o.csv == "-")) continue;
     try {
       Plateforme::verifie_sortie(*sortie, lues, garde_rapport);
@@ -645,6 +644,16 @@ int rapport(std::span<const std::string> arguments, std::istream& in, std::ostre
       Plateforme::ecrit_fichier(o.csv, csv_effort(e), lues, garde_rapport);
     } catch (const std::exception& x) {
       throw Commun::Refus("no table written to " + Plateforme::nom_affichable(o.csv) + ": " +
+                          x.what());
+    }
+  }
+  if (!o.courbes.empty()) {
+    // The success curve of the runs pooled, as --compare writes each side's.
+    try {
+      const std::vector<Echantillon> seul{echantillon_du_lot(titre, lot, p.nb_pgms, o.z)};
+      Plateforme::ecrit_fichier(o.courbes, courbes_csv(seul), lues, garde_rapport);
+    } catch (const std::exception& x) {
+      throw Commun::Refus("no table written to " + Plateforme::nom_affichable(o.courbes) + ": " +
                           x.what());
     }
   }

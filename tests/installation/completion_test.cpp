@@ -60,6 +60,7 @@ const std::map<std::string, std::string> valeurs = {
     {"--svg", "x.svg"},
     {"--z", "0.5"},
     {"--csv", "x.csv"},
+    {"--curves", "k.csv"},
     {"--plot", "x.svg"},
     {"--html", "x.html"},
     {"--dir", "d"},

@@ -137,7 +137,7 @@ TEST_F(Comparaison, EveryCsvReadsBackWithOneTypePerColumn) {
       {sweep, {"table", "etude.sweep", "--csv", "t3.csv"}},
       {report,
        {"--compare", journaux[0], journaux.back(), "--csv", "t4.csv", "--curves", "t5.csv"}},
-      {report, {journaux[0], "--csv", "t6.csv"}},
+      {report, {journaux[0], "--csv", "t6.csv", "--curves", "t7.csv"}},
   };
   for (const auto& [exe, arguments] : commandes) {
     const Soutien::Issue r = Soutien::lance(exe, arguments, dossier_->chemin());
@@ -151,7 +151,7 @@ try:
 except ImportError:
     sys.exit(3)
 fichiers = {"t1.csv": sys.argv[1], "t2.csv": "setting", "t3.csv": "", "t4.csv": sys.argv[1],
-            "t5.csv": "setting", "t6.csv": ""}
+            "t5.csv": "setting", "t6.csv": "", "t7.csv": "setting"}
 for nom, mots in fichiers.items():
     mots = set(mots.split())
     with open(nom, newline="") as f:
@@ -262,7 +262,7 @@ TEST_F(Comparaison, RefusalsNameWhatIsWrong) {
       {sweep, {"compare", "etude.sweep", "--curves", "-"}, "--curves expects a file name"},
       {report, {"--compare", "a.jsonl"}, "--compare expects two inputs"},
       {report, {"--compare", "a", "b", "--html", "p.html"}, "--html is for one set of runs"},
-      {report, {"a.jsonl", "--curves", "c.csv"}, "--curves applies to --compare only"},
+      {report, {"a.jsonl", "--curves", "-"}, "--curves expects a file name"},
       {report, {"--compare", "vide", "vide"}, "holds no log (*.jsonl)"},
   };
   for (const Cas& c : table) {
