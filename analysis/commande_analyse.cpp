@@ -5,9 +5,11 @@
 #include <charconv>
 #include <filesystem>
 
+#include "analysis/classes.hpp"
 #include "analysis/rejeu.hpp"
 #include "analysis/sorties.hpp"
 #include "commun/refus.hpp"
+#include "experiment/configuration.hpp"
 #include "experiment/lecture_journal.hpp"
 #include "experiment/lot.hpp"
 #include "platform/fichier.hpp"
@@ -17,7 +19,8 @@
 namespace Analyse {
 
 const std::string_view usage_analyse =
-    "usage: longemur-analyse LOG [--runs LIST|all] [--jobs N] [--jsonl FILE] [--csv DIR]\n";
+    "usage: longemur-analyse LOG [--runs LIST|all] [--jobs N] [--grids CONFIG]... [--jsonl FILE]\n"
+    "                        [--csv DIR]\n";
 
 namespace {
 
@@ -26,12 +29,14 @@ constexpr const char* aide =
     "against the log's record, and measures each generation exactly: diversity (trees,\n"
     "functions, behaviours, score maps), sizes (unreached, ineffective and effective nodes),\n"
     "true fitness (exact expected score, chance of a sampled optimum) and selection.\n"
-    "Prints one line a run on standard output.\n"
+    "Prints one line a run on standard output, then the classes of the optimal programs:\n"
+    "by behaviour, then by function, each with its smallest member and a canonical form.\n"
     "\n"
     "  --runs LIST    the runs to replay: all (the default), or numbers and ranges, 0,3,5-7\n"
     "  --jobs N       runs replayed at a time (0: one per core); the outputs are the same\n"
+    "  --grids CONFIG each class's functions judged on the grid of CONFIG too (repeatable)\n"
     "  --jsonl FILE   the measures as JSON Lines records (docs/analysis.schema.json)\n"
-    "  --csv DIR      the measures as CSV tables in the folder DIR: generations.csv\n"
+    "  --csv DIR      the measures as CSV tables in the folder DIR: generations.csv, classes.csv\n"
     "  -h, --help     this help\n"
     "  --version      the version\n"
     "\n"
@@ -100,6 +105,12 @@ Demande lire_demande(std::span<const std::string> arguments) {
            throw Commun::ErreurOptions("--jsonl expects a file path, got an empty one");
          d.jsonl = v;
        }},
+      {"--grids", true,
+       [&](const std::string& v) {
+         if (v.empty())
+           throw Commun::ErreurOptions("--grids expects a configuration, got an empty one");
+         d.grilles.push_back(v);
+       }},
       {"--csv", true,
        [&](const std::string& v) {
          if (v.empty()) throw Commun::ErreurOptions("--csv expects a folder, got an empty one");
@@ -159,6 +170,18 @@ int analyse(std::span<const std::string> arguments, std::ostream& out) {
   } catch (const ErreurRejeu& e) {
     throw Commun::Refus(e.what());
   }
+  const auto& p = j.entete.configuration->p;
+  const LecturesGrille g = lectures_grille(Eval::fait_terrain(p.grille));
+  a.lectures = g.motifs;
+  std::vector<AutreGrille> autres;
+  for (const std::string& c : d.grilles) {
+    try {
+      autres.push_back({c, Experience::lire_configuration(c, nullptr)});
+    } catch (const Experience::ErreurConfiguration& e) {
+      throw Commun::Refus(std::string("--grids: ") + e.what());
+    }
+  }
+  a.classes = classes_optimales(a.courses, g, autres);
   ecrit_resume(a, out);
   try {
     if (d.jsonl) {

@@ -1,4 +1,4 @@
-// longemur-analyse LOG [--runs LIST|all] [--jobs N] [--jsonl FILE] [--csv DIR]:
+// longemur-analyse LOG [--runs LIST|all] [--jobs N] [--grids CONFIG]... [--jsonl FILE] [--csv DIR]:
 // a batch replayed from its log and measured exactly, generation by generation.
 #pragma once
 
@@ -26,6 +26,7 @@ struct Demande {
   int jobs = 1;              // runs replayed at a time; 0: one per core
   std::optional<std::string> jsonl;
   std::optional<std::string> csv;
+  std::vector<std::string> grilles;  // --grids CONFIG, repeated
 };
 
 // Throws Commun::ErreurOptions for a command line it cannot follow.

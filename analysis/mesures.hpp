@@ -53,7 +53,9 @@ struct OptimalTrouve {
   int position = 0;     // in the population of its generation
   std::string compact;  // its compact notation
   int taille = 0;
-  bool verifie = false;  // the run's check found it complete from every start
+  bool verifie = false;      // the run's check found it complete from every start
+  std::string comportement;  // its behaviour's codes on the grid's readings, as bytes
+  std::string fonction;      // its function, as the bytes of Fonction
 };
 
 struct MesuresCourse {

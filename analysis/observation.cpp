@@ -186,8 +186,12 @@ void Observation::optimal(const Typage::prog& pgm, const Experience::VerdictOpti
   std::size_t i = prochain_optimal_;
   while (i < arbres_.size() && arbres_[i] != cle) ++i;
   prochain_optimal_ = i + 1;
-  course_.optimaux.push_back(
-      {static_cast<int>(i), Util::compact(pgm), static_cast<int>(Typage::taille(pgm)), v.complet});
+  const Exact x = analyse_programme(pgm, table_.lectures(), atelier_);
+  course_.optimaux.push_back({static_cast<int>(i), Util::compact(pgm),
+                              static_cast<int>(Typage::taille(pgm)), v.complet,
+                              std::string(reinterpret_cast<const char*>(x.comportement.data()),
+                                          table_.lectures().motifs.size()),
+                              cle_fonction(x.fonction)});
 }
 
 void Observation::garde_en_cours() {

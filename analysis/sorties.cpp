@@ -114,7 +114,29 @@ void ecrit_resume(const BilanLot& a, std::ostream& out) {
     out << '\n';
     optimaux += static_cast<int>(c.optimaux.size());
   }
-  out << "optimal programs reported: " << optimaux << '\n';
+  int fonctions = 0;
+  for (const Classe& k : a.classes) fonctions += k.fonctions;
+  out << "optimal programs reported: " << optimaux << ", in " << a.classes.size()
+      << (a.classes.size() == 1 ? " behaviour" : " behaviours") << " and " << fonctions
+      << (fonctions == 1 ? " function" : " functions") << '\n';
+  for (std::size_t i = 0; i < a.classes.size(); ++i) {
+    const Classe& k = a.classes[i];
+    const MembreClasse& m = k.membres[k.plus_petit];
+    std::string runs;
+    for (const int c : k.courses) {
+      if (!runs.empty()) runs += ' ';
+      runs += std::to_string(c);
+    }
+    out << Plateforme::formate(
+        "class %zu: %zu programs from %zu runs (%s), %d functions; behaviour %s\n", i + 1,
+        k.membres.size(), k.courses.size(), runs.c_str(), k.fonctions, k.comportement.c_str());
+    out << Plateforme::formate("  smallest: %d nodes, run %d position %d: %s\n", m.taille, m.course,
+                               m.position, m.compact.c_str());
+    out << "  canonical: " << k.canonique << '\n';
+    for (const VerdictGrille& v : k.grilles)
+      out << Plateforme::formate("  on %s: function %d completes %d of %d starts\n",
+                                 v.configuration.c_str(), v.fonction, v.complets, v.departs);
+  }
   Plateforme::vide(out);
 }
 
@@ -134,6 +156,7 @@ void ecrit_jsonl(const BilanLot& a, std::ostream& out) {
   t["nb_essais"] = p.nb_essais;
   t["nb_adj"] = p.nb_adj;
   t["optimum"] = static_cast<long long>(p.nb_essais) * p.nb_adj;
+  t["readings"] = a.lectures;
   ligne(out, t);
   int succes = 0;
   for (const MesuresCourse& c : a.courses) {
@@ -160,6 +183,31 @@ void ecrit_jsonl(const BilanLot& a, std::ostream& out) {
     ligne(out, r);
     succes += c.succes ? 1 : 0;
   }
+  for (std::size_t i = 0; i < a.classes.size(); ++i) {
+    const Classe& k = a.classes[i];
+    Json c;
+    c["record"] = "class";
+    c["class"] = i + 1;
+    c["behaviour"] = k.comportement;
+    c["runs"] = k.courses;
+    c["functions"] = k.fonctions;
+    c["members"] = Json::array();
+    for (const MembreClasse& m : k.membres)
+      c["members"].push_back(Json{{"run", m.course},
+                                  {"position", m.position},
+                                  {"size", m.taille},
+                                  {"function", m.fonction},
+                                  {"program", m.compact}});
+    c["smallest"] = k.plus_petit;
+    c["canonical"] = k.canonique;
+    c["grids"] = Json::array();
+    for (const VerdictGrille& v : k.grilles)
+      c["grids"].push_back(Json{{"configuration", v.configuration},
+                                {"function", v.fonction},
+                                {"complete", v.complets},
+                                {"starts", v.departs}});
+    ligne(out, c);
+  }
   Json s;
   s["record"] = "summary";
   s["runs"] = a.courses.size();
@@ -183,6 +231,21 @@ void ecrit_csv(const BilanLot& a, const std::filesystem::path& dossier,
       t << '\n';
     }
   Plateforme::ecrit_fichier(dossier / "generations.csv", t.str(), entrees);
+  std::ostringstream c;
+  c << "class,behaviour,members,runs,functions,smallest_size,smallest,canonical\n";
+  for (std::size_t i = 0; i < a.classes.size(); ++i) {
+    const Classe& k = a.classes[i];
+    std::string runs;
+    for (const int r : k.courses) {
+      if (!runs.empty()) runs += ' ';
+      runs += std::to_string(r);
+    }
+    // Programs hold commas: quoted, as they hold no quote.
+    c << i + 1 << ',' << k.comportement << ',' << k.membres.size() << ',' << runs << ','
+      << k.fonctions << ',' << k.membres[k.plus_petit].taille << ",\""
+      << k.membres[k.plus_petit].compact << "\",\"" << k.canonique << "\"\n";
+  }
+  Plateforme::ecrit_fichier(dossier / "classes.csv", c.str(), entrees);
 }
 
 }  // namespace Analyse

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/classes.hpp"
 #include "analysis/mesures.hpp"
 #include "experiment/lecture_journal.hpp"
 #include "platform/fichier.hpp"
@@ -18,6 +19,8 @@ struct BilanLot {
   const Experience::JournalLu* journal = nullptr;
   std::string nom;
   std::vector<MesuresCourse> courses;
+  std::vector<std::uint8_t> lectures;  // the grid's readings, in the behaviours' order
+  std::vector<Classe> classes;
 };
 
 // One line a run, then the optimal programs found.
@@ -28,7 +31,8 @@ void ecrit_resume(const BilanLot& a, std::ostream& out);
 // each line flushed as it is written.
 void ecrit_jsonl(const BilanLot& a, std::ostream& out);
 
-// generations.csv (one row a generation of a run) in the folder dossier,
+// generations.csv (one row a generation of a run) and classes.csv (one row a
+// class of optimal programs) in the folder dossier,
 // which must exist; each file written whole through the safe writer.
 void ecrit_csv(const BilanLot& a, const std::filesystem::path& dossier,
                const Plateforme::Entrees& entrees);

@@ -115,7 +115,9 @@ TEST_F(Rejeu, RunsCanBeChosen) {
   const Soutien::Issue a = lance({"b.jsonl", "--runs", "6,2-3"});
   ASSERT_EQ(a.statut, 0) << a.erreur;
   const std::vector<std::string> l = lignes(a.sortie);
-  ASSERT_EQ(l.size(), 5u) << a.sortie;
+  // The header, a line a run, the optimal programs, then their one class (3 lines).
+  ASSERT_EQ(l.size(), 8u) << a.sortie;
+  EXPECT_EQ(l[4], "optimal programs reported: 1, in 1 behaviour and 1 function");
   EXPECT_TRUE(l[1].starts_with("run  2: ")) << l[1];
   EXPECT_TRUE(l[3].starts_with("run  6: success in generation 14, 15 generations")) << l[3];
   const Soutien::Issue m = lance({"b.jsonl", "--runs", "30"});

@@ -41,8 +41,11 @@ TEST(SchemaAnalyse, RealRecordsValidateAndChangedOnesAreRefused) {
   dir.ecrit("configuration", Soutien::donnee("run_vecteurs.configuration"));
   ASSERT_EQ(
       Soutien::lance(LONGEMUR_EXE, {"--seed", "101", "--log", "b.jsonl"}, dir.chemin()).statut, 0);
-  const Soutien::Issue a = Soutien::lance(std::string(LONGEMUR_BIN_DIR) + "/longemur-analyse",
-                                          {"b.jsonl", "--jsonl", "a.jsonl"}, dir.chemin());
+  const Soutien::Issue a = Soutien::lance(
+      std::string(LONGEMUR_BIN_DIR) + "/longemur-analyse",
+      {"b.jsonl", "--grids", std::string(LONGEMUR_EXAMPLES) + "/salle10/configuration", "--jsonl",
+       "a.jsonl"},
+      dir.chemin());
   ASSERT_EQ(a.statut, 0) << a.erreur;
   const Soutien::Issue v =
       Soutien::lance(python, {"-I", "-c", validation, schema, "a.jsonl"}, dir.chemin());
@@ -66,7 +69,8 @@ TEST(SchemaAnalyse, RealRecordsValidateAndChangedOnesAreRefused) {
       u["novel"] = 1;
       changes.push_back(u);
     }
-    if (genre == "analysis" || genre == "summary" || genre == "run") {
+    if (genre == "class" && j["grids"].empty()) ADD_FAILURE() << "a class without its verdicts";
+    if (genre == "analysis" || genre == "summary" || genre == "run" || genre == "class") {
       Json u = j;
       u["novel"] = 1;
       changes.push_back(u);
