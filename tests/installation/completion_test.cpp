@@ -72,6 +72,7 @@ const std::map<std::string, std::string> valeurs = {
     {"--record", "0123456789abcdef"},
     {"--jsonl", "x.jsonl"},
     {"--runs", "all"},
+    {"--grids", "/nonexistent/configuration"},
 };
 const std::vector<std::string> drapeaux = {
     "-h", "--help", "--version", "--progress", "--no-progress", "--from-batch", "--compare"};
