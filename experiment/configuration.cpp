@@ -470,6 +470,26 @@ Surcharge lire_surcharge(std::string_view texte) {
   return {static_cast<int>(champ), f.valeur, std::string(texte)};
 }
 
+std::array<int, 11> valeurs_entete(const parametres& p) {
+  static_assert(static_cast<std::size_t>(Champ::Nombre) == 11);
+  return {p.nb_pgms, p.nb_essais, p.nb_immort,     p.nb_part,  p.haut_init_max, p.haut_max,
+          p.type_pgm_init, p.max_gen, p.largeur, p.hauteur, p.nb_adj};
+}
+
+std::string texte_configuration(const parametres& p) {
+  const std::array<int, 11> v = valeurs_entete(p);
+  std::string s;
+  for (const LigneEntete& l : onze_lignes)
+    s += std::string(libelle(l.format)) + ": " +
+         std::to_string(v[static_cast<std::size_t>(l.champ)]) + '\n';
+  for (int y = 0; y < p.hauteur; ++y) {
+    for (int x = 0; x < p.largeur; ++x)
+      s += p.grille[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] != 0 ? "1 " : "0 ";
+    s += '\n';
+  }
+  return s;
+}
+
 std::string liste_cles() {
   std::string s;
   for (const Cle& c : cles) s += std::string(s.empty() ? "" : " ") + c.cle;

@@ -2,6 +2,7 @@
 // the header fields a command line may override.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -102,6 +103,13 @@ ParametresAnciens lire_configuration_ancienne(const std::string& chemin = "confi
 // bounds that depend on other fields are checked when the file is read).
 // Throws ErreurOptions naming the fault.
 Surcharge lire_surcharge(std::string_view texte);
+// The eleven header values of p, in the order of the header lines (and of
+// liste_cles()).
+std::array<int, 11> valeurs_entete(const parametres& p);
+// p in the eleven-line layout: each header line as "label: value", then one
+// line per grid row y, its cells from x = 0 each followed by a blank, as the
+// shipped examples are written. lire_configuration reads it back as p.
+std::string texte_configuration(const parametres& p);
 // The --set keys, blank-separated, in the order of the header lines.
 std::string liste_cles();
 // One line per key: the key, the label of its header line and what it sets.

@@ -91,6 +91,10 @@ int interruption_demandee();
 // Throws Interruption when a signal has been noted. Called where the output
 // ends on a whole line (after a statistics line, before a run).
 void verifie_interruption();
+// Notes signal as if it had been received, for a caller that stops a batch
+// itself (the Python module on Ctrl-C or at a callback's request); 0 forgets
+// what was noted, before the next batch of the same process.
+void note_interruption_de(int signal);
 // Ends the process by signal as its default disposition does.
 [[noreturn]] void termine_par(int signal);
 

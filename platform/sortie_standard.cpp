@@ -98,6 +98,10 @@ int interruption_demandee() {
   return signal_recu.load(std::memory_order_relaxed);
 }
 
+void note_interruption_de(int signal) {
+  signal_recu.store(signal, std::memory_order_relaxed);
+}
+
 void verifie_interruption() {
   if (const int s = interruption_demandee(); s != 0) throw Interruption{s};
 }

@@ -1,0 +1,67 @@
+# The Python module longemur (python/): a thin binding over the programs'
+# libraries, never a second implementation. It is built with Debian's
+# pybind11 (pybind11-dev) against LONGEMUR_PYTHON, only when
+# LONGEMUR_PYTHON_MODULE is on and pybind11 is found. The package is laid out
+# in BUILD/python/longemur, importable from there, and installed in the
+# Debian layout (python3-longemur).
+option(LONGEMUR_PYTHON_MODULE "Build the Python module longemur (Debian: pybind11-dev, python3-dev)" ON)
+
+# The folder's line for the layering test: it may use the programs' folders.
+set(LONGEMUR_PERMIS_python sweep check ${LONGEMUR_PERMIS_sweep} ${LONGEMUR_PERMIS_check})
+list(REMOVE_DUPLICATES LONGEMUR_PERMIS_python)
+list(JOIN LONGEMUR_PERMIS_python " " texte)
+string(APPEND LONGEMUR_COUCHES "python (Liaison): ${texte}\n")
+
+set(LONGEMUR_AVEC_PYTHON OFF)
+if(LONGEMUR_PYTHON_MODULE AND LONGEMUR_SANITIZE)
+  # An instrumented module cannot be loaded by an interpreter that is not.
+  message(STATUS "The Python module is not built under the sanitizers")
+elseif(LONGEMUR_PYTHON_MODULE)
+  set(PYBIND11_FINDPYTHON ON)
+  set(Python_EXECUTABLE ${LONGEMUR_PYTHON})
+  find_package(pybind11 2.6 CONFIG QUIET)
+  if(pybind11_FOUND)
+    set(LONGEMUR_AVEC_PYTHON ON)
+  else()
+    message(STATUS "pybind11 not found (Debian: pybind11-dev): the Python module is not built")
+  endif()
+endif()
+
+if(LONGEMUR_AVEC_PYTHON)
+  # The static libraries go into a shared module: position-independent code,
+  # calls inside them kept direct as in the executables.
+  foreach(bib ${LONGEMUR_BIBLIOTHEQUES})
+    get_target_property(type ${bib} TYPE)
+    if(type STREQUAL "STATIC_LIBRARY")
+      set_target_properties(${bib} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+      target_compile_options(${bib} PRIVATE -fno-semantic-interposition)
+    endif()
+  endforeach()
+  set(LONGEMUR_PAQUET_PYTHON ${CMAKE_BINARY_DIR}/python/longemur)
+  file(GLOB sources_python CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/python/*.cpp)
+  pybind11_add_module(longemur_python MODULE NO_EXTRAS ${sources_python})
+  target_link_libraries(longemur_python PRIVATE longemur_sweep longemur_check)
+  target_compile_definitions(longemur_python PRIVATE LONGEMUR_VERSION="${PROJECT_VERSION}")
+  set_target_properties(longemur_python PROPERTIES OUTPUT_NAME _longemur
+    LIBRARY_OUTPUT_DIRECTORY ${LONGEMUR_PAQUET_PYTHON})
+  set(LONGEMUR_SOURCES ${LONGEMUR_SOURCES} ${sources_python})
+  # The package's Python files and the shipped examples, beside the module.
+  file(GLOB fichiers_python CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/python/longemur/*.py)
+  set(copies "")
+  foreach(f ${fichiers_python})
+    get_filename_component(nom ${f} NAME)
+    add_custom_command(OUTPUT ${LONGEMUR_PAQUET_PYTHON}/${nom}
+      COMMAND ${CMAKE_COMMAND} -E copy ${f} ${LONGEMUR_PAQUET_PYTHON}/${nom} DEPENDS ${f})
+    list(APPEND copies ${LONGEMUR_PAQUET_PYTHON}/${nom})
+  endforeach()
+  file(GLOB exemples CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/examples/*/configuration)
+  foreach(f ${exemples})
+    get_filename_component(dossier ${f} DIRECTORY)
+    get_filename_component(nom ${dossier} NAME)
+    set(cible ${LONGEMUR_PAQUET_PYTHON}/examples/${nom}/configuration)
+    add_custom_command(OUTPUT ${cible} COMMAND ${CMAKE_COMMAND} -E copy ${f} ${cible} DEPENDS ${f})
+    list(APPEND copies ${cible})
+  endforeach()
+  add_custom_target(longemur_python_fichiers ALL DEPENDS ${copies})
+  add_dependencies(longemur_python longemur_python_fichiers)
+endif()
