@@ -1,5 +1,7 @@
 // longemur.Configuration: a configuration read by the tools' reader, its
 // --set overrides checked by the tools' checks, its grid as a numpy array.
+#include "experiment/configuration.hpp"
+
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -7,7 +9,6 @@
 #include <sstream>
 #include <string>
 
-#include "experiment/configuration.hpp"
 #include "platform/fichier.hpp"
 #include "platform/nom_affichable.hpp"
 #include "python/liaison.hpp"
@@ -72,7 +73,8 @@ Configuration depuis_grille(py::array_t<long long, py::array::c_style | py::arra
                             const Configuration& modele, const std::string& nom) {
   if (a.ndim() != 2) throw py::value_error("the grid must be a two-dimensional array [y, x]");
   const auto v = a.unchecked<2>();
-  if (v.shape(0) > Experience::max_cellules_grille || v.shape(1) > Experience::max_cellules_grille ||
+  if (v.shape(0) > Experience::max_cellules_grille ||
+      v.shape(1) > Experience::max_cellules_grille ||
       v.shape(0) * v.shape(1) > Experience::max_cellules_grille)
     throw py::value_error("the grid has more than " +
                           std::to_string(Experience::max_cellules_grille) + " cells");
@@ -124,8 +126,7 @@ void relit(Configuration& c) {
 void lie_configuration(py::module_& m) {
   py::class_<Configuration>(m, "Configuration")
       .def_static("_read", &lit, py::arg("path"), py::call_guard<py::gil_scoped_release>())
-      .def_static("_from_grid", &depuis_grille, py::arg("grid"), py::arg("model"),
-                  py::arg("name"))
+      .def_static("_from_grid", &depuis_grille, py::arg("grid"), py::arg("model"), py::arg("name"))
       .def("_with", &avec, py::arg("overrides"))
       .def_property_readonly("name", [](const Configuration& c) { return c.nom; })
       .def_property_readonly("path", [](const Configuration& c) { return c.chemin; })
@@ -138,14 +139,14 @@ void lie_configuration(py::module_& m) {
       .def_property_readonly("warnings", [](const Configuration& c) { return c.avertissements; })
       .def_property_readonly("values", &valeurs)
       .def_property_readonly(
-          "grid", [](const Configuration& c) { return grille_numpy(c.p.grille, c.p.largeur, c.p.hauteur); })
+          "grid",
+          [](const Configuration& c) { return grille_numpy(c.p.grille, c.p.largeur, c.p.hauteur); })
       .def_property_readonly("to_visit", &a_visiter_numpy)
       .def_property_readonly("width", [](const Configuration& c) { return c.p.largeur; })
       .def_property_readonly("height", [](const Configuration& c) { return c.p.hauteur; })
-      .def_property_readonly("optimum",
-                             [](const Configuration& c) {
-                               return static_cast<long long>(c.p.nb_essais) * c.p.nb_adj;
-                             })
+      .def_property_readonly(
+          "optimum",
+          [](const Configuration& c) { return static_cast<long long>(c.p.nb_essais) * c.p.nb_adj; })
       .def("text", [](const Configuration& c) { return Experience::texte_configuration(c.p); })
       .def("write", &ecrit, py::arg("path"));
   m.def("set_keys", &cles);

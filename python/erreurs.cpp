@@ -35,8 +35,8 @@ struct Classes {
 Classes classes;
 
 PyObject* classe(py::module_& m, const char* nom, PyObject* base, const char* doc) {
-  PyObject* c = PyErr_NewExceptionWithDoc(
-      (std::string("longemur.") + nom).c_str(), doc, base, nullptr);
+  PyObject* c =
+      PyErr_NewExceptionWithDoc((std::string("longemur.") + nom).c_str(), doc, base, nullptr);
   if (c == nullptr) throw py::error_already_set();
   m.add_object(nom, py::handle(c));  // the module holds a reference
   return c;
@@ -46,12 +46,14 @@ PyObject* classe(py::module_& m, const char* nom, PyObject* base, const char* do
 
 void lie_erreurs(py::module_& m) {
   classes.base = classe(m, "Error", PyExc_Exception, "Any refusal or failure of longemur.");
-  classes.configuration = classe(m, "ConfigurationError", classes.base,
-                                 "A configuration that cannot be read or used.");
+  classes.configuration =
+      classe(m, "ConfigurationError", classes.base, "A configuration that cannot be read or used.");
   classes.options = classe(m, "OptionsError", classes.base,
                            "A value refused as the tools refuse it on their command line.");
-  classes.programme = classe(m, "ProgramError", classes.base, "A program text that cannot be read.");
-  classes.journal = classe(m, "LogError", classes.base, "A log or batch output that cannot be read.");
+  classes.programme =
+      classe(m, "ProgramError", classes.base, "A program text that cannot be read.");
+  classes.journal =
+      classe(m, "LogError", classes.base, "A log or batch output that cannot be read.");
   classes.reprise = classe(m, "ResumeError", classes.base, "A batch that cannot be continued.");
   classes.sortie = classe(m, "OutputError", classes.base, "A file that cannot be written.");
   classes.limite = classe(m, "LimitError", classes.base, "A run past one of its bounds.");

@@ -3,9 +3,11 @@
 // checked log reader. The thread never touches Python: the caller's thread
 // waits with the interpreter lock released, reads the log's new records for
 // the callbacks, and asks the batch to stop as a signal would.
+#include "experiment/lot.hpp"
+
+#include <pthread.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-#include <pthread.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -24,7 +26,6 @@
 #include "commun/lecture_lot.hpp"
 #include "experiment/contexte.hpp"
 #include "experiment/lecture_journal.hpp"
-#include "experiment/lot.hpp"
 #include "experiment/options.hpp"
 #include "experiment/reprise.hpp"
 #include "platform/dossier_temporaire.hpp"
@@ -92,8 +93,9 @@ class Lot {
  public:
   explicit Lot(const Demande& d) : demande_(d) {
     if (!d.reprise && !d.journal) dossier_.emplace("longemur-python");
-    const std::string journal =
-        d.journal ? *d.journal : d.reprise ? *d.reprise : (dossier_->chemin() / "batch.jsonl").string();
+    const std::string journal = d.journal   ? *d.journal
+                                : d.reprise ? *d.reprise
+                                            : (dossier_->chemin() / "batch.jsonl").string();
     const std::vector<std::string> args = arguments(d, journal);
     const Experience::OptionsCommande o = Experience::lire_options(args);
     Experience::applique(o, ctx_);
@@ -256,16 +258,18 @@ py::dict lis_sortie(const std::string& chemin) {
 
 void lie_lot(py::module_& m) {
   py::class_<Lot>(m, "_Batch")
-      .def(py::init([](std::optional<std::string> configuration, std::vector<std::string> surcharges,
-                       std::optional<std::uint64_t> graine, int jobs,
-                       std::optional<std::string> journal, std::optional<std::string> sortie,
-                       bool progression, std::optional<std::string> reprise) {
-             Demande d{configuration, surcharges, graine, jobs, journal, sortie, progression, reprise};
-             py::gil_scoped_release libre;
-             return std::make_unique<Lot>(d);
-           }),
-           py::arg("configuration"), py::arg("overrides"), py::arg("seed"), py::arg("jobs"),
-           py::arg("log"), py::arg("output"), py::arg("progress"), py::arg("resume"))
+      .def(
+          py::init([](std::optional<std::string> configuration, std::vector<std::string> surcharges,
+                      std::optional<std::uint64_t> graine, int jobs,
+                      std::optional<std::string> journal, std::optional<std::string> sortie,
+                      bool progression, std::optional<std::string> reprise) {
+            Demande d{configuration, surcharges, graine,      jobs,
+                      journal,       sortie,     progression, reprise};
+            py::gil_scoped_release libre;
+            return std::make_unique<Lot>(d);
+          }),
+          py::arg("configuration"), py::arg("overrides"), py::arg("seed"), py::arg("jobs"),
+          py::arg("log"), py::arg("output"), py::arg("progress"), py::arg("resume"))
       .def("start", &Lot::demarre)
       .def("wait", &Lot::attend, py::arg("seconds"), py::call_guard<py::gil_scoped_release>())
       .def("new_lines", &Lot::nouvelles_lignes, py::call_guard<py::gil_scoped_release>())

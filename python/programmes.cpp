@@ -195,25 +195,29 @@ void lie_programmes(py::module_& m) {
   py::class_<Marche>(m, "Walk")
       .def_property_readonly("program", [](const Marche& w) { return w.programme; })
       .def_property_readonly("configuration", [](const Marche& w) { return w.configuration; })
-      .def_property_readonly("start", [](const Marche& w) {
-        return std::pair<int, int>(w.parcours.depart.x, w.parcours.depart.y);
-      })
-      .def_property_readonly("cells", [](const Marche& w) {
-        std::vector<std::pair<int, int>> v;
-        for (const auto& c : w.parcours.entrees) v.emplace_back(c.x, c.y);
-        return v;
-      })
+      .def_property_readonly("start",
+                             [](const Marche& w) {
+                               return std::pair<int, int>(w.parcours.depart.x, w.parcours.depart.y);
+                             })
+      .def_property_readonly("cells",
+                             [](const Marche& w) {
+                               std::vector<std::pair<int, int>> v;
+                               for (const auto& c : w.parcours.entrees) v.emplace_back(c.x, c.y);
+                               return v;
+                             })
       .def_property_readonly("score", [](const Marche& w) { return w.parcours.score; })
       .def_property_readonly("end", [](const Marche& w) { return nom_fin(w.parcours.fin); })
-      .def_property_readonly("decision", [](const Marche& w) {
-        return std::string(Commun::nom_resultat(w.parcours.decision));
-      })
-      .def_property_readonly("reason", [](const Marche& w) {
-        return Commun::raison_fin(w.configuration.p.grille, w.parcours);
-      })
-      .def_property_readonly("description", [](const Marche& w) {
-        return Commun::description_marche(w.configuration.p.grille, w.parcours);
-      })
+      .def_property_readonly(
+          "decision",
+          [](const Marche& w) { return std::string(Commun::nom_resultat(w.parcours.decision)); })
+      .def_property_readonly(
+          "reason",
+          [](const Marche& w) { return Commun::raison_fin(w.configuration.p.grille, w.parcours); })
+      .def_property_readonly("description",
+                             [](const Marche& w) {
+                               return Commun::description_marche(w.configuration.p.grille,
+                                                                 w.parcours);
+                             })
       .def_property_readonly("text", [](const Marche& w) {
         std::ostringstream out;
         Commun::affiche_parcours(w.configuration.p.grille, w.parcours, out);

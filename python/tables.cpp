@@ -35,8 +35,8 @@ py::object option(const std::optional<T>& v) {
 // The optimal programs: one row per program found, with its simplified form.
 py::dict optimaux(const std::vector<Commun::ProgDuLot>& progs,
                   const std::map<int, std::optional<int>>& succes) {
-  Colonnes c{"run", "generation", "program", "size", "height", "verdict", "simplified",
-             "simplified_size", "simplified_verdict"};
+  Colonnes c{"run",        "generation",      "program",           "size", "height", "verdict",
+             "simplified", "simplified_size", "simplified_verdict"};
   for (std::size_t i = 0; i < progs.size(); ++i) {
     const Commun::ProgDuLot& p = progs[i];
     if (p.simplifie) continue;
@@ -90,10 +90,10 @@ void colonnes_generation(Colonnes& c, int run, const Commun::LigneStat& s) {
 }  // namespace
 
 py::dict tables_journal(const Experience::JournalLu& j) {
-  Colonnes runs{"run", "seed", "success", "generation", "result", "generations", "best_score",
-                "best_size", "best_program", "elapsed"};
-  Colonnes gens{"run",   "seed",    "generation", "best",          "mean",   "tallest",
-                "mean_height", "nodes", "optimal", "reduction", "mutation_rate", "elapsed"};
+  Colonnes runs{"run",         "seed",       "success",   "generation",   "result",
+                "generations", "best_score", "best_size", "best_program", "elapsed"};
+  Colonnes gens{"run",         "seed",  "generation", "best",      "mean",          "tallest",
+                "mean_height", "nodes", "optimal",    "reduction", "mutation_rate", "elapsed"};
   const auto best = meilleurs(j.progs);
   std::map<int, std::optional<int>> succes;
   for (std::size_t k = 0; k < j.courses.size() && k < j.lot.courses.size(); ++k) {
@@ -147,8 +147,8 @@ py::dict tables_journal(const Experience::JournalLu& j) {
 }
 
 py::dict tables_sortie(const Commun::LotLu& lot, const std::vector<Commun::ProgDuLot>& progs) {
-  Colonnes runs{"run", "success", "generation", "generations", "best_score", "best_size",
-                "best_program"};
+  Colonnes runs{"run",        "success",   "generation",  "generations",
+                "best_score", "best_size", "best_program"};
   Colonnes gens{"run", "generation", "best", "mean", "tallest", "mean_height"};
   const auto best = meilleurs(progs);
   std::map<int, std::optional<int>> succes;
