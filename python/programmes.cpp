@@ -164,7 +164,9 @@ void lie_programme(py::module_& m) {
              return "Program(" + py::repr(py::str(Util::compact(p.pgm))).cast<std::string>() + ")";
            })
       .def("__eq__",
-           [](const Programme& a, const Programme& b) { return Typage::meme_arbre(a.pgm, b.pgm); })
+           [](const Programme& a, const Programme& b) {
+             return Util::compact(a.pgm) == Util::compact(b.pgm);
+           })
       .def("__hash__", [](const Programme& p) { return py::hash(py::str(Util::compact(p.pgm))); })
       .def(py::pickle([](const Programme& p) { return Util::compact(p.pgm); },
                       [](const std::string& t) { return std::make_shared<Programme>(t); }));
