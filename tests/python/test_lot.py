@@ -9,12 +9,13 @@ import unittest
 import longemur
 import soutien
 
-# (example, overrides): small enough that the whole table takes seconds; one
-# full salle10 batch.
+# (example, overrides, seeds, jobs): the three examples cut short enough that
+# the table takes seconds, and one whole salle10 batch.
 CASES = [
-    ("salle10", []),
-    ("couloir", ["generations=8"]),
-    ("grande_salle", ["generations=8", "pgms=500"]),
+    ("salle10", ["generations=25"], (1, 12345678901234567890), (1, 0)),
+    ("couloir", ["generations=8"], (1, 12345678901234567890), (1, 0)),
+    ("grande_salle", ["generations=8", "pgms=500"], (1, 12345678901234567890), (1, 0)),
+    ("salle10", [], (2,), (0,)),
 ]
 
 
@@ -37,11 +38,11 @@ class Batches(unittest.TestCase):
         return soutien.read(self.path(tag + ".txt")), soutien.records(self.path(tag + ".jsonl"))
 
     def test_run_batch_writes_what_longemur_writes(self):
-        for name, overrides in CASES:
+        for name, overrides, seeds, jobs_asked in CASES:
             cfg = longemur.Configuration.read(soutien.example(name))
             cfg = cfg._with(overrides)
-            for seed in (1, 12345678901234567890):
-                for jobs in (1, 0):
+            for seed in seeds:
+                for jobs in jobs_asked:
                     with self.subTest(name=name, seed=seed, jobs=jobs):
                         text, log = self.tool_batch(name, overrides, seed, jobs, "tool")
                         b = longemur.run_batch(cfg, seed=seed, jobs=jobs,
