@@ -72,12 +72,14 @@ if(LONGEMUR_HELP2MAN)
       message(FATAL_ERROR "installation/${exe}.h2m is missing: the man page of ${exe} needs its "
                           "FILES and EXIT STATUS sections")
     endif()
-    # help2man takes its synopsis from a first line "Usage:", which the
-    # executables write "usage:": it reads them through a wrapper of the same
-    # name that capitalizes it.
+    # help2man takes its synopsis from a first line "Usage:", and more usage
+    # lines from lines "  or: ...", which the executables write "usage:" and
+    # "       NAME ...": it reads them through a wrapper of the same name that
+    # writes them so. The wrapper also leaves out the help's "Exit status:"
+    # paragraph, its last, which the page has as its EXIT STATUS section.
     set(enveloppe ${CMAKE_BINARY_DIR}/man/aide/${exe})
     file(GENERATE OUTPUT ${enveloppe}
-      CONTENT "#!/bin/sh\n'$<TARGET_FILE:${exe}>' \"$@\" | sed '1s/^usage:/Usage:/'\n"
+      CONTENT "#!/bin/sh\n'$<TARGET_FILE:${exe}>' \"$@\" | sed -e '1s/^usage:/Usage:/' -e 's/^       ${exe} /  or: ${exe} /' -e '/^Exit status:/,$d'\n"
       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
                        WORLD_EXECUTE)
     # Installed gzipped, as Debian's policy asks (-n: no name or date inside,

@@ -123,11 +123,30 @@ TEST(Installation, InstallsIntoAPrefixAndRunsFromThere) {
         dir.chemin());
     EXPECT_EQ(man.statut, 0) << man.erreur;
     EXPECT_EQ(man.erreur, "");
-    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS", "FILES"})
+    for (const char* section :
+         {"NAME", "SYNOPSIS", "DESCRIPTION", "EXIT STATUS", "FILES", "EXAMPLES"})
       EXPECT_NE(man.sortie.find(std::string("\n") + section + "\n"), std::string::npos)
           << section << "\n"
           << man.sortie.substr(0, 300);
     EXPECT_NE(man.sortie.find("       " + e + " "), std::string::npos) << "no synopsis line";
+    // The exit statuses once, in their section: the help's paragraph is left out.
+    EXPECT_EQ(man.sortie.find("Exit status:"), std::string::npos);
+    // Its examples are commands of the program itself.
+    EXPECT_NE(man.sortie.find("\n              " + e + " ", man.sortie.find("\nEXAMPLES\n")),
+              std::string::npos);
+    if (e == "longemur-sweep") {
+      // Both usage lines in the synopsis, the sweep file's syntax, the files it writes.
+      const std::size_t synopsis = man.sortie.find("\nSYNOPSIS\n");
+      const std::size_t description = man.sortie.find("\nDESCRIPTION\n");
+      EXPECT_LT(man.sortie.find("       longemur-sweep job DIR N [--record ID]"), description);
+      EXPECT_GT(man.sortie.find("       longemur-sweep job DIR N [--record ID]"), synopsis);
+      EXPECT_NE(man.sortie.find("\nSWEEP FILE\n"), std::string::npos);
+      EXPECT_NE(man.sortie.find("DIR/jobs.txt"), std::string::npos);
+      EXPECT_EQ(man.sortie.find("commands.txt"), std::string::npos);
+      // compare is a paragraph of its own, not the end of table's.
+      EXPECT_NE(man.sortie.find("\n       compare\n              each setting against"),
+                std::string::npos);
+    }
   }
 
   // The bash completion: the routines of longemur-diag, as its help lists them.
