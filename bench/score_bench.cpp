@@ -79,6 +79,24 @@ void BM_ScoreRapide(benchmark::State& state) {
       static_cast<double>(b.trouvees) / static_cast<double>(b.trouvees + b.calculees);
 }
 
+// The breeding's scoring of the same population: each program replayed from
+// the behaviour the run's scoring noted (no pass over the tree, no lookup).
+// Beside BM_ScoreRapide, what scoring once a generation saves.
+void BM_ScoreRapideRejoue(benchmark::State& state) {
+  const Cas& c = cas_de(static_cast<int>(state.range(0)));
+  Eval::ScoreurRapide& r = *c.rapide;
+  Plateforme::Generateur gen = c.inst.gen;
+  std::vector<Eval::ScoreurRapide::Trace> traces(c.inst.pop.size());
+  for (std::size_t i = 0; i < c.inst.pop.size(); ++i) r(gen, c.inst.pop[i], traces[i]);
+  for (auto _ : state) {
+    long somme = 0;
+    for (std::size_t i = 0; i < c.inst.pop.size(); ++i)
+      somme += r.rejoue(gen, c.inst.pop[i], traces[i]);
+    benchmark::DoNotOptimize(somme);
+  }
+  compte(state, c);
+}
+
 // The same with a new fast scorer at every iteration: its making, and a cache
 // that starts empty.
 void BM_ScoreRapideNeuf(benchmark::State& state) {
@@ -233,6 +251,7 @@ BENCHMARK(BM_ScoreRapideSelonGeneration)
 #define GRILLES ->Arg(10)->Arg(40)->Arg(200)->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_ScoreLitteral) GRILLES;
 BENCHMARK(BM_ScoreRapide) GRILLES;
+BENCHMARK(BM_ScoreRapideRejoue) GRILLES;
 BENCHMARK(BM_ScoreRapideNeuf) GRILLES;
 BENCHMARK(BM_PasseSeule) GRILLES;
 BENCHMARK(BM_ParcoursArbres) GRILLES;

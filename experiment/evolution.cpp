@@ -27,15 +27,41 @@ namespace {
 
 using Genetique::Population;
 
+using Traces = std::vector<Eval::ScoreurRapide::Trace>;
+
 // Scores every program in index order (this fixes which draws each one gets),
 // then takes every height, exact in every node for the sub-program choice of
 // the next breeding: measured here for the initial population, measured as
-// they were bred for the others (Genetique::Hauteurs::exactes).
-void mesure(Plateforme::Generateur& gen, const Eval::Scoreur& score, Population& pop,
-            std::vector<int>& scores, std::vector<int>& hauts, bool deja_mesurees) {
-  for (std::size_t i = 0; i < pop.size(); ++i) scores[i] = score(gen, pop[i]);
+// they were bred for the others (Genetique::Hauteurs::exactes). With the fast
+// scorer (rapide), each program's behaviour goes to traces.
+void mesure(Plateforme::Generateur& gen, const Eval::Scoreur& score, Eval::ScoreurRapide* rapide,
+            Population& pop, std::vector<int>& scores, std::vector<int>& hauts, Traces& traces,
+            bool deja_mesurees) {
+  if (rapide != nullptr) {
+    traces.resize(pop.size());
+    for (std::size_t i = 0; i < pop.size(); ++i) scores[i] = (*rapide)(gen, pop[i], traces[i]);
+  } else {
+    for (std::size_t i = 0; i < pop.size(); ++i) scores[i] = score(gen, pop[i]);
+  }
   for (std::size_t i = 0; i < pop.size(); ++i)
     hauts[i] = deja_mesurees ? pop[i].haut() : Typage::haut_prog(pop[i]);
+}
+
+// The scorer of the breeding of pop, which scores pop again, program by
+// program in index order, with new draws: with the fast scorer, each takes the
+// behaviour the run's scoring noted in traces instead of running the program
+// over the readings again (the same scores, the cache filled and emptied as
+// before). score itself after a reduction (the programs have changed since)
+// or for another scorer.
+Eval::Scoreur pour_elevage(const Eval::Scoreur& score, Eval::ScoreurRapide* rapide,
+                           const Population& pop, const Traces& traces, bool reduction) {
+  if (rapide == nullptr || reduction || traces.size() != pop.size()) return score;
+  return [rapide, &pop, &traces, k = std::size_t{0}](Plateforme::Generateur& gen,
+                                                     const Typage::prog& q) mutable {
+    const std::size_t i = k++;
+    if (i < pop.size() && &pop[i] == &q) return rapide->rejoue(gen, q, traces[i]);
+    return (*rapide)(gen, q);
+  };
 }
 
 // The nodes of a population and of its largest program.
@@ -140,8 +166,10 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
   // One scorer serves both scorings of every generation: the run's own and the
   // one inside the breeding.
   const Eval::Scoreur score = scoreur(p.grille, p.nb_essais);
+  Eval::ScoreurRapide* const rapide = Eval::rapide_de(score);
+  Traces traces;
   std::vector<int> scores(pop.size()), hauts(pop.size());
-  mesure(gen, score, pop, scores, hauts, false);
+  mesure(gen, score, rapide, pop, scores, hauts, traces, false);
   if (obs != nullptr) obs->notation(0, pop, scores);
   long long noeuds = exige_limites(pop, hauts, 0, bornes.max_haut, bornes.max_noeuds);
   // What the run holds once a generation is measured: both populations.
@@ -158,8 +186,7 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
   for (int g = 0; g < p.max_gen; ++g) {
     const stat s = stat_tab(scores);
     const stat h = stat_tab(hauts);
-    Plateforme::imprime(out, format_ligne_generation,
-                        g, s.max, s.moy, h.max, h.moy);
+    Plateforme::imprime(out, format_ligne_generation, g, s.max, s.moy, h.max, h.moy);
     Plateforme::vide(out);
     Plateforme::verifie_interruption();  // SIGINT or SIGTERM: stop on this whole line
     BilanGeneration bilan;
@@ -190,9 +217,9 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
     }
     // Measured heights (haut_prog's, then the breedings') are exact, and the
     // breeding takes them from the parents; the simplifier's are not.
-    const Genetique::Hauteurs hauteurs = bilan.reduction
-                                             ? Genetique::Hauteurs::exactes
-                                             : Genetique::Hauteurs::exactes_des_parents;
+    const Genetique::Hauteurs hauteurs =
+        bilan.reduction ? Genetique::Hauteurs::exactes : Genetique::Hauteurs::exactes_des_parents;
+    const Eval::Scoreur score_elevage = pour_elevage(score, rapide, pop, traces, bilan.reduction);
 
     if (schema == Schema::Mutation) {
       const int courante = moyenne_tronquee(s.moy);
@@ -200,21 +227,21 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
       bilan.taux = taux;
       if (suivi != nullptr) suivi->generation(bilan);
       if (part != nullptr)
-        elevage(gen, pop, suivante, p, score, taux, fixes, *part, hauteurs, obs);
+        elevage(gen, pop, suivante, p, score_elevage, taux, fixes, *part, hauteurs, obs);
       else
-        Genetique::pop_mut_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, taux,
+        Genetique::pop_mut_suivante(gen, pop, suivante, p.nb_immort, score_elevage, p.nb_part, taux,
                                     hauteurs, {}, obs);
       precedente = courante;
     } else {
       if (suivi != nullptr) suivi->generation(bilan);
       if (part != nullptr)
-        elevage(gen, pop, suivante, p, score, -1, fixes, *part, hauteurs, obs);
+        elevage(gen, pop, suivante, p, score_elevage, -1, fixes, *part, hauteurs, obs);
       else
-        Genetique::pop_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, hauteurs, {},
-                                obs);
+        Genetique::pop_suivante(gen, pop, suivante, p.nb_immort, score_elevage, p.nb_part, hauteurs,
+                                {}, obs);
     }
     std::swap(pop, suivante);
-    mesure(gen, score, pop, scores, hauts, true);
+    mesure(gen, score, rapide, pop, scores, hauts, traces, true);
     if (obs != nullptr) obs->notation(g + 1, pop, scores);
     noeuds = exige_limites(pop, hauts, g + 1, bornes.max_haut, bornes.max_noeuds);
     tient(g + 1);

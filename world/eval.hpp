@@ -161,6 +161,20 @@ class ScoreurRapide {
   // same draws.
   int operator()(Plateforme::Generateur& gen, const Sommet& p);
 
+  // What a scoring found of a program's behaviour: its number in the cache,
+  // good until the cache is emptied. A default trace is good for nothing.
+  struct Trace {
+    std::uint32_t numero = 0;
+    long long vidages = -1;  // the cache's emptyings when it was found
+  };
+  // The same score, p's behaviour noted into trace.
+  int operator()(Plateforme::Generateur& gen, const Sommet& p, Trace& trace);
+  // The same score again for p, whose trace a scoring of p noted (the same
+  // number from the same draws, the cache filled and emptied as by the first
+  // form): without the pass over p and the behaviour lookup while the cache
+  // still holds the behaviour, with them otherwise.
+  int rejoue(Plateforme::Generateur& gen, const Sommet& p, const Trace& trace);
+
   // eval_prog(g, x, y, p) through the cache; 0 from a cell that is not free interior.
   int marche(const Sommet& p, int x, int y);
 
@@ -186,7 +200,14 @@ class ScoreurRapide {
   std::unique_ptr<Etat> etat_;
 };
 
-// A Scoreur over one ScoreurRapide (its copies share the cache).
+// What scoreur_rapide returns: a Scoreur over one ScoreurRapide (its copies
+// share the cache).
+struct RapidePartage {
+  std::shared_ptr<ScoreurRapide> s;
+  int operator()(Plateforme::Generateur& gen, const Sommet& p) const { return (*s)(gen, p); }
+};
 Scoreur scoreur_rapide(const grille& g, int nb_essais);
+// The ScoreurRapide behind a Scoreur that scoreur_rapide made; null for any other.
+ScoreurRapide* rapide_de(const Scoreur& score);
 
 }  // namespace Eval

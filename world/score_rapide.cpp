@@ -326,10 +326,37 @@ struct ScoreurRapide::Etat {
     return comportement(cle.data());
   }
 
+  // The score of p, its behaviour noted into *note when given.
   template <int W>
-  int score(Plateforme::Generateur& gen, const Sommet& p) {
+  int score(Plateforme::Generateur& gen, const Sommet& p, ScoreurRapide::Trace* note) {
     Rapide::Passe<W> passe(feuilles_w<W>());
     const std::uint32_t numero = comportement_de<W>(p, passe);
+    if (note != nullptr) *note = {numero, mode == Memoire::aucun ? -1 : vidages};
+    return marches<W>(gen, numero, passe.arret);
+  }
+
+  // The score of p, whose behaviour trace noted: taken from the cache's key
+  // while the cache has not been emptied since (nothing else the lookup would
+  // do then changes the cache), else found again as score finds it.
+  template <int W>
+  int rejoue(Plateforme::Generateur& gen, const Sommet& p, const ScoreurRapide::Trace& trace) {
+    if (a_vider || mode == Memoire::aucun || trace.vidages != vidages ||
+        trace.numero >= hachages.size())
+      return score<W>(gen, p, nullptr);
+    std::array<Rapide::Ens<W>, Rapide::nb_arrets + 1> arret{};
+    const std::uint64_t* const cle =
+        cles.data() + static_cast<std::size_t>(trace.numero) * static_cast<std::size_t>(k);
+    for (int d = 0; d < 4; ++d)
+      for (int w = 0; w < W; ++w)
+        arret[static_cast<std::size_t>(d)].m[static_cast<std::size_t>(w)] =
+            cle[static_cast<std::size_t>(d * W + w)];
+    return marches<W>(gen, trace.numero, arret);
+  }
+
+  // The nb_essais walks of behaviour numero, whose move sets are arret.
+  template <int W>
+  int marches(Plateforme::Generateur& gen, std::uint32_t numero,
+              const std::array<Rapide::Ens<W>, Rapide::nb_arrets + 1>& arret) {
     bool directions_pretes = false;
     const int cote_x = t.largeur - 2;
     const int cote_y = t.hauteur - 2;
@@ -357,8 +384,8 @@ struct ScoreurRapide::Etat {
         if (ligne != nullptr) __builtin_prefetch(ligne + rang);
       }
       for (int j = 0; j < lot; ++j)
-        somme += score_marche<W>(numero, rangs[static_cast<std::size_t>(j)], passe.arret,
-                                 directions_pretes);
+        somme +=
+            score_marche<W>(numero, rangs[static_cast<std::size_t>(j)], arret, directions_pretes);
       restants -= lot;
     }
     return somme;
@@ -395,17 +422,38 @@ ScoreurRapide::ScoreurRapide(const grille& g, int nb_essais, std::size_t octets_
 ScoreurRapide::~ScoreurRapide() = default;
 
 int ScoreurRapide::operator()(Plateforme::Generateur& gen, const Sommet& p) {
+  Trace t;
+  return (*this)(gen, p, t);
+}
+
+int ScoreurRapide::operator()(Plateforme::Generateur& gen, const Sommet& p, Trace& trace) {
   Etat& e = *etat_;
+  trace = Trace{};
   if (e.nb_essais <= 0) return 0;  // no walk, no draw
   switch (e.mots) {
     case 1:
-      return e.score<1>(gen, p);
+      return e.score<1>(gen, p, &trace);
     case 2:
-      return e.score<2>(gen, p);
+      return e.score<2>(gen, p, &trace);
     case 3:
-      return e.score<3>(gen, p);
+      return e.score<3>(gen, p, &trace);
     default:
-      return e.score<4>(gen, p);
+      return e.score<4>(gen, p, &trace);
+  }
+}
+
+int ScoreurRapide::rejoue(Plateforme::Generateur& gen, const Sommet& p, const Trace& trace) {
+  Etat& e = *etat_;
+  if (e.nb_essais <= 0) return 0;
+  switch (e.mots) {
+    case 1:
+      return e.rejoue<1>(gen, p, trace);
+    case 2:
+      return e.rejoue<2>(gen, p, trace);
+    case 3:
+      return e.rejoue<3>(gen, p, trace);
+    default:
+      return e.rejoue<4>(gen, p, trace);
   }
 }
 
@@ -445,8 +493,12 @@ ScoreurRapide::Bilan ScoreurRapide::etat() const {
 }
 
 Scoreur scoreur_rapide(const grille& g, int nb_essais) {
-  auto s = std::make_shared<ScoreurRapide>(g, nb_essais);
-  return [s](Plateforme::Generateur& gen, const Sommet& p) { return (*s)(gen, p); };
+  return RapidePartage{std::make_shared<ScoreurRapide>(g, nb_essais)};
+}
+
+ScoreurRapide* rapide_de(const Scoreur& score) {
+  const RapidePartage* const r = score.target<RapidePartage>();
+  return r != nullptr ? r->s.get() : nullptr;
 }
 
 }  // namespace Eval

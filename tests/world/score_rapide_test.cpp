@@ -231,3 +231,54 @@ TEST(ScoreRapide, EqualBehavioursShareTheirWalks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A population scored twice in a row, as a run and then its breeding score it:
+// the second scoring replayed from the first one's traces gives the numbers,
+// the draws and the cache history (held, found, run, emptied) of a second
+// scoring made in full, whether or not the cache is emptied meanwhile.
+TEST(ScoreRapide, ReplayedScoringIsASecondScoringInFull) {
+  const auto programmes = SoutienRapide::programmes_varies(31, Exemples::grille_exemple(), 120);
+  const struct {
+    const char* nom;
+    Eval::grille g;
+    std::size_t octets;
+  } cas[] = {
+      {"dense rows", SoutienRapide::salle_meublee(40, 40), ScoreurRapide::octets_cache_defaut},
+      {"dense rows, emptied", SoutienRapide::salle_meublee(40, 40), 64 << 10},
+      {"hash table, emptied", SoutienRapide::grille_encombree(13, 62, 62, 250), 64 << 10},
+      {"no cache", SoutienRapide::salle(52, 50), ScoreurRapide::octets_cache_defaut},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    ScoreurRapide plein(c.g, 4, c.octets), rejoue(c.g, 4, c.octets);
+    Generateur a(9), b(9);
+    std::vector<ScoreurRapide::Trace> traces(programmes.size());
+    for (std::size_t i = 0; i < programmes.size(); ++i) {
+      ScoreurRapide::Trace inutile;
+      ASSERT_EQ(plein(a, programmes[i], inutile), rejoue(b, programmes[i], traces[i]));
+    }
+    for (std::size_t i = 0; i < programmes.size(); ++i)
+      ASSERT_EQ(plein(a, programmes[i]), rejoue.rejoue(b, programmes[i], traces[i])) << i;
+    EXPECT_EQ(a.next(), b.next());
+    const auto p = plein.etat(), r = rejoue.etat();
+    EXPECT_EQ(std::tie(p.comportements, p.marches, p.trouvees, p.calculees, p.vidages),
+              std::tie(r.comportements, r.marches, r.trouvees, r.calculees, r.vidages));
+    if (c.octets != ScoreurRapide::octets_cache_defaut) {
+      EXPECT_GT(r.vidages, 1);
+    }
+    // A trace made by no scoring is good for nothing: the score is found in full.
+    Generateur d(4), e(4);
+    EXPECT_EQ(rejoue.rejoue(d, programmes[3], ScoreurRapide::Trace{}), rejoue(e, programmes[3]));
+  }
+}
+
+TEST(ScoreRapide, TheFastScorerIsFoundBehindItsScoreur) {
+  const auto g = Exemples::grille_exemple();
+  EXPECT_NE(Eval::rapide_de(Eval::scoreur_rapide(g, 2)), nullptr);
+  EXPECT_EQ(Eval::rapide_de(Eval::scoreur_litteral(g, 2)), nullptr);
+  EXPECT_EQ(Eval::rapide_de(Eval::Scoreur{}), nullptr);
+}
+
+}  // namespace
