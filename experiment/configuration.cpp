@@ -237,6 +237,13 @@ constexpr Cle cles[] = {
     {"adj", "nb cases adj", "cells to visit: the score of one complete walk"},
 };
 static_assert(std::size(cles) == static_cast<std::size_t>(Champ::Nombre));
+// The keys of the batch's choices, champ_elevage and champ_courses in order.
+constexpr Cle cles_lot[] = {
+    {"breeding", "mutation or crossover", "how the runs breed (default: mutation)"},
+    {"runs", "1 to 1000", "the runs a batch makes (default: 30)"},
+};
+static_assert(champ_elevage == static_cast<int>(Champ::Nombre) && champ_courses == champ_elevage + 1);
+constexpr const char* noms_elevage[] = {"mutation", "crossover"};
 
 struct Lecture {
   Entete entete;
@@ -307,6 +314,7 @@ Lecture lit(const std::string& chemin, std::span<const LigneEntete> disposition,
             const LigneLue& lue, std::ostream* avertissements,
             std::span<const Surcharge> surcharges, const Source& contenu = {}) {
   for (const Surcharge& s : surcharges) {
+    if (est_reglage_lot(s)) continue;
     bool present = false;
     for (const LigneEntete& d : disposition)
       present = present || static_cast<int>(d.champ) == s.champ;
@@ -433,9 +441,44 @@ ParametresAnciens lire_configuration_ancienne(const std::string& chemin, const L
   return p;
 }
 
+namespace {
+
+// The override of a choice of the batch, KEY=VALUE with KEY one of cles_lot.
+Surcharge lire_reglage_lot(std::string_view texte, int champ) {
+  const std::size_t egal = texte.find('=');
+  const std::string_view cle = texte.substr(0, egal);
+  if (egal == std::string_view::npos)
+    throw Commun::ErreurOptions("--set " + std::string(cle) + " needs a value: --set " +
+                                std::string(cle) + "=VALUE");
+  const std::string_view valeur = texte.substr(egal + 1);
+  const std::string donne = "--set " + std::string(texte) + ": ";
+  if (champ == champ_elevage) {
+    for (std::size_t i = 0; i < std::size(noms_elevage); ++i)
+      if (valeur == noms_elevage[i]) return {champ, static_cast<int>(i), std::string(texte)};
+    throw Commun::ErreurOptions(donne + "breeding expects mutation or crossover");
+  }
+  const bool nombre = !valeur.empty() && valeur.size() <= 4 &&
+                      valeur.find_first_not_of("0123456789") == std::string_view::npos;
+  const int n = nombre ? std::stoi(std::string(valeur)) : 0;
+  if (!nombre || n < 1 || n > max_courses_lot)
+    throw Commun::ErreurOptions(
+        donne + Plateforme::formate("runs expects an integer from 1 to %d", max_courses_lot));
+  return {champ, n, std::string(texte)};
+}
+
+}  // namespace
+
+std::string texte_valeur(std::string_view cle, int valeur) {
+  if (cle == cles_lot[0].cle && valeur >= 0 && valeur < static_cast<int>(std::size(noms_elevage)))
+    return noms_elevage[valeur];
+  return std::to_string(valeur);
+}
+
 Surcharge lire_surcharge(std::string_view texte) {
   const std::size_t egal = texte.find('=');
   const std::string_view cle = texte.substr(0, egal);
+  for (std::size_t i = 0; i < std::size(cles_lot); ++i)
+    if (cle == cles_lot[i].cle) return lire_reglage_lot(texte, champ_elevage + static_cast<int>(i));
   const Cle* trouvee = nullptr;
   for (const Cle& c : cles)
     if (cle == c.cle) trouvee = &c;
@@ -493,12 +536,15 @@ std::string texte_configuration(const parametres& p) {
 std::string liste_cles() {
   std::string s;
   for (const Cle& c : cles) s += std::string(s.empty() ? "" : " ") + c.cle;
+  for (const Cle& c : cles_lot) s += std::string(" ") + c.cle;
   return s;
 }
 
 std::string aide_cles() {
   std::string s;
   for (const Cle& c : cles)
+    s += Plateforme::formate("    %-13s %s: %s\n", c.cle, c.libelle, c.sens);
+  for (const Cle& c : cles_lot)
     s += Plateforme::formate("    %-13s %s: %s\n", c.cle, c.libelle, c.sens);
   return s;
 }

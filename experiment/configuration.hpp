@@ -41,6 +41,21 @@ struct Surcharge {
   std::string texte;  // "KEY=VALUE" as given, for messages
 };
 
+// Two --set keys set no header field but a choice of the batch, kept in a
+// Surcharge all the same so that the log, a sweep and a resume carry them as
+// they carry the others; the configuration reader passes them by. "breeding"
+// is how the runs breed (valeur 0: mutation, the batch's; 1: crossover, the
+// crossover batch's), "runs" the runs a batch makes (1 to max_courses_lot).
+inline constexpr int champ_elevage = 11;
+inline constexpr int champ_courses = 12;
+inline constexpr int max_courses_lot = 1000;
+// Whether s sets a choice of the batch rather than a header field.
+constexpr bool est_reglage_lot(const Surcharge& s) {
+  return s.champ >= champ_elevage;
+}
+// The value of the key cle as --set writes it: the integer, or the breeding's name.
+std::string texte_valeur(std::string_view cle, int valeur);
+
 // Reads the eleven-line layout at chemin, with the overrides applied (for a
 // field given twice, the last one). Throws ErreurConfiguration when the
 // file does not follow the layout, and for values a run cannot use safely: a
@@ -100,17 +115,19 @@ ParametresAnciens lire_configuration_ancienne(const std::string& chemin = "confi
 // Parses the value of --set: KEY=VALUE, KEY one of liste_cles(), VALUE an
 // integer as a header line writes it (an optional '-', then digits, here with
 // nothing after) within the bounds the field has whatever the others hold (the
-// bounds that depend on other fields are checked when the file is read).
+// bounds that depend on other fields are checked when the file is read); for
+// "breeding", mutation or crossover; for "runs", 1 to max_courses_lot.
 // Throws ErreurOptions naming the fault.
 Surcharge lire_surcharge(std::string_view texte);
 // The eleven header values of p, in the order of the header lines (and of
-// liste_cles()).
+// the first eleven keys of liste_cles()).
 std::array<int, 11> valeurs_entete(const parametres& p);
 // p in the eleven-line layout: each header line as "label: value", then one
 // line per grid row y, its cells from x = 0 each followed by a blank, as the
 // shipped examples are written. lire_configuration reads it back as p.
 std::string texte_configuration(const parametres& p);
-// The --set keys, blank-separated, in the order of the header lines.
+// The --set keys, blank-separated, in the order of the header lines, then
+// breeding and runs.
 std::string liste_cles();
 // One line per key: the key, the label of its header line and what it sets.
 std::string aide_cles();

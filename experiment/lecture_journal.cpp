@@ -516,9 +516,20 @@ class Lecteur {
         erreur("a \"sha256\" of 64 lower-case hexadecimal digits, or null", montre(r["sha256"]));
       e.sha256 = h;
     }
+    // The batch's own choices among its overrides: its runs and its breeding.
+    const ReglagesLot reglages = reglages_lot(surcharges);
     e.nb_courses = entier<int>(r, "runs");
-    if (e.nb_courses != nb_courses_lot)
-      erreur(Plateforme::formate("a batch of %d runs", nb_courses_lot), montre(r["runs"]));
+    if (e.nb_courses != reglages.nb_courses)
+      erreur(Plateforme::formate("a batch of %d runs%s", reglages.nb_courses,
+                                 reglages.nb_courses == nb_courses_lot ? "" : ", as --set runs says"),
+             montre(r["runs"]));
+    const Schema schema = reglages.schema.value_or(e.lot == "test51" ? Schema::Croisement
+                                                                     : Schema::Mutation);
+    if (e.schema != (schema == Schema::Mutation ? "mutation" : "crossover"))
+      erreur(Plateforme::formate("\"breeding\": \"%s\", as %s says",
+                                 schema == Schema::Mutation ? "mutation" : "crossover",
+                                 reglages.schema ? "--set breeding" : "the batch routine"),
+             montre(r["breeding"]));
     if (const Json* g = champ_de(r, "first_seed"); g == nullptr || !g->is_null())
       e.graine = entier<std::uint64_t>(r, "first_seed");
     e.jobs = entier<int>(r, "jobs", 0);
@@ -561,7 +572,7 @@ class Lecteur {
                                  largeur),
              Plateforme::formate("%zu rows of %zu cells", nb, large));
     for (const Surcharge& s : surcharges)
-      if (lus.*champs[static_cast<std::size_t>(s.champ)].membre != s.valeur)
+      if (!est_reglage_lot(s) && lus.*champs[static_cast<std::size_t>(s.champ)].membre != s.valeur)
         erreur(Plateforme::formate("\"%s\": %d, as the override %s sets it",
                                    champs[static_cast<std::size_t>(s.champ)].cle, s.valeur,
                                    s.texte.c_str()),

@@ -2,12 +2,14 @@
 // mean generation of the successful runs and their count.
 #include "experiment/lot.hpp"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "experiment/contexte.hpp"
 #include "experiment/empreinte_configuration.hpp"
@@ -108,7 +110,13 @@ std::shared_ptr<Plateforme::Verrous> verrouille(const Contexte& ctx) {
 // a time print the same bytes. The record keeper hears of every run.
 void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Schema schema,
          ReserveMemoire* reserve) {
-  std::array<int, nb_courses_lot> resultats{};
+  // --set breeding and --set runs: the same batch, bred otherwise or longer.
+  const ReglagesLot reglages = reglages_lot(ctx.surcharges);
+  if (reglages.schema) {
+    schema = *reglages.schema;
+    course = schema == Schema::Mutation ? static_cast<Course>(test52) : static_cast<Course>(test50);
+  }
+  std::vector<int> resultats(static_cast<std::size_t>(reglages.nb_courses), 0);
   AtelierLot atelier;
   atelier.reserve = reserve;
   const std::unique_ptr<const ContenuConfiguration> contenu = lecture_unique(ctx);
@@ -125,8 +133,9 @@ void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Sche
   }
   // A batch continued from its log makes its runs from the first that is not done.
   if (ctx.reprise) {
-    atelier.premier = ctx.reprise->premier;
-    std::copy(ctx.reprise->resultats.begin(), ctx.reprise->resultats.end(), resultats.begin());
+    atelier.premier = std::min(ctx.reprise->premier, reglages.nb_courses);
+    std::copy_n(ctx.reprise->resultats.begin(),
+                std::min(ctx.reprise->resultats.size(), resultats.size()), resultats.begin());
   }
   // What the runs draw from: the values of ctx, its seeds taken from its own
   // source, with the batch's streams: the text output, and the streams that
@@ -136,7 +145,7 @@ void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Sche
   courses.verrous = verrouille(ctx);
   SortieTexte texte(courses);
   courses.out = texte.flux();
-  Registre registre(courses, nom, schema, nb_courses_lot);
+  Registre registre(courses, nom, schema, reglages.nb_courses);
   atelier.registre = &registre;
   if (registre.sortie() != nullptr) courses.out = registre.sortie();
   if (registre.erreurs() != nullptr) courses.err = registre.erreurs();
@@ -144,7 +153,7 @@ void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Sche
     if (const int taches = nb_taches(ctx.jobs); taches > 1) {
       courses_en_parallele(courses, course, entete, taches, resultats, atelier);
     } else {
-      for (int i = atelier.premier; i < nb_courses_lot; ++i)
+      for (int i = atelier.premier; i < reglages.nb_courses; ++i)
         resultats[static_cast<std::size_t>(i)] =
             course_du_lot(courses, course, entete, i, atelier, registre.journal(), atelier.reserve);
     }
@@ -200,6 +209,15 @@ int course_du_lot(Contexte& ctx, Course course, const char* entete, int i, const
   }
   if (suivi) suivi->fin(resultat, borne ? &*borne : nullptr);
   return resultat;
+}
+
+ReglagesLot reglages_lot(std::span<const Surcharge> surcharges) {
+  ReglagesLot r;
+  for (const Surcharge& s : surcharges) {
+    if (s.champ == champ_courses) r.nb_courses = s.valeur;
+    if (s.champ == champ_elevage) r.schema = s.valeur == 0 ? Schema::Mutation : Schema::Croisement;
+  }
+  return r;
 }
 
 void resume_lot(std::span<const int> resultats, std::ostream& out) {

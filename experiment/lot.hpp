@@ -1,16 +1,19 @@
 // The batch of runs, one after another or several at a time, and its summary.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <span>
 
 #include "experiment/atelier.hpp"
+#include "experiment/configuration.hpp"
 #include "experiment/contexte.hpp"
+#include "experiment/evolution.hpp"
 #include "experiment/reserve_memoire.hpp"
 
 namespace Experience {
 
-// The batch of 30 runs and its summary. Its text goes to *ctx.out, or to the
+// The batch of 30 runs (or --set runs=N) and its summary. Its text goes to *ctx.out, or to the
 // file ctx.sortie; ctx.gen is left as the last run made left it.
 void test53(Contexte& ctx);
 // test53 with the nodes its runs made side by side hold taken from reserve.
@@ -18,8 +21,16 @@ void test53_avec_reserve(Contexte& ctx, ReserveMemoire& reserve);
 
 // The run a batch repeats (test52 or test50), given what the batch holds for it.
 using Course = int (*)(Contexte&, const AtelierCourse&);
-// The number of runs of a batch.
+// The number of runs of a batch, unless --set runs=N says otherwise.
 inline constexpr int nb_courses_lot = 30;
+
+// The choices of a batch its overrides make (--set runs, --set breeding; for
+// each, the last one given): its number of runs, and its breeding when set.
+struct ReglagesLot {
+  int nb_courses = nb_courses_lot;
+  std::optional<Schema> schema;
+};
+ReglagesLot reglages_lot(std::span<const Surcharge> surcharges);
 // Run i of a batch, written to *ctx.out: the header (entete, a format taking i),
 // then the run itself. Returns its result, 0 when it raises AucunPgmTrouve or
 // passes a bound of the run (ErreurLimite: the run then prints ligne_borne as

@@ -200,7 +200,8 @@ std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std:
     throw ErreurReprise(e.what());
   }
   const EnteteJournal& e = j.entete;
-  if (e.lot != "test53" || e.nb_courses != nb_courses_lot)
+  const int nb_courses = e.nb_courses;  // the reader checked it against the overrides
+  if (e.lot != "test53")
     throw ErreurReprise(nom + " records the batch " + Plateforme::echappe(e.lot, 40) +
                         " of longemur-diag, which --resume does not continue");
   if (e.version != LONGEMUR_VERSION)
@@ -299,7 +300,7 @@ std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std:
       // Run j is whole once run j + 1's header follows it; the last one once
       // the summary the log records ends the text.
       int k_texte = std::max(0, static_cast<int>(t.debuts.size()) - 1);
-      if (complet && static_cast<int>(t.debuts.size()) == nb_courses_lot) {
+      if (complet && static_cast<int>(t.debuts.size()) == nb_courses) {
         std::ostringstream resume;
         resume_lot(j.resume->resultats, resume);
         const std::string attendu = resume.str();
@@ -310,7 +311,7 @@ std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std:
             ::pread(fd, fin.data(), fin.size(), static_cast<off_t>(t.taille - attendu.size())) ==
                 static_cast<ssize_t>(fin.size());
         if (fd >= 0) ::close(fd);
-        if (lue && fin == attendu) k_texte = nb_courses_lot;
+        if (lue && fin == attendu) k_texte = nb_courses;
       }
       for (int course = 0; course < std::min(k_texte, k_journal); ++course) {
         const std::size_t i = static_cast<std::size_t>(course);
@@ -330,7 +331,7 @@ std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std:
     }
     // A FIFO or a device cannot be read back: the rest of the batch is written there.
   }
-  if (complet && k == nb_courses_lot) {
+  if (complet && k == nb_courses) {
     err << "longemur: " << nom << ": the batch is complete"
         << (o.sortie
                 ? std::string(" and so is ") + "the output " + Plateforme::nom_affichable(*o.sortie)
@@ -350,8 +351,8 @@ std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std:
   const std::string ou =
       texte_coupe ? "the output " + Plateforme::nom_affichable(*o.sortie) + " and the log"
                   : std::string("the log");
-  if (k == nb_courses_lot)
-    err << "longemur: " << nom << ": the 30 runs are done; the summary follows\n";
+  if (k == nb_courses)
+    err << "longemur: " << nom << ": the " << nb_courses << " runs are done; the summary follows\n";
   else
     err << "longemur: " << nom << ": "
         << (k > 0 ? "runs 0 to " + std::to_string(k - 1) + " are done"

@@ -109,9 +109,17 @@ struct Plan {
 
 // The seed of batch lot of a setting: a 64-bit mix of the sweep's seed and of
 // identite, the setting's grid content (its SHA-256) and values, plus 30 per
-// batch, so that a setting's seeds stay the same when other settings are
-// added to the sweep or removed, and whatever path names its configuration.
-std::uint64_t graine_tache(std::uint64_t graine, std::string_view identite, int lot);
+// batch (nb_courses per batch when the setting makes more runs a batch), so
+// that a setting's seeds stay the same when other settings are added to the
+// sweep or removed, and whatever path names its configuration, and its
+// batches never share a run seed.
+std::uint64_t graine_tache(std::uint64_t graine, std::string_view identite, int lot,
+                          int nb_courses = 30);
+// The runs a batch of setting r makes: its "runs" value, else 30.
+int courses_par_lot(const Reglage& r);
+// How many runs the batches of p make, as the table's first line says it:
+// " of 30 runs each", " of 10 runs each" or " of the runs each setting sets".
+std::string courses_des_lots(const Plan& p);
 
 // Every setting and job of b. longemur is the executable the jobs run;
 // dossier receives the logs. Throws ErreurBalayage past max_taches jobs, or

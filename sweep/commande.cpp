@@ -64,13 +64,13 @@ const std::string aide =
     "                    --mem=" +
     std::to_string(memoire_tache_mio()) +
     "M unless one sets it\n"
-    "  --csv FILE        table, compare: also write the table as CSV (\"-\": the CSV\n"
+    "  --csv FILE        table, run, compare: also write the table as CSV (\"-\": the CSV\n"
     "                    on standard output, in place of the table)\n"
     "  --baseline NAME   compare: the setting the others are compared with, by its\n"
     "                    name in the jobs' files (pgms=1000; default: the first)\n"
-    "  --plot FILE       table: draw the success rate and the least effort against the\n"
-    "                    varied field; compare: draw every setting's success curve\n"
-    "                    (.png or .svg; needs python3-matplotlib)\n"
+    "  --plot FILE       table, run: draw the success rate and the least effort\n"
+    "                    against the varied field; compare: draw every setting's\n"
+    "                    success curve (.png or .svg; needs python3-matplotlib)\n"
     "  --curves FILE     compare: also write every setting's success curve as CSV\n"
     "  --record ID       job: refuse unless the job list has this identity (the\n"
     "                    commands that hand out jobs pass it)\n"
@@ -201,12 +201,13 @@ OptionsBalayage lire(std::span<const std::string> a) {
     throw Commun::ErreurOptions("unknown command '" + o.commande + "'");
   if ((o.places || !o.connexions.empty()) && o.commande != "run")
     throw Commun::ErreurOptions("--slots and --sshlogin apply to run only");
-  if (o.figure && o.commande != "table" && o.commande != "compare")
-    throw Commun::ErreurOptions("--plot applies to table and compare only");
+  // A study in one command: run then writes the table's CSV and figure as table does.
+  if (o.figure && o.commande != "table" && o.commande != "run" && o.commande != "compare")
+    throw Commun::ErreurOptions("--plot applies to table, run and compare only");
   if (o.courbes && o.commande != "compare")
     throw Commun::ErreurOptions("--curves applies to compare only");
-  if (o.csv && o.commande != "table" && o.commande != "compare")
-    throw Commun::ErreurOptions("--csv applies to table and compare only");
+  if (o.csv && o.commande != "table" && o.commande != "run" && o.commande != "compare")
+    throw Commun::ErreurOptions("--csv applies to table, run and compare only");
   if (o.reference && o.commande != "compare")
     throw Commun::ErreurOptions("--baseline applies to compare only");
   if ((o.taches || !o.sbatch.empty()) && o.commande != "slurm")

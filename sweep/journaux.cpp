@@ -52,7 +52,7 @@ const AttenduTache& Attentes::de(const Tache& t) {
   std::vector<Experience::Surcharge> surcharges;
   try {
     for (const auto& [cle, valeur] : r.valeurs) {
-      a->surcharges.push_back(cle + "=" + std::to_string(valeur));
+      a->surcharges.push_back(cle + "=" + Experience::texte_valeur(cle, valeur));
       surcharges.push_back(Experience::lire_surcharge(a->surcharges.back()));
     }
     a->configuration = Experience::ConfigurationLot{

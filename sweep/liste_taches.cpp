@@ -172,7 +172,7 @@ ListeTaches texte_liste(const Plan& p, const BalayageLu& b) {
                     encode_champ(t.journal.stem().string()) + ' ' +
                     encode_champ(b.grilles[p.reglages[t.reglage].grille].absolu.string());
     for (const auto& [cle, valeur] : p.reglages[t.reglage].valeurs)
-      l += ' ' + encode_champ(cle + "=" + std::to_string(valeur));
+      l += ' ' + encode_champ(cle + "=" + Experience::texte_valeur(cle, valeur));
     lignes += l + '\n';
   }
   ListeTaches l;

@@ -82,7 +82,7 @@ std::vector<std::string> colonnes(const Plan& p, const BalayageLu& b, const Regl
       continue;
     }
     for (const auto& [cle, valeur] : r.valeurs)
-      if (cle == d) v.push_back(std::to_string(valeur));
+      if (cle == d) v.push_back(Experience::texte_valeur(cle, valeur));
   }
   return v;
 }
@@ -152,7 +152,7 @@ void imprime_table(std::ostream& out, const Plan& p, const BalayageLu& b,
   std::size_t finis = 0;
   for (const auto& l : lignes) finis += l ? 1 : 0;
   out << "# longemur-sweep: " << b.fichier.string() << ": " << p.reglages.size() << " settings, "
-      << b.lots << (b.lots == 1 ? " batch" : " batches") << " of 30 runs each";
+      << b.lots << (b.lots == 1 ? " batch" : " batches") << courses_des_lots(p);
   if (finis < p.reglages.size())
     out << " (" << p.reglages.size() - finis << " without a finished batch)";
   out << "\n# rate: successes / runs, with its 95% Wilson interval; effort: least I(M,i,0.99)\n";

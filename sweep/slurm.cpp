@@ -35,7 +35,7 @@ std::string script_slurm(const Plan& p, std::span<const int> a_faire,
   std::ostringstream s;
   s << "#!/bin/bash\n"
     << "# Made by longemur-sweep from " << mot_bash(source, "the sweep file") << ": "
-    << p.taches.size() << " jobs, one batch of 30 runs each;\n"
+    << p.taches.size() << " jobs, one batch" << courses_des_lots(p) << ";\n"
     << "# array task t runs the jobs listed for it below, one after another, of the job list\n"
     << "# " << mot_bash((dossier / nom_liste).string(), "the sweep folder") << ".\n"
     << "# Submit with: sbatch " << mot_bash((dossier / "sweep.sbatch").string(), "the sweep folder")

@@ -6,6 +6,7 @@
 
 #include "experiment/configuration.hpp"
 #include "experiment/registre.hpp"
+#include "experiment/lot.hpp"
 #include "sweep/balayage.hpp"
 #include "sweep/dossier.hpp"
 
@@ -36,7 +37,7 @@ std::uint64_t melange(std::uint64_t z) {
 // configuration runs the same jobs.
 std::string identite(const std::string& empreinte, const Reglage& r) {
   std::string s = "sha256=" + empreinte;
-  for (const auto& [cle, valeur] : r.valeurs) s += " " + cle + "=" + std::to_string(valeur);
+  for (const auto& [cle, valeur] : r.valeurs) s += " " + cle + "=" + Experience::texte_valeur(cle, valeur);
   return s;
 }
 
@@ -57,8 +58,26 @@ std::vector<std::string> empreintes(const BalayageLu& b) {
 
 }  // namespace
 
-std::uint64_t graine_tache(std::uint64_t graine, std::string_view identite, int lot) {
-  return melange(graine ^ fnv1a(identite)) + 30ULL * static_cast<std::uint64_t>(lot);
+std::uint64_t graine_tache(std::uint64_t graine, std::string_view identite, int lot,
+                          int nb_courses) {
+  const auto pas = static_cast<std::uint64_t>(std::max(nb_courses, Experience::nb_courses_lot));
+  return melange(graine ^ fnv1a(identite)) + pas * static_cast<std::uint64_t>(lot);
+}
+
+std::string courses_des_lots(const Plan& p) {
+  std::optional<int> n;
+  for (const Reglage& r : p.reglages) {
+    if (n && *n != courses_par_lot(r)) return " of the runs each setting sets";
+    n = courses_par_lot(r);
+  }
+  return " of " + std::to_string(n.value_or(Experience::nb_courses_lot)) + " runs each";
+}
+
+int courses_par_lot(const Reglage& r) {
+  int n = Experience::nb_courses_lot;
+  for (const auto& [cle, valeur] : r.valeurs)
+    if (cle == "runs") n = valeur;
+  return n;
 }
 
 Plan planifie(const BalayageLu& b, const std::string& longemur,
@@ -105,7 +124,7 @@ Plan planifie(const BalayageLu& b, const std::string& longemur,
       r.valeurs.emplace_back(c.cle, c.valeurs[i]);
       if (c.valeurs.size() > 1) {
         if (!nom.empty()) nom += '_';
-        nom += c.cle + "=" + std::to_string(c.valeurs[i]);
+        nom += c.cle + "=" + Experience::texte_valeur(c.cle, c.valeurs[i]);
       }
     }
     r.nom = nom.empty() ? "base" : nom;
@@ -118,13 +137,14 @@ Plan planifie(const BalayageLu& b, const std::string& longemur,
       t.numero = static_cast<int>(p.taches.size());
       t.reglage = p.reglages.size();
       t.lot = lot;
-      t.graine = graine_tache(b.graine, id, lot);
+      t.graine = graine_tache(b.graine, id, lot, courses_par_lot(r));
       const std::string base = r.nom + "_b" + std::to_string(lot) + "_" + marque;
       t.journal = journaux / (base + ".jsonl");
       t.sortie = journaux / (base + ".out");
       t.arguments = {longemur, "--config", b.grilles[r.grille].absolu.string()};
       for (const auto& [cle, valeur] : r.valeurs)
-        t.arguments.insert(t.arguments.end(), {"--set", cle + "=" + std::to_string(valeur)});
+        t.arguments.insert(t.arguments.end(),
+                           {"--set", cle + "=" + Experience::texte_valeur(cle, valeur)});
       t.arguments.insert(t.arguments.end(),
                          {"--seed", std::to_string(t.graine), "--log", t.journal.string()});
       p.taches.push_back(std::move(t));
@@ -144,7 +164,8 @@ void verifie_reglages(const BalayageLu& b, const Plan& p) {
       for (std::size_t i = 0; i < r.valeurs.size(); ++i)
         if (b.champs[i].ligne <= ligne)
           v.push_back(Experience::lire_surcharge(r.valeurs[i].first + "=" +
-                                                 std::to_string(r.valeurs[i].second)));
+                                                 Experience::texte_valeur(r.valeurs[i].first,
+                                                                          r.valeurs[i].second)));
       return v;
     };
     const auto refus = [&](int ligne) -> std::optional<std::string> {

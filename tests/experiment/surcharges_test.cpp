@@ -74,7 +74,7 @@ TEST(Surcharges, EachKeySetsItsFieldOnly) {
   const Experience::parametres lu = Experience::lire_configuration(chemin.string(), nullptr);
   ASSERT_EQ(Experience::liste_cles(),
             "pgms essais immortels participants haut-init haut-max type generations largeur "
-            "hauteur adj");
+            "hauteur adj breeding runs");
   for (const CleChamp& c : cles_champs) {
     SCOPED_TRACE("--set " + c.cle);
     const std::vector<Experience::Surcharge> s = {
@@ -135,7 +135,7 @@ const std::vector<Cas> cas = {
      {"--set", "taille=3"},
      2,
      "longemur: --set expects KEY=VALUE with one of the keys pgms essais immortels participants "
-     "haut-init haut-max type generations largeur hauteur adj, got 'taille=3'" +
+     "haut-init haut-max type generations largeur hauteur adj breeding runs, got 'taille=3'" +
          usage,
      ""},
     {"longemur", {"--set", "Pgms=3"}, 2, "got 'Pgms=3'" + usage, ""},

@@ -257,7 +257,7 @@ TEST_F(Comparaison, RefusalsNameWhatIsWrong) {
        "--baseline applies to compare only"},
       {sweep,
        {"status", "etude.sweep", "--plot", "f.png"},
-       "--plot applies to table and compare only"},
+       "--plot applies to table, run and compare only"},
       {sweep, {"table", "etude.sweep", "--curves", "c.csv"}, "--curves applies to compare only"},
       {sweep, {"compare", "etude.sweep", "--curves", "-"}, "--curves expects a file name"},
       {report, {"--compare", "a.jsonl"}, "--compare expects two inputs"},
