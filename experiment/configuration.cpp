@@ -533,6 +533,12 @@ std::string texte_configuration(const parametres& p) {
   return s;
 }
 
+std::string liste_cles_entete() {
+  std::string s;
+  for (const Cle& c : cles) s += std::string(s.empty() ? "" : " ") + c.cle;
+  return s;
+}
+
 std::string liste_cles() {
   std::string s;
   for (const Cle& c : cles) s += std::string(s.empty() ? "" : " ") + c.cle;

@@ -129,6 +129,8 @@ std::string texte_configuration(const parametres& p);
 // The --set keys, blank-separated, in the order of the header lines, then
 // breeding and runs.
 std::string liste_cles();
+// The keys of the eleven header fields alone, blank-separated, in their order.
+std::string liste_cles_entete();
 // One line per key: the key, the label of its header line and what it sets.
 std::string aide_cles();
 

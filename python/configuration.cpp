@@ -23,7 +23,7 @@ using Experience::parametres;
 // The --set keys, in the order of the header values.
 std::vector<std::string> cles() {
   std::vector<std::string> v;
-  std::istringstream in(Experience::liste_cles());
+  std::istringstream in(Experience::liste_cles_entete());
   for (std::string c; in >> c;) v.push_back(c);
   return v;
 }
