@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "analysis/classes.hpp"
+#include "analysis/observation.hpp"
 #include "analysis/rejeu.hpp"
 #include "analysis/sorties.hpp"
 #include "commun/refus.hpp"
@@ -19,8 +20,8 @@
 namespace Analyse {
 
 const std::string_view usage_analyse =
-    "usage: longemur-analyse LOG [--runs LIST|all] [--jobs N] [--grids CONFIG]... [--jsonl FILE]\n"
-    "                        [--csv DIR]\n";
+    "usage: longemur-analyse LOG [--runs LIST|all] [--jobs N] [--lineage] [--grids CONFIG]...\n"
+    "                        [--jsonl FILE] [--csv DIR]\n";
 
 namespace {
 
@@ -34,9 +35,12 @@ constexpr const char* aide =
     "\n"
     "  --runs LIST    the runs to replay: all (the default), or numbers and ranges, 0,3,5-7\n"
     "  --jobs N       runs replayed at a time (0: one per core); the outputs are the same\n"
+    "  --lineage      each optimal program's line of descent back to generation 0, and the\n"
+    "                 generation of the last population's most recent common ancestor\n"
     "  --grids CONFIG each class's functions judged on the grid of CONFIG too (repeatable)\n"
     "  --jsonl FILE   the measures as JSON Lines records (docs/analysis.schema.json)\n"
     "  --csv DIR      the measures as CSV tables in the folder DIR: generations.csv, classes.csv\n"
+    "                 and, with --lineage, descent.csv\n"
     "  -h, --help     this help\n"
     "  --version      the version\n"
     "\n"
@@ -105,6 +109,7 @@ Demande lire_demande(std::span<const std::string> arguments) {
            throw Commun::ErreurOptions("--jsonl expects a file path, got an empty one");
          d.jsonl = v;
        }},
+      {"--lineage", false, [&](const std::string&) { d.lignee = true; }},
       {"--grids", true,
        [&](const std::string& v) {
          if (v.empty())
@@ -166,10 +171,13 @@ int analyse(std::span<const std::string> arguments, std::ostream& out) {
   if (liste.empty())
     for (int k = 0; k < static_cast<int>(j.courses.size()); ++k) liste.push_back(k);
   try {
-    a.courses = rejoue_courses(j, nom, liste, Experience::nb_taches(d.jobs));
+    a.courses = rejoue_courses(j, nom, liste, Experience::nb_taches(d.jobs), d.lignee);
   } catch (const ErreurRejeu& e) {
     throw Commun::Refus(e.what());
+  } catch (const ErreurFiliation& e) {
+    throw Commun::Refus(e.what());
   }
+  a.lignee = d.lignee;
   const auto& p = j.entete.configuration->p;
   const LecturesGrille g = lectures_grille(Eval::fait_terrain(p.grille));
   a.lectures = g.motifs;

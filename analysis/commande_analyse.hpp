@@ -1,4 +1,5 @@
-// longemur-analyse LOG [--runs LIST|all] [--jobs N] [--grids CONFIG]... [--jsonl FILE] [--csv DIR]:
+// longemur-analyse LOG [--runs LIST|all] [--jobs N] [--lineage] [--grids CONFIG]...
+// [--jsonl FILE] [--csv DIR]:
 // a batch replayed from its log and measured exactly, generation by generation.
 #pragma once
 
@@ -27,6 +28,7 @@ struct Demande {
   std::optional<std::string> jsonl;
   std::optional<std::string> csv;
   std::vector<std::string> grilles;  // --grids CONFIG, repeated
+  bool lignee = false;               // --lineage
 };
 
 // Throws Commun::ErreurOptions for a command line it cannot follow.

@@ -58,12 +58,49 @@ struct OptimalTrouve {
   std::string fonction;      // its function, as the bytes of Fonction
 };
 
+// Where a position of the next population came from: its operator (0 copy,
+// 1 mutation, 2 crossover, as Genetique::Operateur), the program it keeps
+// the shape of (a copy's source, the program a sub-program was grafted into)
+// and the donor of the sub-program (-1 for a copy).
+struct Parents {
+  std::int32_t receveur = 0;
+  std::int32_t donneur = -1;
+  std::uint8_t operateur = 0;
+};
+
+// One step of a line of descent: the ancestor at a generation.
+struct EtapeDescente {
+  int generation = 0;
+  int position = 0;
+  std::string operateur;  // "initial", "copy", "mutation" or "crossover"
+  int donneur = -1;       // the donor's position in the generation before, or -1
+  int taille = 0;
+  std::string comportement;   // as a class's (classes.hpp)
+  double exact = 0;           // its exact expected score
+  std::vector<int> changees;  // the readings whose move differs from the step before
+  std::string effet;          // "none" (generation 0), "neutral", "silent", "better", "worse"
+  std::string compact;
+};
+
+struct Descente {
+  int course = 0;
+  int position = 0;                   // of the optimal program, in its generation
+  std::vector<EtapeDescente> etapes;  // generation 0 first
+};
+
 struct MesuresCourse {
   int numero = 0;
   std::uint64_t graine = 0;
   std::optional<int> succes;  // the generation of its optimal programs
   std::vector<MesuresGeneration> generations;
   std::vector<OptimalTrouve> optimaux;
+  // With the lineage asked for: parents[g][i] for position i of generation
+  // g + 1; the lines of descent of the optimal programs; and the latest
+  // generation whose one program is an ancestor of the whole last population
+  // (through the programs each position keeps the shape of), if any.
+  std::vector<std::vector<Parents>> parents;
+  std::vector<Descente> descentes;
+  std::optional<int> mrca;
 };
 
 }  // namespace Analyse

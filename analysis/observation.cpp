@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/sortie.hpp"
 #include "trees/util.hpp"
 
 namespace Analyse {
@@ -26,8 +27,8 @@ std::string cle_fonction(const Fonction& f) {
 
 }  // namespace
 
-Observation::Observation(const Experience::parametres& p, Controle controle)
-    : p_(p), controle_(std::move(controle)), table_(p.grille, p.nb_adj) {}
+Observation::Observation(const Experience::parametres& p, Controle controle, bool filiation)
+    : p_(p), controle_(std::move(controle)), table_(p.grille, p.nb_adj), filiation_(filiation) {}
 
 const Observation::Arbre& Observation::arbre(const Typage::Sommet& p, const std::string& cle) {
   const auto [it, nouveau] = arbres_connus_.try_emplace(cle);
@@ -156,8 +157,24 @@ void Observation::tournoi(std::span<const int> participants, int gagnant) {
   gagnants_.push_back(gagnant);
 }
 
-void Observation::eleve(int, Genetique::Operateur, std::span<const Typage::Sommet>) {
+void Observation::eleve(int i, Genetique::Operateur op, std::span<const Typage::Sommet>) {
   if (!en_cours_) return;
+  if (filiation_ && !gagnants_.empty()) {
+    auto& g = course_.parents;
+    const auto n = static_cast<std::size_t>(en_cours_->generation);
+    if (g.size() <= n) g.resize(n + 1);
+    if (g[n].empty()) {
+      octets_filiation_ += pop_.size() * sizeof(Parents);
+      if (octets_filiation_ > max_octets_filiation)
+        throw ErreurFiliation(Plateforme::formate(
+            "--lineage: run %d needs more than %zu bytes of parents (%zu programs a generation)",
+            course_.numero, max_octets_filiation, pop_.size()));
+      g[n].resize(pop_.size());
+    }
+    const bool copie = op == Genetique::Operateur::Copie;
+    g[n][static_cast<std::size_t>(i)] = {gagnants_.back(), copie ? -1 : gagnants_.front(),
+                                         static_cast<std::uint8_t>(op)};
+  }
   std::sort(gagnants_.begin(), gagnants_.end());
   gagnants_.erase(std::unique(gagnants_.begin(), gagnants_.end()), gagnants_.end());
   if (!en_cours_->selection) en_cours_->selection = Selection{};

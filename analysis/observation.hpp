@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -27,13 +28,22 @@ namespace Analyse {
 inline constexpr std::size_t max_octets_arbres = std::size_t{64} << 20;
 inline constexpr std::size_t octets_par_arbre = 128;
 
+// The most bytes of parents one run's lineage keeps.
+inline constexpr std::size_t max_octets_filiation = std::size_t{64} << 20;
+class ErreurFiliation : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // Called with each generation the run prints, before it is kept; throws to
 // stop the run there.
 using Controle = std::function<void(const Experience::BilanGeneration&)>;
 
 class Observation : public Genetique::Observateur, public Experience::Suivi {
  public:
-  Observation(const Experience::parametres& p, Controle controle);
+  // With filiation, every position's parents are kept (MesuresCourse::parents),
+  // at most max_octets_filiation bytes of them (else ErreurFiliation).
+  Observation(const Experience::parametres& p, Controle controle, bool filiation = false);
 
   // The measures of the run so far: every generation it printed.
   MesuresCourse& mesures() { return course_; }
@@ -76,6 +86,8 @@ class Observation : public Genetique::Observateur, public Experience::Suivi {
   // the population bred after the last generation of a failed run).
   std::optional<MesuresGeneration> en_cours_;
   bool imprimee_ = false;
+  bool filiation_ = false;
+  std::size_t octets_filiation_ = 0;
   std::unordered_map<std::string, Arbre> arbres_connus_;
   std::size_t octets_arbres_ = 0;
   std::unordered_map<std::string, int> fonctions_;

@@ -10,6 +10,7 @@
 #include <streambuf>
 #include <thread>
 
+#include "analysis/lignee.hpp"
 #include "analysis/observation.hpp"
 #include "experiment/evolution.hpp"
 #include "experiment/reserve_memoire.hpp"
@@ -73,13 +74,15 @@ void compare(const JournalLu& j, const std::string& nom, int k, const BilanGener
 }
 
 MesuresCourse rejoue(const JournalLu& j, const std::string& nom, int k,
-                     Experience::ReserveMemoire* reserve) {
+                     Experience::ReserveMemoire* reserve, bool lignee) {
   const Experience::parametres& p = j.entete.configuration->p;
   const Experience::CourseJournal& c = j.courses[static_cast<std::size_t>(k)];
   const Experience::Schema schema = j.entete.schema == "crossover" ? Experience::Schema::Croisement
                                                                    : Experience::Schema::Mutation;
-  Observation obs(p, [&](const BilanGeneration& b) { compare(j, nom, k, b); });
+  Observation obs(
+      p, [&](const BilanGeneration& b) { compare(j, nom, k, b); }, lignee);
   obs.debut(c.graine);
+  obs.mesures().numero = k;
   Plateforme::Generateur gen;
   gen.graine(c.graine);
   Nul nul;
@@ -99,6 +102,12 @@ MesuresCourse rejoue(const JournalLu& j, const std::string& nom, int k,
     desaccord(
         nom, c.premiere_ligne + static_cast<std::size_t>(n), k,
         Plateforme::formate("it ends after %d generations, the log records generation %d", n, n));
+  if (lignee) {
+    m.mrca = ancetre_commun(m);
+    m.descentes = descentes(j, m);
+    m.parents.clear();
+    m.parents.shrink_to_fit();
+  }
   return m;
 }
 
@@ -115,17 +124,18 @@ void exige_rejouable(const JournalLu& j, const std::string& nom) {
     throw ErreurRejeu(nom + ": the log has no summary: only a finished batch is analysed");
 }
 
-MesuresCourse rejoue_course(const JournalLu& j, const std::string& nom, int k) {
+MesuresCourse rejoue_course(const JournalLu& j, const std::string& nom, int k, bool lignee) {
   exige_rejouable(j, nom);
-  return rejoue(j, nom, k, nullptr);
+  return rejoue(j, nom, k, nullptr, lignee);
 }
 
 std::vector<MesuresCourse> rejoue_courses(const JournalLu& j, const std::string& nom,
-                                          const std::vector<int>& liste, int nb_taches) {
+                                          const std::vector<int>& liste, int nb_taches,
+                                          bool lignee) {
   exige_rejouable(j, nom);
   std::vector<MesuresCourse> r(liste.size());
   if (nb_taches <= 1 || liste.size() <= 1) {
-    for (std::size_t i = 0; i < liste.size(); ++i) r[i] = rejoue(j, nom, liste[i], nullptr);
+    for (std::size_t i = 0; i < liste.size(); ++i) r[i] = rejoue(j, nom, liste[i], nullptr, lignee);
     return r;
   }
   // The runs side by side hold their trees within the batch's shared bound,
@@ -144,7 +154,7 @@ std::vector<MesuresCourse> rejoue_courses(const JournalLu& j, const std::string&
         reserve.entre(liste[i]);
       }
       try {
-        r[i] = rejoue(j, nom, liste[i], &reserve);
+        r[i] = rejoue(j, nom, liste[i], &reserve, lignee);
       } catch (...) {
         erreurs[i] = std::current_exception();
       }

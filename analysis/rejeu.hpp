@@ -28,11 +28,15 @@ void exige_rejouable(const Experience::JournalLu& j, const std::string& nom);
 // generation that differs from the log (best, mean, tallest, mean height,
 // nodes, optimum, reduction, mutation rate), or when it ends elsewhere than
 // the log says. j must have been read with its statistics and details.
-MesuresCourse rejoue_course(const Experience::JournalLu& j, const std::string& nom, int k);
+// With lignee, also the run's lines of descent and common ancestor
+// (lignee.hpp), by a second replay.
+MesuresCourse rejoue_course(const Experience::JournalLu& j, const std::string& nom, int k,
+                            bool lignee = false);
 
 // The runs of liste replayed, up to nb_taches at a time, in the order of
 // liste whatever nb_taches; the first error in that order is thrown.
 std::vector<MesuresCourse> rejoue_courses(const Experience::JournalLu& j, const std::string& nom,
-                                          const std::vector<int>& liste, int nb_taches);
+                                          const std::vector<int>& liste, int nb_taches,
+                                          bool lignee = false);
 
 }  // namespace Analyse

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -93,6 +94,43 @@ const MesuresGeneration* derniere(const MesuresCourse& c) {
 
 }  // namespace
 
+namespace {
+
+// One line a line of descent, one a run for its common ancestor.
+void ecrit_descentes(const BilanLot& a, std::ostream& out) {
+  for (const MesuresCourse& c : a.courses) {
+    out << Plateforme::formate("run %2d: ", c.numero);
+    if (c.mrca)
+      out << "the last population's most recent common ancestor lived in generation " << *c.mrca
+          << '\n';
+    else
+      out << "the last population has no common ancestor back to generation 0\n";
+    for (const Descente& d : c.descentes) {
+      std::map<std::string, int> n;
+      for (const EtapeDescente& e : d.etapes) {
+        ++n[e.operateur];
+        ++n[e.effet];
+      }
+      out << Plateforme::formate(
+          "  descent of position %d: %zu steps from generation 0: %d copies, %d mutations, "
+          "%d crossovers; %d neutral, %d silent, %d better, %d worse\n",
+          d.position, d.etapes.size(), n["copy"], n["mutation"], n["crossover"], n["neutral"],
+          n["silent"], n["better"], n["worse"]);
+    }
+  }
+}
+
+Json etape(const EtapeDescente& e) {
+  return Json{
+      {"generation", e.generation}, {"position", e.position},
+      {"operator", e.operateur},    {"donor", e.donneur < 0 ? Json(nullptr) : Json(e.donneur)},
+      {"size", e.taille},           {"behaviour", e.comportement},
+      {"exact", reel(e.exact)},     {"changed", e.changees},
+      {"effect", e.effet},          {"program", e.compact}};
+}
+
+}  // namespace
+
 void ecrit_resume(const BilanLot& a, std::ostream& out) {
   const auto& p = a.journal->entete.configuration->p;
   out << "analysis of " << a.nom << ": " << a.courses.size() << " runs replayed, every generation "
@@ -114,6 +152,7 @@ void ecrit_resume(const BilanLot& a, std::ostream& out) {
     out << '\n';
     optimaux += static_cast<int>(c.optimaux.size());
   }
+  if (a.lignee) ecrit_descentes(a, out);
   int fonctions = 0;
   for (const Classe& k : a.classes) fonctions += k.fonctions;
   out << "optimal programs reported: " << optimaux << ", in " << a.classes.size()
@@ -180,7 +219,17 @@ void ecrit_jsonl(const BilanLot& a, std::ostream& out) {
                                   {"program", o.compact},
                                   {"size", o.taille},
                                   {"verified", o.verifie}});
+    if (a.lignee) r["mrca"] = c.mrca ? Json(*c.mrca) : Json(nullptr);
     ligne(out, r);
+    for (const Descente& d : c.descentes) {
+      Json l;
+      l["record"] = "descent";
+      l["run"] = d.course;
+      l["position"] = d.position;
+      l["steps"] = Json::array();
+      for (const EtapeDescente& e : d.etapes) l["steps"].push_back(etape(e));
+      ligne(out, l);
+    }
     succes += c.succes ? 1 : 0;
   }
   for (std::size_t i = 0; i < a.classes.size(); ++i) {
@@ -246,6 +295,24 @@ void ecrit_csv(const BilanLot& a, const std::filesystem::path& dossier,
       << k.membres[k.plus_petit].compact << "\",\"" << k.canonique << "\"\n";
   }
   Plateforme::ecrit_fichier(dossier / "classes.csv", c.str(), entrees);
+  if (!a.lignee) return;
+  std::ostringstream d;
+  d << "run,position,generation,ancestor,operator,donor,size,behaviour,exact,changed,effect,"
+       "program\n";
+  for (const MesuresCourse& k : a.courses)
+    for (const Descente& x : k.descentes)
+      for (const EtapeDescente& e : x.etapes) {
+        std::string changees;
+        for (const int i : e.changees) {
+          if (!changees.empty()) changees += ' ';
+          changees += std::to_string(i);
+        }
+        d << x.course << ',' << x.position << ',' << e.generation << ',' << e.position << ','
+          << e.operateur << ',' << (e.donneur < 0 ? std::string() : std::to_string(e.donneur))
+          << ',' << e.taille << ',' << e.comportement << ',' << reel(e.exact).dump() << ','
+          << changees << ',' << e.effet << ",\"" << e.compact << "\"\n";
+      }
+  Plateforme::ecrit_fichier(dossier / "descent.csv", d.str(), entrees);
 }
 
 }  // namespace Analyse

@@ -21,6 +21,7 @@ struct BilanLot {
   std::vector<MesuresCourse> courses;
   std::vector<std::uint8_t> lectures;  // the grid's readings, in the behaviours' order
   std::vector<Classe> classes;
+  bool lignee = false;  // the runs' lines of descent were asked for
 };
 
 // One line a run, then the optimal programs found.

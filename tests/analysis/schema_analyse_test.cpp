@@ -43,8 +43,8 @@ TEST(SchemaAnalyse, RealRecordsValidateAndChangedOnesAreRefused) {
       Soutien::lance(LONGEMUR_EXE, {"--seed", "101", "--log", "b.jsonl"}, dir.chemin()).statut, 0);
   const Soutien::Issue a = Soutien::lance(
       std::string(LONGEMUR_BIN_DIR) + "/longemur-analyse",
-      {"b.jsonl", "--grids", std::string(LONGEMUR_EXAMPLES) + "/salle10/configuration", "--jsonl",
-       "a.jsonl"},
+      {"b.jsonl", "--lineage", "--grids", std::string(LONGEMUR_EXAMPLES) + "/salle10/configuration",
+       "--jsonl", "a.jsonl"},
       dir.chemin());
   ASSERT_EQ(a.statut, 0) << a.erreur;
   const Soutien::Issue v =
@@ -70,7 +70,13 @@ TEST(SchemaAnalyse, RealRecordsValidateAndChangedOnesAreRefused) {
       changes.push_back(u);
     }
     if (genre == "class" && j["grids"].empty()) ADD_FAILURE() << "a class without its verdicts";
-    if (genre == "analysis" || genre == "summary" || genre == "run" || genre == "class") {
+    if (genre == "descent") {
+      Json t = j;
+      t["steps"][0]["effect"] = "sideways";
+      changes.push_back(t);
+    }
+    if (genre == "analysis" || genre == "summary" || genre == "run" || genre == "class" ||
+        genre == "descent") {
       Json u = j;
       u["novel"] = 1;
       changes.push_back(u);
