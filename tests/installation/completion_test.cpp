@@ -74,8 +74,9 @@ const std::map<std::string, std::string> valeurs = {
     {"--runs", "all"},
     {"--grids", "/nonexistent/configuration"},
 };
-const std::vector<std::string> drapeaux = {
-    "-h", "--help", "--version", "--progress", "--no-progress", "--from-batch", "--compare"};
+const std::vector<std::string> drapeaux = {"-h",         "--help",        "--version",
+                                           "--progress", "--no-progress", "--from-batch",
+                                           "--compare",  "--lineage"};
 
 // A program, a routine or subcommand (empty for none), the function that
 // completes it and what the command line needs besides the option tried so
