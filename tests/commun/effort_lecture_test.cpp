@@ -2,6 +2,7 @@
 // layouts, success in generation 0, and the refusal of cut or foreign text.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "commun/lecture_lot.hpp"
@@ -135,6 +136,30 @@ TEST(LireLot, NotABatchOutput) {
             "t: cut short: the input ends after line 0 where the header of run 0 "
             "(\"----------====test 0====---------\") was expected; read before "
             "stopping: nothing that belongs to a batch");
+}
+
+// The line bound, read from a string and from a stream: a line of exactly
+// max_octets_ligne_lot bytes is read (and refused for what it says), one byte
+// more is refused for its length, the same way by both forms, in the header
+// of run 0 and inside a run.
+TEST(LireLot, ALineOneBytePastTheBoundIsRefusedByBothForms) {
+  const std::string debut_course = "\n----------====test 0====---------\n";
+  for (const std::size_t n : {Commun::max_octets_ligne_lot, Commun::max_octets_ligne_lot + 1})
+    for (const std::string& avant : {std::string(), debut_course}) {
+      const std::string texte = avant + std::string(n, 'x') + "\nsuite\n";
+      SCOPED_TRACE(std::to_string(n) + " bytes" + (avant.empty() ? " first" : " inside run 0"));
+      std::string flux = "(accepted)";
+      try {
+        std::istringstream in(texte);
+        Commun::lire_lot(in, "t");
+      } catch (const Commun::ErreurLot& e) {
+        flux = e.what();
+      }
+      EXPECT_EQ(flux, erreur(texte));
+      EXPECT_EQ(flux.find("expected a line of at most 65536 bytes") != std::string::npos,
+                n > Commun::max_octets_ligne_lot)
+          << flux.substr(0, 200);
+    }
 }
 
 struct CasRefus {
