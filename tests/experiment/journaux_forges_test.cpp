@@ -263,6 +263,13 @@ const std::vector<Forge> forges = {
        return std::size_t{2};
      },
      "found a record nesting more than 4 objects or arrays"},
+    // The bound itself: the record's object and four arrays are one level too many.
+    {"five levels of nesting",
+     [](Lignes& l, std::string&) {
+       l.texte[1] = "{\"record\":\"generation\",\"x\":[[[[0]]]]}";
+       return std::size_t{2};
+     },
+     "found a record nesting more than 4 objects or arrays"},
     {"a line past the cap",
      [](Lignes& l, std::string&) {
        l.texte[1] = "{\"record\":\"generation\",\"x\":\"" + std::string(33 << 20, 'a') + "\"}";
