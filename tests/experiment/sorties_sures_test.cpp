@@ -262,6 +262,24 @@ TEST_F(SortiesSures, DevStdoutIsStandardOutputEvenARegularFile) {
   EXPECT_NE(p.sortie.find("generation,successes,runs,P,R,I\n"), std::string::npos) << p.erreur;
 }
 
+// Standard output appended to the input itself ("longemur-report l.jsonl
+// --csv /dev/stdout >> l.jsonl"): /dev/stdout is then the input, and the CSV
+// is refused before anything is printed, the log left as it was.
+TEST_F(SortiesSures, DevStdoutOntoAnInputIsRefused) {
+  const std::string log = dir_.lit("l.jsonl");
+  const Soutien::Issue r =
+      Soutien::lance("/bin/bash",
+                     {"-c", "exec \"$0\" \"$@\" >> l.jsonl", bin + "/longemur-report", "l.jsonl",
+                      "--csv", "/dev/stdout"},
+                     dir_.chemin());
+  EXPECT_EQ(r.statut, 2) << r.erreur;
+  EXPECT_NE(
+      r.erreur.find("cannot write /dev/stdout: it is the input l.jsonl, which this run reads"),
+      std::string::npos)
+      << r.erreur;
+  EXPECT_EQ(dir_.lit("l.jsonl"), log);
+}
+
 // An output named like the file standard output goes to ("longemur --log out
 // > out"): refused, what was printed kept.
 TEST_F(SortiesSures, AnOutputThatIsStandardOutputsFileByNameIsRefused) {
