@@ -28,6 +28,25 @@ namespace Verif {
 
 namespace {
 
+// --count-adj PATH: the cells to visit of PATH's grid and the header line
+// that says so; 1 when PATH's line says another count.
+int compte_adj(const std::string& chemin, std::ostream& out) {
+  const Experience::parametres p = [&] {
+    try {
+      // Its own count is what is asked for: no warning that it differs.
+      return Experience::lire_configuration(chemin, nullptr);
+    } catch (const Experience::ErreurConfiguration& e) {
+      throw Commun::Refus(e.what());
+    }
+  }();
+  const int n = Eval::nb_cases_a_visiter(p.grille);
+  out << chemin << ": " << n << (n == 1 ? " cell" : " cells") << " to visit";
+  if (n != p.nb_adj) out << " (its line 11 says " << p.nb_adj << ")";
+  out << "\nnb cases adj: " << n << '\n';
+  Plateforme::vide(out);
+  return n == p.nb_adj ? 0 : 1;
+}
+
 // The command; throws Refus where it refuses.
 int verifie(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
             std::ostream& err) {
@@ -36,6 +55,7 @@ int verifie(std::span<const std::string> arguments, std::istream& in, std::ostre
     Commun::ecrit_standard(d.standard, nom_verif, aide_verif(), out);
     return 0;
   }
+  if (d.compte_adj) return compte_adj(*d.compte_adj, out);
   // A log read with --from-batch records its grid, taken unless --config is
   // given; otherwise the configuration is read before the programs.
   std::string texte, nom;

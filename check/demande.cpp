@@ -35,6 +35,10 @@ constexpr const char* aide =
     "                 of every start on a colour scale and the walks asked for;\n"
     "                 PATH is the picture of the only program read, or an existing\n"
     "                 directory that receives program-N.svg for program N\n"
+    "  --count-adj PATH  count the cells to visit of the grid of PATH (the free\n"
+    "                 cells with a wall among their eight neighbours) and print the\n"
+    "                 count, then the header line \"nb cases adj: N\" to write in PATH;\n"
+    "                 status 1 when PATH says another count\n"
     "  -h, --help     print this help and exit\n"
     "  --version      print the version and exit\n"
     "\n"
@@ -71,7 +75,7 @@ std::optional<Commun::CaseXY> case_de(std::string_view t) {
 }  // namespace
 
 std::string aide_verif() {
-  return std::string(usage_verif) + aide;
+  return std::string(usage_verif) + "       longemur-check --count-adj PATH\n" + aide;
 }
 
 Demande lire_demande(std::span<const std::string> arguments) {
@@ -94,6 +98,13 @@ Demande lire_demande(std::span<const std::string> arguments) {
                                        v + "'");
          d.marches.push_back(*c);
        }},
+      {"--count-adj", true,
+       [&](const std::string& v) {
+         if (v.empty())
+           throw Commun::ErreurOptions(
+               "--count-adj expects a configuration's path, got an empty one");
+         d.compte_adj = v;
+       }},
       {"--svg", true,
        [&](const std::string& v) {
          if (v.empty())
@@ -106,6 +117,9 @@ Demande lire_demande(std::span<const std::string> arguments) {
       throw Commun::ErreurOptions("more than one FILE: '" + *d.fichier + "' and '" + a + "'");
     d.fichier = a;
   });
+  if (d.compte_adj &&
+      (d.configuration_donnee || d.depuis_lot || !d.marches.empty() || d.images || d.fichier))
+    throw Commun::ErreurOptions("--count-adj takes no other option and no FILE");
   return d;
 }
 

@@ -25,12 +25,13 @@ std::string aide_verif();
 // What the command line asks for.
 struct Demande {
   std::string configuration = "configuration";
-  bool configuration_donnee = false;   // --config given
-  std::optional<std::string> fichier;  // the programs' file; none or "-": standard input
-  bool depuis_lot = false;             // --from-batch
-  std::vector<Commun::CaseXY> marches;  // --walk X,Y
-  std::optional<std::string> images;   // --svg PATH
-  Commun::Standard standard;           // -h, --help, --version
+  bool configuration_donnee = false;      // --config given
+  std::optional<std::string> fichier;     // the programs' file; none or "-": standard input
+  bool depuis_lot = false;                // --from-batch
+  std::vector<Commun::CaseXY> marches;    // --walk X,Y
+  std::optional<std::string> images;      // --svg PATH
+  std::optional<std::string> compte_adj;  // --count-adj PATH
+  Commun::Standard standard;              // -h, --help, --version
 };
 
 // The arguments after the program name, parsed; throws ErreurOptions.

@@ -56,6 +56,10 @@ struct Cas {
 };
 
 TEST_F(Conseils, EachMendedMessageThroughItsExecutable) {
+  // salle10 with another count on its line 11.
+  std::string faux = Soutien::lit_fichier(salle10);
+  faux.replace(faux.find("nb cases adj: 32"), 16, "nb cases adj: 100");
+  dir_->ecrit("faux.configuration", faux);
   const std::string sweep =
       (dir_->ecrit("t.sweep", "config: " + salle10 + "\npgms: 100 200\n")).string();
   const std::vector<Cas> cas = {
@@ -153,6 +157,24 @@ TEST_F(Conseils, EachMendedMessageThroughItsExecutable) {
        "pgms,batches,runs,successes,rate,wilson_low,wilson_high,mean_generation,min_effort,min_"
        "effort_generation,cpu_seconds\n100,",
        ""},
+      {"check --count-adj prints the cells to visit and the line to write",
+       "longemur-check",
+       {"--count-adj", salle10},
+       0,
+       salle10 + ": 32 cells to visit\nnb cases adj: 32\n",
+       ""},
+      {"... and when the file says another count, status 1",
+       "longemur-check",
+       {"--count-adj", "faux.configuration"},
+       1,
+       "faux.configuration: 32 cells to visit (its line 11 says 100)\nnb cases adj: 32\n",
+       ""},
+      {"--count-adj alone",
+       "longemur-check",
+       {"--count-adj", salle10, "--walk", "1,1"},
+       2,
+       "",
+       "longemur-check: --count-adj takes no other option and no FILE\n"},
       {"report FOLDER reads the logs it holds",
        "longemur-report",
        {"logs"},

@@ -247,7 +247,9 @@ void verifie_segment(const std::vector<std::string>& m, const fs::path& depot) {
   // in, which a clone's root does not have: every command from the root that
   // reads a configuration must name one.
   bool config = programme == "scripts/run";  // which gives one
-  for (const std::string& a : arguments) config = config || a.starts_with("--config");
+  // (--count-adj PATH names the configuration it reads.)
+  for (const std::string& a : arguments)
+    config = config || a.starts_with("--config") || a.starts_with("--count-adj");
   const std::vector<std::string> sans_configuration = {"test1", "test4", "test5",
                                                        "test7", "test8", "test10"};
   // longemur-report and longemur-analyse take the configuration of a log from

@@ -71,6 +71,7 @@ const std::map<std::string, std::string> valeurs = {
     {"--baseline", "pgms=1"},
     {"--record", "0123456789abcdef"},
     {"--jsonl", "x.jsonl"},
+    {"--count-adj", "/nonexistent/configuration"},
     {"--runs", "all"},
     {"--grids", "/nonexistent/configuration"},
 };
@@ -127,7 +128,8 @@ TEST(Completion, EveryOptionOfferedIsAcceptedByItsProgramAndSubcommand) {
       SCOPED_TRACE(o);
       std::vector<std::string> arguments;
       if (!c.sous.empty()) arguments.push_back(c.sous);
-      arguments.insert(arguments.end(), c.fin.begin(), c.fin.end());
+      // An option of a usage line of its own is given alone.
+      if (o != "--count-adj") arguments.insert(arguments.end(), c.fin.begin(), c.fin.end());
       arguments.push_back(o);
       if (const auto v = valeurs.find(o); v != valeurs.end()) {
         arguments.push_back(v->second);
