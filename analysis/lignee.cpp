@@ -9,6 +9,7 @@
 #include "analysis/comportements.hpp"
 #include "analysis/programme_exact.hpp"
 #include "experiment/evolution.hpp"
+#include "experiment/limites.hpp"
 #include "genetics/observateur.hpp"
 #include "platform/generateur.hpp"
 #include "trees/util.hpp"
@@ -127,6 +128,8 @@ std::vector<Descente> descentes(const Experience::JournalLu& j, const MesuresCou
   try {
     Experience::evolution(gen, p, schema, out, Eval::scoreur_rapide, nullptr, nullptr, &c);
   } catch (const Typage::AucunPgmTrouve&) {
+  } catch (const Experience::ErreurLimite&) {
+    // A run past one of its bounds ends there as a failed run, as in its batch.
   }
   for (std::size_t o = 0; o < m.optimaux.size(); ++o) {
     Descente d;

@@ -13,6 +13,7 @@
 #include "analysis/lignee.hpp"
 #include "analysis/observation.hpp"
 #include "experiment/evolution.hpp"
+#include "experiment/limites.hpp"
 #include "experiment/reserve_memoire.hpp"
 #include "platform/generateur.hpp"
 #include "platform/sortie.hpp"
@@ -93,6 +94,8 @@ MesuresCourse rejoue(const JournalLu& j, const std::string& nom, int k,
     Experience::evolution(gen, p, schema, out, Eval::scoreur_rapide, &obs, part ? &*part : nullptr,
                           &obs);
   } catch (const Typage::AucunPgmTrouve&) {
+  } catch (const Experience::ErreurLimite&) {
+    // A run past one of its bounds ends there as a failed run, as in its batch.
   }
   obs.termine();
   MesuresCourse m = std::move(obs.mesures());
