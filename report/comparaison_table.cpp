@@ -73,20 +73,28 @@ Familles familles(std::span<const std::optional<LigneComparaison>> lignes) {
   return f;
 }
 
-// The column list: the table's blocks and the CSV's columns, in order.
-std::vector<Colonne> colonnes(const Familles& f) {
-  const auto sans = [](const Contexte& c) { return c.absent(); };
-  const auto teste = [sans](auto g) {
-    return [g, sans](const Contexte& c) { return c.l ? g(c, *c.l) : sans(c); };
-  };
-  const auto famille = [](int n) {
-    return [n](const Contexte& c) { return c.l ? entier(n) : std::string(); };
-  };
-  const auto effort = [](auto g) {
-    return [g](const Contexte& c) { return c.e.effort ? g(c, *c.e.effort) : c.absent(); };
-  };
-  using L = const LigneComparaison&;
-  using I = const IntervalleEffort&;
+// A cell of a line against the baseline: absent on the baseline's own.
+template <typename G>
+Cellule teste(G g) {
+  return [g](const Contexte& c) { return c.l ? g(c, *c.l) : c.absent(); };
+}
+
+// The size of a test's family, on every line but the baseline's.
+Cellule famille(int n) {
+  return [n](const Contexte& c) { return c.l ? entier(n) : std::string(); };
+}
+
+// A cell of the least effort: absent without one.
+template <typename G>
+Cellule effort(G g) {
+  return [g](const Contexte& c) { return c.e.effort ? g(c, *c.e.effort) : c.absent(); };
+}
+
+using L = const LigneComparaison&;
+using I = const IntervalleEffort&;
+
+// The setting and the success rate (block 1).
+std::vector<Colonne> colonnes_taux(const Familles& f) {
   return {
       {0, "setting", "setting", [](const Contexte& c) { return c.e.nom; }},
       {-1, "", "baseline", [](const Contexte& c) { return std::string(c.l ? "0" : "1"); }},
@@ -113,6 +121,12 @@ std::vector<Colonne> colonnes(const Familles& f) {
       {-1, "", "fisher_family", famille(f.fisher)},
       {1, "rate_verdict", "rate_verdict",
        teste([](const Contexte&, L l) { return std::string(verdict(l.p_fisher_holm)); })},
+  };
+}
+
+// The time to success over every run (block 2).
+std::vector<Colonne> colonnes_temps(const Familles& f) {
+  return {
       {2, "gens_watched", "gens_watched",
        [](const Contexte& c) { return entier(generations_vues(c.e)); }},
       {2, "logrank_chi2", "logrank_chi2", teste([](const Contexte& c, L l) {
@@ -127,6 +141,12 @@ std::vector<Colonne> colonnes(const Familles& f) {
       {2, "time_verdict", "time_verdict", teste([](const Contexte& c, L l) {
          return l.p_logrank_holm ? std::string(verdict(*l.p_logrank_holm)) : c.absent();
        })},
+  };
+}
+
+// The generations of the successful runs (block 3).
+std::vector<Colonne> colonnes_mw(const Familles& f) {
+  return {
       {3, "n_succ", "n_succ", [](const Contexte& c) { return entier(c.e.succes); }},
       {3, "base_n_succ", "base_n_succ", [](const Contexte& c) { return entier(c.base.succes); }},
       {3, "mean_gen", "mean_gen",
@@ -153,6 +173,12 @@ std::vector<Colonne> colonnes(const Familles& f) {
       {3, "succ_gen_verdict", "succ_gen_verdict", teste([](const Contexte& c, L l) {
          return l.p_mw_holm ? std::string(verdict(*l.p_mw_holm)) : c.absent();
        })},
+  };
+}
+
+// The least effort and its intervals (block 4).
+std::vector<Colonne> colonnes_effort() {
+  return {
       {4, "min_effort", "min_effort", effort([](const Contexte&, I i) {
          return entier(static_cast<long long>(i.estimation.effort));
        })},
@@ -186,6 +212,14 @@ std::vector<Colonne> colonnes(const Familles& f) {
          return i.wilson_haut ? std::to_string(*i.wilson_haut) : std::string();
        })},
   };
+}
+
+// The column list: the table's blocks and the CSV's columns, in order.
+std::vector<Colonne> colonnes(const Familles& f) {
+  std::vector<Colonne> c = colonnes_taux(f);
+  for (auto&& bloc : {colonnes_temps(f), colonnes_mw(f), colonnes_effort()})
+    c.insert(c.end(), bloc.begin(), bloc.end());
+  return c;
 }
 
 // Aligned lines: the first column on the left, the others on the right.

@@ -493,6 +493,22 @@ std::vector<std::string> chemins_cote(const std::string& cote) {
 }
 
 // --compare A B: the runs of B against those of A, the baseline.
+// The runs pooled on one side as a comparison holds them, with the seeds
+// its logs record (a text output records none).
+std::vector<IssueCourse> courses_du_cote(const Rassemblement& r) {
+  std::vector<IssueCourse> courses = issues_du_lot(r.lot);
+  std::size_t k = 0;
+  for (const EntreeLue& l : r.entrees) {
+    const bool alignees = l.journal && l.lu.courses.size() == l.lu.lot.courses.size();
+    for (std::size_t j = 0; j < l.lu.lot.courses.size() && k < courses.size(); ++j, ++k)
+      if (alignees) {
+        courses[k].graine = l.lu.courses[j].graine;
+        courses[k].graine_connue = true;
+      }
+  }
+  return courses;
+}
+
 std::string courbes_csv(std::span<const Echantillon> e) {
   std::ostringstream c;
   imprime_courbes_csv(c, e);
@@ -515,19 +531,8 @@ int commande_comparaison(const OptionsRapport& o, std::istream& in, std::ostream
       else
         lues.ajoute(c, "the input " + Plateforme::nom_affichable(c));
     }
-    std::vector<IssueCourse> courses = issues_du_lot(r.lot);
-    // The seeds a log records, run by run in the order pooled.
-    std::size_t k = 0;
-    for (const EntreeLue& l : r.entrees) {
-      const bool alignees = l.journal && l.lu.courses.size() == l.lu.lot.courses.size();
-      for (std::size_t j = 0; j < l.lu.lot.courses.size() && k < courses.size(); ++j, ++k)
-        if (alignees) {
-          courses[k].graine = l.lu.courses[j].graine;
-          courses[k].graine_connue = true;
-        }
-    }
     e.push_back(echantillon(cote == "-" ? "standard input" : Plateforme::nom_affichable(cote),
-                            std::move(courses), r.p().nb_pgms, o.z));
+                            courses_du_cote(r), r.p().nb_pgms, o.z));
   }
   for (std::size_t i = 1; i < e.size(); ++i)
     if (const std::size_t n = graines_communes(e[i], e[0]); n > 0)
