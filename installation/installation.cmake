@@ -161,4 +161,8 @@ if(NOT statut EQUAL 0)
 endif()
 message(STATUS \"CPack: installing and packaging\")
 ")
+# The Python package's install rules and its Debian package, python3-longemur.
+if(LONGEMUR_AVEC_PYTHON)
+  include(${CMAKE_SOURCE_DIR}/python/installation.cmake)
+endif()
 include(CPack)

@@ -36,5 +36,6 @@ void lie_erreurs(py::module_& m);
 void lie_configuration(py::module_& m);
 void lie_programmes(py::module_& m);
 void lie_lot(py::module_& m);
+void lie_rapports(py::module_& m);
 
 }  // namespace Liaison

@@ -7,7 +7,8 @@
 option(LONGEMUR_PYTHON_MODULE "Build the Python module longemur (Debian: pybind11-dev, python3-dev)" ON)
 
 # The folder's line for the layering test: it may use the programs' folders.
-set(LONGEMUR_PERMIS_python sweep check ${LONGEMUR_PERMIS_sweep} ${LONGEMUR_PERMIS_check})
+set(LONGEMUR_PERMIS_python sweep check analysis ${LONGEMUR_PERMIS_sweep} ${LONGEMUR_PERMIS_check}
+  ${LONGEMUR_PERMIS_analysis})
 list(REMOVE_DUPLICATES LONGEMUR_PERMIS_python)
 list(JOIN LONGEMUR_PERMIS_python " " texte)
 string(APPEND LONGEMUR_COUCHES "python (Liaison): ${texte}\n")
@@ -27,6 +28,8 @@ elseif(LONGEMUR_PYTHON_MODULE)
   endif()
 endif()
 
+# Read by the in-tree build backend (python/backend).
+set(LONGEMUR_MODULE_PYTHON_CONSTRUIT ${LONGEMUR_AVEC_PYTHON} CACHE INTERNAL "the Python module is built")
 if(LONGEMUR_AVEC_PYTHON)
   # The static libraries go into a shared module: position-independent code,
   # calls inside them kept direct as in the executables.
@@ -40,7 +43,7 @@ if(LONGEMUR_AVEC_PYTHON)
   set(LONGEMUR_PAQUET_PYTHON ${CMAKE_BINARY_DIR}/python/longemur)
   file(GLOB sources_python CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/python/*.cpp)
   pybind11_add_module(longemur_python MODULE NO_EXTRAS ${sources_python})
-  target_link_libraries(longemur_python PRIVATE longemur_sweep longemur_check)
+  target_link_libraries(longemur_python PRIVATE longemur_sweep longemur_check longemur_analysis)
   target_compile_definitions(longemur_python PRIVATE LONGEMUR_VERSION="${PROJECT_VERSION}")
   set_target_properties(longemur_python PROPERTIES OUTPUT_NAME _longemur
     LIBRARY_OUTPUT_DIRECTORY ${LONGEMUR_PAQUET_PYTHON})
@@ -64,4 +67,24 @@ if(LONGEMUR_AVEC_PYTHON)
   endforeach()
   add_custom_target(longemur_python_fichiers ALL DEPENDS ${copies})
   add_dependencies(longemur_python longemur_python_fichiers)
+
+  # The wheel (BUILD/python/dist), tagged for LONGEMUR_PYTHON and this machine.
+  execute_process(COMMAND ${LONGEMUR_PYTHON} -I -c
+    "import sys, sysconfig; v = 'cp%d%d' % sys.version_info[:2]; print(v + '-' + v + '-' + sysconfig.get_platform().replace('-', '_').replace('.', '_'))"
+    OUTPUT_VARIABLE LONGEMUR_ETIQUETTE_ROUE OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE statut)
+  if(NOT statut EQUAL 0 OR NOT LONGEMUR_ETIQUETTE_ROUE MATCHES "^cp[0-9]+-cp[0-9]+-[a-z0-9_]+$")
+    message(FATAL_ERROR "${LONGEMUR_PYTHON} gives no wheel tag (${LONGEMUR_ETIQUETTE_ROUE})")
+  endif()
+  set(LONGEMUR_ROUE
+    ${CMAKE_BINARY_DIR}/python/dist/longemur-${PROJECT_VERSION}-${LONGEMUR_ETIQUETTE_ROUE}.whl)
+  add_custom_command(OUTPUT ${LONGEMUR_ROUE}
+    COMMAND ${CMAKE_COMMAND} -DPAQUET=${LONGEMUR_PAQUET_PYTHON}
+            -DCHANTIER=${CMAKE_BINARY_DIR}/python/roue -DDIST=${CMAKE_BINARY_DIR}/python/dist
+            -DVERSION=${PROJECT_VERSION} -DETIQUETTE=${LONGEMUR_ETIQUETTE_ROUE}
+            -DPYTHON=${LONGEMUR_PYTHON} -DROUE=${LONGEMUR_ROUE}
+            -P ${CMAKE_SOURCE_DIR}/python/roue.cmake
+    DEPENDS longemur_python ${copies} ${CMAKE_SOURCE_DIR}/python/roue.cmake
+    COMMENT "The wheel of the Python package"
+    VERBATIM)
+  add_custom_target(longemur_roue ALL DEPENDS ${LONGEMUR_ROUE})
 endif()

@@ -10,4 +10,5 @@ PYBIND11_MODULE(_longemur, m) {
   Liaison::lie_configuration(m);
   Liaison::lie_programmes(m);
   Liaison::lie_lot(m);
+  Liaison::lie_rapports(m);
 }

@@ -32,6 +32,7 @@ from . import _longemur
 from ._configuration import Configuration, examples
 from ._pictures import svg
 from ._batch import Batch, read_log, read_output, resume, run_batch
+from ._rapports import Analysis, ReportError, analyse, compare, effort
 
 
 def _program(p):
@@ -50,8 +51,8 @@ def walk(program, configuration, start):
     return _longemur.walk(_program(program), configuration, (int(start[0]), int(start[1])))
 
 __all__ = [
-    "Batch", "Check", "Configuration", "ConfigurationError", "DECISIONS", "EngineError", "Error",
+    "Analysis", "Batch", "Check", "Configuration", "ConfigurationError", "DECISIONS", "EngineError", "Error",
     "LimitError", "LogError", "OptionsError", "OutputError", "Program", "ProgramError",
-    "ResumeError", "Walk", "check", "examples", "read_log", "read_output", "resume", "run_batch",
+    "ReportError", "ResumeError", "Walk", "analyse", "check", "compare", "effort", "examples", "read_log", "read_output", "resume", "run_batch",
     "set_keys", "svg", "walk",
 ]
