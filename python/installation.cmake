@@ -9,7 +9,7 @@ set(destination ${LONGEMUR_PYTHON_INSTALL_DIR}/longemur)
 install(CODE "
   if(NOT EXISTS \"$<TARGET_FILE:longemur_python>\")
     message(FATAL_ERROR \"$<TARGET_FILE:longemur_python> is not built: build it first, with \"
-      \"cmake --build ${CMAKE_BINARY_DIR} --target longemur_python\")
+      \"cmake --build ${CMAKE_BINARY_DIR} --target longemur_produit (scripts/run does)\")
   endif()" COMPONENT python)
 install(TARGETS longemur_python LIBRARY DESTINATION ${destination} COMPONENT python)
 install(FILES ${fichiers_python} DESTINATION ${destination} COMPONENT python)
@@ -32,11 +32,5 @@ programs, and runs batches, through the same C++ libraries as the longemur
 tools; grids and scores come as numpy arrays, a batch's runs and generations
 as pandas DataFrames.")
 
-# CPack builds the module too (after what installation.cmake has it build).
-file(APPEND ${CPACK_PROJECT_CONFIG_FILE} "
-execute_process(COMMAND \"${CMAKE_COMMAND}\" --build \"${CMAKE_BINARY_DIR}\" --target longemur_python
-  RESULT_VARIABLE statut)
-if(NOT statut EQUAL 0)
-  message(FATAL_ERROR \"CPack: building longemur_python failed (\${statut})\")
-endif()
-")
+# scripts/run, and CPack, build the module with what else the install takes.
+add_dependencies(longemur_produit longemur_python)
