@@ -3,6 +3,8 @@
 // given generation, and reported per node bred.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -32,8 +34,8 @@ const Parents& parents_de(int generation) {
   if (it != deja.end()) return it->second;
   Parents& r = deja[generation];
   r.p = Experience::lire_configuration(LONGEMUR_EXAMPLES "/salle10/configuration", nullptr);
-  r.inst = Banc::population_de_course(r.p, generation, Eval::scoreur_rapide(r.p.grille, r.p.nb_essais),
-                                      graine_longue);
+  r.inst = Banc::population_de_course(
+      r.p, generation, Eval::scoreur_rapide(r.p.grille, r.p.nb_essais), graine_longue);
   r.noeuds = Banc::noeuds(r.inst.pop);
   return r;
 }
@@ -85,7 +87,11 @@ void BM_ElevageMutationDansTampons(benchmark::State& state) {
   }
   compte(state, r, bred);
 }
-BENCHMARK(BM_ElevageMutationDansTampons)->Arg(60)->Arg(120)->Arg(199)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ElevageMutationDansTampons)
+    ->Arg(60)
+    ->Arg(120)
+    ->Arg(199)
+    ->Unit(benchmark::kMillisecond);
 
 // One generation bred by mutation as the run breeds it: into a kept
 // population, with exact heights taken from the parents' (the run measures
@@ -155,6 +161,37 @@ void BM_ElevageCroisement(benchmark::State& state) {
   compte(state, r, bred);
 }
 BENCHMARK(BM_ElevageCroisement)->Arg(120)->Unit(benchmark::kMillisecond);
+
+// The mutating copy with exact heights (what mutation copies most of its
+// nodes with) of every program of the population at generation 120, at the
+// rate of the argument per mille, with its draw-floor ratio: its time over
+// the generator's alone for as many draws.
+void BM_CopieMutante(benchmark::State& state) {
+  const Parents& r = parents_de(120);
+  const int taux = static_cast<int>(state.range(0));
+  std::size_t plus_grand = 0;
+  for (const auto& q : r.inst.pop) plus_grand = std::max(plus_grand, q.noeuds().size());
+  std::vector<Typage::Sommet> sortie(2 * plus_grand);
+  const auto copie_tout = [&](Plateforme::Generateur& gen) {
+    long ecrits = 0;
+    for (const auto& q : r.inst.pop)
+      ecrits += Util::ecrit_cp_mut(gen, q, taux, true, sortie.data()) - sortie.data();
+    return ecrits;
+  };
+  Plateforme::Generateur gen(3);
+  double secondes = 0;
+  for (auto _ : state) {
+    const auto debut = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(copie_tout(gen));
+    secondes += std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+  }
+  const std::size_t n = Banc::tirages(3, copie_tout);
+  state.counters["tirages"] = static_cast<double>(n);
+  state.counters["ratio_plancher"] =
+      secondes / static_cast<double>(state.iterations()) / Banc::secondes_plancher(n);
+  compte(state, r, static_cast<long>(state.iterations()) * r.noeuds);
+}
+BENCHMARK(BM_CopieMutante)->Arg(15)->Arg(55)->Unit(benchmark::kMicrosecond);
 
 // The whole run of seed 2: 200 generations, scoring, heights, limits and all.
 void BM_CourseEntiere(benchmark::State& state) {

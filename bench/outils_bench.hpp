@@ -2,6 +2,9 @@
 // 10 x 10 example, and populations taken from a run of the evolution loop.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <ostream>
@@ -89,6 +92,31 @@ inline Instantane population_de_course(const Experience::parametres& p, int gene
     mesure();
   }
   return r;
+}
+
+// The draws f(gen) makes from a generator seeded with graine, counted: every
+// draw of gen is taken from a relay seeded alike, so f runs as it would alone.
+template <typename F>
+std::size_t tirages(std::uint64_t graine, F&& f) {
+  Plateforme::Generateur relais(graine);
+  Plateforme::TiragesScriptes compte;
+  compte.relais = &relais;
+  Plateforme::Generateur gen(graine);
+  gen.scripter(&compte);
+  f(gen);
+  return compte.position;
+}
+
+// The seconds the generator alone takes for n draws below 1000 (the bound of
+// most of a run's draws): the floor of whatever makes n draws. A time over it
+// is the draw-floor ratio.
+inline double secondes_plancher(std::size_t n) {
+  Plateforme::Generateur g(1);
+  const auto debut = std::chrono::steady_clock::now();
+  unsigned somme = 0;
+  for (std::size_t i = 0; i < n; ++i) somme += static_cast<unsigned>(g.uniform(1000));
+  benchmark::DoNotOptimize(somme);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
 }
 
 // Number of nodes of a population.

@@ -28,6 +28,10 @@ void Generateur::borne_invalide(int n) {
 
 int Generateur::tirage_scripte(TiragesScriptes& s, int n) {
   if (n <= 0) borne_invalide(n);
+  if (s.relais != nullptr) {
+    ++s.position;
+    return s.relais->uniform(n);
+  }
   s.bornes.push_back(n);
   if (s.position >= s.valeurs.size())
     throw std::logic_error("scripted draws exhausted: draw " + std::to_string(s.position + 1) +
@@ -43,8 +47,8 @@ std::uint64_t graine_systeme() {
   static std::atomic<std::uint64_t> compteur{0};
   timeval tv{};
   gettimeofday(&tv, nullptr);
-  std::uint64_t s = static_cast<std::uint64_t>(tv.tv_sec) * 1000000ULL +
-                    static_cast<std::uint64_t>(tv.tv_usec);
+  std::uint64_t s =
+      static_cast<std::uint64_t>(tv.tv_sec) * 1000000ULL + static_cast<std::uint64_t>(tv.tv_usec);
   std::uint64_t h = splitmix64(s);
   h ^= static_cast<std::uint64_t>(getpid()) << 32 ^ static_cast<std::uint64_t>(getppid());
   h = splitmix64(h);
@@ -52,7 +56,9 @@ std::uint64_t graine_systeme() {
   return splitmix64(h);
 }
 
-SourceGraines source_systeme() { return [] { return graine_systeme(); }; }
+SourceGraines source_systeme() {
+  return [] { return graine_systeme(); };
+}
 
 SourceGraines source_suite(std::uint64_t s) {
   auto suivante = std::make_shared<std::uint64_t>(s);

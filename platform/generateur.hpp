@@ -17,12 +17,17 @@ std::uint64_t splitmix64(std::uint64_t& s);
 // A scripted sequence of draws for tests: each call of uniform(n) returns the
 // next value and records n. Running past the end or returning a value outside
 // [0, n) throws std::logic_error, so a test sees a wrong draw count at once.
+class Generateur;
 struct TiragesScriptes {
   TiragesScriptes() = default;
   explicit TiragesScriptes(std::vector<int> v) : valeurs(std::move(v)) {}
   std::vector<int> valeurs;
   std::size_t position = 0;
   std::vector<int> bornes;  // the bound of every draw made, in order
+  // When set, every draw is relais's own instead, only counted in position
+  // (neither valeurs nor bornes are used): the draws of a whole run counted,
+  // the run unchanged.
+  Generateur* relais = nullptr;
   bool tout_consomme() const { return position == valeurs.size(); }
 };
 

@@ -8,6 +8,10 @@
 #include <span>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "trees/util.hpp"
 
 namespace Util {
@@ -49,31 +53,6 @@ struct Evenement {
 // Beyond these, or deeper than that, the copy is measured whole instead.
 constexpr int max_evenements = 32;
 constexpr int max_ancetres = 128;
-
-// The nodes of the source above src that the copy keeps, as indices in the
-// copy, root first, into chaine; calls ajuste on each. Returns their number,
-// or -1 when there are more than max_ancetres.
-template <typename Ajuste>
-int ancetres(const Sommet* source, const Evenement* ev, int nev, int src,
-             std::array<int, max_ancetres>& chaine, Ajuste ajuste) {
-  int n = 0;
-  int a = 0;      // an ancestor of src, as a source index
-  int j = 0;      // the events before a
-  int decal = 0;  // their deltas: a is at a + decal in the copy
-  while (a != src) {
-    while (j < nev && ev[j].src < a) decal += ev[j++].delta;
-    const bool retire = j < nev && ev[j].src == a && ev[j].delta < 0;
-    if (!retire) {
-      if (n == max_ancetres) return -1;
-      chaine[static_cast<std::size_t>(n++)] = a + decal;
-      ajuste(a + decal);
-    }
-    int c = a + 1;  // the last child first
-    while (c + source[c].taille <= src) c += source[c].taille;
-    a = c;
-  }
-  return n;
-}
 
 // The shape changes of one copy, in source order, as far as max_evenements.
 struct Evenements {
@@ -137,64 +116,158 @@ Sommet* noeud_par_noeud(Plateforme::Generateur& gen, const Sommet* source, int n
 // Below this many nodes a copy goes node by node.
 constexpr int min_par_blocs = 16;
 
+// Per 64 source nodes from bloc on (fin of them), bit j set when node bloc + j
+// draws (every element but Vide and Si).
+std::uint64_t tirants(const Sommet* bloc, int fin) {
+#if defined(__SSE2__)
+  if (fin == 64) {
+    // The element is the low byte of each node: packed 16 to a register, then
+    // compared at once.
+    const __m128i octet = _mm_set1_epi64x(0xFF);
+    const auto elements8 = [&](const Sommet* p) {  // 8 nodes, as 16-bit lanes
+      const auto* v = reinterpret_cast<const __m128i*>(p);
+      const __m128i a = _mm_and_si128(_mm_loadu_si128(v), octet);
+      const __m128i b = _mm_and_si128(_mm_loadu_si128(v + 1), octet);
+      const __m128i c = _mm_and_si128(_mm_loadu_si128(v + 2), octet);
+      const __m128i d = _mm_and_si128(_mm_loadu_si128(v + 3), octet);
+      return _mm_packs_epi32(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+    };
+    const __m128i vide = _mm_setzero_si128();
+    const __m128i si = _mm_set1_epi8(static_cast<char>(Typage::rang(Elt::Si)));
+    std::uint64_t muets = 0;  // the nodes that do not draw
+    for (int k = 0; k < 4; ++k) {
+      const __m128i e = _mm_packus_epi16(elements8(bloc + 16 * k), elements8(bloc + 16 * k + 8));
+      const __m128i non = _mm_or_si128(_mm_cmpeq_epi8(e, vide), _mm_cmpeq_epi8(e, si));
+      muets |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(non)))
+               << (16 * k);
+    }
+    return ~muets;
+  }
+#endif
+  std::uint64_t t = 0;
+  for (int j = 0; j < fin; ++j)
+    t |= static_cast<std::uint64_t>(tire[static_cast<std::size_t>(Typage::rang(bloc[j].elt))]) << j;
+  return t;
+}
+
 // The copy with exact heights, the same draws and nodes as node by node, but
-// with no branch on each node's kind (a poorly predicted one): the nodes that
-// draw are found 64 at a time as bits, their draws made in order, and the
-// nodes between two changes copied as one block, as they are.
+// with no branch on each node's kind (a poorly predicted one): the nodes are
+// copied 64 at a time as they are, those that draw found as bits, their draws
+// made in order; a change that keeps the shape (Ou and Et swapped, a leaf
+// redrawn) is patched in place, and one that moves it (a Non removed or added)
+// copies the rest of the 64 again, one node back or forward.
 Sommet* par_blocs(Plateforme::Generateur& gen, const Sommet* source, int n, int m, Sommet* out,
                   Evenements& evs) {
-  Sommet* o = out;
-  int ecrits = 0;  // the source nodes before it are written
-  const auto jusqua = [&](int i) {  // writes the source nodes [ecrits, i) as they are
-    const auto k = static_cast<std::size_t>(i - ecrits);
-    std::memcpy(static_cast<void*>(o), source + ecrits, k * sizeof(Sommet));
-    o += k;
-  };
+  int decal = 0;  // source node i is written at out + i + decal
   for (int c = 0; c < n; c += 64) {
     const int fin = std::min(n - c, 64);
-    std::uint64_t tirent = 0;
-    for (int j = 0; j < fin; ++j)
-      tirent |= static_cast<std::uint64_t>(
-                    tire[static_cast<std::size_t>(Typage::rang(source[c + j].elt))])
-                << j;
-    for (; tirent != 0; tirent &= tirent - 1) {
+    if (fin == 64)
+      std::memcpy(static_cast<void*>(out + c + decal), source + c, 64 * sizeof(Sommet));
+    else
+      std::memcpy(static_cast<void*>(out + c + decal), source + c,
+                  static_cast<std::size_t>(fin) * sizeof(Sommet));
+    for (std::uint64_t t = tirants(source + c, fin); t != 0; t &= t - 1) {
       if (gen.uniform(1000) >= m) continue;
-      // Changed: the nodes before it go in as they are, then its own.
-      const int i = c + __builtin_ctzll(tirent);
-      const Sommet s = source[i];
-      jusqua(i);
-      ecrits = i + 1;
-      switch (s.elt) {
+      // Changed: rare at the rates of a run.
+      const int i = c + __builtin_ctzll(t);
+      Sommet* const o = out + i + decal;
+      const auto reste = [&] {  // the block's nodes after i, again at the new offset
+        std::memcpy(static_cast<void*>(out + i + 1 + decal), source + i + 1,
+                    static_cast<std::size_t>(c + fin - i - 1) * sizeof(Sommet));
+      };
+      switch (source[i].elt) {
         case Elt::Ou:
-          *o++ = Sommet{Elt::Et, s.haut, s.taille};
+          o->elt = Elt::Et;
           break;
         case Elt::Et:
-          *o++ = Sommet{Elt::Ou, s.haut, s.taille};
+          o->elt = Elt::Ou;
           break;
         case Elt::Non:
           evs.note(i, -1);  // removed
+          --decal;
+          reste();
           break;
         default: {
           const bool nie = gen.uniform(1000) < 150;
           const Elt f = tire_feuille(gen);
           if (nie) {
-            *o++ = Sommet{Elt::Non, 2, 2};
+            o[0] = Sommet{Elt::Non, 2, 2};
+            o[1] = Sommet{f, 1, 1};
             evs.note(i, 1);
+            ++decal;
+            reste();
+          } else {
+            *o = Sommet{f, 1, 1};
           }
-          *o++ = Sommet{f, 1, 1};
         }
       }
     }
   }
-  jusqua(n);
-  return o;
+  return out + n + decal;
+}
+
+// Fixes the nodes of the copy above the events, in one walk down the source
+// for all of them: each such node gets the deltas of the events below it
+// added to its taille and, when Exactes, its height from its children once
+// they are all final. Returns false when the walk goes deeper than
+// max_ancetres.
+template <bool Exactes>
+bool corrige(const Sommet* source, const Evenements& evs, Sommet* out) {
+  // The source nodes from the root down towards the current event, each with
+  // its index in the copy (-1 for a removed Non, which has none) and the
+  // deltas of the events below it met so far.
+  struct Maillon {
+    int src;
+    int copie;
+    int delta;
+  };
+  std::array<Maillon, max_ancetres> chaine;
+  int nb = 0;
+  const auto ferme = [&] {  // the deepest node is final: its deltas go up
+    const Maillon x = chaine[static_cast<std::size_t>(--nb)];
+    if (nb > 0) chaine[static_cast<std::size_t>(nb - 1)].delta += x.delta;
+    if (x.copie < 0) return;
+    Sommet& s = out[x.copie];
+    s.taille += x.delta;
+    if (Exactes) s.haut = Typage::haut_d_apres_fils(s);
+  };
+  // The child of source node a whose subtree holds src > a.
+  const auto vers = [source](int a, int src) {
+    int c = a + 1;  // the last child first
+    while (c + source[c].taille <= src) c += source[c].taille;
+    return c;
+  };
+  // The nodes go down in source order: the events before a node and their
+  // deltas, which place it in the copy, are counted as the walk goes.
+  int j = 0;
+  int decal = 0;
+  for (int k = 0; k < evs.nev; ++k) {
+    const int src = evs.ev[static_cast<std::size_t>(k)].src;
+    while (nb > 0 && chaine[static_cast<std::size_t>(nb - 1)].src +
+                             source[chaine[static_cast<std::size_t>(nb - 1)].src].taille <=
+                         src)
+      ferme();
+    for (int a = nb == 0 ? 0 : vers(chaine[static_cast<std::size_t>(nb - 1)].src, src); a != src;
+         a = vers(a, src)) {
+      while (j < evs.nev && evs.ev[static_cast<std::size_t>(j)].src < a)
+        decal += evs.ev[static_cast<std::size_t>(j++)].delta;
+      const bool retire = j < evs.nev && evs.ev[static_cast<std::size_t>(j)].src == a &&
+                          evs.ev[static_cast<std::size_t>(j)].delta < 0;
+      if (nb == max_ancetres) return false;
+      chaine[static_cast<std::size_t>(nb++)] = {a, retire ? -1 : a + decal, 0};
+    }
+    if (nb > 0)
+      chaine[static_cast<std::size_t>(nb - 1)].delta += evs.ev[static_cast<std::size_t>(k)].delta;
+  }
+  while (nb > 0) ferme();
+  return true;
 }
 
 // Writes the mutated copy of the n nodes of a subtree from out on; returns the
 // end. Tailles are the source's, so every node keeps its own until a removed
 // or added Non changes the nodes above it; those events are noted, and only the
 // nodes above them fixed afterwards: their taille, and when Exactes their
-// height from the source's exact heights, going up while one changes.
+// height from the source's exact heights.
 template <bool Exactes>
 Sommet* ecrit(Plateforme::Generateur& appelant, const Sommet* source, int n, int m, Sommet* out) {
   // A local generator, given back at the end: its state stays in registers.
@@ -204,36 +277,13 @@ Sommet* ecrit(Plateforme::Generateur& appelant, const Sommet* source, int n, int
                         ? par_blocs(gen, source, n, m, out, evs)
                         : noeud_par_noeud<Exactes>(gen, source, n, m, out, evs);
   appelant = gen;
-  std::array<Evenement, max_evenements>& ev = evs.ev;
-  const int nev = evs.nev;
-  bool debordement = evs.debordement;
-  if (nev == 0) return o;
-  const std::span<Sommet> copie(out, static_cast<std::size_t>(o - out));
-  std::array<int, max_ancetres> chaine;
-  for (int k = 0; k < nev && !debordement; ++k) {
-    const int d = ev[static_cast<std::size_t>(k)].delta;
-    if (ancetres(source, ev.data(), nev, ev[static_cast<std::size_t>(k)].src, chaine,
-                 [&](int c) { out[c].taille += d; }) < 0)
-      debordement = true;
-  }
-  if (debordement) {
+  if (evs.nev == 0 && !evs.debordement) return o;
+  if (evs.debordement || !corrige<Exactes>(source, evs, out)) {
+    const std::span<Sommet> copie(out, static_cast<std::size_t>(o - out));
     if (Exactes)
       Typage::mesure_noeuds(copie);
     else
       Typage::refait_tailles(copie);
-    return o;
-  }
-  if (Exactes) {
-    for (int k = 0; k < nev; ++k) {
-      const int na =
-          ancetres(source, ev.data(), nev, ev[static_cast<std::size_t>(k)].src, chaine, [](int) {});
-      for (int c = na - 1; c >= 0; --c) {
-        Sommet& x = out[chaine[static_cast<std::size_t>(c)]];
-        const int h = Typage::haut_d_apres_fils(x);
-        if (h == x.haut) break;
-        x.haut = h;
-      }
-    }
   }
   return o;
 }

@@ -96,6 +96,22 @@ TEST(Generateur, ScriptRefusesAValueOutsideTheBound) {
   EXPECT_THROW(g.uniform(5), std::logic_error);
 }
 
+// A relayed script counts the draws and hands out the relay's own: a copy of
+// the generator that draws through it gives what the relay alone would.
+TEST(Generateur, RelayedScriptCountsTheDrawsOfAnotherGenerator) {
+  Generateur relais(42), seul(42);
+  Plateforme::TiragesScriptes compte;
+  compte.relais = &relais;
+  Generateur g;
+  g.scripter(&compte);
+  Generateur copie = g;  // as the mutating copy draws from a local copy
+  for (const int n : {1000, 14, 3, 1000}) EXPECT_EQ(copie.uniform(n), seul.uniform(n));
+  EXPECT_EQ(g.uniform(7), seul.uniform(7));
+  EXPECT_EQ(compte.position, 5u);
+  EXPECT_TRUE(compte.bornes.empty());
+  EXPECT_THROW(g.uniform(0), std::invalid_argument);
+}
+
 TEST(SourceGraines, SuiteCountsUpAndWraps) {
   auto s = Plateforme::source_suite(UINT64_MAX - 1);
   EXPECT_EQ(s(), UINT64_MAX - 1);
