@@ -70,7 +70,7 @@ std::vector<Programme> lire_programmes(const Demande& d, const std::string& text
         std::string o = nom + ":" + std::to_string(p.ligne);
         if (p.test >= 0) o += ", test " + std::to_string(p.test);
         o += p.simplifie ? ", its simplified version" : ", optimal program found";
-        o += " (batch: " + p.verdict + ")";
+        o += " (batch: " + Commun::verdict_lisible(p) + ")";
         r.push_back({std::move(p.pgm), std::move(o)});
       }
       if (r.empty())

@@ -27,14 +27,14 @@ struct LigneStat {
 // One run of a batch as its own section of the output shows it.
 struct CourseLue {
   int numero = 0;
-  std::size_t ligne_entete = 0;         // line number of its header (from 1)
-  std::vector<LigneStat> generations;   // generation g at index g
-  std::optional<int> succes;            // generation of the optimal program; empty on failure
+  std::size_t ligne_entete = 0;        // line number of its header (from 1)
+  std::vector<LigneStat> generations;  // generation g at index g
+  std::optional<int> succes;           // generation of the optimal program; empty on failure
   // The bound that ended it, a failed run ("node_bound", "memory_bound",
   // "height_bound"); empty when none did.
   std::optional<std::string> borne;
-  int nb_rapports = 0;                  // optimal programs reported
-  int nb_rapports_non_optimaux = 0;     // of those, the ones that failed the exhaustive check
+  int nb_rapports = 0;               // optimal programs reported
+  int nb_rapports_non_optimaux = 0;  // of those, the ones that failed the exhaustive check
 };
 
 // A whole batch output: its runs in order, checked against its summary.
@@ -73,6 +73,15 @@ struct ProgDuLot {
   bool simplifie = false;  // the simplified version, not the program found
   std::string verdict;     // the batch's verdict on it ("OK", "Version simplifiee", ...)
 };
+
+// The batch's verdict on p as a label, in the words of a found program's: "OK"
+// or "Programme non optimal". (The batch prints a simplified version under
+// "Version simplifiee" when it is optimal, a heading that does not read as a
+// verdict beside a found program's "OK".)
+inline std::string verdict_lisible(const ProgDuLot& p) {
+  if (!p.simplifie) return p.verdict;
+  return p.verdict == "Version simplifiee" ? "OK" : "Programme non optimal";
+}
 
 // Every program found and its simplified version, in the order of texte (the
 // output of a batch or of one run). Other lines are skipped; a report that

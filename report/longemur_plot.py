@@ -16,6 +16,7 @@ other failure.
 
 import json
 import sys
+import textwrap
 
 SANS_MATPLOTLIB = 3
 
@@ -31,9 +32,17 @@ def trace(donnees, sortie, plt, FuncFormatter, numpy):
     fig, (haut, bas) = plt.subplots(
         2, 1, figsize=(10, 9), sharex=True, gridspec_kw={"height_ratios": [1, 1.2]}
     )
+    # The inputs' names wrapped, the counts on a line of their own: a long
+    # title would run past both edges of the figure.
     fig.suptitle(
-        "Computational effort of %s: %d runs, %d successful, M = %d, z = %s"
-        % (texte_simple(donnees["title"]), donnees["runs"], donnees["successful"], donnees["M"], z)
+        "%s\n%d runs, %d successful, M = %d, z = %s"
+        % (
+            textwrap.fill("Computational effort of " + texte_simple(donnees["title"]), 90),
+            donnees["runs"],
+            donnees["successful"],
+            donnees["M"],
+            z,
+        )
     )
 
     # Top panel: P(M,i) as a step curve on the left axis, I(M,i,z) on the right.

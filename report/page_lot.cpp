@@ -68,10 +68,46 @@ std::string ou_tiret(const std::optional<std::uint64_t>& v) {
   return v ? std::to_string(*v) : "-";
 }
 
+// The page's title: its input, or two, or the first and how many more (each
+// one is named in the sections below).
+std::string titre_page(const ContenuPage& c) {
+  if (c.origines.size() <= 2) return c.source;
+  return c.origines.front().source + formate(" and %zu more inputs", c.origines.size() - 1);
+}
+
+// Several logs with the same overrides, each with its first seed: one item,
+// the overrides once and one block of the commands that replay them, one a
+// line. False (nothing written) for other inputs.
+bool rejeu_groupe(const ContenuPage& c, std::ostream& out) {
+  if (c.origines.size() < 2) return false;
+  for (const OriginePage& o : c.origines)
+    if (!o.journal || commande_rejeu(o).empty() || o.surcharges != c.origines[0].surcharges)
+      return false;
+  out << "<li data-source=\"" << e(c.source) << "\">" << c.origines.size() << " logs, ";
+  if (c.origines[0].surcharges.empty()) {
+    out << "no overrides (<code>--set</code>): the runs used the values of the file.";
+  } else {
+    out << "the same overrides, applied in this order over the file's values:";
+    for (const std::string& s : c.origines[0].surcharges)
+      out << " <code class=\"override\">--set " << e(s) << "</code>";
+    out << ".";
+  }
+  out << " These commands replay the batches, one a line in the order of the inputs, each "
+         "printing the same output for any <code>--jobs</code> (paths as each batch was given "
+         "them):\n<pre><code class=\"replay\">";
+  for (const OriginePage& o : c.origines) out << e(cite_commande(commande_rejeu(o))) << '\n';
+  out << "</code></pre></li>\n";
+  return true;
+}
+
 // Each input's overrides and the command that replays it: all that a log
 // records, and what a text output leaves unknown.
 void section_rejeu(const ContenuPage& c, std::ostream& out) {
   out << "<h3>Overrides and replay</h3>\n<ul id=\"replay\">\n";
+  if (rejeu_groupe(c, out)) {
+    out << "</ul>\n";
+    return;
+  }
   for (const OriginePage& o : c.origines) {
     out << "<li data-source=\"" << e(o.source) << "\"><code>" << e(o.source) << "</code>: ";
     if (!o.journal) {
@@ -113,11 +149,22 @@ void section_configuration(const ContenuPage& c, std::ostream& out) {
   out << "<section id=\"configuration\">\n<h2>Configuration</h2>\n";
   out << "<p>Read from <code>" << e(c.configuration) << "</code>: a " << p.largeur << " &times; "
       << p.hauteur << " grid with " << Eval::nb_cases_a_visiter(p.grille) << " cells to visit. ";
-  if (c.graine)
+  if (c.graine) {
     out << "Seed " << *c.graine << ": run k was seeded with " << *c.graine
         << " + k (the command that replays the batch is below).</p>\n";
-  else
+  } else if (c.origines.size() > 1) {
+    // Pooled inputs: each one's first seed, as far as it is recorded.
+    out << "Seeds: run k of each input was seeded with its first seed + k:";
+    for (std::size_t i = 0; i < c.origines.size(); ++i) {
+      const OriginePage& o = c.origines[i];
+      out << (i == 0 ? " " : ", ") << "<code>" << e(o.source) << "</code> "
+          << (o.graine ? std::to_string(*o.graine)
+                       : std::string(o.journal ? "not recorded" : "not recorded (a text output)"));
+    }
+    out << ".</p>\n";
+  } else {
     out << "Seed: not recorded in a batch's text output.</p>\n";
+  }
   out << "<table class=\"params\">\n";
   const std::array<std::pair<const char*, int>, 11> lignes = {
       {{"nb de pgms", p.nb_pgms},
@@ -206,9 +253,9 @@ void section_courses(const ContenuPage& c, std::ostream& out) {
 // how many starts it completes on the grid.
 std::string forme(const Commun::ProgDuLot& pr, const Commun::CarteScores& carte) {
   return "<code>" + e(Util::compact(pr.pgm)) +
-         "</code><br><span class=\"verdict\">batch: " + e(pr.verdict) + "; complete from " +
-         std::to_string(carte.nb_complets) + " of " + std::to_string(carte.nb_departs) +
-         " starts</span>";
+         "</code><br><span class=\"verdict\">batch: " + e(Commun::verdict_lisible(pr)) +
+         "; complete from " + std::to_string(carte.nb_complets) + " of " +
+         std::to_string(carte.nb_departs) + " starts</span>";
 }
 
 }  // namespace
@@ -306,9 +353,9 @@ void ecrit_page(const ContenuPage& c, std::ostream& out) {
       << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
          "img-src data:; style-src 'unsafe-inline'; script-src 'unsafe-inline'; "
          "form-action 'none'; base-uri 'none'\">\n"
-      << "<title>longemur batch: " << e(c.source) << "</title>\n<style>\n"
+      << "<title>longemur batch: " << e(titre_page(c)) << "</title>\n<style>\n"
       << style_page << "</style>\n</head>\n<body>\n";
-  out << "<h1>longemur batch: " << e(c.source) << "</h1>\n";
+  out << "<h1>longemur batch: " << e(titre_page(c)) << "</h1>\n";
   section_configuration(c, out);
   section_effort(c, out);
   section_courses(c, out);

@@ -126,7 +126,7 @@ TEST(CheckExecutable, FindsTheFailingStartsThatTheBatchListed) {
   const std::string rapport1 = r.sortie.substr(p1, p2 - p1);
   EXPECT_NE(rapport1.find("\n" + incompletes + "\nverdict: not optimal\n"), std::string::npos)
       << rapport1;
-  EXPECT_NE(r.sortie.find(", its simplified version (batch: Version simplifiee incorrecte...)"),
+  EXPECT_NE(r.sortie.find(", its simplified version (batch: Programme non optimal)"),
             std::string::npos);
   EXPECT_NE(r.sortie.find("summary: 2 programs, 0 optimal, 2 not optimal\n"), std::string::npos);
 }
@@ -199,7 +199,7 @@ TEST(CheckExecutable, ChecksTheProgramsOfABatchOutput) {
                           "verdict: optimal\n"),
             std::string::npos);
   EXPECT_NE(r.sortie.find("program 2: " + sortie.string() +
-                          ":28, its simplified version (batch: Version simplifiee)\n"
+                          ":28, its simplified version (batch: OK)\n"
                           "compact: Si(E, Ouest, Est)\n"),
             std::string::npos);
 

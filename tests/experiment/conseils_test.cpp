@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -213,6 +214,44 @@ TEST_F(Conseils, RunKOfABatchIsTest52WithSeedSPlusK) {
   EXPECT_EQ(r.statut, 0) << r.erreur;
   EXPECT_GT(section.size(), 1000u);
   EXPECT_EQ(r.sortie, section);
+}
+
+// The page of pooled logs: a short title, every input's first seed, one block
+// of the commands that replay them, and the simplified programs labelled with
+// the batch's verdict as the programs found are.
+TEST_F(Conseils, ThePageOfPooledLogs) {
+  for (const char* graine : {"31", "61"}) {
+    const Soutien::Issue r =
+        Soutien::lance(bin + "/longemur",
+                       {"--config", salle10, "--seed", graine, "--set", "generations=40", "--log",
+                        std::string("g") + graine + ".jsonl"},
+                       dir_->chemin());
+    ASSERT_EQ(r.statut, 0) << r.erreur;
+  }
+  const Soutien::Issue r = Soutien::lance(
+      bin + "/longemur-report", {"c.jsonl", "g31.jsonl", "g61.jsonl", "--html", "pooled.html"},
+      dir_->chemin());
+  ASSERT_EQ(r.statut, 0) << r.erreur;
+  const std::string page = Soutien::lit_fichier(dir_->chemin() / "pooled.html");
+  EXPECT_NE(page.find("<title>longemur batch: c.jsonl and 2 more inputs</title>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<h1>longemur batch: c.jsonl and 2 more inputs</h1>"), std::string::npos);
+  EXPECT_NE(page.find("Seeds: run k of each input was seeded with its first seed + k: "
+                      "<code>c.jsonl</code> 1, <code>g31.jsonl</code> 31, <code>g61.jsonl</code> "
+                      "61.</p>"),
+            std::string::npos);
+  EXPECT_EQ(page.find("Seed: not recorded"), std::string::npos);
+  // One replay block of three lines, one a log.
+  const std::string bloc = "<pre><code class=\"replay\">";
+  const std::size_t debut = page.find(bloc);
+  ASSERT_NE(debut, std::string::npos);
+  EXPECT_EQ(page.find(bloc, debut + 1), std::string::npos);
+  const std::string commandes =
+      page.substr(debut + bloc.size(), page.find("</code></pre>", debut) - debut - bloc.size());
+  EXPECT_EQ(std::count(commandes.begin(), commandes.end(), '\n'), 3) << commandes;
+  EXPECT_NE(commandes.find(" --seed 31\n"), std::string::npos) << commandes;
+  EXPECT_NE(page.find("batch: OK; complete from"), std::string::npos);
+  EXPECT_EQ(page.find("batch: Version simplifiee"), std::string::npos);
 }
 
 // A batch stopped by SIGINT says how to go on: the command that continues it
