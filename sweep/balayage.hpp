@@ -242,6 +242,17 @@ LigneResultat resultat(std::size_t reglage, std::span<const LotJournal> lots);
 // The sample of setting nom over its finished batches (at least one), for the comparison.
 Rapport::Echantillon echantillon_reglage(std::string nom, std::span<const LotJournal> lots);
 
+// The value of each varied dimension (Plan::varies) of setting r, as the
+// table shows it.
+std::vector<std::string> colonnes(const Plan& p, const BalayageLu& b, const Reglage& r);
+
+// longemur-sweep export: runs.csv and generations.csv in dossier (which must
+// exist), one row per run and per generation of every finished job of p, its
+// log checked as the table checks it; never over one of entrees_table(p, b).
+// Throws ErreurBalayage.
+void exporte(const Plan& p, const BalayageLu& b, Attentes& attentes,
+             const std::filesystem::path& dossier);
+
 // The results table: a comment line, then one line per row with the varied
 // dimensions first; settings without a finished batch show "-".
 void imprime_table(std::ostream& out, const Plan& p, const BalayageLu& b,

@@ -23,7 +23,7 @@ namespace Balayage {
 namespace {
 
 constexpr const char* usage =
-    "usage: longemur-sweep jobs|run|slurm|status|table|compare SWEEPFILE [OPTION]...\n"
+    "usage: longemur-sweep jobs|run|slurm|status|table|compare|export SWEEPFILE [OPTION]...\n"
     "       longemur-sweep job DIR N [--record ID]\n";
 
 const std::string aide =
@@ -46,6 +46,10 @@ const std::string aide =
     "           generation), generations of the successful runs only by the Mann-Whitney\n"
     "           U test (exact when small) with A12, least effort with its bootstrap and\n"
     "           Wilson 95% intervals; Holm's correction over the settings, verdict at 0.05\n"
+    "  export  every run and every generation of the finished batches, as CSV files in\n"
+    "          the folder of --csv DIR: runs.csv and generations.csv, one row each, with\n"
+    "          the setting's values, the batch, the run and its seed (quoted text, so that\n"
+    "          no reader rounds it); an empty field where there is no value\n"
     "  job     run job N of the job list that run or slurm wrote in the sweep's folder\n"
     "          DIR, its output to its file there (what GNU parallel and the Slurm\n"
     "          script run); a job done already is left as it is, one stopped half-way\n"
@@ -65,7 +69,8 @@ const std::string aide =
     std::to_string(memoire_tache_mio()) +
     "M unless one sets it\n"
     "  --csv FILE        table, run, compare: also write the table as CSV (\"-\": the CSV\n"
-    "                    on standard output, in place of the table)\n"
+    "                    on standard output, in place of the table); export: the\n"
+    "                    folder (it must exist) that runs.csv and generations.csv go to\n"
     "  --baseline NAME   compare: the setting the others are compared with, by its\n"
     "                    name in the jobs' files (pgms=1000; default: the first)\n"
     "  --plot FILE       table, run: draw the success rate and the least effort\n"
@@ -195,8 +200,8 @@ OptionsBalayage lire(std::span<const std::string> a) {
                                     : "unexpected argument '" + noms[2] + "'");
   o.commande = noms[0];
   o.fichier = noms[1];
-  static const std::vector<std::string> commandes = {"jobs",   "run",   "slurm",
-                                                     "status", "table", "compare"};
+  static const std::vector<std::string> commandes = {"jobs",  "run",     "slurm", "status",
+                                                     "table", "compare", "export"};
   if (std::find(commandes.begin(), commandes.end(), o.commande) == commandes.end())
     throw Commun::ErreurOptions("unknown command '" + o.commande + "'");
   if ((o.places || !o.connexions.empty()) && o.commande != "run")
@@ -206,8 +211,13 @@ OptionsBalayage lire(std::span<const std::string> a) {
     throw Commun::ErreurOptions("--plot applies to table, run and compare only");
   if (o.courbes && o.commande != "compare")
     throw Commun::ErreurOptions("--curves applies to compare only");
-  if (o.csv && o.commande != "table" && o.commande != "run" && o.commande != "compare")
-    throw Commun::ErreurOptions("--csv applies to table, run and compare only");
+  if (o.csv && o.commande != "table" && o.commande != "run" && o.commande != "compare" &&
+      o.commande != "export")
+    throw Commun::ErreurOptions("--csv applies to table, run, compare and export only");
+  if (o.commande == "export" && (!o.csv || *o.csv == "-" || o.csv->empty()))
+    throw Commun::ErreurOptions(
+        "export expects --csv DIR, the folder that runs.csv and "
+        "generations.csv go to");
   if (o.reference && o.commande != "compare")
     throw Commun::ErreurOptions("--baseline applies to compare only");
   if ((o.taches || !o.sbatch.empty()) && o.commande != "slurm")
@@ -468,6 +478,10 @@ int execute(const OptionsBalayage& o, std::ostream& out, std::ostream& err,
   if (o.commande != "run")
     if (const std::string m = journaux_anciens(p, attentes, dossier); !m.empty())
       err << nom_balayage << ": warning: " << m << "; left out\n";
+  if (o.commande == "export") {
+    exporte(p, b, attentes, *o.csv);
+    return 0;
+  }
   if (o.commande == "compare") return execute_comparaison(o, b, p, attentes, env, out, err);
   if (o.commande == "run") {
     refuse_journaux_etrangers(p, attentes);

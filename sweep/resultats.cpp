@@ -71,8 +71,6 @@ Rapport::Echantillon echantillon_reglage(std::string nom, std::span<const LotJou
   return Rapport::echantillon(std::move(nom), std::move(courses), lots.front().nb_pgms);
 }
 
-namespace {
-
 // The value of each varied dimension of a setting, as the table shows it.
 std::vector<std::string> colonnes(const Plan& p, const BalayageLu& b, const Reglage& r) {
   std::vector<std::string> v;
@@ -86,6 +84,8 @@ std::vector<std::string> colonnes(const Plan& p, const BalayageLu& b, const Regl
   }
   return v;
 }
+
+namespace {
 
 // The cells of a row after the dimensions; "-" where there is no value.
 std::vector<std::string> mesures(const std::optional<LigneResultat>& l, bool csv) {

@@ -65,7 +65,7 @@ TEST_F(Commande, RefusalsGetOneMessageAndTheUsage) {
       {{"run", "etude.sweep", "--slots=x"}, "--slots expects a number of jobs at a time"},
       {{"run", "etude.sweep", "--sshlogin", "-x"}, "--sshlogin expects a login"},
       {{"table", "etude.sweep", "--slots", "2"}, "--slots and --sshlogin apply to run only"},
-      {{"status", "etude.sweep", "--csv", "t.csv"}, "--csv applies to table, run and compare only"},
+      {{"status", "etude.sweep", "--csv", "t.csv"}, "--csv applies to table, run, compare and export only"},
       {{"jobs", "etude.sweep", "--plot", "f.png"}, "--plot applies to table, run and compare only"},
       {{"table", "etude.sweep", "--plot", "f.pdf"}, "--plot expects a file name ending in .png"},
       {{"table", "etude.sweep", "--dir="}, "--dir expects a folder, got an empty one"},
@@ -86,7 +86,7 @@ TEST_F(Commande, RefusalsGetOneMessageAndTheUsage) {
     EXPECT_EQ(r.sortie, "") << c.message;
     EXPECT_TRUE(r.erreur.starts_with("longemur-sweep: " + c.message)) << r.erreur;
     EXPECT_TRUE(r.erreur.ends_with(
-        "\nusage: longemur-sweep jobs|run|slurm|status|table|compare SWEEPFILE [OPTION]...\n"
+        "\nusage: longemur-sweep jobs|run|slurm|status|table|compare|export SWEEPFILE [OPTION]...\n"
         "       longemur-sweep job DIR N [--record ID]\n"))
         << r.erreur;
   }
