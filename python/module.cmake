@@ -47,7 +47,6 @@ if(LONGEMUR_AVEC_PYTHON)
   target_compile_definitions(longemur_python PRIVATE LONGEMUR_VERSION="${PROJECT_VERSION}")
   set_target_properties(longemur_python PROPERTIES OUTPUT_NAME _longemur
     LIBRARY_OUTPUT_DIRECTORY ${LONGEMUR_PAQUET_PYTHON})
-  set(LONGEMUR_SOURCES ${LONGEMUR_SOURCES} ${sources_python})
   # The package's Python files and the shipped examples, beside the module.
   file(GLOB fichiers_python CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/python/longemur/*.py)
   set(copies "")
