@@ -83,7 +83,11 @@ class Batches(unittest.TestCase):
 
     def test_callbacks_hear_every_record_and_a_stop_leaves_a_log_resume_completes(self):
         cfg = longemur.Configuration.read(soutien.example("salle10")).set(generations=6)
-        text, log = self.tool_batch("salle10", ["generations=6"], 7, 1, "whole")
+        # The stopped batch runs whole generations: its runs last long enough that
+        # the callback, fed from the log as it is written, is heard before the
+        # batch could end by itself, at any --jobs.
+        whole_cfg = longemur.Configuration.read(soutien.example("salle10"))
+        text, log = self.tool_batch("salle10", [], 7, 1, "whole")
         for jobs in (1, 3):
             with self.subTest(jobs=jobs):
                 heard = {"generation": [], "run": []}
@@ -93,14 +97,14 @@ class Batches(unittest.TestCase):
                 self.assertEqual(len(heard["run"]), 30)
                 self.assertEqual(len(heard["generation"]), len(b.generations))
                 self.assertEqual([r["run"] for r in heard["run"]], list(range(30)))
-                # Stopped by a callback after run 4: the batch returns, stopped.
+                # Stopped by a callback on the first record of run 1: the batch
+                # returns, stopped.
                 logp, outp = self.path(f"s{jobs}.jsonl"), self.path(f"s{jobs}.txt")
-                s = longemur.run_batch(cfg, seed=7, jobs=jobs, log=logp, output=outp,
-                                       on_run=lambda r: r["run"] == 4)
+                s = longemur.run_batch(whole_cfg, seed=7, jobs=jobs, log=logp, output=outp,
+                                       on_generation=lambda g: g["run"] >= 1)
                 self.assertTrue(s.stopped)
                 self.assertFalse(s.complete)
                 self.assertLess(len(s.runs), 30)
-                self.assertGreaterEqual(len(s.runs), 5)
                 r = longemur.resume(logp, output=outp, jobs=jobs)
                 self.assertTrue(r.complete)
                 self.assertEqual(soutien.read(outp), text)
