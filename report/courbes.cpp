@@ -3,6 +3,7 @@
 
 #include "platform/sortie.hpp"
 #include "report/comparaison.hpp"
+#include "report/effort.hpp"
 
 namespace Rapport {
 
@@ -10,20 +11,6 @@ namespace {
 
 std::string nombre(double v) {
   return Plateforme::formate("%.17g", v);
-}
-
-std::string texte_json(const std::string& s) {
-  std::string r = "\"";
-  for (const char c : s) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\')
-      r += std::string("\\") + c;
-    else if (u < 0x20)
-      r += Plateforme::formate("\\u%04x", u);
-    else
-      r += c;
-  }
-  return r + "\"";
 }
 
 }  // namespace

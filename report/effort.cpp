@@ -134,6 +134,18 @@ std::string entier_json(const std::optional<std::uint64_t>& v) {
   return v ? std::to_string(*v) : "null";
 }
 
+template <typename T, typename F>
+std::string liste_json(const std::vector<T>& v, F f) {
+  std::string r = "[";
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    if (i > 0) r += ", ";
+    r += f(v[i]);
+  }
+  return r + "]";
+}
+
+}  // namespace
+
 std::string texte_json(const std::string& s) {
   std::string r = "\"";
   for (const char c : s) {
@@ -147,18 +159,6 @@ std::string texte_json(const std::string& s) {
   }
   return r + "\"";
 }
-
-template <typename T, typename F>
-std::string liste_json(const std::vector<T>& v, F f) {
-  std::string r = "[";
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    if (i > 0) r += ", ";
-    r += f(v[i]);
-  }
-  return r + "]";
-}
-
-}  // namespace
 
 std::string donnees_trace(const Effort& e, const Commun::LotLu& lot, int optimum,
                           const std::string& titre) {

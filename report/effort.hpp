@@ -115,4 +115,7 @@ IssueTrace trace(const TraceConfig& config, const std::string& donnees, const st
 int commande_rapport(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
                      std::ostream& err, const TraceConfig& config);
 
+// A JSON string literal of s: quotes and backslashes escaped, control bytes as \u00XX.
+std::string texte_json(const std::string& s);
+
 }  // namespace Rapport
