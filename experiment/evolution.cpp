@@ -198,7 +198,7 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
     if (s.max == optimum) {
       bilan.optimal = true;
       if (suivi != nullptr) suivi->generation(bilan);
-      Plateforme::imprime(out, "Programme(s) optimal(s) trouve(s):\n");
+      out << ligne_optimaux;
       for (std::size_t i = 0; i < pop.size(); ++i) {
         const auto verdict = aff_optimal(p, scores, static_cast<int>(i), pop[i], out);
         if (verdict && suivi != nullptr) suivi->optimal(pop[i], *verdict);
@@ -207,7 +207,7 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
     }
 
     if (h.max >= p.haut_max + marge) {
-      Plateforme::imprime(out, "Programmes trop longs -> reduction \n");
+      out << ligne_reduction;
       // Breeding then sees the heights the simplifier stored, not measured ones.
       if (obs != nullptr) obs->avant_simplification(pop);
       for (auto& pgm : pop) pgm = Util::simpl_prog(pgm);

@@ -25,6 +25,13 @@ namespace Experience {
 inline constexpr const char* format_ligne_generation =
     "Generation %2d : score max=%3d moy=%3.1f / haut max=%2d moy=%2.1f\n";
 
+// The line under the statistics line of a generation that holds optimal
+// programs, before their reports.
+inline constexpr const char* ligne_optimaux = "Programme(s) optimal(s) trouve(s):\n";
+// The line under the statistics line of a generation whose programs are
+// simplified before breeding.
+inline constexpr const char* ligne_reduction = "Programmes trop longs -> reduction \n";
+
 // Maximum (searched from 0) and mean of an array of integers.
 struct stat {
   int max = 0;

@@ -19,6 +19,8 @@
 #include "experiment/lecture_journal.hpp"
 #include "experiment/lot.hpp"
 #include "experiment/registre.hpp"
+#include "experiment/reprise_controle.hpp"
+#include "experiment/reprise_texte.hpp"
 #include "platform/nom_affichable.hpp"
 #include "platform/sortie.hpp"
 
@@ -29,110 +31,6 @@
 namespace Experience {
 
 namespace {
-
-// What the text output holds, found line by line without keeping more than
-// the start of one line.
-struct TexteLu {
-  std::vector<std::uint64_t> debuts;  // the offset of run j's header, in run order
-  std::vector<int> generations;       // the statistics lines under run j's header
-  std::uint64_t taille = 0;
-  IdentiteFichier id;
-};
-
-// Reads the text output at chemin (a regular file) as far as run headers and
-// statistics lines go. Throws ErreurReprise when it is not a batch's output:
-// its first bytes are not run 0's header, or a header is out of order.
-// The statistics lines of the runs the log holds must be the log's, as the
-// runs print them.
-TexteLu lit_texte(const std::string& chemin, const std::string& nom, const JournalLu& j,
-                  const std::string& nom_journal) {
-  const int fd = ::open(chemin.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw ErreurReprise("cannot read " + nom + ": " + std::strerror(errno));
-  struct Ferme {
-    int fd;
-    ~Ferme() { ::close(fd); }
-  } ferme{fd};
-  TexteLu t;
-  struct ::stat s {};
-  if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode))
-    throw ErreurReprise(nom + " is not a regular file; it cannot be read back");
-  t.id = {s.st_dev, s.st_ino};
-  const std::string entete0 = Plateforme::formate(entete_course_test53, 0);
-  // A line is kept as far as a header goes: longer lines are neither headers
-  // nor statistics lines worth more than their start.
-  constexpr std::size_t garde = 256;
-  std::string ligne;
-  bool longue = false, vide_avant = false;
-  std::uint64_t debut_ligne = 0, debut_vide = 0, position = 0;
-  std::size_t numero = 1;
-  const auto fin_de_ligne = [&] {
-    const std::string_view l = ligne;
-    int course = -1;
-    if (!longue && l.starts_with("----------====test ") && l.ends_with("====---------")) {
-      const std::string_view n = l.substr(19, l.size() - 19 - 13);
-      course = 0;
-      for (const char c : n)
-        course = c >= '0' && c <= '9' && course < 1000 ? course * 10 + (c - '0') : -1;
-      if (n.empty()) course = -1;
-    }
-    if (course >= 0 && vide_avant) {
-      if (course != static_cast<int>(t.debuts.size()))
-        throw ErreurReprise(Plateforme::formate(
-            "%s:%zu: run %d's header where run %zu's was expected: it is not the text output of "
-            "this log's batch (it is left as it was)",
-            nom.c_str(), numero, course, t.debuts.size()));
-      t.debuts.push_back(debut_vide);
-      t.generations.push_back(0);
-    } else if (!longue && l.starts_with("Generation ") && !l.starts_with("Generation moy") &&
-               !t.generations.empty()) {
-      const std::size_t r = t.generations.size() - 1;
-      const auto g = static_cast<std::size_t>(t.generations.back()++);
-      if (r < j.lot.courses.size() && g < j.lot.courses[r].generations.size()) {
-        const Commun::LigneStat& x = j.lot.courses[r].generations[g];
-        std::string attendue =
-            Plateforme::formate(format_ligne_generation, x.generation, x.score_max, x.score_moy,
-                                x.haut_max, x.haut_moy);
-        attendue.pop_back();
-        if (l != attendue)
-          throw ErreurReprise(Plateforme::formate(
-              "%s:%zu: \"%s\" where %s records \"%s\": it is not the text output of this log's "
-              "batch (it is left as it was)",
-              nom.c_str(), numero, Plateforme::echappe(l, 80).c_str(), nom_journal.c_str(),
-              attendue.c_str()));
-      }
-    }
-    vide_avant = l.empty();
-    if (vide_avant) debut_vide = debut_ligne;
-    ligne.clear();
-    longue = false;
-    ++numero;
-  };
-  char tampon[1 << 16];
-  for (;;) {
-    const ssize_t n = ::read(fd, tampon, sizeof tampon);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw ErreurReprise("cannot read " + nom + ": " + std::strerror(errno));
-    if (n == 0) break;
-    for (ssize_t i = 0; i < n; ++i) {
-      const char c = tampon[i];
-      if (position < entete0.size() && c != entete0[position])
-        throw ErreurReprise(nom +
-                            " does not begin with run 0's header: it is not a batch's text "
-                            "output (it is left as it was)");
-      ++position;
-      if (c == '\n') {
-        fin_de_ligne();
-        debut_ligne = position;
-      } else if (ligne.size() < garde) {
-        ligne += c;
-      } else {
-        longue = true;
-      }
-    }
-  }
-  t.taille = position;
-  return t;
-}
 
 std::string liste(const std::vector<std::string>& v) {
   std::string s;
@@ -192,8 +90,11 @@ std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std:
   JournalLu j;
   try {
     OptionsJournal lecture;
-    lecture.statistiques = true;  // the text's statistics lines are checked against them
-    lecture.programmes = false;
+    // The text output is rebuilt from the records, the programs walked again
+    // and a run made again: everything the runs recorded is kept.
+    lecture.statistiques = true;
+    lecture.details = true;
+    lecture.programmes = true;
     lecture.inacheve = true;
     j = lire_journal(std::filesystem::path(chemin), lecture);
   } catch (const Commun::ErreurLot& e) {
@@ -295,38 +196,14 @@ std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std:
         throw ErreurReprise("cannot write " + nom_sortie + ": it is " +
                             (est_config ? nom_config : "the log " + nom) +
                             ", which this run reads; it is left as it was");
-      const TexteLu t = lit_texte(*o.sortie, nom_sortie, j, nom);
+      const TexteLu t = lit_texte(*o.sortie, nom_sortie, j, maintenant.p, nom);
       r->sortie = t.id;
-      // Run j is whole once run j + 1's header follows it; the last one once
-      // the summary the log records ends the text.
-      int k_texte = std::max(0, static_cast<int>(t.debuts.size()) - 1);
-      if (complet && static_cast<int>(t.debuts.size()) == nb_courses) {
-        std::ostringstream resume;
-        resume_lot(j.resume->resultats, resume);
-        const std::string attendu = resume.str();
-        std::string fin(attendu.size(), '\0');
-        const int fd = ::open(o.sortie->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        const bool lue =
-            fd >= 0 && t.taille >= attendu.size() &&
-            ::pread(fd, fin.data(), fin.size(), static_cast<off_t>(t.taille - attendu.size())) ==
-                static_cast<ssize_t>(fin.size());
-        if (fd >= 0) ::close(fd);
-        if (lue && fin == attendu) k_texte = nb_courses;
-      }
-      for (int course = 0; course < std::min(k_texte, k_journal); ++course) {
-        const std::size_t i = static_cast<std::size_t>(course);
-        if (t.generations[i] != j.courses[i].generations)
-          throw ErreurReprise(Plateforme::formate(
-              "%s has %d statistics lines under run %d's header where %s records %d generations: "
-              "it is not the text output of this log's batch (it is left as it was)",
-              nom_sortie.c_str(), t.generations[i], course, nom.c_str(), j.courses[i].generations));
-      }
-      k = std::min(k, k_texte);
+      k = std::min(k, t.entieres);
       // Cut at run k's header; a text that holds every run and the summary
       // is left whole.
       r->octets_sortie = static_cast<std::size_t>(k) < t.debuts.size()
                              ? t.debuts[static_cast<std::size_t>(k)]
-                             : (t.debuts.empty() ? 0 : t.taille);
+                             : t.taille;
       texte_coupe = true;
     }
     // A FIFO or a device cannot be read back: the rest of the batch is written there.
@@ -339,6 +216,16 @@ std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std:
         << "; nothing to do\n";
     err.flush();
     return 0;
+  }
+  // What is kept must be what the configuration and the seeds make: each
+  // kept run's text is rebuilt from its records (its optimal programs walked
+  // again from every start), and the last kept run is made again from its
+  // seed, generation by generation.
+  if (k > 0) {
+    std::string texte;
+    for (int course = 0; course < k; ++course) texte = texte_course(maintenant.p, j, course, nom);
+    rejoue_course(maintenant.p, e.schema == "crossover" ? Schema::Croisement : Schema::Mutation,
+                  ctx.scoreur, j, k - 1, texte, nom);
   }
   r->premier = k;
   for (int course = 0; course < k; ++course) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/sortie.hpp"
 #include "tests/support/fifo.hpp"
 #include "tests/support/processus.hpp"
 #include "tests/support/programmes.hpp"
@@ -533,6 +535,172 @@ TEST(Sortie, ASignalEndsTheWaitForAFifosReader) {
   EXPECT_EQ(r.statut, 0) << r.erreur;
   const Soutien::Issue ref = Soutien::lance(bin + "/longemur", {"--seed", "1"}, dir.chemin());
   EXPECT_TRUE(lecteur.attend().value_or("(no end)") == ref.sortie);
+}
+
+}  // namespace
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::vector<std::string> lignes_de(const std::string& texte) {
+  std::vector<std::string> v;
+  std::size_t debut = 0;
+  while (debut < texte.size()) {
+    std::size_t fin = texte.find('\n', debut);
+    if (fin == std::string::npos) fin = texte.size();
+    v.push_back(texte.substr(debut, fin - debut));
+    debut = fin + 1;
+  }
+  return v;
+}
+
+std::string texte_de(const std::vector<std::string>& lignes) {
+  std::string t;
+  for (const std::string& l : lignes) t += l + '\n';
+  return t;
+}
+
+// A log and a text cut after run k, as a stop there leaves them, edited four
+// ways that keep the records in agreement with each other: each is refused,
+// naming the line and what differs, and nothing is written.
+TEST(Reprise, ALogWhoseRecordsAreNotWhatItsConfigurationAndSeedsMakeIsRefused) {
+  const Reference ref;
+  const std::vector<std::string> journal = lignes_de(ref.journal);
+  // The first successful run, and the lines of each run's first and last records.
+  int succes = -1;
+  std::vector<std::size_t> premiere(30, 0), fin(30, 0);
+  for (std::size_t i = 1; i < journal.size(); ++i) {
+    const Json r = Json::parse(journal[i]);
+    if (!r.contains("run")) continue;
+    const int n = r["run"];
+    if (premiere[n] == 0) premiere[n] = i;
+    if (r["record"] == "run") {
+      fin[n] = i;
+      if (succes < 0 && r["success"] == true) succes = n;
+    }
+  }
+  ASSERT_GE(succes, 0);
+  const int k = std::max(succes, 3);
+  ASSERT_LT(k, 29);
+  std::vector<std::string> coupe(journal.begin(), journal.begin() + fin[k] + 1);
+  // The text up to run k + 1's header, which ends run k.
+  const std::string entete = Plateforme::formate("\n----------====test %d====---------\n", k + 1);
+  const std::string texte = ref.sortie.substr(0, ref.sortie.find(entete) + entete.size());
+  const auto edite = [&](std::size_t ligne, const std::function<void(Json&)>& f) {
+    std::vector<std::string> v = coupe;
+    Json j = Json::parse(v[ligne]);
+    f(j);
+    v[ligne] = j.dump();
+    return v;
+  };
+  const std::string graine = std::to_string(21 + k);
+  const std::string rejoue = "its replay from seed ";
+  const std::string pas_fait = "the log is not what its configuration and first seed make";
+  // Run k's generation 1 and its best score, edited.
+  const Json g1 = Json::parse(coupe[premiere[k] + 1]);
+  const int best = g1["best"];
+  std::vector<std::string> autre_graine = coupe;
+  for (std::string& l : autre_graine) {
+    Json j = Json::parse(l);
+    for (const char* c : {"first_seed", "seed"})
+      if (j.contains(c)) j[c] = j[c].get<long long>() + 1000;
+    l = j.dump();
+  }
+  const struct {
+    std::string nom;
+    std::vector<std::string> journal;
+    std::vector<std::string> attendus;  // in the message
+    // In the message when the text output is given, if not the same: the
+    // text's line, which the log's edit no longer accounts for, comes first.
+    std::vector<std::string> attendus_sortie = {};
+  } cas[] = {
+      {"the overrides and parameters of the opening record",
+       edite(0,
+             [](Json& j) {
+               j["overrides"] = {"pgms=149"};
+               j["parameters"]["nb_pgms"] = 149;
+             }),
+       {Plateforme::formate("b.jsonl:%zu: run %d's generation 0 \"", premiere[k] + 1, k),
+        rejoue + graine + " gives", pas_fait}},
+      {"the first seed, the records' seeds renumbered",
+       autre_graine,
+       {Plateforme::formate("b.jsonl:%zu: run %d's generation 0 \"", premiere[k] + 1, k),
+        rejoue + std::to_string(1021 + k) + " gives", pas_fait}},
+      {"an optimal program replaced, still verified",
+       edite(fin[succes], [](Json& j) { j["optimal"][0]["program"] = "Nord"; }),
+       {Plateforme::formate("b.jsonl:%zu: run %d's optimal program 0 \"verified\" records true, "
+                            "walked again from every start it is false",
+                            fin[succes] + 1, succes)}},
+      {"a generation's best score",
+       edite(premiere[k] + 1, [&](Json& j) { j["best"] = best > 0 ? best - 1 : best + 1; }),
+       {Plateforme::formate("b.jsonl:%zu: run %d's generation 1 \"best\" records %d, ",
+                            premiere[k] + 2, k, best > 0 ? best - 1 : best + 1),
+        rejoue + graine + " gives " + std::to_string(best), pas_fait},
+       {"the output b.out:", "\" where b.jsonl accounts for \"Generation  1 : score max="}},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    for (const bool sortie : {false, true}) {
+      const std::string log = texte_de(c.journal);
+      ref.dir.ecrit("b.jsonl", log);
+      ref.dir.ecrit("b.out", texte);
+      std::vector<std::string> a = {"--resume", "b.jsonl"};
+      if (sortie) a = avec(a, {"--output", "b.out"});
+      const Soutien::Issue r = Soutien::lance(bin + "/longemur", a, ref.dir.chemin());
+      EXPECT_EQ(r.statut, 2) << r.erreur;
+      for (const std::string& m :
+           sortie && !c.attendus_sortie.empty() ? c.attendus_sortie : c.attendus)
+        EXPECT_NE(r.erreur.find(m), std::string::npos) << m << "\n" << r.erreur;
+      EXPECT_TRUE(ref.dir.lit("b.jsonl") == log) << "the log changed";
+      EXPECT_TRUE(ref.dir.lit("b.out") == texte) << "the text changed";
+    }
+  }
+  // Unedited, it is continued to the batch run through at once.
+  ref.dir.ecrit("b.jsonl", texte_de(coupe));
+  const Soutien::Issue r = Soutien::lance(
+      bin + "/longemur", {"--resume", "b.jsonl", "--output", "b.out"}, ref.dir.chemin());
+  EXPECT_EQ(r.statut, 0) << r.erreur;
+  EXPECT_TRUE(ref.dir.lit("b.out") == ref.sortie);
+  EXPECT_EQ(masque(ref.dir.lit("b.jsonl")), masque(ref.journal));
+}
+
+// Every line kept of the text output is one the log accounts for: a line
+// inserted anywhere in the runs kept, or after the summary, is refused by
+// its line number, nothing cut.
+TEST(Reprise, ATextLineTheLogDoesNotAccountForIsRefusedByItsNumber) {
+  const Reference ref;
+  const std::vector<std::string> texte = lignes_de(ref.sortie);
+  std::mt19937 alea(3);
+  for (int essai = 0; essai < 6; ++essai) {
+    // Between two lines of runs 0 to 28, below the last run's header.
+    const std::size_t limite = static_cast<std::size_t>(std::count(
+        ref.sortie.begin(),
+        ref.sortie.begin() + static_cast<std::ptrdiff_t>(ref.sortie.find("====test 29====")),
+        '\n'));
+    const std::size_t n = 1 + alea() % (limite - 2);
+    std::vector<std::string> v = texte;
+    v.insert(v.begin() + static_cast<std::ptrdiff_t>(n), "hello");
+    const std::string edite = texte_de(v);
+    SCOPED_TRACE(Plateforme::formate("after line %zu", n));
+    ref.dir.ecrit("b.out", edite.substr(0, edite.size() - 1));  // the summary has no line feed
+    const Soutien::Issue r = Soutien::lance(
+        bin + "/longemur", {"--resume", "ref.jsonl", "--output", "b.out"}, ref.dir.chemin());
+    EXPECT_EQ(r.statut, 2) << r.erreur;
+    EXPECT_NE(r.erreur.find(Plateforme::formate(
+                                "b.out:%zu: \"hello\" where ref.jsonl accounts for \"", n + 1) +
+                            texte[n] + "\": it is not the text output of this log's batch"),
+              std::string::npos)
+        << r.erreur;
+    EXPECT_TRUE(ref.dir.lit("b.out") == edite.substr(0, edite.size() - 1));
+  }
+  ref.dir.ecrit("b.out", ref.sortie + "\nhello");
+  const Soutien::Issue r = Soutien::lance(
+      bin + "/longemur", {"--resume", "ref.jsonl", "--output", "b.out"}, ref.dir.chemin());
+  EXPECT_EQ(r.statut, 2) << r.erreur;
+  EXPECT_NE(r.erreur.find("after the summary, which ends the batch ref.jsonl records"),
+            std::string::npos)
+      << r.erreur;
 }
 
 }  // namespace
