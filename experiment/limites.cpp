@@ -89,26 +89,42 @@ long long noeuds_population(std::span<const Typage::prog> pop, long long plafond
   return n;
 }
 
+std::string detail_depassement(const Depassement& d, std::size_t nb_pgms, std::size_t programme) {
+  switch (d.borne) {
+    case Borne::Hauteur:
+      return Plateforme::formate(
+          "program %zu is %lld levels tall, above the %lld levels a run keeps (every operation "
+          "on a program recurses once per level)",
+          programme, d.valeur, d.limite);
+    case Borne::Noeuds:
+      return Plateforme::formate(
+          "the %s more than %lld nodes, the most a population may hold in memory",
+          (nb_pgms == 1 ? std::string("1 program holds")
+                        : std::to_string(nb_pgms) + " programs hold")
+              .c_str(),
+          d.limite);
+    case Borne::Octets:
+      break;
+  }
+  return Plateforme::formate(
+      "the run holds %lld bytes (its programs, their lists, its grid and its scoring cache), "
+      "above the %lld bytes a run may hold",
+      d.valeur, d.limite);
+}
+
 long long exige_limites(std::span<const Typage::prog> pop, std::span<const int> hauts,
                         int generation, int max_haut, long long max_noeuds) {
   for (std::size_t i = 0; i < hauts.size(); ++i) {
-    if (hauts[i] > max_haut)
-      throw ErreurLimite(
-          {Borne::Hauteur, generation, max_haut, hauts[i]},
-          Plateforme::formate("program %zu is %d levels tall, above the %d levels a run keeps "
-                              "(every operation on a program recurses once per level)",
-                              i, hauts[i], max_haut));
+    if (hauts[i] > max_haut) {
+      const Depassement d{Borne::Hauteur, generation, max_haut, hauts[i]};
+      throw ErreurLimite(d, detail_depassement(d, pop.size(), i));
+    }
   }
   const long long noeuds = noeuds_population(pop, max_noeuds);
-  if (noeuds > max_noeuds)
-    throw ErreurLimite(
-        {Borne::Noeuds, generation, max_noeuds, noeuds},
-        Plateforme::formate("the %s more than %lld nodes, the most a population may hold in "
-                            "memory",
-                            (pop.size() == 1 ? std::string("1 program holds")
-                                             : std::to_string(pop.size()) + " programs hold")
-                                .c_str(),
-                            max_noeuds));
+  if (noeuds > max_noeuds) {
+    const Depassement d{Borne::Noeuds, generation, max_noeuds, noeuds};
+    throw ErreurLimite(d, detail_depassement(d, pop.size(), 0));
+  }
   return noeuds;
 }
 
@@ -120,12 +136,10 @@ long long octets_population(std::span<Typage::prog> pop) {
 }
 
 void exige_octets(long long octets, int generation, long long max_octets) {
-  if (octets > max_octets)
-    throw ErreurLimite({Borne::Octets, generation, max_octets, octets},
-                       Plateforme::formate("the run holds %lld bytes (its programs, their lists, "
-                                           "its grid and its scoring cache), above the %lld "
-                                           "bytes a run may hold",
-                                           octets, max_octets));
+  if (octets > max_octets) {
+    const Depassement d{Borne::Octets, generation, max_octets, octets};
+    throw ErreurLimite(d, detail_depassement(d, 0, 0));
+  }
 }
 
 namespace {

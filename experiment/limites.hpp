@@ -115,6 +115,10 @@ struct Depassement {
   long long valeur = 0;
 };
 
+// What a run that passed d says of it: a population of nb_pgms programs, the
+// tallest one being program programme for the height bound.
+std::string detail_depassement(const Depassement& d, std::size_t nb_pgms, std::size_t programme);
+
 // A run that passed one of the bounds above: what() names the bound
 // ("run limit reached in generation G: DETAIL"), detail() is its part after
 // the generation.

@@ -225,7 +225,7 @@ std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std:
     std::string texte;
     for (int course = 0; course < k; ++course) texte = texte_course(maintenant.p, j, course, nom);
     rejoue_course(maintenant.p, e.schema == "crossover" ? Schema::Croisement : Schema::Mutation,
-                  ctx.scoreur, j, k - 1, texte, nom);
+                  ctx.scoreur, ctx.bornes, j, k - 1, texte, nom);
   }
   r->premier = k;
   for (int course = 0; course < k; ++course) {

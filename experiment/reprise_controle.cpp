@@ -1,10 +1,12 @@
 #include "experiment/reprise_controle.hpp"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <sstream>
 #include <vector>
 
+#include "experiment/limites.hpp"
 #include "experiment/rapport_optimal.hpp"
 #include "experiment/reprise.hpp"
 #include "platform/sortie.hpp"
@@ -139,12 +141,50 @@ std::string texte_course(const parametres& p, const JournalLu& j, int r, const s
                "the log's programs are not what the run found (it is left as it was)");
     }
   }
+  if (c.borne) out << ligne_borne_attendue(*c.borne, static_cast<std::size_t>(p.nb_pgms));
   return out.str();
 }
 
-void rejoue_course(const parametres& p, Schema schema, FabriqueScoreur scoreur, const JournalLu& j,
-                   int r, const std::string& texte, const std::string& nom) {
+std::string ligne_borne_attendue(const Depassement& d, std::size_t nb_pgms) {
+  std::string l = ligne_borne(ErreurLimite(d, detail_depassement(d, nb_pgms, 0)));
+  // The log does not record which program passed the height bound: its
+  // number is any text.
+  if (d.borne == Borne::Hauteur)
+    if (const std::size_t i = l.find("program 0 is "); i != std::string::npos)
+      l[i + 8] = octet_libre;
+  return l;
+}
+
+bool meme_texte(std::string_view fait, std::string_view attendu) {
+  std::size_t i = 0, j = 0;
+  for (; i < fait.size() && j < attendu.size(); ++i) {
+    if (attendu[j] == octet_libre) {
+      if (j + 1 < attendu.size() && fait[i] == attendu[j + 1]) {
+        j += 2;
+      } else if (fait[i] == '\n') {
+        return false;
+      }
+      continue;
+    }
+    if (fait[i] != attendu[j++]) return false;
+  }
+  return i == fait.size() && j == attendu.size();
+}
+
+void rejoue_course(const parametres& p, Schema schema, FabriqueScoreur scoreur,
+                   const BornesCourse& bornes, const JournalLu& j, int r, const std::string& texte,
+                   const std::string& nom) {
   const CourseJournal& c = j.courses[static_cast<std::size_t>(r)];
+  // A run the log records as ended by a bound is made again under the limit
+  // recorded, which it must reach where the log says.
+  BornesCourse b = bornes;
+  if (c.borne) {
+    if (c.borne->borne == Borne::Hauteur)
+      b.max_haut = static_cast<int>(std::min<long long>(c.borne->limite, b.max_haut));
+    if (c.borne->borne == Borne::Noeuds) b.max_noeuds = std::min(c.borne->limite, b.max_noeuds);
+    if (c.borne->borne == Borne::Octets) b.max_octets = std::min(c.borne->limite, b.max_octets);
+  }
+  std::optional<Depassement> borne;
   Controle controle(j, r, nom);
   std::ostringstream out;
   Plateforme::imprime(out, entete_course_test53, r);
@@ -152,8 +192,11 @@ void rejoue_course(const parametres& p, Schema schema, FabriqueScoreur scoreur, 
   gen.graine(c.graine);
   std::optional<int> succes;
   try {
-    succes = evolution(gen, p, schema, out, scoreur, &controle);
+    succes = evolution(gen, p, schema, out, scoreur, &controle, nullptr, nullptr, b);
   } catch (const Typage::AucunPgmTrouve&) {
+  } catch (const ErreurLimite& e) {
+    out << ligne_borne(e);
+    borne = e.depassement();
   } catch (const ErreurReprise&) {
     throw;
   } catch (const std::exception& e) {
@@ -170,6 +213,14 @@ void rejoue_course(const parametres& p, Schema schema, FabriqueScoreur scoreur, 
            Plateforme::formate("%d", controle.faites()) +
                (succes ? Plateforme::formate(" and a success at %d", *succes) : ""),
            pas_fait);
+  const auto decrit = [](const std::optional<Depassement>& d) {
+    return d ? Plateforme::formate("the %s bound in generation %d (limit %lld, value %lld)",
+                                   mot_borne(d->borne), d->generation, d->limite, d->valeur)
+             : std::string("no bound");
+  };
+  if (decrit(borne) != decrit(c.borne))
+    refuse(nom, c.ligne_fin, r, "run record", decrit(c.borne), controle.dit(), decrit(borne),
+           pas_fait);
   std::vector<std::string> lus;
   for (const Commun::ProgDuLot* x : programmes_de(j, r))
     if (!x->simplifie) lus.push_back(Util::compact(x->pgm));
@@ -182,7 +233,7 @@ void rejoue_course(const parametres& p, Schema schema, FabriqueScoreur scoreur, 
              controle.dit(), montre(controle.optimaux()), pas_fait);
   }
   // What the run prints beyond its records, the same too.
-  if (out.str() != texte)
+  if (!meme_texte(out.str(), texte))
     throw ErreurReprise(Plateforme::formate("%s: run %d's text made again differs from the text "
                                             "its records give: ",
                                             nom.c_str(), r) +

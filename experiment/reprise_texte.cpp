@@ -92,6 +92,15 @@ void LectureTexte::lit(const char* octets, std::size_t n) {
       return;
     }
     if (ligne_.size() < garde_ligne && c != '\n') ligne_ += c;
+    if (attendu_[pos_] == octet_libre) {
+      // Any bytes up to the one that follows it on the line.
+      if (pos_ + 1 < attendu_.size() && c == attendu_[pos_ + 1]) {
+        ++pos_;
+      } else if (c != '\n') {
+        ++t_.taille;
+        continue;
+      }
+    }
     if (c != attendu_[pos_]) {
       // The rest of the line, for the message.
       for (std::size_t m = i + 1; m < n && octets[m] != '\n' && ligne_.size() < garde_ligne; ++m)
