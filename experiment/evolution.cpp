@@ -116,6 +116,18 @@ void elevage(Plateforme::Generateur& gen, Population& pop, Population& suivante,
                             obs);
 }
 
+// What the log keeps of generation b beyond its statistics line: its spread,
+// and its best program when it betters the run's record.
+void suit(BilanGeneration& b, std::span<const int> scores, std::span<const int> hauts,
+          const Population& pop, int& record) {
+  if (pop.empty()) return;
+  b.detail = detaille(scores, hauts, pop);
+  if (b.scores.max > record) {
+    record = b.scores.max;
+    b.nouveau_meilleur = Util::compact(pop[static_cast<std::size_t>(b.detail->meilleur)]);
+  }
+}
+
 // The mean truncated toward zero; an empty population (mean NaN) gives 0.
 int moyenne_tronquee(double moy) {
   return std::isnan(moy) ? 0 : static_cast<int>(moy);
@@ -181,6 +193,7 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
   tient(0);
 
   const long long optimum = static_cast<long long>(p.nb_essais) * p.nb_adj;
+  int record = -1;      // the run's best score so far, for its log
   int precedente = 0;   // truncated mean score of the previous generation
   long long marge = 0;  // grows by haut_max / 4 at each reduction
   for (int g = 0; g < p.max_gen; ++g) {
@@ -194,6 +207,7 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
     bilan.scores = s;
     bilan.hauts = h;
     bilan.noeuds = noeuds;
+    if (suivi != nullptr) suit(bilan, scores, hauts, pop, record);
 
     if (s.max == optimum) {
       bilan.optimal = true;

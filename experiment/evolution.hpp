@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <span>
+#include <string>
 
 #include "experiment/atelier.hpp"
 #include "experiment/configuration.hpp"
@@ -13,6 +14,7 @@
 #include "experiment/limites.hpp"
 #include "experiment/rapport_optimal.hpp"
 #include "experiment/reserve_memoire.hpp"
+#include "experiment/statistiques_generation.hpp"
 #include "genetics/observateur.hpp"
 #include "platform/generateur.hpp"
 #include "trees/typage.hpp"
@@ -49,6 +51,11 @@ struct BilanGeneration {
   bool optimal = false;     // the best score is the optimum: the run ends here
   bool reduction = false;   // the programs were simplified before breeding
   std::optional<int> taux;  // the mutation rate of the breeding (mutation schema only)
+  // For a run that is followed: the spread of the generation as scored (before
+  // a reduction), and its best program in the compact notation when its best
+  // score is the best of the run so far (empty otherwise).
+  std::optional<DetailGeneration> detail;
+  std::string nouveau_meilleur;
 };
 
 // What a run tells as it goes, besides its printed text: the batch's log and

@@ -285,6 +285,9 @@ void SuiviCourse::debut(std::uint64_t graine) {
 void SuiviCourse::generation(const BilanGeneration& b) {
   ++generations_;
   if (b.optimal) succes_ = b.generation;
+  if (b.detail && !b.nouveau_meilleur.empty())
+    meilleur_ = Meilleur{b.nouveau_meilleur, b.scores.max, b.generation, b.detail->haut_meilleur,
+                         b.detail->taille_meilleur};
   if (Progression* p = registre_.progression()) p->generation();
   if (journal_ == nullptr) return;
   Json j;
@@ -297,6 +300,19 @@ void SuiviCourse::generation(const BilanGeneration& b) {
   j["tallest"] = b.hauts.max;
   j["mean_height"] = reel(b.hauts.moy);
   j["nodes"] = b.noeuds;
+  if (b.detail) {
+    const DetailGeneration& d = *b.detail;
+    j["score_sd"] = d.scores.ecart_type;
+    j["score_median"] = d.scores.mediane;
+    j["score_min"] = d.scores.minimum;
+    j["size_mean"] = d.taille_moyenne;
+    j["size_sd"] = d.tailles.ecart_type;
+    j["size_median"] = d.tailles.mediane;
+    j["size_min"] = d.tailles.minimum;
+    j["size_max"] = d.taille_max;
+    j["best_size"] = d.taille_meilleur;
+    j["best_height"] = d.haut_meilleur;
+  }
   j["optimal"] = b.optimal;
   j["reduction"] = b.reduction;
   j["mutation_rate"] = b.taux ? Json(*b.taux) : Json(nullptr);
@@ -334,6 +350,12 @@ void SuiviCourse::fin(int resultat, const Depassement* borne) {
                         {"simplified", r.simplifie},
                         {"simplified_verified", r.simplifie_complet}});
   j["optimal"] = std::move(optimaux);
+  j["best"] = meilleur_ ? Json{{"program", meilleur_->programme},
+                               {"score", meilleur_->score},
+                               {"size", meilleur_->taille},
+                               {"height", meilleur_->haut},
+                               {"generation", meilleur_->generation}}
+                        : Json(nullptr);
   j["elapsed"] = ecoule();
   ecrit_ligne(*journal_, j, registre_.nom_journal());
 }

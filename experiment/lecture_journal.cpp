@@ -618,6 +618,8 @@ class Lecteur {
   // The generation and run records of run k; false when an unfinished log
   // ends before its run record.
   bool lit_course(int k) {
+    course_record_ = -1;
+    generation_record_ = 0;
     Commun::CourseLue e;
     e.numero = k;
     e.ligne_entete = j_.nb_lignes + 1;
@@ -672,6 +674,11 @@ class Lecteur {
       if (const Json* t = champ_de(r, "mutation_rate"); t == nullptr || !t->is_null())
         taux = entier<int>(r, "mutation_rate");
       const double secondes = reel(r, "elapsed");
+      const std::optional<DetailGeneration> detail = lit_repartition(r, meilleur, haut);
+      if (meilleur > course_record_) {
+        course_record_ = meilleur;
+        generation_record_ = g;
+      }
       const bool optimal = booleen(r, "optimal");
       if (p != nullptr && optimal != (meilleur == optimum_))
         erreur(Plateforme::formate("\"optimal\": %s, as the best score %d is %s the optimum %lld",
@@ -679,7 +686,7 @@ class Lecteur {
                                    meilleur == optimum_ ? "" : "not", optimum_),
                montre(r["optimal"]));
       if (o_.statistiques) e.generations.push_back({g, meilleur, moyenne, haut, haut_moyen});
-      if (o_.details) course.details.push_back({noeuds, reduction, taux, secondes});
+      if (o_.details) course.details.push_back({noeuds, reduction, taux, secondes, detail});
       if (optimal) course.succes = g;
       ++course.generations;
       consomme();
@@ -726,6 +733,7 @@ class Lecteur {
                                  course.succes.value_or(0)),
              montre(r["result"]));
     course.secondes = reel(r, "elapsed");
+    lit_meilleur(r, course);
     const Json* optimaux = champ_de(r, "optimal");
     if (optimaux == nullptr || !optimaux->is_array())
       manque(r, "optimal", "an \"optimal\" list in the run record");
@@ -758,6 +766,76 @@ class Lecteur {
       }
     }
     consomme();
+  }
+
+  // The spread of a generation record whose best score is meilleur and tallest
+  // program haut, when it has one (logs of older versions have none): each
+  // figure within what the others allow.
+  std::optional<DetailGeneration> lit_repartition(const Json& r, int meilleur, int haut) const {
+    if (champ_de(r, "score_sd") == nullptr) return std::nullopt;
+    DetailGeneration d;
+    d.scores.ecart_type = reel(r, "score_sd");
+    d.scores.minimum = entier<long long>(r, "score_min", 0, meilleur);
+    d.scores.mediane = reel(r, "score_median");
+    if (d.scores.mediane < static_cast<double>(d.scores.minimum) || d.scores.mediane > meilleur)
+      erreur(Plateforme::formate("a \"score_median\" from \"score_min\" %lld to \"best\" %d",
+                                 d.scores.minimum, meilleur),
+             montre(r["score_median"]));
+    d.taille_moyenne = reel(r, "size_mean");
+    d.tailles.ecart_type = reel(r, "size_sd");
+    d.taille_max = entier<long long>(r, "size_max", 1);
+    d.tailles.minimum = entier<long long>(r, "size_min", 1, d.taille_max);
+    d.tailles.mediane = reel(r, "size_median");
+    d.taille_meilleur = entier<long long>(r, "best_size", d.tailles.minimum, d.taille_max);
+    d.haut_meilleur = entier<int>(r, "best_height", 1, haut);
+    for (const double x : {d.tailles.mediane, d.taille_moyenne})
+      if (x < static_cast<double>(d.tailles.minimum) || x > static_cast<double>(d.taille_max))
+        erreur(Plateforme::formate("a mean and a median size from \"size_min\" %lld to "
+                                   "\"size_max\" %lld",
+                                   d.tailles.minimum, d.taille_max),
+               Plateforme::formate("%g", x));
+    return d;
+  }
+
+  // The run's best program ("best", absent from logs of older versions): the
+  // first of the best score of its generation records, in the first
+  // generation that reached it, of the size and height its text has.
+  void lit_meilleur(const Json& r, CourseJournal& course) {
+    const Json* b = champ_de(r, "best");
+    if (b == nullptr) return;
+    if (b->is_null()) {
+      if (course.generations > 0)
+        erreur("a \"best\" program in the run record of a run that printed generations", "null");
+      return;
+    }
+    if (!b->is_object()) manque(r, "best", "a \"best\" object, or null");
+    if (course.generations == 0)
+      erreur("\"best\": null for a run that printed no generation", montre(*b));
+    MeilleurCourse m;
+    m.score = entier<int>(*b, "score", 0);
+    m.generation = entier<int>(*b, "generation", 0);
+    m.taille = entier<long long>(*b, "size", 1);
+    m.haut = entier<int>(*b, "height", 1);
+    if (m.score != course_record_ || m.generation != generation_record_)
+      erreur(Plateforme::formate("the best program of score %d, first reached in generation %d",
+                                 course_record_, generation_record_),
+             Plateforme::formate("score %d in generation %d", m.score, m.generation));
+    const std::string& t = texte(*b, "program");
+    if (o_.programmes) {
+      Typage::prog pgm;
+      try {
+        pgm = Util::lire_prog(t);
+      } catch (const Util::ErreurLecture& x) {
+        erreur("a best program in the compact notation", x.what());
+      }
+      if (Typage::taille(pgm) != m.taille || Typage::haut_prog(pgm) != m.haut)
+        erreur(Plateforme::formate("a best program of %lld nodes and height %d, as recorded",
+                                   m.taille, m.haut),
+               Plateforme::formate("one of %ld nodes and height %d", Typage::taille(pgm),
+                                   Typage::haut_prog(pgm)));
+      m.programme = t;
+    }
+    course.meilleur = std::move(m);
   }
 
   // How the run ended ("ended", absent from logs of older versions) and the
@@ -854,6 +932,8 @@ class Lecteur {
   bool fin_ = false;
   std::size_t octets_ligne_ = 0;
   long long optimum_ = 0;
+  int course_record_ = -1;      // the best score of the run being read, so far
+  int generation_record_ = 0;   // the first generation that reached it
   std::string cellules_;  // the opening record's grid rows
   std::size_t nb_rangees_ = 0;
   std::size_t largeur_rangees_ = 0;

@@ -18,6 +18,7 @@
 #include "commun/lecture_lot.hpp"
 #include "experiment/configuration.hpp"
 #include "experiment/limites.hpp"
+#include "experiment/statistiques_generation.hpp"
 
 namespace Experience {
 
@@ -64,6 +65,16 @@ struct DetailsGeneration {
   bool reduction = false;
   std::optional<int> taux_mutation;  // mutation breeding only
   double secondes = 0;               // since the run started
+  // The spread of the scores and sizes and the best program's size and
+  // height; absent from logs of older versions.
+  std::optional<DetailGeneration> repartition;
+};
+
+// The best program of a run, as its run record gives it.
+struct MeilleurCourse {
+  std::string programme;  // in the compact notation; empty unless programs are read
+  int score = 0, generation = 0, haut = 0;
+  long long taille = 0;
 };
 
 // One run: its generation records and its run record.
@@ -74,6 +85,7 @@ struct CourseJournal {
   int resultat = 0;           // its entry in the summary's results
   int generations = 0;        // generation records read (and recorded)
   std::optional<Depassement> borne;  // the bound that ended it, when one did
+  std::optional<MeilleurCourse> meilleur;  // absent from logs of older versions
   double secondes = 0;
   std::vector<DetailsGeneration> details;   // one per generation, when asked for
   std::size_t premiere_ligne = 0;           // its first record's line, from 1

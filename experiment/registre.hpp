@@ -120,6 +120,14 @@ class SuiviCourse : public Suivi {
   int generations_ = 0;        // generations printed
   std::optional<int> succes_;  // the generation of the optimal programs
   std::vector<RapportOptimal> rapports_;
+  // The run's best program so far: the first of its best score, in the first
+  // generation that reached it.
+  struct Meilleur {
+    std::string programme;
+    int score = 0, generation = 0, haut = 0;
+    long long taille = 0;
+  };
+  std::optional<Meilleur> meilleur_;
 };
 
 }  // namespace Experience

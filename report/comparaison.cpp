@@ -31,11 +31,18 @@ std::vector<IssueCourse> issues_du_lot(const Commun::LotLu& lot,
                                        std::span<const std::uint64_t> graines) {
   std::vector<IssueCourse> v;
   v.reserve(lot.courses.size());
+  // A run a bound ended can never succeed: it is watched, a failure, to the
+  // end of what the batch watched, not censored where the bound stopped it.
+  int fin = -1;
+  for (const Commun::CourseLue& r : lot.courses)
+    fin = std::max({fin, r.succes.value_or(-1), static_cast<int>(r.generations.size()) - 1});
   for (std::size_t k = 0; k < lot.courses.size(); ++k) {
     const Commun::CourseLue& r = lot.courses[k];
     IssueCourse c;
     c.succes = r.succes.has_value();
-    c.generation = r.succes ? *r.succes : static_cast<int>(r.generations.size()) - 1;
+    c.generation = r.succes  ? *r.succes
+                   : r.borne ? fin
+                             : static_cast<int>(r.generations.size()) - 1;
     if (k < graines.size()) {
       c.graine = graines[k];
       c.graine_connue = true;

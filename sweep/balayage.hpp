@@ -161,6 +161,7 @@ EtatTache etat(const Tache& t);
 struct BilanCourse {
   std::optional<int> succes;  // the generation of its optimal program, when found
   int generations = 0;        // generations printed
+  bool borne = false;         // a bound of the run ended it
 };
 
 // One finished job as its log records it.

@@ -114,7 +114,7 @@ LotJournal lire_lot_tache(const Tache& t, const AttenduTache& attendu) {
   lot.premiere_graine = *j.entete.graine;
   double somme_courses = 0;
   for (const Experience::CourseJournal& r : j.courses) {
-    lot.courses.push_back({r.succes, r.generations});
+    lot.courses.push_back({r.succes, r.generations, r.borne.has_value()});
     somme_courses += r.secondes;
   }
   // Each run is made on one core: without a measured CPU time (logs of older

@@ -22,6 +22,7 @@ Commun::LotLu courses_ensemble(std::span<const LotJournal> lots) {
       e.numero = static_cast<int>(tous.courses.size());
       e.generations.resize(static_cast<std::size_t>(r.generations));
       e.succes = r.succes;
+      if (r.borne) e.borne = "bound";
       tous.courses.push_back(std::move(e));
     }
   return tous;

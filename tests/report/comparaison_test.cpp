@@ -95,3 +95,30 @@ TEST(Comparaison, RefusesASampleWithoutRunsOrAMissingBaseline) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run a bound of the run ended is a failure watched to the end of the
+// batch, not a run censored where the bound stopped it: the success curve
+// keeps it at risk.
+TEST(IssuesDuLot, ARunABoundEndedIsWatchedToTheEndOfTheBatch) {
+  Commun::LotLu lot;
+  const auto course = [](int generations, std::optional<int> succes, bool borne) {
+    Commun::CourseLue c;
+    c.generations.resize(static_cast<std::size_t>(generations));
+    c.succes = succes;
+    if (borne) c.borne = "node_bound";
+    return c;
+  };
+  lot.courses = {course(3, 2, false), course(10, std::nullopt, false),
+                 course(4, std::nullopt, true)};
+  const std::vector<Rapport::IssueCourse> v = Rapport::issues_du_lot(lot);
+  ASSERT_EQ(v.size(), 3u);
+  EXPECT_EQ(v[0].generation, 2);
+  EXPECT_TRUE(v[0].succes);
+  EXPECT_EQ(v[1].generation, 9);
+  EXPECT_EQ(v[2].generation, 9);
+  EXPECT_FALSE(v[2].succes);
+}
+
+}  // namespace
