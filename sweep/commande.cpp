@@ -63,6 +63,10 @@ const std::string aide =
     "                    longemur-sweep must be seen at the same paths there\n"
     "  --tasks N         slurm: at most N array tasks (default 1000); task t runs the\n"
     "                    jobs left t, t+N, t+2N, ...\n"
+    "  --throttle N      slurm: at most N array tasks running at once (the array's %N,\n"
+    "                    1 to " +
+    std::to_string(max_taches) +
+    ")\n"
     "  --sbatch OPTION   slurm: an sbatch option for the script, as --partition=short\n"
     "                    (repeatable; each one #SBATCH line); the memory asked for is\n"
     "                    --mem=" +
@@ -97,6 +101,7 @@ struct OptionsBalayage {
   std::optional<std::string> courbes;    // compare: the success curves' CSV
   std::optional<std::string> liste;      // job: the job list's identity
   std::optional<int> taches;             // slurm: the most array tasks
+  std::optional<int> simultanees;        // slurm: the most array tasks running at once
   std::vector<std::string> sbatch;       // slurm: sbatch options, in order
   std::optional<std::string> reference;  // compare: the baseline setting's name
   Commun::Standard standard;
@@ -133,6 +138,15 @@ OptionsBalayage lire(std::span<const std::string> a) {
            throw Commun::ErreurOptions("--tasks expects a number of array tasks from 1 to " +
                                        std::to_string(max_taches) + ", got '" + v + "'");
          o.taches = static_cast<int>(*n);
+       }},
+      {"--throttle", true,
+       [&](const std::string& v) {
+         const auto n = Commun::lire_entier_64(v);
+         if (!n || *n < 1 || *n > static_cast<std::uint64_t>(max_taches) || v.starts_with("0x"))
+           throw Commun::ErreurOptions(
+               "--throttle expects a number of array tasks running at once from 1 to " +
+               std::to_string(max_taches) + ", got '" + v + "'");
+         o.simultanees = static_cast<int>(*n);
        }},
       {"--sbatch", true,
        [&](const std::string& v) {
@@ -189,7 +203,7 @@ OptionsBalayage lire(std::span<const std::string> a) {
     o.fichier = noms[1];
     o.numero = static_cast<long long>(*v);
     if (o.dossier || o.places || !o.connexions.empty() || o.csv || o.figure || o.courbes ||
-        o.taches || !o.sbatch.empty())
+        o.taches || o.simultanees || !o.sbatch.empty())
       throw Commun::ErreurOptions("job takes no option but --record");
     return o;
   }
@@ -220,8 +234,8 @@ OptionsBalayage lire(std::span<const std::string> a) {
         "generations.csv go to");
   if (o.reference && o.commande != "compare")
     throw Commun::ErreurOptions("--baseline applies to compare only");
-  if ((o.taches || !o.sbatch.empty()) && o.commande != "slurm")
-    throw Commun::ErreurOptions("--tasks and --sbatch apply to slurm only");
+  if ((o.taches || o.simultanees || !o.sbatch.empty()) && o.commande != "slurm")
+    throw Commun::ErreurOptions("--tasks, --throttle and --sbatch apply to slurm only");
   if (o.liste) throw Commun::ErreurOptions("--record applies to job only");
   return o;
 }
@@ -459,6 +473,7 @@ int execute(const OptionsBalayage& o, std::ostream& out, std::ostream& err,
     const std::filesystem::path script = dossier / "sweep.sbatch";
     OptionsSlurm os;
     if (o.taches) os.taches = *o.taches;
+    os.simultanees = o.simultanees;
     os.sbatch = o.sbatch;
     ecrit_dans_dossier(
         script, script_slurm(p, a_faire, dossier, b.fichier.string(), env.balayage, identite, os));
@@ -469,6 +484,7 @@ int execute(const OptionsBalayage& o, std::ostream& out, std::ostream& err,
     if (taches < a_faire.size())
       err << ", " << taches << " tasks of up to " << (a_faire.size() + taches - 1) / taches
           << " jobs each";
+    if (o.simultanees) err << ", at most " << *o.simultanees << " running at once";
     if (ailleurs > 0) err << " (" << ailleurs << " running elsewhere left out)";
     err << "; submit with: sbatch " << cite_shell(script.string()) << '\n';
     return 0;

@@ -66,7 +66,7 @@ void exige_option_sbatch(const std::string& option) {
   if (nom == "--array" || nom == "-a" ||
       (nom.size() > 2 && std::string_view("--array").starts_with(nom)))
     throw Commun::ErreurOptions("--sbatch " + montre(option) +
-                                ": the script sets the array itself (see --tasks)");
+                                ": the script sets the array itself (see --tasks and --throttle)");
 }
 
 bool fixe_memoire(std::span<const std::string> options) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,7 +31,8 @@ long long memoire_tache_mio();
 // command line ("--partition=short", "-pshort"): it starts with '-', its
 // name holds no blank, it holds no control character other than a tab (a
 // line feed would end the directive and start a line of the script), and it
-// is not --array, which the script sets. Throws ErreurOptions saying why.
+// is not --array, which the script sets (with --tasks and --throttle). Throws ErreurOptions saying
+// why.
 void exige_option_sbatch(const std::string& option);
 
 // Whether one of options sets the job's memory (--mem, --mem-per-cpu,
@@ -47,6 +49,7 @@ std::string directive_sbatch(const std::string& option);
 // and sbatch options, each checked by exige_option_sbatch.
 struct OptionsSlurm {
   int taches = taches_slurm_defaut;
+  std::optional<int> simultanees;  // the array's "%N": at most N tasks running at once (N >= 1)
   std::vector<std::string> sbatch;
 };
 
@@ -55,7 +58,8 @@ struct OptionsSlurm {
 // tasks, numbered from 0; task t runs its jobs one after another, each as
 // "balayage job DIR N --record identite" (job N of the job list of identity
 // identite in dossier), goes on past a job that fails and ends with status 1
-// then. The directives are the job's name, the array, one task of one CPU,
+// then. The directives are the job's name, the array (with "%N" when
+// o.simultanees is N; throws ErreurBalayage unless N >= 1), one task of one CPU,
 // the memory (memoire_tache_mio MiB unless an option sets it), Slurm's output
 // in dossier/slurm when its path may be written as a directive, then
 // o.sbatch in order, which may override them. Every path is quoted for bash

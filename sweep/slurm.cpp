@@ -32,6 +32,13 @@ std::string script_slurm(const Plan& p, std::span<const int> a_faire,
   if (identite.size() != 16 || identite.find_first_not_of("0123456789abcdef") != std::string::npos)
     throw ErreurBalayage("not a job list's identity: " + montre(identite));
   const std::vector<std::vector<int>> taches = repartition(a_faire, o.taches);
+  if (o.simultanees && *o.simultanees < 1)
+    throw ErreurBalayage("the array's throttle must be at least 1 task at a time, got " +
+                         std::to_string(*o.simultanees));
+  // "%N" bounds the tasks running at once; written as every option is, and read back.
+  std::string tableau = "--array=0";
+  if (taches.size() > 1) tableau.append("-").append(std::to_string(taches.size() - 1));
+  if (o.simultanees) tableau.append("%").append(std::to_string(*o.simultanees));
   std::ostringstream s;
   s << "#!/bin/bash\n"
     << "# Made by longemur-sweep from " << mot_bash(source, "the sweep file") << ": "
@@ -41,8 +48,7 @@ std::string script_slurm(const Plan& p, std::span<const int> a_faire,
     << "# Submit with: sbatch " << mot_bash((dossier / "sweep.sbatch").string(), "the sweep folder")
     << "\n"
     << "#SBATCH --job-name=longemur-sweep\n"
-    << "#SBATCH --array=" << (taches.size() == 1 ? "0" : "0-" + std::to_string(taches.size() - 1))
-    << "\n"
+    << directive_sbatch(tableau) << "\n"
     << "#SBATCH --ntasks=1\n"
     << "#SBATCH --cpus-per-task=1\n"
     // A minute before the time limit the script gets SIGTERM and passes it on:

@@ -67,6 +67,7 @@ const std::map<std::string, std::string> valeurs = {
     {"--slots", "1"},
     {"--sshlogin", ":"},
     {"--tasks", "1"},
+    {"--throttle", "1"},
     {"--sbatch", "--partition=x"},
     {"--baseline", "pgms=1"},
     {"--record", "0123456789abcdef"},

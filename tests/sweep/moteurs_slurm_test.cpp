@@ -160,9 +160,9 @@ TEST_F(MoteurSlurm, ALostTaskIsAllThatTheNextScriptRunsAndTheTableIsUnchanged) {
 TEST_F(MoteurSlurm, SbatchOptionsReachSlurmUnchanged) {
   const std::string commentaire = "a b \"c\" 'd' $HOME ${X} `id` back\\slash #e";
   const std::string nom = "long name $USER";
-  const Soutien::Issue script =
-      longemur_sweep({"slurm", "etude.sweep", "--dir", "options", "--sbatch",
-                      "--comment=" + commentaire, "--sbatch", "--job-name=" + nom});
+  const Soutien::Issue script = longemur_sweep({"slurm", "etude.sweep", "--dir", "options",
+                                                "--sbatch", "--comment=" + commentaire, "--sbatch",
+                                                "--job-name=" + nom, "--throttle", "2"});
   ASSERT_EQ(script.statut, 0) << script.erreur;
   // Held, the array is only recorded: Slurm shows what it read.
   const Soutien::Issue soumis = sbatch("options", {"--hold", "--parsable"});
@@ -172,7 +172,8 @@ TEST_F(MoteurSlurm, SbatchOptionsReachSlurmUnchanged) {
   ASSERT_EQ(vu.statut, 0) << vu.erreur;
   EXPECT_NE(vu.sortie.find(" JobName=" + nom + "\n"), std::string::npos) << vu.sortie;
   EXPECT_NE(vu.sortie.find(" Comment=" + commentaire + " \n"), std::string::npos) << vu.sortie;
-  EXPECT_NE(vu.sortie.find(" ArrayTaskId=0-3 "), std::string::npos) << vu.sortie;
+  EXPECT_NE(vu.sortie.find(" ArrayTaskId=0-3%2 "), std::string::npos) << vu.sortie;
+  EXPECT_NE(vu.sortie.find(" ArrayTaskThrottle=2 "), std::string::npos) << vu.sortie;
   // The memory of one batch is asked for unless an option sets it.
   EXPECT_NE(
       vu.sortie.find(" MinMemoryNode=" + std::to_string(Balayage::memoire_tache_mio()) + "M "),

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "sweep/grappe.hpp"
 #include "tests/support/programmes.hpp"
 
 namespace SoutienBalayage {
@@ -33,11 +35,14 @@ inline std::string sans_temps(const std::string& csv) {
 }
 
 // The array a Slurm script of longemur-sweep describes: the indices of its
-// --array directive, and the job numbers of each task's case line
+// --array directive (read as sbatch reads a directive) and its "%N", and the job numbers of each
+// task's case line
 // ("  T) jobs='A B C' ;;"). A line that is neither is left alone; a malformed
 // one leaves its task out, which the tests' comparisons then show.
 struct TableauSlurm {
   std::set<int> indices;
+  std::optional<int> simultanees;  // "%N": at most N tasks at once
+  int directives = 0;              // --array directives seen
   std::map<int, std::vector<int>> taches;
 };
 
@@ -45,8 +50,16 @@ inline TableauSlurm lit_tableau(const std::string& script) {
   TableauSlurm t;
   std::istringstream in(script);
   for (std::string l; std::getline(in, l);) {
-    if (l.starts_with("#SBATCH --array=")) {
-      std::istringstream plages(l.substr(16));
+    if (l.starts_with("#SBATCH ")) {
+      const std::vector<std::string> mots = Balayage::lit_directive_sbatch(l.substr(8));
+      if (mots.size() != 1 || !mots[0].starts_with("--array=")) continue;
+      ++t.directives;
+      std::string valeur = mots[0].substr(8);
+      if (const std::size_t pour_cent = valeur.find('%'); pour_cent != std::string::npos) {
+        t.simultanees = std::stoi(valeur.substr(pour_cent + 1));
+        valeur.resize(pour_cent);
+      }
+      std::istringstream plages(valeur);
       for (std::string p; std::getline(plages, p, ',');) {
         const std::size_t tiret = p.find('-');
         const int premier = std::stoi(p.substr(0, tiret));

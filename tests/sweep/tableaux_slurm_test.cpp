@@ -2,11 +2,13 @@
 // sweep of 2500 jobs shared out among 1000 array tasks, each job once, read
 // back from the script; a task run by hand runs its jobs one after another and
 // the next script holds only the others; options written as #SBATCH lines,
-// the memory of one batch asked for by default, and a line feed refused.
+// the memory of one batch asked for by default, and a line feed refused; the
+// array's throttle, %N, read back.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <numeric>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -93,6 +95,60 @@ TEST_F(TableauSlurm, ATaskRunsItsJobsInTurnAndTheNextScriptHoldsTheOthers) {
   const SoutienBalayage::TableauSlurm reste = SoutienBalayage::lit_tableau(script("etude.runs"));
   EXPECT_EQ(reste.indices, (std::set<int>{0, 1}));
   EXPECT_EQ(reste.taches, (std::map<int, std::vector<int>>{{0, {0, 4}}, {1, {2}}}));
+}
+
+TEST_F(TableauSlurm, ThrottleIsTheArraysPercentNReadBack) {
+  dir.ecrit("etude.sweep", "config: configuration\nbatches: 2\npgms: 20 30 40\n");
+  struct Cas {
+    std::vector<std::string> options;
+    std::set<int> indices;
+    std::optional<int> simultanees;
+  };
+  for (const Cas& c : {
+           Cas{{"--throttle", "2"}, {0, 1, 2, 3, 4, 5}, 2},
+           Cas{{"--tasks", "3", "--throttle=1"}, {0, 1, 2}, 1},
+           // More at once than tasks: Slurm takes it as no bound; written as asked.
+           Cas{{"--tasks", "1", "--throttle", "10000"}, {0}, 10000},
+           Cas{{}, {0, 1, 2, 3, 4, 5}, std::nullopt},
+       }) {
+    std::vector<std::string> a = {"slurm", "etude.sweep"};
+    a.insert(a.end(), c.options.begin(), c.options.end());
+    const Soutien::Issue r = lance(a);
+    ASSERT_EQ(r.statut, 0) << r.erreur;
+    EXPECT_EQ(r.erreur.find("running at once") != std::string::npos, c.simultanees.has_value())
+        << r.erreur;
+    const std::string texte = script("etude.runs");
+    const SoutienBalayage::TableauSlurm t = SoutienBalayage::lit_tableau(texte);
+    EXPECT_EQ(t.directives, 1) << texte;
+    EXPECT_EQ(t.indices, c.indices) << texte;
+    EXPECT_EQ(t.simultanees, c.simultanees) << texte;
+    if (c.simultanees == 2) {
+      EXPECT_NE(texte.find("\n#SBATCH --array=0-5%2\n"), std::string::npos) << texte;
+    }
+    const Soutien::Issue syntaxe = Soutien::lance(
+        "/bin/bash", {"-n", (dir.chemin() / "etude.runs/sweep.sbatch").string()}, dir.chemin());
+    EXPECT_EQ(syntaxe.statut, 0) << syntaxe.erreur;
+  }
+  const std::string avant = script("etude.runs");
+  for (const std::string v : {"0", "-1", "10001", "2x", "0x2", "", " 2", "1.5"}) {
+    const Soutien::Issue e = lance({"slurm", "etude.sweep", "--throttle", v});
+    EXPECT_EQ(e.statut, 2) << v;
+    EXPECT_NE(e.erreur.find("--throttle expects a number of array tasks running at once from 1 "
+                            "to 10000, got '" +
+                            v + "'"),
+              std::string::npos)
+        << e.erreur;
+  }
+  for (const std::vector<std::string>& a : {
+           std::vector<std::string>{"run", "etude.sweep", "--throttle", "2"},
+           std::vector<std::string>{"job", "etude.runs", "0", "--throttle", "2"},
+           std::vector<std::string>{"slurm", "etude.sweep", "--sbatch", "--array=0-5%2"},
+       }) {
+    const Soutien::Issue e = lance(a);
+    EXPECT_EQ(e.statut, 2) << a[0];
+    EXPECT_NE(e.erreur.find("usage: longemur-sweep"), std::string::npos) << e.erreur;
+  }
+  EXPECT_EQ(script("etude.runs"), avant);
 }
 
 TEST_F(TableauSlurm, SbatchOptionsAreDirectivesAndALineFeedIsRefused) {
