@@ -281,18 +281,12 @@ Orphelins::~Orphelins() {
   ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
-GrappeSlurm::GrappeSlurm(const std::filesystem::path& dossier, int cpus)
-    : dossier_(dossier), conf_(dossier / "slurm.conf") {
-  exige_chemin_simple(dossier);
-  if (::chmod(dossier.c_str(), 0711) != 0)
-    throw std::runtime_error(dossier.string() + ": " + std::strerror(errno));
-  for (const char* d : {"state", "spool", "log"}) std::filesystem::create_directory(dossier / d);
-  std::string cle(1024, '\0');
-  if (::getrandom(cle.data(), cle.size(), 0) != static_cast<ssize_t>(cle.size()))
-    throw std::runtime_error("getrandom: " + std::string(std::strerror(errno)));
-  ecrit_nouveau(dossier / "munge.key", cle, 0400);
-  const std::string socket = (dossier / "munge.socket").string();
-  const std::vector<int> ports = ports_libres(2);
+namespace {
+
+// slurm.conf of the test's cluster in dossier, its daemons on ports ports[0]
+// (slurmctld) and ports[1] (slurmd).
+std::string conf_slurm(const std::filesystem::path& dossier, const std::vector<int>& ports,
+                       int cpus) {
   const std::string d = dossier.string();
   std::ostringstream c;
   // One node, controller and daemons known as localhost and bound to its
@@ -304,7 +298,7 @@ GrappeSlurm::GrappeSlurm(const std::filesystem::path& dossier, int cpus)
     << "SlurmctldHost=localhost\n"
     << "SlurmctldPort=" << ports[0] << "\nSlurmdPort=" << ports[1] << "\n"
     << "SlurmUser=root\nSlurmdUser=root\n"
-    << "AuthType=auth/munge\nCredType=cred/munge\nAuthInfo=socket=" << socket << "\n"
+    << "AuthType=auth/munge\nCredType=cred/munge\nAuthInfo=socket=" << d << "/munge.socket\n"
     << "StateSaveLocation=" << d << "/state\nSlurmdSpoolDir=" << d << "/spool\n"
     << "SlurmctldPidFile=" << d << "/slurmctld.pid\nSlurmdPidFile=" << d << "/slurmd.pid\n"
     << "SlurmctldLogFile=" << d << "/log/slurmctld.log\nSlurmdLogFile=" << d << "/log/slurmd.log\n"
@@ -317,7 +311,29 @@ GrappeSlurm::GrappeSlurm(const std::filesystem::path& dossier, int cpus)
     << "NodeName=longemur NodeHostname=localhost NodeAddr=127.0.0.1 CPUs=" << cpus
     << " RealMemory=8192 State=UNKNOWN\n"
     << "PartitionName=test Nodes=longemur Default=YES MaxTime=INFINITE State=UP\n";
-  ecrit_nouveau(conf_, c.str(), 0644);
+  return c.str();
+}
+
+// Whether process pid listens on 127.0.0.1:port.
+bool ecoute(pid_t pid, int port) {
+  const std::vector<std::string> a = adresses_ecoutees(pid);
+  return std::find(a.begin(), a.end(), "127.0.0.1:" + std::to_string(port)) != a.end();
+}
+
+}  // namespace
+
+GrappeSlurm::GrappeSlurm(const std::filesystem::path& dossier, int cpus)
+    : dossier_(dossier), conf_(dossier / "slurm.conf") {
+  exige_chemin_simple(dossier);
+  if (::chmod(dossier.c_str(), 0711) != 0)
+    throw std::runtime_error(dossier.string() + ": " + std::strerror(errno));
+  for (const char* d : {"state", "spool", "log"}) std::filesystem::create_directory(dossier / d);
+  std::string cle(1024, '\0');
+  if (::getrandom(cle.data(), cle.size(), 0) != static_cast<ssize_t>(cle.size()))
+    throw std::runtime_error("getrandom: " + std::string(std::strerror(errno)));
+  ecrit_nouveau(dossier / "munge.key", cle, 0400);
+  const std::string socket = (dossier / "munge.socket").string();
+  const std::string d = dossier.string();
   const std::vector<std::string> env = environnement();
   munged_.emplace(
       std::vector<std::string>{"/usr/sbin/munged", "-F", "--key-file=" + d + "/munge.key",
@@ -328,20 +344,50 @@ GrappeSlurm::GrappeSlurm(const std::filesystem::path& dossier, int cpus)
   if (!attend([&] { return std::filesystem::exists(socket) || !munged_->vivant(); }, 15s) ||
       !munged_->vivant())
     throw std::runtime_error("munged did not start\n" + bilan());
+  // The ports were free a moment ago, but another test's cluster (tests run
+  // side by side) may take one first: its daemon would then answer this
+  // cluster's commands and refuse their credentials (its own munge key). So
+  // each daemon must be seen listening on its own port, else the cluster is
+  // started again on other ports.
+  for (int essai = 1;; ++essai) {
+    const std::vector<int> ports = ports_libres(2);
+    std::filesystem::remove(conf_);
+    ecrit_nouveau(conf_, conf_slurm(dossier, ports, cpus), 0644);
+    if (demarre_demons(ports)) return;
+    const bool vivants = slurmctld_->vivant() && slurmd_->vivant();
+    if (essai == 3 || vivants)
+      throw std::runtime_error(
+          (vivants ? "the Slurm node did not become idle within a minute\n"
+                   : "the Slurm daemons did not start on three sets of free ports\n") +
+          bilan());
+    slurmd_.reset();
+    slurmctld_.reset();
+  }
+}
+
+bool GrappeSlurm::demarre_demons(const std::vector<int>& ports) {
+  const std::vector<std::string> env = environnement();
   slurmctld_.emplace(std::vector<std::string>{"/usr/sbin/slurmctld", "-D", "-f", conf_.string()},
-                     env, dossier / "log/slurmctld.out");
+                     env, dossier_ / "log/slurmctld.out");
+  // slurmd registers with whatever answers on the controller's port: only once
+  // it is this slurmctld.
+  if (!attend([&] { return !slurmctld_->vivant() || ecoute(slurmctld_->pid(), ports[0]); }, 30s) ||
+      !slurmctld_->vivant()) {
+    slurmd_.reset();
+    return false;
+  }
   slurmd_.emplace(
       std::vector<std::string>{"/usr/sbin/slurmd", "-D", "-N", "longemur", "-f", conf_.string()},
-      env, dossier / "log/slurmd.out");
+      env, dossier_ / "log/slurmd.out");
   const bool pret = attend(
       [&] {
         if (!slurmctld_->vivant() || !slurmd_->vivant()) return true;
-        const Issue i = commande("sinfo", {"-h", "-n", "longemur", "-o", "%T"}, dossier, 10);
+        if (!ecoute(slurmd_->pid(), ports[1])) return false;
+        const Issue i = commande("sinfo", {"-h", "-n", "longemur", "-o", "%T"}, dossier_, 10);
         return i.statut == 0 && i.sortie == "idle\n";
       },
       60s);
-  if (!pret || !slurmctld_->vivant() || !slurmd_->vivant())
-    throw std::runtime_error("the Slurm node did not become idle within a minute\n" + bilan());
+  return pret && slurmctld_->vivant() && slurmd_->vivant();
 }
 
 GrappeSlurm::~GrappeSlurm() {

@@ -79,10 +79,11 @@ class Orphelins {
 // A Slurm cluster of one node with cpus CPUs, every file in dossier (a folder
 // of the test's own; its mode becomes 0711, which munged requires of its
 // socket's folders): munged with its own key and socket, slurmctld and slurmd
-// with a generated slurm.conf on free ports of 127.0.0.1. The constructor
-// returns once the node is idle, or throws std::runtime_error with the
-// daemons' logs. Destroyed, it cancels every job, waits for them (bounded),
-// then stops the daemons.
+// with a generated slurm.conf on free ports of 127.0.0.1, each daemon seen
+// listening on its own (else started again on other ports, up to three
+// times). The constructor returns once the node is idle, or throws
+// std::runtime_error with the daemons' logs. Destroyed, it cancels every job, waits for them
+// (bounded), then stops the daemons.
 class GrappeSlurm {
  public:
   explicit GrappeSlurm(const std::filesystem::path& dossier, int cpus = 4);
@@ -103,6 +104,10 @@ class GrappeSlurm {
   std::vector<pid_t> pids() const;
 
  private:
+  // slurmctld, then slurmd once slurmctld listens on ports[0]: whether both run
+  // on their ports and the node is idle.
+  bool demarre_demons(const std::vector<int>& ports);
+
   std::filesystem::path dossier_;
   std::filesystem::path conf_;
   std::optional<Demon> munged_, slurmctld_, slurmd_;
