@@ -53,6 +53,8 @@ struct Contexte {
   std::vector<std::string> commande;        // the command line, for the log
   std::optional<std::uint64_t> graine_lot;  // the batch's first seed, when known
   bool graine_tiree = false;                // that seed was drawn from the system
+  // --replace: the log and the output may replace an older batch's.
+  bool remplace = false;
   // --resume LOG, as the entry read the log: where the batch goes on. Empty
   // for a batch made from its start.
   std::shared_ptr<const Reprise> reprise;

@@ -9,11 +9,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "experiment/contexte.hpp"
 #include "experiment/empreinte_configuration.hpp"
 #include "experiment/evolution.hpp"
+#include "experiment/garde_sortie.hpp"
 #include "experiment/limites.hpp"
 #include "experiment/registre.hpp"
 #include "experiment/reprise.hpp"
@@ -105,6 +107,24 @@ std::shared_ptr<Plateforme::Verrous> verrouille(const Contexte& ctx) {
   return v;
 }
 
+// An older batch's text output or log is not replaced unless --replace says
+// so: both are examined, once locked and before either is cut. A resume
+// continues its own, which it has checked against each other.
+void verifie_remplacement(const Contexte& ctx) {
+  if (ctx.reprise || ctx.remplace) return;
+  const std::pair<const std::optional<std::string>*, const char*> sorties[] = {
+      {&ctx.sortie, "the output "}, {&ctx.journal, "the log "}};
+  for (const auto& [chemin, quoi] : sorties) {
+    if (!*chemin) continue;
+    try {
+      Plateforme::verifie_sortie(**chemin, {}, garde_lot);
+    } catch (const Plateforme::ErreurFichier& e) {
+      throw Plateforme::ErreurSortie("cannot open " + std::string(quoi) +
+                                     Plateforme::nom_affichable(**chemin) + ": " + e.raison());
+    }
+  }
+}
+
 // The runs one after the other, then the summary. Each run reads the
 // configuration and takes the next seed of the source itself. Several runs at
 // a time print the same bytes. The record keeper hears of every run.
@@ -143,6 +163,7 @@ void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Sche
   Contexte courses = ctx;
   courses.graines = [&ctx] { return ctx.graines(); };
   courses.verrous = verrouille(ctx);
+  verifie_remplacement(ctx);
   SortieTexte texte(courses);
   courses.out = texte.flux();
   Registre registre(courses, nom, schema, reglages.nb_courses);

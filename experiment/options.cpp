@@ -1,6 +1,6 @@
 // The command-line options of longemur and longemur-diag: --seed S,
 // --config PATH, --jobs N, --set KEY=VALUE, --log FILE, --output FILE,
-// --resume LOG (longemur's), --progress,
+// --replace, --resume LOG (longemur's), --progress,
 // --no-progress, -h/--help and --version. They change where seeds and the
 // configuration come from, how many runs are made at a time, which header
 // fields are overridden and what is recorded beside the output, never what a
@@ -28,7 +28,7 @@ namespace {
 
 constexpr const char* usage_longemur =
     "usage: longemur [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... [--log FILE] "
-    "[--output FILE] [--resume LOG] [--[no-]progress] [--help]\n";
+    "[--output FILE] [--replace] [--resume LOG] [--[no-]progress] [--help]\n";
 
 constexpr const char* aide_longemur =
     "Runs a batch of 30 evolution runs on a configuration file and prints each\n"
@@ -50,6 +50,9 @@ constexpr const char* aide_longemur_fin =
     "                 configuration and seed, every generation, every run, the summary\n"
     "  --output FILE  write the text output to FILE instead of standard output (the\n"
     "                 same bytes)\n"
+    "  --replace      let --log and --output replace a file that holds a longemur log\n"
+    "                 or batch output (without it such a file is refused and left as\n"
+    "                 it was)\n"
     "  --resume LOG   continue the stopped batch that the log LOG records: the runs it\n"
     "                 records as finished are not made again, the others are made with\n"
     "                 their own seeds, LOG and the --output FILE are continued (cut\n"
@@ -131,6 +134,7 @@ OptionsCommande lire_options(std::span<const std::string> arguments) {
            throw Commun::ErreurOptions("--resume expects the path of a log, got an empty one");
          o.reprise = v;
        }},
+      {"--replace", false, [&](const std::string&) { o.remplace = true; }},
       {"--progress", false, [&](const std::string&) { o.progression = true; }},
       {"--no-progress", false, [&](const std::string&) { o.progression = false; }},
   };
@@ -163,6 +167,7 @@ void prepare_lot(const OptionsCommande& o, Contexte& ctx, std::string_view progr
   ctx.graine_lot = s;
   ctx.journal = o.journal;
   ctx.sortie = o.sortie;
+  ctx.remplace = o.remplace;
   ctx.progression = o.progression;
   ctx.graine_tiree = !o.graine;
   if (!o.graine && ctx.err_terminal) {

@@ -24,6 +24,7 @@ struct OptionsCommande {
   std::vector<Surcharge> surcharges;         // --set KEY=VALUE, in order
   std::optional<std::string> journal;        // --log FILE
   std::optional<std::string> sortie;         // --output FILE
+  bool remplace = false;                     // --replace
   std::optional<std::string> reprise;        // --resume LOG
   std::optional<bool> progression;           // --progress (true), --no-progress (false)
   bool aide = false;                         // -h, --help

@@ -71,6 +71,9 @@ std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std:
   if (o.journal)
     throw Commun::ErreurOptions(
         "--log is not given with --resume: the log that --resume names is continued");
+  if (o.remplace)
+    throw Commun::ErreurOptions(
+        "--replace is not given with --resume: the log and the output are continued");
   const std::string chemin = *o.reprise;
   const std::string nom = Plateforme::nom_affichable(chemin);
   struct ::stat sj {};

@@ -57,6 +57,7 @@ struct Demande {
   std::optional<std::string> sortie;
   bool progression = false;
   std::optional<std::string> reprise;  // the log of a batch to continue
+  bool remplace = false;               // --replace: an older log or output may go
 };
 
 std::vector<std::string> arguments(const Demande& d, const std::string& journal) {
@@ -68,6 +69,7 @@ std::vector<std::string> arguments(const Demande& d, const std::string& journal)
     if (d.graine) a.insert(a.end(), {"--seed", std::to_string(*d.graine)});
     for (const std::string& s : d.surcharges) a.insert(a.end(), {"--set", s});
     a.insert(a.end(), {"--log", journal});
+    if (d.remplace) a.push_back("--replace");
   }
   a.insert(a.end(), {"--jobs", std::to_string(d.jobs)});
   if (d.sortie) a.insert(a.end(), {"--output", *d.sortie});
@@ -262,14 +264,15 @@ void lie_lot(py::module_& m) {
           py::init([](std::optional<std::string> configuration, std::vector<std::string> surcharges,
                       std::optional<std::uint64_t> graine, int jobs,
                       std::optional<std::string> journal, std::optional<std::string> sortie,
-                      bool progression, std::optional<std::string> reprise) {
-            Demande d{configuration, surcharges, graine,      jobs,
-                      journal,       sortie,     progression, reprise};
+                      bool progression, std::optional<std::string> reprise, bool remplace) {
+            Demande d{configuration, surcharges,  graine,  jobs,    journal,
+                      sortie,        progression, reprise, remplace};
             py::gil_scoped_release libre;
             return std::make_unique<Lot>(d);
           }),
           py::arg("configuration"), py::arg("overrides"), py::arg("seed"), py::arg("jobs"),
-          py::arg("log"), py::arg("output"), py::arg("progress"), py::arg("resume"))
+          py::arg("log"), py::arg("output"), py::arg("progress"), py::arg("resume"),
+          py::arg("replace") = false)
       .def("start", &Lot::demarre)
       .def("wait", &Lot::attend, py::arg("seconds"), py::call_guard<py::gil_scoped_release>())
       .def("new_lines", &Lot::nouvelles_lignes, py::call_guard<py::gil_scoped_release>())

@@ -18,6 +18,7 @@
 #include "commun/options.hpp"
 #include "commun/refus.hpp"
 #include "experiment/configuration.hpp"
+#include "experiment/garde_sortie.hpp"
 #include "experiment/lecture_journal.hpp"
 #include "platform/fichier.hpp"
 #include "platform/nom_affichable.hpp"
@@ -220,12 +221,7 @@ bool figure_de_page(const TraceConfig& config, const std::string& donnees,
 // starts like (a command line with the output's option before a log meant to
 // be read, for instance).
 std::string garde_rapport(std::string_view debut) {
-  const std::size_t p = debut.find_first_not_of(" \t\r\n");
-  if (p == std::string_view::npos) return {};
-  const std::string_view texte = debut.substr(p);
-  const char* quoi = texte.starts_with("{\"record\"")           ? "a longemur log"
-                     : texte.starts_with("----------====test ") ? "a longemur batch output"
-                                                                : nullptr;
+  const char* quoi = Experience::contenu_longemur(debut);
   if (quoi == nullptr) return {};
   return std::string("it holds ") + quoi +
          " (to read it: longemur-report FILE; to replace it, remove it first)";

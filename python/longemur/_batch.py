@@ -131,18 +131,20 @@ def _path(p):
 
 
 def run_batch(configuration, seed=None, jobs=1, log=None, output=None, on_generation=None,
-              on_run=None, progress=False):
+              on_run=None, progress=False, replace=False):
     """The batch longemur makes of configuration (a Configuration or a path):
     the same runs, text and log as `longemur --config ... --seed seed --jobs
     jobs [--log log] [--output output]`. Without a seed, one is drawn from the
     system (Batch.seed). on_generation and on_run receive each generation and
     run record of the log (dicts) on this thread; one returning True stops the
     batch as SIGINT would (Batch.stopped; a log given can be resumed).
+    A log or output that holds an older batch's log or output is refused
+    (OutputError) unless replace is true, as `--replace` does.
     Ctrl-C stops it the same way and raises KeyboardInterrupt."""
     with tempfile.TemporaryDirectory(prefix="longemur-python-") as folder:
         path, overrides = _configuration_file(configuration, log, folder)
         batch = _longemur._Batch(path, list(overrides), _seed(seed), int(jobs), _path(log),
-                                 _path(output), bool(progress), None)
+                                 _path(output), bool(progress), None, replace=bool(replace))
         state = _drive(batch, on_generation, on_run)
         return _finish(batch, state, _path(output))
 

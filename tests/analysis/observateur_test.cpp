@@ -126,6 +126,7 @@ Lot lot(const std::string& exemple, std::uint64_t graine, int jobs, Genetique::O
   ctx.jobs = jobs;
   const std::string chemin = (dir.chemin() / (obs ? "avec.jsonl" : "sans.jsonl")).string();
   ctx.journal = chemin;
+  ctx.remplace = true;  // each case writes over the log of the one before
   ctx.observateur = obs;
   Experience::test53(ctx);
   return {out.str(), sans_temps(Soutien::lit_fichier(chemin))};

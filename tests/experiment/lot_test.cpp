@@ -194,6 +194,7 @@ TEST_F(LotMinuscule, TheBatchLeavesTheValuesOfItsContextAsTheyWere) {
     ctx.out = &out;
     ctx.err = &err;
     ctx.sortie = fichier;
+    ctx.remplace = true;  // the second batch writes over the first one's output
     ctx.progression = true;
     ctx.jobs = jobs;
     for (int fois = 0; fois < 2; ++fois) {

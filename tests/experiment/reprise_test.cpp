@@ -62,7 +62,8 @@ TEST(Sortie, TheTextOutputInAFileHoldsWhatStandardOutputGets) {
   ASSERT_EQ(reference.statut, 0) << reference.erreur;
   for (const char* jobs : {"1", "3"}) {
     const Soutien::Issue r = Soutien::lance(
-        bin + "/longemur", avec(base, {"--jobs", jobs, "--output", "b.out", "--log", "b.jsonl"}),
+        bin + "/longemur",
+        avec(base, {"--jobs", jobs, "--output", "b.out", "--log", "b.jsonl", "--replace"}),
         dir.chemin());
     EXPECT_EQ(r.statut, 0) << r.erreur;
     EXPECT_EQ(r.sortie, "") << "--jobs " << jobs;

@@ -243,6 +243,66 @@ TEST_F(SortiesSures, AReportThatNamesNoInputNeitherReadsATerminalNorReplacesALog
   EXPECT_EQ(dir_.lit("batch.out"), texte.sortie);
 }
 
+// A batch's --log and --output refuse a file that holds a longemur log or
+// batch output, whichever option names it, and leave every file as it was:
+// the other output, examined first or not, is not even made. --replace lets
+// them replace it; a file that holds anything else is replaced as before.
+TEST_F(SortiesSures, ABatchReplacesAnOlderLogOrOutputOnlyUnderReplace) {
+  const std::string longemur = bin + "/longemur";
+  const std::vector<std::string> base = {"--config", "c", "--seed", "1", "--no-progress"};
+  const std::string log = dir_.lit("l.jsonl");
+  const Soutien::Issue texte = Soutien::lance(longemur, base, dir_.chemin());
+  ASSERT_EQ(texte.statut, 0) << texte.erreur;
+  struct Cas {
+    std::string option, nom, contenu;
+    const char* quoi;  // what the refusal says it holds; null: replaced
+  };
+  const Cas cas[] = {
+      {"--log", "a.jsonl", log, "the log a.jsonl: it holds a longemur log"},
+      {"--output", "a.out", texte.sortie, "the output a.out: it holds a longemur batch output"},
+      {"--log", "a.jsonl", texte.sortie, "the log a.jsonl: it holds a longemur batch output"},
+      {"--output", "a.out", log, "the output a.out: it holds a longemur log"},
+      {"--log", "a.jsonl", "notes\n", nullptr},
+      {"--output", "a.out", "\n\n", nullptr},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.option + " over " + (c.quoi ? c.quoi : "another file"));
+    for (const char* f : {"a.jsonl", "a.out", "b.jsonl", "b.out"}) fs::remove(dir_.chemin() / f);
+    dir_.ecrit(c.nom, c.contenu);
+    std::vector<std::string> a = base;
+    a.insert(a.end(), {c.option, c.nom});
+    if (c.option == "--log")
+      a.insert(a.end(), {"--output", "b.out"});
+    else
+      a.insert(a.end(), {"--log", "b.jsonl"});
+    const Soutien::Issue r = Soutien::lance(longemur, a, dir_.chemin());
+    if (c.quoi == nullptr) {
+      EXPECT_EQ(r.statut, 0) << r.erreur;
+      EXPECT_NE(dir_.lit(c.nom), c.contenu);
+      continue;
+    }
+    EXPECT_EQ(r.statut, 2);
+    EXPECT_NE(r.erreur.find(std::string("cannot open ") + c.quoi +
+                            " (to continue a stopped batch: longemur --resume LOG; to replace "
+                            "it: --replace); it is left as it was"),
+              std::string::npos)
+        << r.erreur;
+    EXPECT_EQ(r.sortie, "");
+    EXPECT_EQ(dir_.lit(c.nom), c.contenu);
+    EXPECT_FALSE(fs::exists(dir_.chemin() / (c.option == "--log" ? "b.out" : "b.jsonl")));
+    a.push_back("--replace");
+    const Soutien::Issue remplace = Soutien::lance(longemur, a, dir_.chemin());
+    EXPECT_EQ(remplace.statut, 0) << remplace.erreur;
+    EXPECT_EQ(dir_.lit(c.option == "--log" ? "b.out" : "a.out"), texte.sortie);
+  }
+  // A resume continues its own log and output: --replace has no sense there.
+  const Soutien::Issue r =
+      Soutien::lance(longemur, {"--resume", "l.jsonl", "--replace"}, dir_.chemin());
+  EXPECT_EQ(r.statut, 2);
+  EXPECT_NE(r.erreur.find("--replace is not given with --resume"), std::string::npos) << r.erreur;
+  EXPECT_EQ(dir_.lit("l.jsonl"), log);
+}
+
 // /dev/stdout is standard output itself, even a regular file: the CSV comes
 // after the table, which it does not overwrite.
 TEST_F(SortiesSures, DevStdoutIsStandardOutputEvenARegularFile) {

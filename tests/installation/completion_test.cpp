@@ -78,7 +78,7 @@ const std::map<std::string, std::string> valeurs = {
 };
 const std::vector<std::string> drapeaux = {"-h",         "--help",        "--version",
                                            "--progress", "--no-progress", "--from-batch",
-                                           "--compare",  "--lineage"};
+                                           "--compare",  "--lineage",     "--replace"};
 
 // A program, a routine or subcommand (empty for none), the function that
 // completes it and what the command line needs besides the option tried so

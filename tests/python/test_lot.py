@@ -34,7 +34,7 @@ class Batches(unittest.TestCase):
         sets = [a for o in overrides for a in ("--set", o)]
         soutien.tool("longemur", "--config", soutien.example(name), "--seed", str(seed),
                      "--jobs", str(jobs), *sets, "--log", self.path(tag + ".jsonl"),
-                     "--output", self.path(tag + ".txt"))
+                     "--output", self.path(tag + ".txt"), "--replace")
         return soutien.read(self.path(tag + ".txt")), soutien.records(self.path(tag + ".jsonl"))
 
     def test_run_batch_writes_what_longemur_writes(self):
@@ -46,7 +46,7 @@ class Batches(unittest.TestCase):
                     with self.subTest(name=name, seed=seed, jobs=jobs):
                         text, log = self.tool_batch(name, overrides, seed, jobs, "tool")
                         b = longemur.run_batch(cfg, seed=seed, jobs=jobs,
-                                               log=self.path("py.jsonl"))
+                                               log=self.path("py.jsonl"), replace=True)
                         self.assertEqual(b.text.encode(), text)
                         self.assertEqual(soutien.records(self.path("py.jsonl")), log)
                         self.assertEqual(b.seed, seed)
@@ -158,3 +158,12 @@ class Batches(unittest.TestCase):
         self.assertEqual(len(printed.generations), len(b.generations))
         self.assertIn("<table", b._repr_html_())
         self.assertEqual(list(printed.optimal["program"]), list(b.optimal["program"]))
+        # An older batch's log or output is not replaced unless replace says so.
+        before = [soutien.read(self.path(f)) for f in ("b.jsonl", "b.txt")]
+        with self.assertRaises(longemur.OutputError) as caught:
+            longemur.run_batch(cfg, seed=4, log=self.path("b.jsonl"), output=self.path("b.txt"))
+        self.assertIn("--replace", str(caught.exception))
+        self.assertEqual([soutien.read(self.path(f)) for f in ("b.jsonl", "b.txt")], before)
+        again = longemur.run_batch(cfg, seed=4, log=self.path("b.jsonl"),
+                                   output=self.path("b.txt"), replace=True)
+        self.assertEqual(soutien.read(self.path("b.txt")), again.text.encode())

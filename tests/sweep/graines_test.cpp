@@ -45,7 +45,8 @@ TEST(GrainesBalayage, ABatchSeededOtherwiseIsRefusedByRunAndLeftOutOfTheTable) {
   const std::filesystem::path ancien = journal.parent_path() / "base_b0_0123abcd.jsonl";
   std::filesystem::rename(journal, ancien);
   ASSERT_EQ(Soutien::lance(bin + "/longemur",
-                           {"--config", "configuration", "--seed", "77", "--log", ancien.string()},
+                           {"--config", "configuration", "--seed", "77", "--log", ancien.string(),
+                            "--replace"},
                            d.chemin())
                 .statut,
             0);
