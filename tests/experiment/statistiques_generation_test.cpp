@@ -104,6 +104,7 @@ TEST(StatistiquesGeneration, EqualANumpyRecomputationFromTheRunsOwnPrograms) {
     std::ostringstream out;
     ctx.out = &out;
     ctx.journal = (dir.chemin() / "l.jsonl").string();
+    ctx.remplace = true;  // the second case writes over the first one's log
     ctx.observateur = &ecrivain;
     Experience::test53(ctx);
     dump.close();
