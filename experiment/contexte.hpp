@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "experiment/configuration.hpp"
-#include "genetics/observateur.hpp"
 #include "experiment/limites.hpp"
+#include "genetics/observateur.hpp"
 #include "platform/generateur.hpp"
+#include "platform/sortie.hpp"
 #include "platform/verrou.hpp"
 #include "world/eval.hpp"
 
@@ -43,7 +44,7 @@ struct Contexte {
   // batch: a tool that replays runs sets it). Shared by the runs: under
   // jobs > 1 it is called from several threads at once.
   Genetique::Observateur* observateur = nullptr;
-  BornesCourse bornes;                // what one run may reach; smaller only in tests
+  BornesCourse bornes;  // what one run may reach; smaller only in tests
 
   // What a batch records beside its output (see registre.hpp).
   std::optional<std::string> journal;       // --log FILE: the path of the log
@@ -62,6 +63,12 @@ struct Contexte {
   // to the batch's end (a resume takes them before it reads them); shared by
   // the copies of the context. Empty until the batch, or the resume, takes them.
   std::shared_ptr<Plateforme::Verrous> verrous;
+  // What hears of the log's bytes as they reach the file, past its opening
+  // record (or past what a resume keeps), on the thread that wrote them (see
+  // Plateforme::TamponFd::ecoute); empty in the tools. The batch goes on once
+  // it returns: a stop it notes (Plateforme::note_interruption_de) is heard as
+  // a signal arriving at that point would be.
+  Plateforme::TamponFd::Ecoute ecoute_journal;
 };
 
 }  // namespace Experience

@@ -203,6 +203,7 @@ void Registre::ouvre_journal(const Contexte& ctx, const char* lot, Schema schema
       throw Plateforme::ErreurSortie("cannot continue " + nom_journal_ + ": not a regular file");
     reprend_sortie(*journal_, ctx.reprise->journal, ctx.reprise->octets_journal, nom_journal_);
     succes_.store(ctx.reprise->succes, std::memory_order_relaxed);
+    if (ctx.ecoute_journal) journal_->ecoute(ctx.ecoute_journal);
     return;
   }
 
@@ -224,6 +225,7 @@ void Registre::ouvre_journal(const Contexte& ctx, const char* lot, Schema schema
   j["runs_at_a_time"] = nb_taches(ctx.jobs);
   j["started"] = maintenant_utc();
   ecrit_ligne(journal_->flux(), j, nom_journal_);
+  if (ctx.ecoute_journal) journal_->ecoute(ctx.ecoute_journal);
 }
 
 Registre::~Registre() = default;

@@ -395,6 +395,10 @@ void Sortie::nomme(std::string nom) {
   static_cast<TamponFd&>(*tampon_).nomme(std::move(nom));
 }
 
+void Sortie::ecoute(TamponFd::Ecoute e) {
+  static_cast<TamponFd&>(*tampon_).ecoute(std::move(e));
+}
+
 Sortie::~Sortie() {
   flux_.reset();
   tampon_.reset();  // writes what is left

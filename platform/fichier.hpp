@@ -123,6 +123,8 @@ class Sortie {
   // How Plateforme::vide names the stream when its caller names none ("the
   // output b.out"); by default the path as nom_affichable shows it.
   void nomme(std::string nom);
+  // What hears of the bytes once written to the file (TamponFd::ecoute).
+  void ecoute(TamponFd::Ecoute e);
   // The file's descriptor, for what a stream does not do (fsync, fstat).
   int fd() const { return fd_; }
   // True when the output is a regular file (it can be cut, and read back).

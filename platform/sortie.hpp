@@ -55,6 +55,12 @@ class TamponFd : public std::streambuf {
   // b.out"); empty: standard output. Set before the stream is shared.
   void nomme(std::string nom) { nom_ = std::move(nom); }
   const std::string& nom() const { return nom_; }
+  // What hears of the bytes each time they have reached the descriptor: called
+  // on the thread that wrote them, the buffer's lock held (so in the order
+  // written, and what writes next waits for it to return); it must not throw.
+  // Set before the stream is shared.
+  using Ecoute = std::function<void(std::string_view)>;
+  void ecoute(Ecoute e) { ecoute_ = std::move(e); }
 
  protected:
   int_type overflow(int_type c) override;
@@ -69,6 +75,7 @@ class TamponFd : public std::streambuf {
   int erreur_ = 0;
   int dernier_ = -1;
   std::string nom_;
+  Ecoute ecoute_;
   mutable std::mutex m_;
 };
 

@@ -69,6 +69,8 @@ bool TamponFd::ecrit() {
       dernier_ = static_cast<unsigned char>(p[-1]);
     }
   }
+  if (ecoute_ && p != tampon_.data())
+    ecoute_(std::string_view(tampon_.data(), static_cast<std::size_t>(p - tampon_.data())));
   tampon_.clear();
   return fait;
 }

@@ -20,7 +20,9 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "commun/lecture_lot.hpp"
@@ -40,8 +42,6 @@ namespace {
 
 // The most bytes of a batch's text output read back into .text.
 constexpr std::uintmax_t max_octets_texte = std::uintmax_t{1} << 30;
-// The most bytes of new log records handed to the callbacks at one read.
-constexpr std::size_t max_octets_lecture = std::size_t{4} << 20;
 
 // Only one batch at a time in a process: the stop it listens to is the
 // process's own.
@@ -90,10 +90,13 @@ std::string lit_texte(const std::string& chemin) {
   return s.str();
 }
 
-// One batch being made.
+// One batch being made. With a listener, every write to its log hands the
+// new whole lines to the caller's thread and waits there until the caller has
+// heard them: a stop asked then is noted before the batch goes on, so that it
+// ends the batch exactly where a signal arriving at that write would.
 class Lot {
  public:
-  explicit Lot(const Demande& d) : demande_(d) {
+  Lot(const Demande& d, bool ecoute) : demande_(d) {
     if (!d.reprise && !d.journal) dossier_.emplace("longemur-python");
     const std::string journal = d.journal   ? *d.journal
                                 : d.reprise ? *d.reprise
@@ -106,24 +109,17 @@ class Lot {
     ctx_.err_terminal = false;
     ctx_.commande = {"longemur"};
     ctx_.commande.insert(ctx_.commande.end(), args.begin(), args.end());
+    if (ecoute) ctx_.ecoute_journal = [this](std::string_view octets) { entend(octets); };
     if (d.reprise) {
       complet_ = Experience::prepare_reprise(o, ctx_, erreurs_).has_value();
-      if (ctx_.reprise) debut_ = ctx_.reprise->octets_journal;
     } else {
       Experience::prepare_lot(o, ctx_, "longemur", erreurs_);
     }
     journal_ = *ctx_.journal;
-    // The log is emptied, or cut back, before the first run takes its seed:
-    // from then on what it holds past debut_ is this batch's.
-    Plateforme::SourceGraines source = ctx_.graines;
-    ctx_.graines = [source, ouvert = &ouvert_]() {
-      ouvert->store(true);
-      return source();
-    };
   }
   ~Lot() {
     if (fil_.joinable()) {
-      Plateforme::note_interruption_de(SIGINT);
+      abandonne();
       fil_.join();
       libere();
     }
@@ -145,32 +141,37 @@ class Lot {
     }
   }
 
-  // Waits at most secondes for the batch to end; true once it has.
+  // Waits at most secondes for the log's next lines or the batch's end; true
+  // once the batch has ended and every line has been taken.
   bool attend(double secondes) {
     std::unique_lock<std::mutex> l(m_);
-    return cv_.wait_for(l, std::chrono::duration<double>(secondes), [this] { return fini_; });
+    cv_.wait_for(l, std::chrono::duration<double>(secondes),
+                 [this] { return fini_ || !lignes_.empty(); });
+    return fini_ && lignes_.empty();
   }
 
-  // The log's whole lines written since the last call, once the batch's
-  // first run has begun.
+  // The log's whole lines written since the last call (with a listener).
   std::vector<std::string> nouvelles_lignes() {
-    std::vector<std::string> lignes;
-    if (!ouvert_.load()) return lignes;
-    std::ifstream in(journal_, std::ios::binary);
-    if (!in) return lignes;
-    in.seekg(static_cast<std::streamoff>(debut_));
-    std::string bloc(max_octets_lecture, '\0');
-    in.read(bloc.data(), static_cast<std::streamsize>(bloc.size()));
-    bloc.resize(static_cast<std::size_t>(in.gcount()));
-    std::size_t pos = 0;
-    for (std::size_t fin; (fin = bloc.find('\n', pos)) != std::string::npos; pos = fin + 1)
-      lignes.emplace_back(bloc, pos, fin - pos);
-    debut_ += pos;
-    return lignes;
+    const std::lock_guard<std::mutex> l(m_);
+    return std::exchange(lignes_, {});
   }
 
-  // Asks the batch to stop at its next whole record, as SIGINT would.
-  void arrete() { Plateforme::note_interruption_de(SIGINT); }
+  // The caller has heard the lines it took: the batch goes on, asked first
+  // to stop at its next whole record when arrete, as SIGINT would.
+  void poursuit(bool arrete) {
+    if (arrete) Plateforme::note_interruption_de(SIGINT);
+    const std::lock_guard<std::mutex> l(m_);
+    entendu_ = true;
+    cv_.notify_all();
+  }
+
+  // Stops the batch at its next whole record, the caller hearing no more.
+  void abandonne() {
+    Plateforme::note_interruption_de(SIGINT);
+    const std::lock_guard<std::mutex> l(m_);
+    abandon_ = true;
+    cv_.notify_all();
+  }
 
   // Joins the batch; rethrows its error. Returns "complete" or "stopped".
   std::string termine() {
@@ -179,6 +180,7 @@ class Lot {
       libere();
     }
     if (erreur_) std::rethrow_exception(erreur_);
+    if (erreur_ecoute_) std::rethrow_exception(erreur_ecoute_);
     return arrete_ ? "stopped" : "complete";
   }
 
@@ -189,6 +191,31 @@ class Lot {
   std::string avertissements() const { return erreurs_.str(); }
 
  private:
+  // On the thread that wrote octets to the log: hands its whole lines over
+  // and waits for the caller to have heard them.
+  void entend(std::string_view octets) noexcept {
+    std::unique_lock<std::mutex> l(m_);
+    if (abandon_) return;
+    try {
+      reste_.append(octets);
+      std::size_t pos = 0;
+      for (std::size_t fin; (fin = reste_.find('\n', pos)) != std::string::npos; pos = fin + 1)
+        lignes_.emplace_back(reste_, pos, fin - pos);
+      reste_.erase(0, pos);
+    } catch (...) {
+      // No memory for the lines: the caller cannot hear them; the batch stops.
+      abandon_ = true;
+      erreur_ecoute_ = std::current_exception();
+      Plateforme::note_interruption_de(SIGINT);
+      cv_.notify_all();
+      return;
+    }
+    if (lignes_.empty()) return;
+    entendu_ = false;
+    cv_.notify_all();
+    cv_.wait(l, [this] { return entendu_ || abandon_; });
+  }
+
   void corps() {
     // Signals are the caller's thread's to hear; this thread stops when asked.
     sigset_t s;
@@ -217,13 +244,18 @@ class Lot {
   Experience::Contexte ctx_;
   std::ostringstream texte_, erreurs_;
   std::string journal_;
-  std::uint64_t debut_ = 0;
-  std::atomic<bool> ouvert_{false};
   bool complet_ = false;
   std::thread fil_;
   std::mutex m_;
   std::condition_variable cv_;
+  // Under m_: the lines not yet taken, the start of the next one, whether the
+  // caller has heard what it took, whether it hears no more.
+  std::vector<std::string> lignes_;
+  std::string reste_;
+  bool entendu_ = true;
+  bool abandon_ = false;
   bool fini_ = false;
+  std::exception_ptr erreur_ecoute_;
   bool arrete_ = false;
   std::exception_ptr erreur_;
 };
@@ -260,23 +292,24 @@ py::dict lis_sortie(const std::string& chemin) {
 
 void lie_lot(py::module_& m) {
   py::class_<Lot>(m, "_Batch")
-      .def(
-          py::init([](std::optional<std::string> configuration, std::vector<std::string> surcharges,
-                      std::optional<std::uint64_t> graine, int jobs,
-                      std::optional<std::string> journal, std::optional<std::string> sortie,
-                      bool progression, std::optional<std::string> reprise, bool remplace) {
-            Demande d{configuration, surcharges,  graine,  jobs,    journal,
-                      sortie,        progression, reprise, remplace};
-            py::gil_scoped_release libre;
-            return std::make_unique<Lot>(d);
-          }),
-          py::arg("configuration"), py::arg("overrides"), py::arg("seed"), py::arg("jobs"),
-          py::arg("log"), py::arg("output"), py::arg("progress"), py::arg("resume"),
-          py::arg("replace") = false)
+      .def(py::init([](std::optional<std::string> configuration,
+                       std::vector<std::string> surcharges, std::optional<std::uint64_t> graine,
+                       int jobs, std::optional<std::string> journal,
+                       std::optional<std::string> sortie, bool progression,
+                       std::optional<std::string> reprise, bool ecoute, bool remplace) {
+             Demande d{configuration, surcharges,  graine,  jobs,    journal,
+                       sortie,        progression, reprise, remplace};
+             py::gil_scoped_release libre;
+             return std::make_unique<Lot>(d, ecoute);
+           }),
+           py::arg("configuration"), py::arg("overrides"), py::arg("seed"), py::arg("jobs"),
+           py::arg("log"), py::arg("output"), py::arg("progress"), py::arg("resume"),
+           py::arg("listen"), py::arg("replace") = false)
       .def("start", &Lot::demarre)
       .def("wait", &Lot::attend, py::arg("seconds"), py::call_guard<py::gil_scoped_release>())
-      .def("new_lines", &Lot::nouvelles_lignes, py::call_guard<py::gil_scoped_release>())
-      .def("stop", &Lot::arrete)
+      .def("new_lines", &Lot::nouvelles_lignes)
+      .def("proceed", &Lot::poursuit, py::arg("stop"))
+      .def("stop", &Lot::abandonne)
       .def("join", &Lot::termine, py::call_guard<py::gil_scoped_release>())
       .def_property_readonly("seed", &Lot::graine)
       .def_property_readonly("log", &Lot::journal)

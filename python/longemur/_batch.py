@@ -81,26 +81,32 @@ def _call(callback, record):
     return callback is not None and callback(record) is True
 
 
+def _hear(lines, on_generation, on_run):
+    """Hands each generation and run record of lines to its callback; true
+    when one returned True."""
+    stop = False
+    for line in lines:
+        record = json.loads(line)
+        kind = record.get("record")
+        if kind == "generation":
+            stop = _call(on_generation, record) or stop
+        elif kind == "run":
+            stop = _call(on_run, record) or stop
+    return stop
+
+
 def _drive(batch, on_generation, on_run):
-    """Runs batch to its end on its own thread, handing each new generation and
-    run record to the callbacks here; a callback returning True, or an
-    exception here (Ctrl-C: KeyboardInterrupt), stops it at its next whole
-    record. Returns "complete" or "stopped" once its thread has ended."""
+    """Runs batch to its end on its own thread. With callbacks, the batch waits
+    at each write to its log until they have heard the new records here; one
+    returning True stops it there, as a signal arriving at that write would.
+    An exception here (Ctrl-C: KeyboardInterrupt) stops it the same way.
+    Returns "complete" or "stopped" once its thread has ended."""
     batch.start()
-    asked = False
     try:
-        while True:
-            done = batch.wait(_POLL)
-            for line in batch.new_lines():
-                record = json.loads(line)
-                kind = record.get("record")
-                stop = _call(on_generation, record) if kind == "generation" else \
-                    _call(on_run, record) if kind == "run" else False
-                if stop and not asked:
-                    batch.stop()
-                    asked = True
-            if done:
-                break
+        while not batch.wait(_POLL):
+            lines = batch.new_lines()
+            if lines:
+                batch.proceed(_hear(lines, on_generation, on_run))
     except BaseException:
         batch.stop()
         batch.join()
@@ -130,21 +136,27 @@ def _path(p):
     return None if p is None else os.fspath(p)
 
 
+def _listens(on_generation, on_run):
+    return on_generation is not None or on_run is not None
+
+
 def run_batch(configuration, seed=None, jobs=1, log=None, output=None, on_generation=None,
               on_run=None, progress=False, replace=False):
     """The batch longemur makes of configuration (a Configuration or a path):
     the same runs, text and log as `longemur --config ... --seed seed --jobs
     jobs [--log log] [--output output]`. Without a seed, one is drawn from the
     system (Batch.seed). on_generation and on_run receive each generation and
-    run record of the log (dicts) on this thread; one returning True stops the
-    batch as SIGINT would (Batch.stopped; a log given can be resumed).
+    run record of the log (dicts) on this thread as the log gets it, the batch
+    waiting meanwhile; one returning True stops the batch exactly where a
+    signal arriving then would (Batch.stopped; a log given can be resumed).
     A log or output that holds an older batch's log or output is refused
     (OutputError) unless replace is true, as `--replace` does.
-    Ctrl-C stops it the same way and raises KeyboardInterrupt."""
+    Ctrl-C stops it at its next whole record and raises KeyboardInterrupt."""
     with tempfile.TemporaryDirectory(prefix="longemur-python-") as folder:
         path, overrides = _configuration_file(configuration, log, folder)
         batch = _longemur._Batch(path, list(overrides), _seed(seed), int(jobs), _path(log),
-                                 _path(output), bool(progress), None, replace=bool(replace))
+                                 _path(output), bool(progress), None,
+                                 _listens(on_generation, on_run), replace=bool(replace))
         state = _drive(batch, on_generation, on_run)
         return _finish(batch, state, _path(output))
 
@@ -155,7 +167,7 @@ def resume(log, output=None, jobs=1, on_generation=None, on_run=None, progress=F
     run at once would have left them. Batch.text is what this call wrote, the
     whole output when output is given."""
     batch = _longemur._Batch(None, [], None, int(jobs), None, _path(output), bool(progress),
-                             _path(log))
+                             _path(log), _listens(on_generation, on_run))
     state = _drive(batch, on_generation, on_run)
     return _finish(batch, state, _path(output))
 

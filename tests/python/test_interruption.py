@@ -1,6 +1,9 @@
 """Ctrl-C in a Python process running a batch: KeyboardInterrupt at a record
-boundary, every thread joined, and a log that resume completes byte for byte."""
+boundary, every thread joined, and a log that resume completes byte for byte.
+A callback's stop: what SIGTERM sent to longemur as its log gets the same
+record leaves."""
 
+import json
 import os
 import signal
 import subprocess
@@ -67,3 +70,60 @@ class Interruption(unittest.TestCase):
                     self.assertTrue(r.complete)
                     self.assertEqual(soutien.read(out), soutien.read(whole_out))
                     self.assertEqual(soutien.records(log), soutien.records(whole_log))
+
+
+def sigterm_at_line(line, args, log):
+    """Runs longemur with args, SIGTERM sent to it as its log gets its line-th
+    line; its completed process."""
+    env = dict(os.environ)
+    env["LD_PRELOAD"] = " ".join(p for p in (env.get("LD_PRELOAD"),
+                                             os.environ["LONGEMUR_ESSAI_SIGNAL"]) if p)
+    env["LONGEMUR_ESSAI_JOURNAL"] = log
+    env["LONGEMUR_ESSAI_LIGNE"] = str(line)
+    return subprocess.run([os.path.join(soutien.BIN, "longemur"), *args, "--log", log],
+                          capture_output=True, stdin=subprocess.DEVNULL, env=env, timeout=300)
+
+
+class StopByCallback(unittest.TestCase):
+    def test_a_stop_at_a_record_leaves_what_sigterm_then_leaves_and_resume_completes_it(self):
+        config = soutien.example("salle10")
+        with tempfile.TemporaryDirectory() as d:
+            whole_log, whole_out = os.path.join(d, "w.jsonl"), os.path.join(d, "w.txt")
+            args = ["--config", config, "--seed", "7", "--jobs", "1"]
+            soutien.tool("longemur", *args, "--log", whole_log, "--output", whole_out)
+            with open(whole_log, encoding="utf-8") as f:
+                kinds = [(r["record"], r.get("run"), r.get("generation"))
+                         for r in map(json.loads, f)]
+            # A run past the first that lasts a few generations: stopped on its
+            # third generation's record, and on its run record.
+            k = next(r for kind, r, _ in kinds
+                     if kind == "run" and r > 0 and kinds.count(("generation", r, 3)))
+            cases = {"a generation": kinds.index(("generation", k, 2)) + 1,
+                     "the run's end": [kind == "run" and r == k for kind, r, _ in kinds]
+                     .index(True) + 1}
+            for case, line in cases.items():
+                with self.subTest(case=case, run=k, line=line):
+                    cli_log, cli_out = os.path.join(d, "c.jsonl"), os.path.join(d, "c.txt")
+                    cli = sigterm_at_line(line, [*args, "--output", cli_out], cli_log)
+                    self.assertEqual(cli.returncode, -signal.SIGTERM, cli.stderr)
+                    # Line 1 is the opening record, which no callback hears.
+                    heard = []
+
+                    def hear(record):
+                        heard.append(record)
+                        return len(heard) == line - 1
+
+                    py_log, py_out = os.path.join(d, "p.jsonl"), os.path.join(d, "p.txt")
+                    b = longemur.run_batch(config, seed=7, jobs=1, log=py_log, output=py_out,
+                                           on_generation=hear, on_run=hear)
+                    self.assertTrue(b.stopped)
+                    self.assertEqual(len(heard), line - 1)
+                    self.assertEqual(soutien.read(py_out), soutien.read(cli_out))
+                    self.assertEqual(soutien.records(py_log), soutien.records(cli_log))
+                    self.assertEqual(len(soutien.records(py_log)), line)
+                    # Both continued to the whole batch, each by its own resume.
+                    longemur.resume(py_log, output=py_out)
+                    soutien.tool("longemur", "--resume", cli_log, "--output", cli_out)
+                    for out, log in ((py_out, py_log), (cli_out, cli_log)):
+                        self.assertEqual(soutien.read(out), soutien.read(whole_out))
+                        self.assertEqual(soutien.records(log), soutien.records(whole_log))

@@ -83,9 +83,9 @@ class Batches(unittest.TestCase):
 
     def test_callbacks_hear_every_record_and_a_stop_leaves_a_log_resume_completes(self):
         cfg = longemur.Configuration.read(soutien.example("salle10")).set(generations=6)
-        # The stopped batch runs whole generations: its runs last long enough that
-        # the callback, fed from the log as it is written, is heard before the
-        # batch could end by itself, at any --jobs.
+        # Under --jobs 3 the records come run by run as the log gets them; the
+        # stopped batch runs whole generations, so that its runs made side by
+        # side are still running when run 1's first record is heard.
         whole_cfg = longemur.Configuration.read(soutien.example("salle10"))
         text, log = self.tool_batch("salle10", [], 7, 1, "whole")
         for jobs in (1, 3):
