@@ -101,9 +101,9 @@ class StopByCallback(unittest.TestCase):
             cases = {"a generation": kinds.index(("generation", k, 2)) + 1,
                      "the run's end": [kind == "run" and r == k for kind, r, _ in kinds]
                      .index(True) + 1}
-            for case, line in cases.items():
+            for n, (case, line) in enumerate(cases.items()):
                 with self.subTest(case=case, run=k, line=line):
-                    cli_log, cli_out = os.path.join(d, "c.jsonl"), os.path.join(d, "c.txt")
+                    cli_log, cli_out = os.path.join(d, f"c{n}.jsonl"), os.path.join(d, f"c{n}.txt")
                     cli = sigterm_at_line(line, [*args, "--output", cli_out], cli_log)
                     self.assertEqual(cli.returncode, -signal.SIGTERM, cli.stderr)
                     # Line 1 is the opening record, which no callback hears.
@@ -113,7 +113,7 @@ class StopByCallback(unittest.TestCase):
                         heard.append(record)
                         return len(heard) == line - 1
 
-                    py_log, py_out = os.path.join(d, "p.jsonl"), os.path.join(d, "p.txt")
+                    py_log, py_out = os.path.join(d, f"p{n}.jsonl"), os.path.join(d, f"p{n}.txt")
                     b = longemur.run_batch(config, seed=7, jobs=1, log=py_log, output=py_out,
                                            on_generation=hear, on_run=hear)
                     self.assertTrue(b.stopped)
