@@ -13,6 +13,7 @@
 #include "bench/outils_bench.hpp"
 #include "experiment/contexte.hpp"
 #include "experiment/lot.hpp"
+#include "genetics/atelier.hpp"
 
 namespace {
 
@@ -192,6 +193,32 @@ void BM_CopieMutante(benchmark::State& state) {
   compte(state, r, static_cast<long>(state.iterations()) * r.noeuds);
 }
 BENCHMARK(BM_CopieMutante)->Arg(15)->Arg(55)->Unit(benchmark::kMicrosecond);
+
+// The sub-program choice (a depth, the nodes at that depth, one of them by
+// stored height) in every program of the population at the generation of the
+// argument, exact heights as the run stores them; reported per choice and per
+// node of the programs chosen in.
+void BM_SousProgramme(benchmark::State& state) {
+  const Parents& r = parents_de(static_cast<int>(state.range(0)));
+  Genetique::Population pop;
+  for (const Typage::prog& q : r.inst.pop) {
+    pop.push_back(Typage::copie_prog(q));
+    Typage::haut_prog(pop.back());
+  }
+  Genetique::Atelier::Tampons t;
+  Plateforme::Generateur gen(5);
+  long choix = 0;
+  for (auto _ : state) {
+    long somme = 0;
+    for (const Typage::prog& q : pop) somme += Genetique::Atelier::sous_prog(gen, q, t).taille;
+    benchmark::DoNotOptimize(somme);
+    choix += static_cast<long>(pop.size());
+  }
+  state.counters["par_choix"] = benchmark::Counter(
+      static_cast<double>(choix), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  compte(state, r, static_cast<long>(state.iterations()) * r.noeuds);
+}
+BENCHMARK(BM_SousProgramme)->Arg(60)->Arg(199)->Unit(benchmark::kMicrosecond);
 
 // The whole run of seed 2: 200 generations, scoring, heights, limits and all.
 void BM_CourseEntiere(benchmark::State& state) {

@@ -116,27 +116,34 @@ Sommet* noeud_par_noeud(Plateforme::Generateur& gen, const Sommet* source, int n
 // Below this many nodes a copy goes node by node.
 constexpr int min_par_blocs = 16;
 
-// Per 64 source nodes from bloc on (fin of them), bit j set when node bloc + j
-// draws (every element but Vide and Si).
-std::uint64_t tirants(const Sommet* bloc, int fin) {
+// Copies the fin <= 64 source nodes from bloc on to dest and returns, per
+// node, bit j set when node bloc + j draws (every element but Vide and Si). A
+// whole block goes through registers once: each 16 bytes loaded are stored,
+// and their elements (the low byte of each node) packed 16 to a register and
+// compared at once.
+std::uint64_t copie_tirants(const Sommet* bloc, int fin, Sommet* dest) {
 #if defined(__SSE2__)
   if (fin == 64) {
-    // The element is the low byte of each node: packed 16 to a register, then
-    // compared at once.
     const __m128i octet = _mm_set1_epi64x(0xFF);
-    const auto elements8 = [&](const Sommet* p) {  // 8 nodes, as 16-bit lanes
-      const auto* v = reinterpret_cast<const __m128i*>(p);
-      const __m128i a = _mm_and_si128(_mm_loadu_si128(v), octet);
-      const __m128i b = _mm_and_si128(_mm_loadu_si128(v + 1), octet);
-      const __m128i c = _mm_and_si128(_mm_loadu_si128(v + 2), octet);
-      const __m128i d = _mm_and_si128(_mm_loadu_si128(v + 3), octet);
-      return _mm_packs_epi32(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+    const auto elements8 = [&](int j) {  // nodes j to j + 7, as 16-bit lanes
+      const auto* v = reinterpret_cast<const __m128i*>(bloc + j);
+      auto* w = reinterpret_cast<__m128i*>(dest + j);
+      const __m128i a = _mm_loadu_si128(v);
+      const __m128i b = _mm_loadu_si128(v + 1);
+      const __m128i c = _mm_loadu_si128(v + 2);
+      const __m128i d = _mm_loadu_si128(v + 3);
+      _mm_storeu_si128(w, a);
+      _mm_storeu_si128(w + 1, b);
+      _mm_storeu_si128(w + 2, c);
+      _mm_storeu_si128(w + 3, d);
+      return _mm_packs_epi32(_mm_packs_epi32(_mm_and_si128(a, octet), _mm_and_si128(b, octet)),
+                             _mm_packs_epi32(_mm_and_si128(c, octet), _mm_and_si128(d, octet)));
     };
     const __m128i vide = _mm_setzero_si128();
     const __m128i si = _mm_set1_epi8(static_cast<char>(Typage::rang(Elt::Si)));
     std::uint64_t muets = 0;  // the nodes that do not draw
     for (int k = 0; k < 4; ++k) {
-      const __m128i e = _mm_packus_epi16(elements8(bloc + 16 * k), elements8(bloc + 16 * k + 8));
+      const __m128i e = _mm_packus_epi16(elements8(16 * k), elements8(16 * k + 8));
       const __m128i non = _mm_or_si128(_mm_cmpeq_epi8(e, vide), _mm_cmpeq_epi8(e, si));
       muets |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(non)))
                << (16 * k);
@@ -144,6 +151,7 @@ std::uint64_t tirants(const Sommet* bloc, int fin) {
     return ~muets;
   }
 #endif
+  std::memcpy(static_cast<void*>(dest), bloc, static_cast<std::size_t>(fin) * sizeof(Sommet));
   std::uint64_t t = 0;
   for (int j = 0; j < fin; ++j)
     t |= static_cast<std::uint64_t>(tire[static_cast<std::size_t>(Typage::rang(bloc[j].elt))]) << j;
@@ -161,12 +169,7 @@ Sommet* par_blocs(Plateforme::Generateur& gen, const Sommet* source, int n, int 
   int decal = 0;  // source node i is written at out + i + decal
   for (int c = 0; c < n; c += 64) {
     const int fin = std::min(n - c, 64);
-    if (fin == 64)
-      std::memcpy(static_cast<void*>(out + c + decal), source + c, 64 * sizeof(Sommet));
-    else
-      std::memcpy(static_cast<void*>(out + c + decal), source + c,
-                  static_cast<std::size_t>(fin) * sizeof(Sommet));
-    for (std::uint64_t t = tirants(source + c, fin); t != 0; t &= t - 1) {
+    for (std::uint64_t t = copie_tirants(source + c, fin, out + c + decal); t != 0; t &= t - 1) {
       if (gen.uniform(1000) >= m) continue;
       // Changed: rare at the rates of a run.
       const int i = c + __builtin_ctzll(t);

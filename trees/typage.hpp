@@ -142,15 +142,24 @@ inline int haut_d_apres_fils(const Sommet& n) {
   return 1 + h;
 }
 
-// Asks for the nodes of the subtree p (at most its first 32 KiB) to be brought
-// into the cache: the passes over a program jump from node to node, so its
-// lines asked for all at once come in together instead of one miss after
-// another. Changes nothing.
-inline void precharge(const Sommet& p) {
-  const char* c = reinterpret_cast<const char*>(&p);
-  const std::size_t octets = static_cast<std::size_t>(p.taille) * sizeof(Sommet);
+// Asks for the nodes n (at most their first 32 KiB) to be brought into the
+// cache: the passes over a program jump from node to node, so its lines asked
+// for all at once come in together instead of one miss after another.
+// Changes nothing.
+inline void precharge(std::span<const Sommet> n) {
+  const char* c = reinterpret_cast<const char*>(n.data());
+  const std::size_t octets = n.size_bytes();
   const char* const fin = c + (octets < (std::size_t{32} << 10) ? octets : std::size_t{32} << 10);
   for (; c < fin; c += 64) __builtin_prefetch(c);
+}
+// The subtree p.
+inline void precharge(const Sommet& p) {
+  precharge(std::span<const Sommet>(&p, static_cast<std::size_t>(p.taille)));
+}
+// A whole program, its size read from its array rather than from its root:
+// no wait for the root's line before the others are asked for.
+inline void precharge(const prog& p) {
+  precharge(p.noeuds());
 }
 
 // A deep copy: leaves get 0 (Vide) or 1, inner nodes keep the source's stored
