@@ -4,8 +4,12 @@
 #include <pybind11/stl.h>
 
 #include <map>
+#include <optional>
 #include <string>
+#include <type_traits>
+#include <vector>
 
+#include "experiment/lignes_journal.hpp"
 #include "trees/util.hpp"
 
 namespace Liaison {
@@ -13,6 +17,58 @@ namespace Liaison {
 namespace py = pybind11;
 
 namespace {
+
+template <class T>
+py::object option(const std::optional<T>& v) {
+  return v ? py::cast(*v) : py::none();
+}
+
+py::object valeur(const Experience::Graine& g) {
+  return py::cast(g.valeur);
+}
+template <class T>
+py::object valeur(const T& v) {
+  return py::cast(v);
+}
+template <class T>
+py::object valeur(const std::optional<T>& v) {
+  return v ? valeur(*v) : py::none();
+}
+
+template <class T>
+struct EntierOptionnel : std::false_type {};
+template <class T>
+struct EntierOptionnel<std::optional<T>>
+    : std::bool_constant<std::is_integral_v<T> && !std::is_same_v<T, bool>> {};
+
+// The rows as columns (a dict of lists), the columns of source Journal left
+// out unless avec_journal; "nullable" lists the integer columns that may have
+// no value.
+template <class Ligne>
+py::dict colonnes(const std::vector<Ligne>& lignes, bool avec_journal) {
+  py::dict d;
+  py::list nullables;
+  std::vector<py::list> listes;
+  const auto garde = [avec_journal](Experience::Source s) {
+    return avec_journal || s == Experience::Source::Sortie;
+  };
+  Experience::visite(Ligne{}, [&](const char* nom, const auto& v, Experience::Source s) {
+    if (!garde(s)) return;
+    listes.emplace_back();
+    d[nom] = listes.back();
+    if (EntierOptionnel<std::decay_t<decltype(v)>>::value) nullables.append(nom);
+  });
+  for (const Ligne& l : lignes) {
+    std::size_t i = 0;
+    Experience::visite(l, [&](const char*, const auto& v, Experience::Source s) {
+      if (garde(s)) listes[i++].append(valeur(v));
+    });
+  }
+  py::dict t;
+  t["columns"] = d;
+  t["nullable"] = nullables;
+  return t;
+}
 
 // Columns filled row by row, in the order they were first named.
 class Colonnes {
@@ -27,14 +83,9 @@ class Colonnes {
   py::dict d_;
 };
 
-template <class T>
-py::object option(const std::optional<T>& v) {
-  return v ? py::cast(*v) : py::none();
-}
-
 // The optimal programs: one row per program found, with its simplified form.
-py::dict optimaux(const std::vector<Commun::ProgDuLot>& progs,
-                  const std::map<int, std::optional<int>>& succes) {
+py::dict colonnes_optimaux(const std::vector<Commun::ProgDuLot>& progs,
+                           const std::map<int, std::optional<int>>& succes) {
   Colonnes c{"run",        "generation",      "program",           "size", "height", "verdict",
              "simplified", "simplified_size", "simplified_verdict"};
   for (std::size_t i = 0; i < progs.size(); ++i) {
@@ -53,82 +104,21 @@ py::dict optimaux(const std::vector<Commun::ProgDuLot>& progs,
     c.ajoute("simplified_size", s ? py::cast(s->pgm.racine().taille) : py::none());
     c.ajoute("simplified_verdict", s ? py::cast(s->verdict) : py::none());
   }
-  return c.dict();
-}
-
-// The first optimal program of each run.
-std::map<int, const Commun::ProgDuLot*> meilleurs(const std::vector<Commun::ProgDuLot>& progs) {
-  std::map<int, const Commun::ProgDuLot*> m;
-  for (const Commun::ProgDuLot& p : progs)
-    if (!p.simplifie) m.emplace(p.test, &p);
-  return m;
-}
-
-// The columns every run has, from its section as the effort reads it.
-void colonnes_course(Colonnes& c, const Commun::CourseLue& r,
-                     const std::map<int, const Commun::ProgDuLot*>& best) {
-  c.ajoute("run", py::cast(r.numero));
-  c.ajoute("success", py::cast(r.succes.has_value()));
-  c.ajoute("generation", option(r.succes));
-  c.ajoute("generations", py::cast(r.generations.size()));
-  c.ajoute("best_score",
-           r.generations.empty() ? py::none() : py::cast(r.generations.back().score_max));
-  const auto b = best.find(r.numero);
-  c.ajoute("best_size", b != best.end() ? py::cast(b->second->pgm.racine().taille) : py::none());
-  c.ajoute("best_program", b != best.end() ? py::cast(Util::compact(b->second->pgm)) : py::none());
-}
-
-void colonnes_generation(Colonnes& c, int run, const Commun::LigneStat& s) {
-  c.ajoute("run", py::cast(run));
-  c.ajoute("generation", py::cast(s.generation));
-  c.ajoute("best", py::cast(s.score_max));
-  c.ajoute("mean", py::cast(s.score_moy));
-  c.ajoute("tallest", py::cast(s.haut_max));
-  c.ajoute("mean_height", py::cast(s.haut_moy));
+  py::dict t;
+  t["columns"] = c.dict();
+  t["nullable"] = py::make_tuple("generation", "simplified_size");
+  return t;
 }
 
 }  // namespace
 
 py::dict tables_journal(const Experience::JournalLu& j) {
-  Colonnes runs{"run",         "seed",       "success",   "generation",   "result",
-                "generations", "best_score", "best_size", "best_program", "elapsed"};
-  Colonnes gens{"run",         "seed",  "generation", "best",      "mean",          "tallest",
-                "mean_height", "nodes", "optimal",    "reduction", "mutation_rate", "elapsed"};
-  const auto best = meilleurs(j.progs);
   std::map<int, std::optional<int>> succes;
-  for (std::size_t k = 0; k < j.courses.size() && k < j.lot.courses.size(); ++k) {
-    const Experience::CourseJournal& cj = j.courses[k];
-    const Commun::CourseLue& cl = j.lot.courses[k];
-    succes[cj.numero] = cj.succes;
-    runs.ajoute("run", py::cast(cj.numero));
-    runs.ajoute("seed", py::cast(cj.graine));
-    runs.ajoute("success", py::cast(cj.succes.has_value()));
-    runs.ajoute("generation", option(cj.succes));
-    runs.ajoute("result", py::cast(cj.resultat));
-    runs.ajoute("generations", py::cast(cj.generations));
-    runs.ajoute("best_score",
-                cl.generations.empty() ? py::none() : py::cast(cl.generations.back().score_max));
-    const auto b = best.find(cj.numero);
-    runs.ajoute("best_size",
-                b != best.end() ? py::cast(b->second->pgm.racine().taille) : py::none());
-    runs.ajoute("best_program",
-                b != best.end() ? py::cast(Util::compact(b->second->pgm)) : py::none());
-    runs.ajoute("elapsed", py::cast(cj.secondes));
-    for (std::size_t g = 0; g < cl.generations.size(); ++g) {
-      colonnes_generation(gens, cj.numero, cl.generations[g]);
-      gens.ajoute("seed", py::cast(cj.graine));
-      gens.ajoute("optimal", py::cast(cj.succes && *cj.succes == cl.generations[g].generation));
-      const bool d = g < cj.details.size();
-      gens.ajoute("nodes", d ? py::cast(cj.details[g].noeuds) : py::none());
-      gens.ajoute("reduction", d ? py::cast(cj.details[g].reduction) : py::none());
-      gens.ajoute("mutation_rate", d ? option(cj.details[g].taux_mutation) : py::none());
-      gens.ajoute("elapsed", d ? py::cast(cj.details[g].secondes) : py::none());
-    }
-  }
+  for (const Experience::CourseJournal& c : j.courses) succes[c.numero] = c.succes;
   py::dict d;
-  d["runs"] = runs.dict();
-  d["generations"] = gens.dict();
-  d["optimal"] = optimaux(j.progs, succes);
+  d["runs"] = colonnes(Experience::lignes_courses(j), true);
+  d["generations"] = colonnes(Experience::lignes_generations(j), true);
+  d["optimal"] = colonnes_optimaux(j.progs, succes);
   d["seed"] = option(j.entete.graine);
   d["complete"] = j.resume.has_value();
   if (j.resume) {
@@ -147,20 +137,12 @@ py::dict tables_journal(const Experience::JournalLu& j) {
 }
 
 py::dict tables_sortie(const Commun::LotLu& lot, const std::vector<Commun::ProgDuLot>& progs) {
-  Colonnes runs{"run",        "success",   "generation",  "generations",
-                "best_score", "best_size", "best_program"};
-  Colonnes gens{"run", "generation", "best", "mean", "tallest", "mean_height"};
-  const auto best = meilleurs(progs);
   std::map<int, std::optional<int>> succes;
-  for (const Commun::CourseLue& r : lot.courses) {
-    succes[r.numero] = r.succes;
-    colonnes_course(runs, r, best);
-    for (const Commun::LigneStat& s : r.generations) colonnes_generation(gens, r.numero, s);
-  }
+  for (const Commun::CourseLue& r : lot.courses) succes[r.numero] = r.succes;
   py::dict d;
-  d["runs"] = runs.dict();
-  d["generations"] = gens.dict();
-  d["optimal"] = optimaux(progs, succes);
+  d["runs"] = colonnes(Experience::lignes_courses(lot, progs), false);
+  d["generations"] = colonnes(Experience::lignes_generations(lot), false);
+  d["optimal"] = colonnes_optimaux(progs, succes);
   return d;
 }
 

@@ -14,18 +14,17 @@ from . import _longemur
 # heard within this many seconds.
 _POLL = 0.05
 
-# The columns that hold integers with gaps (a failed run has no generation).
-_NULLABLE = {"generation", "best_score", "best_size", "mutation_rate", "nodes", "size",
-             "simplified_size", "height"}
-
-
-def _frame(columns):
+def _frame(table):
+    """A table of the module ({"columns": {name: values}, "nullable": names})
+    as a DataFrame: seeds as unsigned 64-bit integers, the integer columns that
+    may have gaps (a failed run has no generation) as pandas' Int64."""
     import pandas
-    frame = pandas.DataFrame(columns)
+    frame = pandas.DataFrame(table["columns"])
+    nullable = set(table["nullable"])
     for name in frame.columns:
         if name == "seed":
             frame[name] = frame[name].astype("uint64")
-        elif name in _NULLABLE:
+        elif name in nullable:
             frame[name] = frame[name].astype("Int64")
     return frame
 

@@ -44,7 +44,8 @@ class Export(unittest.TestCase):
             got = runs.sort_values(["seed"]).reset_index(drop=True)
             self.assertEqual(len(got), 120)
             for column in ("run", "seed", "success", "generation", "result", "generations",
-                           "best_score", "best_size", "best_program"):
+                           "ended", "best_score", "best_generation", "best_size", "best_height",
+                           "best_program"):
                 self.assertEqual(list(got[column].astype(object).where(got[column].notna(), None)),
                                  list(want[column].astype(object).where(want[column].notna(), None)),
                                  column)

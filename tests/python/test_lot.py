@@ -149,9 +149,30 @@ class Batches(unittest.TestCase):
         self.assertTrue(logged.generations.equals(b.generations))
         printed = longemur.read_output(self.path("b.txt"))
         self.assertEqual(printed.text, b.text)
-        for column in ("run", "success", "generation", "best_score", "best_program"):
+        for column in ("run", "success", "generation", "generations", "best_score",
+                       "best_generation"):
             self.assertEqual(list(printed.runs[column].astype(object)),
                              list(b.runs[column].astype(object)), column)
+        # The best program of a successful run is its first optimal one, which
+        # the text shows too; the log has that of a failed run as well.
+        won, lost = b.runs[b.runs["success"]], b.runs[~b.runs["success"]]
+        self.assertTrue(len(won) and len(lost))
+        for column in ("best_program", "best_size", "best_height"):
+            self.assertEqual(list(printed.runs[column][b.runs["success"]].astype(object)),
+                             list(won[column].astype(object)), column)
+        self.assertTrue(printed.runs["best_program"][~b.runs["success"]].isna().all())
+        self.assertEqual(set(lost["ended"]), {"generations"})
+        self.assertEqual(set(won["ended"]), {"optimum"})
+        for run in lost.itertuples():
+            p = longemur.Program(run.best_program)
+            self.assertEqual((p.size, p.height), (run.best_size, run.best_height))
+            # The generation that first reached it holds its score and size.
+            g = b.generations[(b.generations["run"] == run.run) &
+                              (b.generations["generation"] == run.best_generation)].iloc[0]
+            self.assertEqual((g["best"], g["best_size"], g["best_height"]),
+                             (run.best_score, run.best_size, run.best_height))
+            self.assertEqual(run.best_score,
+                             b.generations[b.generations["run"] == run.run]["best"].max())
         # The text prints the mean to one decimal, the log unrounded.
         for shown, exact in zip(printed.generations["mean"], b.generations["mean"]):
             self.assertAlmostEqual(shown, exact, delta=0.05 + 1e-9)
