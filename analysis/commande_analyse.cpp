@@ -34,7 +34,7 @@ constexpr const char* aide =
     "by behaviour, then by function, each with its smallest member and a canonical form.\n"
     "\n"
     "  --runs LIST    the runs to replay: all (the default), or numbers and ranges, 0,3,5-7\n"
-    "  --jobs N       runs replayed at a time (0: one per core); the outputs are the same\n"
+    "  --jobs N       runs replayed at a time (0: one per usable CPU); the outputs are the same\n"
     "  --lineage      each optimal program's line of descent back to generation 0, and the\n"
     "                 generation of the last population's most recent common ancestor\n"
     "  --grids CONFIG each class's functions judged on the grid of CONFIG too (repeatable)\n"

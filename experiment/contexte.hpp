@@ -38,7 +38,7 @@ struct Contexte {
   std::ostream* out = &std::cout;
   FabriqueScoreur scoreur = Eval::scoreur_rapide;
   std::ostream* err = &std::cerr;
-  int jobs = 1;                       // runs of a batch made at a time; 0: one per core
+  int jobs = 1;                       // runs of a batch made at a time; 0: one per usable CPU
   std::vector<Surcharge> surcharges;  // applied at every read of the configuration
   // What hears of every run's scorings, tournaments and breedings (null in a
   // batch: a tool that replays runs sets it). Shared by the runs: under

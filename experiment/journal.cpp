@@ -222,7 +222,14 @@ void Registre::ouvre_journal(const Contexte& ctx, const char* lot, Schema schema
   j["runs"] = nb_courses;
   j["first_seed"] = ctx.graine_lot ? Json(*ctx.graine_lot) : Json(nullptr);
   j["jobs"] = ctx.jobs;
-  j["runs_at_a_time"] = nb_taches(ctx.jobs);
+  // Under --jobs 0, the CPUs the count was taken from.
+  const Plateforme::Processeurs cpus =
+      ctx.jobs == 0 ? Plateforme::processeurs() : Plateforme::Processeurs{};
+  j["runs_at_a_time"] = nb_taches(ctx.jobs, cpus);
+  if (ctx.jobs == 0)
+    j["cpus"] = {{"online", cpus.en_ligne},
+                 {"affinity", cpus.affinite},
+                 {"quota", cpus.quota ? Json(*cpus.quota) : Json(nullptr)}};
   j["started"] = maintenant_utc();
   ecrit_ligne(journal_->flux(), j, nom_journal_);
   if (ctx.ecoute_journal) journal_->ecoute(ctx.ecoute_journal);

@@ -10,6 +10,7 @@
 #include "experiment/contexte.hpp"
 #include "experiment/evolution.hpp"
 #include "experiment/reserve_memoire.hpp"
+#include "platform/processeurs.hpp"
 
 namespace Experience {
 
@@ -52,9 +53,12 @@ void test51(Contexte& ctx);
 // The most runs a batch makes at a time.
 inline constexpr int max_jobs = 1024;
 // The runs a batch makes at a time for ctx.jobs = jobs: jobs itself, and for 0
-// one per core (at least 1). Requires 0 <= jobs <= max_jobs, else throws
-// std::invalid_argument.
+// one per CPU the process may use (Plateforme::processeurs: its affinity and
+// its cgroup's quota; at least 1, at most max_jobs). Requires 0 <= jobs <=
+// max_jobs, else throws std::invalid_argument.
 int nb_taches(int jobs);
+// Likewise, with p for the process's CPUs.
+int nb_taches(int jobs, const Plateforme::Processeurs& p);
 // Runs 0 to resultats.size() - 1 of a batch, up to nb_taches at a time (at
 // least 1), and their results into resultats. Writes to *ctx.out and *ctx.err
 // the same bytes as course_du_lot on ctx for i = 0, 1, ... one after the other,

@@ -44,6 +44,7 @@
 #include "experiment/lot.hpp"
 #include "experiment/memoire_gardee.hpp"
 #include "experiment/registre.hpp"
+#include "platform/processeurs.hpp"
 #include "platform/sortie.hpp"
 
 namespace Experience {
@@ -352,13 +353,15 @@ class LotParallele {
 
 }  // namespace
 
-int nb_taches(int jobs) {
+int nb_taches(int jobs, const Plateforme::Processeurs& p) {
   if (jobs < 0 || jobs > max_jobs)
     throw std::invalid_argument("runs at a time: expected 0 to " + std::to_string(max_jobs) +
                                 ", got " + std::to_string(jobs));
-  if (jobs > 0) return jobs;
-  const unsigned coeurs = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(coeurs, 1u, static_cast<unsigned>(max_jobs)));
+  return jobs > 0 ? jobs : std::clamp(p.utilisables(), 1, max_jobs);
+}
+
+int nb_taches(int jobs) {
+  return nb_taches(jobs, jobs == 0 ? Plateforme::processeurs() : Plateforme::Processeurs{});
 }
 
 void courses_en_parallele(Contexte& ctx, Course course, const char* entete, int nb_taches,

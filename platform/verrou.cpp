@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/lecture_bornee.hpp"
 #include "platform/nom_affichable.hpp"
 
 namespace Plateforme {
@@ -24,22 +25,6 @@ namespace {
 constexpr std::size_t max_octets_verrous = std::size_t{1} << 20;
 // Tries, 25 ms apart, before a held lock is refused.
 constexpr int tentatives_verrou = 8;
-
-// At most max bytes of the file at chemin (a file of /proc).
-std::string lit_borne(const char* chemin, std::size_t max) {
-  const int fd = ::open(chemin, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return {};
-  std::string s;
-  char tampon[8192];
-  while (s.size() < max) {
-    const ssize_t n = ::read(fd, tampon, std::min(sizeof tampon, max - s.size()));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    s.append(tampon, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return s;
-}
 
 // The descriptor of this process, other than sauf, whose open file holds the
 // lock of (dev, ino) already: a copy of it (closed on exec), or -1.

@@ -2,6 +2,8 @@
 // same exit status as the runs one after the other, in-process and through the
 // executables, including a failure in a middle run; the --jobs option.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <span>
 #include <sstream>
 #include <stdexcept>
@@ -304,9 +307,12 @@ TEST(LotParallele, TheBatchLeavesTheGeneratorOfItsLastRun) {
   EXPECT_EQ(a.gen.next(), b.gen.next());
 }
 
-TEST(NbTaches, ZeroMeansOnePerCoreAndOutOfRangeIsRefused) {
-  const unsigned coeurs = std::thread::hardware_concurrency();
-  EXPECT_EQ(Experience::nb_taches(0), coeurs == 0 ? 1 : static_cast<int>(coeurs));
+TEST(NbTaches, ZeroMeansOnePerUsableCpuAndOutOfRangeIsRefused) {
+  // The process's CPUs: its affinity, fewer under a cgroup quota, at most max_jobs.
+  EXPECT_EQ(Experience::nb_taches(0, {64, 3, std::nullopt}), 3);
+  EXPECT_EQ(Experience::nb_taches(0, {64, 64, 4.5}), 5);
+  EXPECT_EQ(Experience::nb_taches(0, {4096, 4096, std::nullopt}), Experience::max_jobs);
+  EXPECT_EQ(Experience::nb_taches(7, {64, 3, 1.0}), 7);  // as asked
   EXPECT_EQ(Experience::nb_taches(1), 1);
   EXPECT_EQ(Experience::nb_taches(Experience::max_jobs), Experience::max_jobs);
   EXPECT_THROW(Experience::nb_taches(-1), std::invalid_argument);
@@ -363,6 +369,40 @@ TEST_F(ExecutableJobs, LongemurPrintsTheSameBytesForEveryJobs) {
   EXPECT_EQ(longemur({"--seed", "11", "--jobs", "1"}), un);
   EXPECT_EQ(longemur({"--jobs", "7", "--seed", "11"}), un);
   EXPECT_EQ(longemur({"--seed", "11", "--jobs=0"}), un);
+}
+
+// --jobs 0 under taskset: one run per CPU of the mask, and the log says what it
+// counted; a count asked for records no CPUs.
+TEST_F(ExecutableJobs, UnderTasksetJobsZeroMakesOneRunPerCpuOfTheMaskAndLogsIt) {
+  const std::string taskset = "/usr/bin/taskset";
+  cpu_set_t masque;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof masque, &masque), 0);
+  if (::access(taskset.c_str(), X_OK) != 0 || CPU_COUNT(&masque) < 3)
+    GTEST_SKIP() << "needs " << taskset << " and 3 CPUs in this process's mask";
+  std::string trois;
+  for (int i = 0, pris = 0; i < CPU_SETSIZE && pris < 3; ++i)
+    if (CPU_ISSET(i, &masque)) trois += (pris++ > 0 ? "," : "") + std::to_string(i);
+  const Bilan un = longemur({"--seed", "11"});
+  const Soutien::Issue r = Soutien::lance(
+      taskset, {"-c", trois, LONGEMUR_EXE, "--seed", "11", "--jobs", "0", "--log", "l.jsonl"},
+      dir.chemin());
+  ASSERT_EQ(r.statut, 0) << r.erreur;
+  EXPECT_EQ(r.sortie, un.sortie);
+  const auto premiere = [this] {
+    const std::string l = dir.lit("l.jsonl");
+    return l.substr(0, l.find('\n'));
+  };
+  const std::string entete = premiere();
+  const nlohmann::json e = nlohmann::json::parse(entete);
+  EXPECT_EQ(e["jobs"], 0);
+  EXPECT_EQ(e["runs_at_a_time"], 3) << entete;
+  EXPECT_EQ(e["cpus"]["affinity"], 3) << entete;
+  EXPECT_GE(e["cpus"]["online"].get<int>(), 3) << entete;
+  EXPECT_TRUE(e["cpus"].contains("quota")) << entete;
+  ASSERT_EQ(longemur({"--seed", "11", "--jobs", "2", "--log", "l.jsonl", "--replace"}).statut, 0);
+  const nlohmann::json deux = nlohmann::json::parse(premiere());
+  EXPECT_EQ(deux["runs_at_a_time"], 2);
+  EXPECT_FALSE(deux.contains("cpus"));
 }
 
 TEST_F(ExecutableJobs, DiagBatchesPrintTheSameBytesForEveryJobs) {

@@ -69,9 +69,11 @@ TEST_F(SchemaJournal, RealLogsOfEveryKindValidate) {
       // Successes with their optimal programs, on 3 runs at a time.
       journal("succes.jsonl", LONGEMUR_EXE,
               {"--config", salle10, "--seed", "1", "--set", "generations=15", "--jobs", "3"}, 0),
-      // Crossover: no mutation rate.
-      journal("croisement.jsonl", diag,
-              {"test51", "--config", salle10, "--seed", "2", "--set", "generations=4"}, 0),
+      // Crossover: no mutation rate; one run per CPU, which the log describes.
+      journal(
+          "croisement.jsonl", diag,
+          {"test51", "--config", salle10, "--seed", "2", "--set", "generations=4", "--jobs", "0"},
+          0),
       // A configuration that cannot be read, then one that is no file, and
       // no --seed: the batch draws its own.
       journal("illisible.jsonl", LONGEMUR_EXE, {"--config", "absent"}, 2),
@@ -86,6 +88,7 @@ TEST_F(SchemaJournal, RealLogsOfEveryKindValidate) {
   // What the logs hold: optimal programs, and the configuration's error.
   EXPECT_NE(dir.lit("succes.jsonl").find("\"simplified_verified\":true"), std::string::npos);
   EXPECT_NE(dir.lit("illisible.jsonl").find("\"record\":\"error\""), std::string::npos);
+  EXPECT_NE(dir.lit("croisement.jsonl").find("\"cpus\":{\"online\":"), std::string::npos);
 }
 
 TEST_F(SchemaJournal, ARecordWithAFieldOfTheWrongTypeIsRefused) {
