@@ -99,7 +99,7 @@ std::string sans_temps(const std::string& journal) {
   std::string ligne, r;
   while (std::getline(in, ligne)) {
     nlohmann::json j = nlohmann::json::parse(ligne);
-    for (const char* c : {"elapsed", "started", "cpu", "command", "jobs", "runs_at_a_time"})
+    for (const char* c : {"elapsed", "started", "cpu", "command", "jobs", "runs_at_a_time", "cpus"})
       j.erase(c);
     r += j.dump() + "\n";
   }

@@ -208,7 +208,7 @@ std::string sans_temps(const std::string& texte) {
     j.erase("started");
     j.erase("cpu");
     if (j["record"] == "batch") {
-      for (const char* c : {"command", "jobs", "runs_at_a_time"}) j.erase(c);
+      for (const char* c : {"command", "jobs", "runs_at_a_time", "cpus"}) j.erase(c);
     }
     r += j.dump() + "\n";
   }

@@ -129,6 +129,7 @@ std::string masque(const std::string& journal) {
     } else {
       for (const char* cle : {"elapsed", "cpu", "started", "command", "jobs", "runs_at_a_time"})
         if (j.contains(cle)) j[cle] = "T";
+      j.erase("cpus");  // under --jobs 0 only
       r += j.dump();
     }
     r += '\n';

@@ -9,7 +9,7 @@ BIN = os.environ["LONGEMUR_BIN_DIR"]
 SOURCE = os.environ["LONGEMUR_SOURCE_DIR"]
 
 # The fields that say when and how a batch ran, not what it computed.
-TIMING = {"started", "elapsed", "cpu", "command", "jobs", "runs_at_a_time"}
+TIMING = {"started", "elapsed", "cpu", "command", "jobs", "runs_at_a_time", "cpus"}
 
 
 def tool(name, *args, cwd=None, check=True):
