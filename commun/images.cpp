@@ -277,68 +277,83 @@ std::vector<long long> graduations(int nb_adj, int lb) {
   return r;
 }
 
-}  // namespace
+// Where the picture's parts go: the grid's size, its cells' side and origin,
+// and how far walk k is shifted so that walks sharing cells lie side by side.
+struct Plan {
+  int largeur = 0, hauteur = 0, cote = 0, ox = 0, oy = 0;
+  double trait = 1;
+  std::size_t nb_marches = 0;
 
-void image_programme(const Eval::grille& g, const CarteScores& c, std::span<const Parcours> marches,
-                     std::string_view titre, std::ostream& out, const OptionsImage& o) {
-  const int largeur = static_cast<int>(g.size());
-  const int hauteur = g.empty() ? 0 : static_cast<int>(g[0].size());
-  if (static_cast<long long>(largeur) * hauteur > max_cases_image)
-    throw std::invalid_argument(formate("the grid has %lld cells; a picture draws at most %lld",
-                                        static_cast<long long>(largeur) * hauteur,
-                                        max_cases_image));
+  double cx(int x) const { return ox + x * cote + cote / 2.0; }
+  double cy(int y) const { return oy + y * cote + cote / 2.0; }
+  double decale(std::size_t k) const {
+    const double milieu = (static_cast<double>(nb_marches) - 1) / 2;
+    return std::clamp((static_cast<double>(k) - milieu) * trait * 1.2, -cote / 3.0, cote / 3.0);
+  }
+};
 
-  std::vector<std::string> lignes_entieres;
+// The whole layout, decided before anything is written.
+struct MiseEnPage {
+  Plan plan;
+  std::vector<std::string> lignes_entieres;  // the title's lines, made XML-safe
+  std::vector<LigneTitre> lignes_titre;      // the same, wrapped to the picture's width
+  std::vector<std::string> textes_marches;   // one line per walk under the legend
+  int l_svg = 0, h_svg = 0, haut_legende = 0, y_marches = 0;
+};
+
+// Title lines wrap to the picture's width (a long program), which the walks'
+// lines under the legend may widen; the grid's cells shrink to make room for them.
+MiseEnPage met_en_page(const Eval::grille& g, std::span<const Parcours> marches,
+                       std::string_view titre, const OptionsImage& o) {
+  MiseEnPage m;
+  Plan& p = m.plan;
+  p.largeur = static_cast<int>(g.size());
+  p.hauteur = g.empty() ? 0 : static_cast<int>(g[0].size());
+  p.nb_marches = marches.size();
   for (std::size_t debut = 0; debut <= titre.size();) {
     const std::size_t fin = std::min(titre.find('\n', debut), titre.size());
-    if (fin > debut) lignes_entieres.push_back(texte_xml(titre.substr(debut, fin - debut)));
+    if (fin > debut) m.lignes_entieres.push_back(texte_xml(titre.substr(debut, fin - debut)));
     debut = fin + 1;
   }
-  // Below the grid: the colour scale, the key, the count of complete starts, one line per walk.
-  std::vector<std::string> textes_marches;
   if (o.lignes_marches)
-    for (const Parcours& w : marches) textes_marches.push_back(description_marche(g, w));
-  const GeometrieImage sans_titre = geometrie(largeur, hauteur, 0, o.cote_max);
-  const int cote = sans_titre.cote;
-  int l_svg = std::max(sans_titre.ox + largeur * cote + 16, 460);
-  for (const std::string& l : textes_marches) l_svg = std::max(l_svg, 12 + largeur_texte(l) + 20);
-  // Title lines wrap to the picture's width (a long program), indented after
-  // their first line; <title> keeps them whole.
-  const std::size_t place = static_cast<std::size_t>((l_svg - 28) * 5 / (3 * 14));
-  std::vector<LigneTitre> lignes_titre;
+    for (const Parcours& w : marches) m.textes_marches.push_back(description_marche(g, w));
+  const GeometrieImage sans_titre = geometrie(p.largeur, p.hauteur, 0, o.cote_max);
+  p.cote = sans_titre.cote;
+  m.l_svg = std::max(sans_titre.ox + p.largeur * p.cote + 16, 460);
+  for (const std::string& l : m.textes_marches)
+    m.l_svg = std::max(m.l_svg, 12 + largeur_texte(l) + 20);
+  // Indented after their first line; <title> keeps them whole.
+  const std::size_t place = static_cast<std::size_t>((m.l_svg - 28) * 5 / (3 * 14));
   int nb_lignes_titre = 0;
-  for (const std::string& l : lignes_entieres) {
-    lignes_titre.push_back(plie(l, place, 4));
-    nb_lignes_titre += static_cast<int>(lignes_titre.back().lignes.size());
+  for (const std::string& l : m.lignes_entieres) {
+    m.lignes_titre.push_back(plie(l, place, 4));
+    nb_lignes_titre += static_cast<int>(m.lignes_titre.back().lignes.size());
   }
-  const GeometrieImage geo = geometrie(largeur, hauteur, nb_lignes_titre, o.cote_max);
-  const int ox = geo.ox, oy = geo.oy;
-  const auto cx = [&](int x) { return ox + x * cote + cote / 2.0; };
-  const auto cy = [&](int y) { return oy + y * cote + cote / 2.0; };
-  // Walks that share cells are drawn side by side: walk k moves by decale(k) both ways.
-  const double trait = std::max(cote / 8.0, 1.0);
-  const auto decale = [&](std::size_t k) {
-    const double milieu = (static_cast<double>(marches.size()) - 1) / 2;
-    return std::clamp((static_cast<double>(k) - milieu) * trait * 1.2, -cote / 3.0, cote / 3.0);
-  };
+  const GeometrieImage geo = geometrie(p.largeur, p.hauteur, nb_lignes_titre, o.cote_max);
+  p.ox = geo.ox;
+  p.oy = geo.oy;
+  p.trait = std::max(p.cote / 8.0, 1.0);
+  // Below the grid: the colour scale, the key, the count of complete starts, one line per walk.
+  m.haut_legende = p.oy + p.hauteur * p.cote + 20;
+  m.y_marches = m.haut_legende + 102;
+  m.h_svg = m.y_marches + 18 * static_cast<int>(m.textes_marches.size()) + 8;
+  return m;
+}
 
-  const std::string complets =
-      formate("complete: %d of %d starts score %d", c.nb_complets, c.nb_departs, c.nb_adj) +
-      (c.optimal() ? " (optimal on this grid)" : " (not optimal on this grid)");
-  const int haut_legende = oy + hauteur * cote + 20;
-  const int y_marches = haut_legende + 102;
-  const int h_svg = y_marches + 18 * static_cast<int>(textes_marches.size()) + 8;
-
+// The <svg> element's opening, the whole title, the colour scale's gradient,
+// the background and the wrapped title lines.
+void ecrit_en_tete(const MiseEnPage& m, std::ostream& out) {
+  const Plan& p = m.plan;
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << l_svg << "\" height=\"" << h_svg
-      << "\" viewBox=\"0 0 " << l_svg << ' ' << h_svg << "\" font-family=\"sans-serif\""
-      << " font-size=\"12\" data-cell=\"" << cote << "\" data-ox=\"" << ox << "\" data-oy=\"" << oy
-      << "\" data-width=\"" << largeur << "\" data-height=\"" << hauteur << "\">\n";
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << m.l_svg << "\" height=\""
+      << m.h_svg << "\" viewBox=\"0 0 " << m.l_svg << ' ' << m.h_svg
+      << "\" font-family=\"sans-serif\""
+      << " font-size=\"12\" data-cell=\"" << p.cote << "\" data-ox=\"" << p.ox << "\" data-oy=\""
+      << p.oy << "\" data-width=\"" << p.largeur << "\" data-height=\"" << p.hauteur << "\">\n";
   std::string titre_entier;
-  for (const std::string& l : lignes_entieres)
+  for (const std::string& l : m.lignes_entieres)
     titre_entier += (titre_entier.empty() ? "" : "\n") + l;
   out << "<title>" << echappe_xml(titre_entier) << "</title>\n";
-  // The colour scale as a gradient.
   out << "<defs>\n<linearGradient id=\"lg-echelle\">";
   for (std::size_t i = 0; i < ancres.size(); ++i)
     out << "<stop offset=\"" << formate("%g", static_cast<double>(i) / (ancres.size() - 1))
@@ -346,8 +361,8 @@ void image_programme(const Eval::grille& g, const CarteScores& c, std::span<cons
   out << "</linearGradient>\n</defs>\n";
   out << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   int y_titre = 24;
-  for (std::size_t i = 0; i < lignes_titre.size(); ++i) {
-    const LigneTitre& t = lignes_titre[i];
+  for (std::size_t i = 0; i < m.lignes_titre.size(); ++i) {
+    const LigneTitre& t = m.lignes_titre[i];
     out << "<g class=\"title-line\" font-size=\"14\"" << (i == 0 ? " font-weight=\"bold\"" : "")
         << ">";
     if (t.entiere) out << "<title>" << echappe_xml(*t.entiere) << "</title>";
@@ -356,28 +371,34 @@ void image_programme(const Eval::grille& g, const CarteScores& c, std::span<cons
           << echappe_xml(t.lignes[k]) << "</text>";
     out << "</g>\n";
   }
+}
 
-  // Axis labels: x across the top, y down the left side.
-  const int pas = pas_etiquettes(cote);
+// Axis labels: x across the top, y down the left side.
+void ecrit_axes(const Plan& p, std::ostream& out) {
+  const int pas = pas_etiquettes(p.cote);
   out << "<g class=\"axes\" font-size=\"11\" fill=\"#555\">\n";
-  for (int x = 0; x < largeur; x += pas)
-    out << "<text x=\"" << px(cx(x)) << "\" y=\"" << oy - 5 << "\" text-anchor=\"middle\">" << x
+  for (int x = 0; x < p.largeur; x += pas)
+    out << "<text x=\"" << px(p.cx(x)) << "\" y=\"" << p.oy - 5 << "\" text-anchor=\"middle\">" << x
         << "</text>";
   out << '\n';
-  for (int y = 0; y < hauteur; y += pas)
-    out << "<text x=\"" << ox - 5 << "\" y=\"" << px(cy(y) + 4) << "\" text-anchor=\"end\">" << y
-        << "</text>";
+  for (int y = 0; y < p.hauteur; y += pas)
+    out << "<text x=\"" << p.ox - 5 << "\" y=\"" << px(p.cy(y) + 4) << "\" text-anchor=\"end\">"
+        << y << "</text>";
   out << "\n</g>\n";
+}
 
-  // One element per cell.
+// One element per cell, then a small ring in the top-left corner of each cell
+// to visit, visible on every colour.
+void ecrit_cases(const Eval::grille& g, const CarteScores& c, const Plan& p, std::ostream& out) {
+  const int cote = p.cote;
   out << "<g class=\"cells\" shape-rendering=\"crispEdges\" stroke=\"#ffffff\" stroke-width=\""
       << (cote >= 8 ? 1 : 0) << "\">\n";
-  for (int y = 0; y < hauteur; ++y) {
-    for (int x = 0; x < largeur; ++x) {
+  for (int y = 0; y < p.hauteur; ++y) {
+    for (int x = 0; x < p.largeur; ++x) {
       const int s = c.scores[iz(x)][iz(y)];
       const bool mur = g[iz(x)][iz(y)] != 0;
-      out << "<rect x=\"" << ox + x * cote << "\" y=\"" << oy + y * cote << "\" width=\"" << cote
-          << "\" height=\"" << cote << "\" data-x=\"" << x << "\" data-y=\"" << y << "\"";
+      out << "<rect x=\"" << p.ox + x * cote << "\" y=\"" << p.oy + y * cote << "\" width=\""
+          << cote << "\" height=\"" << cote << "\" data-x=\"" << x << "\" data-y=\"" << y << "\"";
       if (mur) {
         out << " class=\"wall\" fill=\"" << couleur_mur << "\"/>";
       } else if (s < 0) {
@@ -391,133 +412,134 @@ void image_programme(const Eval::grille& g, const CarteScores& c, std::span<cons
     out << '\n';
   }
   out << "</g>\n";
-
-  // Cells to visit: a small ring in the top-left corner, visible on every colour.
   const double r = std::max(cote * 0.1, 0.9);
   out << "<g class=\"visit-marks\" fill=\"white\" stroke=\"black\" stroke-width=\""
       << px(std::max(cote / 40.0, 0.5)) << "\">\n";
-  for (int y = 1; y + 1 < hauteur; ++y)
-    for (int x = 1; x + 1 < largeur; ++x)
+  for (int y = 1; y + 1 < p.hauteur; ++y)
+    for (int x = 1; x + 1 < p.largeur; ++x)
       if (Eval::a_visiter(g, x, y))
-        out << "<circle cx=\"" << px(ox + x * cote + r + cote * 0.06) << "\" cy=\""
-            << px(oy + y * cote + r + cote * 0.06) << "\" r=\"" << px(r) << "\"/>";
+        out << "<circle cx=\"" << px(p.ox + x * cote + r + cote * 0.06) << "\" cy=\""
+            << px(p.oy + y * cote + r + cote * 0.06) << "\" r=\"" << px(r) << "\"/>";
   out << "\n</g>\n";
+}
 
-  // The walks, each as a path from its start (a ring) with an arrowhead at every
-  // crossing from cell to cell, and its stop. They stay clear of the cells'
-  // middles, where the numbers are: the arrowheads sit on the cells' edges,
-  // the ring goes round the number, the stop is on an edge or in a corner.
-  out << "<g class=\"walks\">\n";
-  for (std::size_t k = 0; k < marches.size(); ++k) {
-    const Parcours& w = marches[k];
-    const auto cx = [&](int x) { return ox + x * cote + cote / 2.0 + decale(k); };
-    const auto cy = [&](int y) { return oy + y * cote + cote / 2.0 + decale(k); };
-    const char* couleur = couleurs_marche[k % couleurs_marche.size()];
-    std::string points = px(cx(w.depart.x)).append(",").append(px(cy(w.depart.y)));
-    std::string cellules, fleches;
-    const double a = std::max(trait * 1.3, 2.0);
-    CaseXY avant = w.depart;
-    for (const CaseXY& e : w.entrees) {
-      points.append(" ").append(px(cx(e.x))).append(",").append(px(cy(e.y)));
-      if (!cellules.empty()) cellules.push_back(' ');
-      cellules.append(formate("%d,%d", e.x, e.y));
-      // A triangle pointing along the move, on the edge between the two cells.
-      const double dx = e.x > avant.x ? 1 : e.x < avant.x ? -1 : 0;
-      const double dy = e.y > avant.y ? 1 : e.y < avant.y ? -1 : 0;
-      const double mx = (cx(avant.x) + cx(e.x)) / 2, my = (cy(avant.y) + cy(e.y)) / 2;
-      fleches.append("M")
-          .append(px(mx + dx * a))
-          .append(",")
-          .append(px(my + dy * a))
-          .append("L")
-          .append(px(mx - dx * a - dy * a))
-          .append(",")
-          .append(px(my - dy * a + dx * a))
-          .append("L")
-          .append(px(mx - dx * a + dy * a))
-          .append(",")
-          .append(px(my - dy * a - dx * a))
-          .append("z");
-      avant = e;
-    }
-    out << "<g class=\"walk\" data-from=\"" << w.depart.x << ',' << w.depart.y << "\" data-score=\""
-        << w.score << "\">\n";
-    out << "<polyline points=\"" << points << "\" fill=\"none\" stroke=\"white\" stroke-width=\""
-        << px(trait + 2) << "\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n";
-    out << "<polyline class=\"path\" data-cells=\"" << cellules << "\" points=\"" << points
-        << "\" fill=\"none\" stroke=\"" << couleur << "\" stroke-width=\"" << px(trait)
-        << "\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n";
-    if (!fleches.empty())
-      out << "<path class=\"arrows\" d=\"" << fleches << "\" fill=\"" << couleur
-          << "\" stroke=\"white\" stroke-width=\"" << px(std::max(trait / 4, 0.5)) << "\"/>\n";
-    // The ring is round the cell's middle whatever the walk's shift, so that it
-    // goes round the number.
-    out << "<circle class=\"start\" data-x=\"" << w.depart.x << "\" data-y=\"" << w.depart.y
-        << "\" cx=\"" << px(cx(w.depart.x) - decale(k)) << "\" cy=\""
-        << px(cy(w.depart.y) - decale(k)) << "\" r=\"" << px(std::max(cote * 0.4, 2.0))
-        << "\" fill=\"none\" stroke=\"" << couleur << "\" stroke-width=\"" << px(trait) << "\"/>\n";
-    // The stop: a cross where the refused move meets the edge of the cell, a
-    // square in the cell's lower right corner for a decision that is not a
-    // move, a cross on a start that is none.
-    const CaseXY ici = w.entrees.empty() ? w.depart : w.entrees.back();
-    double sx = cx(ici.x), sy = cy(ici.y);
-    if (w.fin == FinParcours::Mur || w.fin == FinParcours::DejaEntree) {
-      sx += (w.cible.x - ici.x) * cote / 2.0;
-      sy += (w.cible.y - ici.y) * cote / 2.0;
-    }
-    out << "<g class=\"stop\" data-x=\"" << ici.x << "\" data-y=\"" << ici.y << "\"";
-    if (w.fin == FinParcours::Mur || w.fin == FinParcours::DejaEntree)
-      out << " data-target=\"" << w.cible.x << ',' << w.cible.y << "\"";
-    out << "><title>" << echappe_xml(raison_fin(g, w)) << "</title>\n";
-    if (w.fin == FinParcours::Decision) {
-      const double d = std::max(cote * 0.12, 1.5);
-      out << "<rect x=\"" << px(sx + cote * 0.3 - d) << "\" y=\"" << px(sy + cote * 0.3 - d)
-          << "\" width=\"" << px(2 * d) << "\" height=\"" << px(2 * d) << "\" fill=\"" << couleur
-          << "\" stroke=\"white\" stroke-width=\"1\"/>\n";
-    } else {
-      const double d = std::max(cote * 0.16, 2.0);
-      out << "<path d=\"M" << px(sx - d) << ',' << px(sy - d) << "L" << px(sx + d) << ','
-          << px(sy + d) << "M" << px(sx - d) << ',' << px(sy + d) << "L" << px(sx + d) << ','
-          << px(sy - d) << "\" stroke=\"" << couleur << "\" stroke-width=\"" << px(trait * 1.5)
-          << "\" stroke-linecap=\"round\"/>\n";
-    }
-    out << "</g>\n</g>\n";
+// A triangle of half-size a pointing from avant to e, on the edge between the
+// two cells' middles (mx, my), as SVG path data.
+std::string fleche(CaseXY avant, CaseXY e, double mx, double my, double a) {
+  const double dx = e.x > avant.x ? 1 : e.x < avant.x ? -1 : 0;
+  const double dy = e.y > avant.y ? 1 : e.y < avant.y ? -1 : 0;
+  return std::string("M")
+      .append(px(mx + dx * a))
+      .append(",")
+      .append(px(my + dy * a))
+      .append("L")
+      .append(px(mx - dx * a - dy * a))
+      .append(",")
+      .append(px(my - dy * a + dx * a))
+      .append("L")
+      .append(px(mx - dx * a + dy * a))
+      .append(",")
+      .append(px(my - dy * a - dx * a))
+      .append("z");
+}
+
+// The stop of walk w drawn at (sx, sy): a square in the cell's lower right
+// corner for a decision that is not a move, else a cross.
+void ecrit_arret(const Eval::grille& g, const Parcours& w, CaseXY ici, double sx, double sy,
+                 const char* couleur, const Plan& p, std::ostream& out) {
+  const int cote = p.cote;
+  out << "<g class=\"stop\" data-x=\"" << ici.x << "\" data-y=\"" << ici.y << "\"";
+  if (w.fin == FinParcours::Mur || w.fin == FinParcours::DejaEntree)
+    out << " data-target=\"" << w.cible.x << ',' << w.cible.y << "\"";
+  out << "><title>" << echappe_xml(raison_fin(g, w)) << "</title>\n";
+  if (w.fin == FinParcours::Decision) {
+    const double d = std::max(cote * 0.12, 1.5);
+    out << "<rect x=\"" << px(sx + cote * 0.3 - d) << "\" y=\"" << px(sy + cote * 0.3 - d)
+        << "\" width=\"" << px(2 * d) << "\" height=\"" << px(2 * d) << "\" fill=\"" << couleur
+        << "\" stroke=\"white\" stroke-width=\"1\"/>\n";
+  } else {
+    const double d = std::max(cote * 0.16, 2.0);
+    out << "<path d=\"M" << px(sx - d) << ',' << px(sy - d) << "L" << px(sx + d) << ','
+        << px(sy + d) << "M" << px(sx - d) << ',' << px(sy + d) << "L" << px(sx + d) << ','
+        << px(sy - d) << "\" stroke=\"" << couleur << "\" stroke-width=\"" << px(p.trait * 1.5)
+        << "\" stroke-linecap=\"round\"/>\n";
   }
   out << "</g>\n";
+}
 
-  // The numbers above the walks, each on a halo of its cell's colour.
-  if (cote >= 20) {
-    out << "<g class=\"scores\" text-anchor=\"middle\" font-size=\"" << cote * 2 / 5
-        << "\" stroke-width=\"" << px(std::max(cote * 0.16, 2.0))
-        << "\" stroke-linejoin=\"round\" paint-order=\"stroke\">\n";
-    for (int y = 0; y < hauteur; ++y)
-      for (int x = 0; x < largeur; ++x) {
-        const int s = c.scores[iz(x)][iz(y)];
-        if (s < 0) continue;
-        // Dark text on the light end of the scale, white on the dark end.
-        const bool clair =
-            c.nb_adj > 0 && static_cast<long long>(s) * 5 >= static_cast<long long>(c.nb_adj) * 3;
-        out << "<text x=\"" << px(cx(x)) << "\" y=\"" << px(cy(y) + cote * 0.15) << "\" fill=\""
-            << (clair ? "black" : "white") << "\" stroke=\"" << couleur_score(s, c.nb_adj)
-            << "\" data-x=\"" << x << "\" data-y=\"" << y << "\">" << s << "</text>";
-      }
-    out << "\n</g>\n";
+// Walk k as a path from its start (a ring) with an arrowhead at every crossing
+// from cell to cell, and its stop. It stays clear of the cells' middles, where
+// the numbers are: the arrowheads sit on the cells' edges, the ring goes round
+// the number, the stop is on an edge or in a corner.
+void ecrit_marche(const Eval::grille& g, const Parcours& w, std::size_t k, const Plan& p,
+                  std::ostream& out) {
+  const double decale = p.decale(k), trait = p.trait;
+  const auto cx = [&](int x) { return p.cx(x) + decale; };
+  const auto cy = [&](int y) { return p.cy(y) + decale; };
+  const char* couleur = couleurs_marche[k % couleurs_marche.size()];
+  std::string points = px(cx(w.depart.x)).append(",").append(px(cy(w.depart.y)));
+  std::string cellules, fleches;
+  const double a = std::max(trait * 1.3, 2.0);
+  CaseXY avant = w.depart;
+  for (const CaseXY& e : w.entrees) {
+    points.append(" ").append(px(cx(e.x))).append(",").append(px(cy(e.y)));
+    if (!cellules.empty()) cellules.push_back(' ');
+    cellules.append(formate("%d,%d", e.x, e.y));
+    fleches += fleche(avant, e, (cx(avant.x) + cx(e.x)) / 2, (cy(avant.y) + cy(e.y)) / 2, a);
+    avant = e;
   }
+  out << "<g class=\"walk\" data-from=\"" << w.depart.x << ',' << w.depart.y << "\" data-score=\""
+      << w.score << "\">\n";
+  out << "<polyline points=\"" << points << "\" fill=\"none\" stroke=\"white\" stroke-width=\""
+      << px(trait + 2) << "\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n";
+  out << "<polyline class=\"path\" data-cells=\"" << cellules << "\" points=\"" << points
+      << "\" fill=\"none\" stroke=\"" << couleur << "\" stroke-width=\"" << px(trait)
+      << "\" stroke-linejoin=\"round\" stroke-linecap=\"round\"/>\n";
+  if (!fleches.empty())
+    out << "<path class=\"arrows\" d=\"" << fleches << "\" fill=\"" << couleur
+        << "\" stroke=\"white\" stroke-width=\"" << px(std::max(trait / 4, 0.5)) << "\"/>\n";
+  // The ring is round the cell's middle whatever the walk's shift, so that it
+  // goes round the number.
+  out << "<circle class=\"start\" data-x=\"" << w.depart.x << "\" data-y=\"" << w.depart.y
+      << "\" cx=\"" << px(cx(w.depart.x) - decale) << "\" cy=\"" << px(cy(w.depart.y) - decale)
+      << "\" r=\"" << px(std::max(p.cote * 0.4, 2.0)) << "\" fill=\"none\" stroke=\"" << couleur
+      << "\" stroke-width=\"" << px(trait) << "\"/>\n";
+  // The stop: where the refused move meets the edge of the cell, else in the
+  // cell (a decision that is not a move, a start that is none).
+  const CaseXY ici = w.entrees.empty() ? w.depart : w.entrees.back();
+  double sx = cx(ici.x), sy = cy(ici.y);
+  if (w.fin == FinParcours::Mur || w.fin == FinParcours::DejaEntree) {
+    sx += (w.cible.x - ici.x) * p.cote / 2.0;
+    sy += (w.cible.y - ici.y) * p.cote / 2.0;
+  }
+  ecrit_arret(g, w, ici, sx, sy, couleur, p, out);
+  out << "</g>\n";
+}
 
-  // The legend: the colour scale with its ticks, the key to the marks, then the counts.
-  const int lb = 240, yb = haut_legende + 14;
-  out << "<g class=\"legend\">\n";
-  out << "<text x=\"8\" y=\"" << haut_legende << "\">walk score from each start (" << c.nb_adj
-      << ": every cell to visit entered)</text>\n";
-  out << "<rect x=\"8\" y=\"" << yb << "\" width=\"" << lb
-      << "\" height=\"14\" fill=\"url(#lg-echelle)\" stroke=\"#888\"/>\n";
-  for (const long long v : graduations(c.nb_adj, lb)) {
-    const double x = 8 + lb * (c.nb_adj > 0 ? static_cast<double>(v) / c.nb_adj : 1.0);
-    out << "<text class=\"tick\" x=\"" << px(x) << "\" y=\"" << yb + 28
-        << "\" text-anchor=\"middle\">" << v << "</text>";
-  }
-  out << '\n';
-  const int yc = yb + 44;
+// The numbers above the walks, each on a halo of its cell's colour, where cells
+// are wide enough to hold them.
+void ecrit_nombres(const CarteScores& c, const Plan& p, std::ostream& out) {
+  const int cote = p.cote;
+  if (cote < 20) return;
+  out << "<g class=\"scores\" text-anchor=\"middle\" font-size=\"" << cote * 2 / 5
+      << "\" stroke-width=\"" << px(std::max(cote * 0.16, 2.0))
+      << "\" stroke-linejoin=\"round\" paint-order=\"stroke\">\n";
+  for (int y = 0; y < p.hauteur; ++y)
+    for (int x = 0; x < p.largeur; ++x) {
+      const int s = c.scores[iz(x)][iz(y)];
+      if (s < 0) continue;
+      // Dark text on the light end of the scale, white on the dark end.
+      const bool clair =
+          c.nb_adj > 0 && static_cast<long long>(s) * 5 >= static_cast<long long>(c.nb_adj) * 3;
+      out << "<text x=\"" << px(p.cx(x)) << "\" y=\"" << px(p.cy(y) + cote * 0.15) << "\" fill=\""
+          << (clair ? "black" : "white") << "\" stroke=\"" << couleur_score(s, c.nb_adj)
+          << "\" data-x=\"" << x << "\" data-y=\"" << y << "\">" << s << "</text>";
+    }
+  out << "\n</g>\n";
+}
+
+// The key to the marks, on one line at height yc.
+void ecrit_cle(int yc, std::ostream& out) {
   const char* rouge = couleurs_marche[0];
   out << "<rect x=\"8\" y=\"" << yc - 10 << "\" width=\"12\" height=\"12\" fill=\"" << couleur_mur
       << "\"/><text x=\"24\" y=\"" << yc << "\">wall</text>\n";
@@ -530,12 +552,55 @@ void image_programme(const Eval::grille& g, const CarteScores& c, std::span<cons
       << "\"/><text x=\"248\" y=\"" << yc << "\">walk</text>\n";
   out << "<path d=\"M288," << yc - 8 << "l8,8m-8,0l8,-8\" stroke=\"" << rouge
       << "\" stroke-width=\"2.5\"/><text x=\"302\" y=\"" << yc << "\">stop</text>\n";
+}
+
+// The legend: the colour scale with its ticks, the key to the marks, the count
+// of complete starts, then the walks' lines.
+void ecrit_legende(const CarteScores& c, const MiseEnPage& m, std::ostream& out) {
+  const int lb = 240, yb = m.haut_legende + 14;
+  out << "<g class=\"legend\">\n";
+  out << "<text x=\"8\" y=\"" << m.haut_legende << "\">walk score from each start (" << c.nb_adj
+      << ": every cell to visit entered)</text>\n";
+  out << "<rect x=\"8\" y=\"" << yb << "\" width=\"" << lb
+      << "\" height=\"14\" fill=\"url(#lg-echelle)\" stroke=\"#888\"/>\n";
+  for (const long long v : graduations(c.nb_adj, lb)) {
+    const double x = 8 + lb * (c.nb_adj > 0 ? static_cast<double>(v) / c.nb_adj : 1.0);
+    out << "<text class=\"tick\" x=\"" << px(x) << "\" y=\"" << yb + 28
+        << "\" text-anchor=\"middle\">" << v << "</text>";
+  }
+  out << '\n';
+  const int yc = yb + 44;
+  ecrit_cle(yc, out);
+  const std::string complets =
+      formate("complete: %d of %d starts score %d", c.nb_complets, c.nb_departs, c.nb_adj) +
+      (c.optimal() ? " (optimal on this grid)" : " (not optimal on this grid)");
   out << "<text class=\"complete\" x=\"8\" y=\"" << yc + 22 << "\">" << complets << "</text>\n";
-  for (std::size_t k = 0; k < textes_marches.size(); ++k)
-    out << "<text class=\"walk-line\" x=\"8\" y=\"" << y_marches + 18 * static_cast<int>(k)
+  for (std::size_t k = 0; k < m.textes_marches.size(); ++k)
+    out << "<text class=\"walk-line\" x=\"8\" y=\"" << m.y_marches + 18 * static_cast<int>(k)
         << "\" fill=\"" << couleurs_marche[k % couleurs_marche.size()] << "\">"
-        << echappe_xml(textes_marches[k]) << "</text>\n";
-  out << "</g>\n</svg>\n";
+        << echappe_xml(m.textes_marches[k]) << "</text>\n";
+  out << "</g>\n";
+}
+
+}  // namespace
+
+void image_programme(const Eval::grille& g, const CarteScores& c, std::span<const Parcours> marches,
+                     std::string_view titre, std::ostream& out, const OptionsImage& o) {
+  const long long nb_cases =
+      static_cast<long long>(g.size()) * static_cast<long long>(g.empty() ? 0 : g[0].size());
+  if (nb_cases > max_cases_image)
+    throw std::invalid_argument(formate("the grid has %lld cells; a picture draws at most %lld",
+                                        nb_cases, max_cases_image));
+  const MiseEnPage m = met_en_page(g, marches, titre, o);
+  ecrit_en_tete(m, out);
+  ecrit_axes(m.plan, out);
+  ecrit_cases(g, c, m.plan, out);
+  out << "<g class=\"walks\">\n";
+  for (std::size_t k = 0; k < marches.size(); ++k) ecrit_marche(g, marches[k], k, m.plan, out);
+  out << "</g>\n";
+  ecrit_nombres(c, m.plan, out);
+  ecrit_legende(c, m, out);
+  out << "</svg>\n";
 }
 
 }  // namespace Commun
