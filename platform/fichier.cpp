@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/nom_affichable.hpp"
@@ -152,134 +153,173 @@ int ouvre_en_place(int dossier, const std::string& nom, bool fifo) {
   }
 }
 
+// The folder a name is looked up in, held open (O_PATH), and whether others
+// may write in it (then another user's file or link there is not followed).
+struct Dossier {
+  Fd fd;
+  std::filesystem::path chemin;
+  bool partage = false;
+};
+
+Dossier ouvre_dossier(const std::filesystem::path& demande, const std::filesystem::path& chemin) {
+  Dossier d;
+  d.chemin = chemin.has_parent_path() ? chemin.parent_path() : std::filesystem::path(".");
+  d.fd = Fd(::open(d.chemin.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!d.fd.valide()) echoue(demande, errno);
+  struct stat ds {};
+  if (::fstat(d.fd.get(), &ds) != 0) echoue(demande, errno);
+  const uid_t moi = ::geteuid();
+  d.partage = (ds.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (ds.st_uid != moi && ds.st_uid != 0);
+  return d;
+}
+
+// nom in /proc: its links name what a descriptor holds (a pipe, a deleted
+// file), which only the kernel can open; the process's own descriptors are
+// written where they stand, as /dev/stdout should be.
+Cible cible_proc(const std::filesystem::path& demande, const Dossier& d, const std::string& nom,
+                 const Entrees& entrees, Usage usage) {
+  int n = -1;
+  const auto [fin, ec] = std::from_chars(nom.data(), nom.data() + nom.size(), n);
+  Cible c;
+  const bool copie = ec == std::errc() && fin == nom.data() + nom.size() && n >= 0 &&
+                     descripteurs_du_processus(d.fd.get());
+  if (copie)
+    c.fd = Fd(::fcntl(n, F_DUPFD_CLOEXEC, 0));
+  else if (usage == Usage::Examen)
+    return c;
+  else
+    c.fd = Fd(::openat(d.fd.get(), nom.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!c.fd.valide()) echoue(demande, errno);
+  struct stat st {};
+  if (::fstat(c.fd.get(), &st) != 0) echoue(demande, errno);
+  verifie_entree(demande, st, entrees, copie);
+  return c;
+}
+
+// Nothing at nom: a stream's new file is created there at once, a whole file
+// is renamed there later. Nothing when a file was made there meanwhile (look again).
+std::optional<Cible> cible_absente(const std::filesystem::path& demande, Dossier& d,
+                                   const std::string& nom, Usage usage, int& tentatives) {
+  Cible c;
+  if (usage == Usage::Examen) return c;
+  if (usage == Usage::Flux) {
+    c.fd = Fd(::openat(d.fd.get(), nom.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!c.fd.valide()) {
+      if (errno == EEXIST && ++tentatives < max_tentatives) return std::nullopt;
+      echoue(demande, errno);
+    }
+    c.reguliere = true;
+    return c;
+  }
+  c.dossier = std::move(d.fd);
+  c.nom = nom;
+  return c;
+}
+
+// The path the symbolic link nom of d leads to (liens counts the links
+// followed), or nothing when the link
+// changed meanwhile (look again). The link itself is held open, so that its
+// owner and its target are read from the same link even if the name is
+// replaced meanwhile.
+std::optional<std::filesystem::path> suit_lien(const std::filesystem::path& demande,
+                                               const Dossier& d, const std::string& nom, int& liens,
+                                               int& tentatives) {
+  const Fd lien(::openat(d.fd.get(), nom.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat ls {};
+  if (!lien.valide() || ::fstat(lien.get(), &ls) != 0) echoue(demande, errno);
+  if (!S_ISLNK(ls.st_mode)) {
+    if (++tentatives < max_tentatives) return std::nullopt;
+    refuse(demande, "it keeps changing while it is opened");
+  }
+  if (d.partage && ls.st_uid != ::geteuid())
+    refuse(demande, "a symbolic link of another user (uid " + std::to_string(ls.st_uid) +
+                        ") in a folder others may write (" + nom_affichable(d.chemin.string()) +
+                        "); it is not followed");
+  if (++liens > max_liens) echoue(demande, ELOOP);
+  std::string cible(static_cast<std::size_t>(ls.st_size > 0 ? ls.st_size : 255) + 1, '\0');
+  for (;;) {
+    const ssize_t n = ::readlinkat(lien.get(), "", cible.data(), cible.size());
+    if (n < 0) echoue(demande, errno);
+    if (static_cast<std::size_t>(n) < cible.size()) {
+      cible.resize(static_cast<std::size_t>(n));
+      break;
+    }
+    if (cible.size() > 65536) echoue(demande, ENAMETOOLONG);
+    cible.resize(cible.size() * 2);
+  }
+  const std::filesystem::path suite(cible);
+  return suite.is_absolute() ? suite : d.chemin / suite;
+}
+
+// The node st at nom, which is no link: refused, or written in place, or (a
+// regular file written whole) replaced by a rename. Nothing when it changed
+// between its examination and its opening (look again).
+std::optional<Cible> cible_existante(const std::filesystem::path& demande, Dossier& d,
+                                     const std::string& nom, const struct stat& st,
+                                     const Entrees& entrees, Usage usage, const Garde& garde,
+                                     int& tentatives) {
+  if (d.partage && st.st_uid != ::geteuid())
+    refuse(demande, "a file of another user (uid " + std::to_string(st.st_uid) +
+                        ") in a folder others may write (" + nom_affichable(d.chemin.string()) +
+                        "); it is not replaced");
+  if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode))
+    refuse(demande,
+           nature(st.st_mode) + "; only a regular file, a FIFO or a character device is written");
+  verifie_entree(demande, st, entrees);
+  if (S_ISREG(st.st_mode)) verifie_garde(demande, d.fd.get(), nom, st, garde);
+  Cible c;
+  if (usage == Usage::Examen) return c;
+  if (S_ISREG(st.st_mode) && usage == Usage::Entier) {
+    c.dossier = std::move(d.fd);
+    c.nom = nom;
+    return c;
+  }
+  // Written in place: a regular file for a stream, a FIFO or a device. No
+  // O_TRUNC: the node is examined once open, and a regular file is emptied
+  // only then.
+  c.fd = Fd(ouvre_en_place(d.fd.get(), nom, S_ISFIFO(st.st_mode)));
+  if (!c.fd.valide()) {
+    if ((errno == ELOOP || errno == ENOENT) && ++tentatives < max_tentatives) return std::nullopt;
+    echoue(demande, errno);
+  }
+  struct stat vu {};
+  if (::fstat(c.fd.get(), &vu) != 0) echoue(demande, errno);
+  if (!meme_noeud(vu, st)) {
+    if (++tentatives < max_tentatives) return std::nullopt;
+    refuse(demande, "it keeps changing while it is opened");
+  }
+  c.reguliere = S_ISREG(vu.st_mode);
+  return c;
+}
+
 // Resolves chemin by the rules of the header: returns a descriptor to write in
 // place, or the folder and name where a new file is to be renamed (Entier) or
 // created (Flux, then returned open).
 Cible localise(const std::filesystem::path& demande, const Entrees& entrees, Usage usage,
                const Garde& garde) {
   std::filesystem::path chemin = demande;
-  const uid_t moi = ::geteuid();
   int liens = 0, tentatives = 0;
   for (;;) {
     const std::string nom = chemin.filename().string();
     if (nom.empty() || nom == "." || nom == "..") refuse(demande, "a directory");
-    const std::filesystem::path parent =
-        chemin.has_parent_path() ? chemin.parent_path() : std::filesystem::path(".");
-    Fd dossier(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!dossier.valide()) echoue(demande, errno);
-    struct stat ds {};
-    if (::fstat(dossier.get(), &ds) != 0) echoue(demande, errno);
-    const bool partage =
-        (ds.st_mode & (S_IWGRP | S_IWOTH)) != 0 || (ds.st_uid != moi && ds.st_uid != 0);
-
-    // /proc: its links name what a descriptor holds (a pipe, a deleted file),
-    // which only the kernel can open; the process's own descriptors are
-    // written where they stand, as /dev/stdout should be.
+    Dossier d = ouvre_dossier(demande, chemin);
     struct statfs fs {};
-    if (::fstatfs(dossier.get(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
-      int n = -1;
-      const auto [fin, ec] = std::from_chars(nom.data(), nom.data() + nom.size(), n);
-      Cible c;
-      const bool copie = ec == std::errc() && fin == nom.data() + nom.size() && n >= 0 &&
-                         descripteurs_du_processus(dossier.get());
-      if (copie)
-        c.fd = Fd(::fcntl(n, F_DUPFD_CLOEXEC, 0));
-      else if (usage == Usage::Examen)
-        return c;
-      else
-        c.fd = Fd(::openat(dossier.get(), nom.c_str(), O_WRONLY | O_CLOEXEC));
-      if (!c.fd.valide()) echoue(demande, errno);
-      struct stat st {};
-      if (::fstat(c.fd.get(), &st) != 0) echoue(demande, errno);
-      verifie_entree(demande, st, entrees, copie);
-      return c;
-    }
-
+    if (::fstatfs(d.fd.get(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC)
+      return cible_proc(demande, d, nom, entrees, usage);
     struct stat st {};
-    if (::fstatat(dossier.get(), nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    std::optional<Cible> c;
+    if (::fstatat(d.fd.get(), nom.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) echoue(demande, errno);
-      Cible c;
-      if (usage == Usage::Examen) return c;
-      if (usage == Usage::Flux) {
-        c.fd = Fd(::openat(dossier.get(), nom.c_str(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (!c.fd.valide()) {
-          if (errno == EEXIST && ++tentatives < max_tentatives)
-            continue;  // made meanwhile: look again
-          echoue(demande, errno);
-        }
-        c.reguliere = true;
-        return c;
-      }
-      c.dossier = std::move(dossier);
-      c.nom = nom;
-      return c;
+      c = cible_absente(demande, d, nom, usage, tentatives);
+    } else if (S_ISLNK(st.st_mode)) {
+      if (std::optional<std::filesystem::path> suite =
+              suit_lien(demande, d, nom, liens, tentatives))
+        chemin = std::move(*suite);
+    } else {
+      c = cible_existante(demande, d, nom, st, entrees, usage, garde, tentatives);
     }
-
-    if (S_ISLNK(st.st_mode)) {
-      // The link itself, held open, so that its owner and its target are read
-      // from the same link even if the name is replaced meanwhile.
-      const Fd lien(::openat(dossier.get(), nom.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-      struct stat ls {};
-      if (!lien.valide() || ::fstat(lien.get(), &ls) != 0) echoue(demande, errno);
-      if (!S_ISLNK(ls.st_mode)) {
-        if (++tentatives < max_tentatives) continue;
-        refuse(demande, "it keeps changing while it is opened");
-      }
-      if (partage && ls.st_uid != moi)
-        refuse(demande, "a symbolic link of another user (uid " + std::to_string(ls.st_uid) +
-                            ") in a folder others may write (" + nom_affichable(parent.string()) +
-                            "); it is not followed");
-      if (++liens > max_liens) echoue(demande, ELOOP);
-      std::string cible(static_cast<std::size_t>(ls.st_size > 0 ? ls.st_size : 255) + 1, '\0');
-      for (;;) {
-        const ssize_t n = ::readlinkat(lien.get(), "", cible.data(), cible.size());
-        if (n < 0) echoue(demande, errno);
-        if (static_cast<std::size_t>(n) < cible.size()) {
-          cible.resize(static_cast<std::size_t>(n));
-          break;
-        }
-        if (cible.size() > 65536) echoue(demande, ENAMETOOLONG);
-        cible.resize(cible.size() * 2);
-      }
-      const std::filesystem::path suite(cible);
-      chemin = suite.is_absolute() ? suite : parent / suite;
-      continue;
-    }
-
-    if (partage && st.st_uid != moi)
-      refuse(demande, "a file of another user (uid " + std::to_string(st.st_uid) +
-                          ") in a folder others may write (" + nom_affichable(parent.string()) +
-                          "); it is not replaced");
-    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode))
-      refuse(demande,
-             nature(st.st_mode) + "; only a regular file, a FIFO or a character device is written");
-    verifie_entree(demande, st, entrees);
-    if (S_ISREG(st.st_mode)) verifie_garde(demande, dossier.get(), nom, st, garde);
-    if (usage == Usage::Examen) return {};
-    if (S_ISREG(st.st_mode) && usage == Usage::Entier) {
-      Cible c;
-      c.dossier = std::move(dossier);
-      c.nom = nom;
-      return c;
-    }
-    // Written in place: a regular file for a stream, a FIFO or a device. No
-    // O_TRUNC: the node is examined once open, and a regular file is emptied
-    // only then.
-    Cible c;
-    c.fd = Fd(ouvre_en_place(dossier.get(), nom, S_ISFIFO(st.st_mode)));
-    if (!c.fd.valide()) {
-      if ((errno == ELOOP || errno == ENOENT) && ++tentatives < max_tentatives) continue;
-      echoue(demande, errno);
-    }
-    struct stat vu {};
-    if (::fstat(c.fd.get(), &vu) != 0) echoue(demande, errno);
-    if (!meme_noeud(vu, st)) {
-      if (++tentatives < max_tentatives) continue;
-      refuse(demande, "it keeps changing while it is opened");
-    }
-    c.reguliere = S_ISREG(vu.st_mode);
-    return c;
+    if (c) return std::move(*c);
   }
 }
 
