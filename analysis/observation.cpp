@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -14,10 +13,16 @@ namespace Analyse {
 
 namespace {
 
-std::string cle_arbre(const Typage::Sommet& p) {
-  std::string s(static_cast<std::size_t>(p.taille), '\0');
+// The key of p's nodes, written over s (its storage kept).
+void cle_arbre(const Typage::Sommet& p, std::string& s) {
+  s.resize(static_cast<std::size_t>(p.taille));
   const Typage::Sommet* n = &p;
   for (int k = 0; k < p.taille; ++k) s[static_cast<std::size_t>(k)] = static_cast<char>(n[k].elt);
+}
+
+std::string cle_arbre(const Typage::Sommet& p) {
+  std::string s;
+  cle_arbre(p, s);
   return s;
 }
 
@@ -30,17 +35,45 @@ std::string cle_fonction(const Fonction& f) {
 Observation::Observation(const Experience::parametres& p, Controle controle, bool filiation)
     : p_(p), controle_(std::move(controle)), table_(p.grille, p.nb_adj), filiation_(filiation) {}
 
-const Observation::Arbre& Observation::arbre(const Typage::Sommet& p, const std::string& cle) {
-  const auto [it, nouveau] = arbres_connus_.try_emplace(cle);
-  Arbre& a = it->second;
-  if (!nouveau) return a;
-  octets_arbres_ += cle.size() + octets_par_arbre;
+int Observation::Comptes::ajoute(int k) {
+  const auto i = static_cast<std::size_t>(k);
+  if (i >= n.size()) n.resize(std::max(i + 1, 2 * n.size()), 0);
+  if (n[i]++ == 0) vus.push_back(k);
+  return n[i];
+}
+
+void Observation::Comptes::vide() {
+  for (const int k : vus) n[static_cast<std::size_t>(k)] = 0;
+  vus.clear();
+}
+
+std::size_t Observation::HachageFonction::operator()(const Fonction& f) const {
+  std::uint64_t h = 0x9e3779b97f4a7c15u;
+  for (const Lectures& l : f.par_resultat)
+    for (const std::uint64_t w : l) {
+      h ^= w + 0x9e3779b97f4a7c15u + (h << 6) + (h >> 2);
+      h *= 0xff51afd7ed558ccdu;
+    }
+  return static_cast<std::size_t>(h ^ (h >> 32));
+}
+
+Observation::Arbre& Observation::arbre(const Typage::Sommet& p, const std::string& cle) {
+  if (const auto it = connus_.courants.find(cle); it != connus_.courants.end()) return it->second;
+  // A tree of the population before is moved over, where it stays.
+  if (auto nh = connus_.precedents.extract(cle); !nh.empty()) {
+    const std::size_t octets = cle.size() + octets_par_arbre;
+    connus_.octets_precedents -= octets;
+    connus_.octets_courants += octets;
+    return connus_.courants.insert(std::move(nh)).position->second;
+  }
+  Arbre& a = connus_.courants[cle];
+  connus_.octets_courants += cle.size() + octets_par_arbre;
   const Exact x = analyse_programme(p, table_.lectures(), atelier_);
   a.comportement = table_.numero(x.comportement);
-  a.fonction = fonctions_.try_emplace(cle_fonction(x.fonction), static_cast<int>(fonctions_.size()))
-                   .first->second;
+  a.fonction =
+      fonctions_.try_emplace(x.fonction, static_cast<int>(fonctions_.size())).first->second;
   a.roles = x.roles;
-  a.simplifie = static_cast<int>(Typage::taille(Util::simpl_prog(p)));
+  a.simplifie = Util::taille_simplifiee(p, tampon_simplification_);
   const VraieValeur v = vraie_valeur(table_[a.comportement], p_.nb_essais);
   a.exact = v.exact;
   a.chance = v.chance;
@@ -48,11 +81,16 @@ const Observation::Arbre& Observation::arbre(const Typage::Sommet& p, const std:
 }
 
 void Observation::allege() {
-  if (octets_arbres_ <= max_octets_arbres && fonctions_.size() <= max_comportements &&
+  // The trees of the population before this one are kept, the others forgotten.
+  std::swap(connus_.precedents, connus_.courants);
+  connus_.courants.clear();
+  connus_.octets_precedents = connus_.octets_courants;
+  connus_.octets_courants = 0;
+  if (connus_.octets_precedents <= max_octets_arbres && fonctions_.size() <= max_comportements &&
       !table_.pleine())
     return;
-  octets_arbres_ = 0;
-  arbres_connus_.clear();
+  connus_.octets_precedents = 0;
+  connus_.precedents.clear();
   fonctions_.clear();
   table_.allege();
 }
@@ -62,18 +100,22 @@ void Observation::mesure_population(std::span<const Typage::prog> programmes,
   const std::size_t n = programmes.size();
   pop_.resize(n);
   arbres_.resize(n);
-  std::unordered_map<int, int> par_comportement, fonctions, cartes;
+  ++populations_;
   double somme[6] = {0, 0, 0, 0, 0, 0};
   double exact = 0;
   int meilleur = -1;
   for (std::size_t i = 0; i < n; ++i) {
     const Typage::Sommet& p = programmes[i];
-    arbres_[i] = cle_arbre(p);
-    const Arbre& a = arbre(p, arbres_[i]);
+    cle_arbre(p, arbres_[i]);
+    Arbre& a = arbre(p, arbres_[i]);
+    if (a.vu != populations_) {
+      a.vu = populations_;
+      ++m.arbres;
+    }
     pop_[i] = a;
-    ++par_comportement[a.comportement];
-    ++fonctions[a.fonction];
-    ++cartes[table_[a.comportement].carte];
+    par_comportement_.ajoute(a.comportement);
+    par_fonction_.ajoute(a.fonction);
+    par_carte_.ajoute(table_[a.comportement].carte);
     somme[0] += a.roles.taille;
     somme[1] += a.roles.non_atteints_grille;
     somme[2] += a.roles.non_atteints;
@@ -86,14 +128,17 @@ void Observation::mesure_population(std::span<const Typage::prog> programmes,
     if (meilleur < 0 || a.exact > pop_[static_cast<std::size_t>(meilleur)].exact)
       meilleur = static_cast<int>(i);
   }
-  std::unordered_map<std::string_view, int> arbres;
-  for (std::size_t i = 0; i < n; ++i) ++arbres[arbres_[i]];
   const auto d = static_cast<double>(n);
-  m.arbres = static_cast<int>(arbres.size());
-  m.fonctions = static_cast<int>(fonctions.size());
-  m.comportements = static_cast<int>(par_comportement.size());
-  m.cartes = static_cast<int>(cartes.size());
-  for (const auto& [c, k] : par_comportement) {
+  m.fonctions = static_cast<int>(par_fonction_.vus.size());
+  m.comportements = static_cast<int>(par_comportement_.vus.size());
+  m.cartes = static_cast<int>(par_carte_.vus.size());
+  // Summed over the counts in increasing order: the same bits whatever the
+  // behaviours' numbers and the population's order.
+  effectifs_.clear();
+  for (const int c : par_comportement_.vus)
+    effectifs_.push_back(par_comportement_.n[static_cast<std::size_t>(c)]);
+  std::sort(effectifs_.begin(), effectifs_.end());
+  for (const int k : effectifs_) {
     const double q = k / d;
     m.entropie -= q * std::log2(q);
   }
@@ -107,8 +152,14 @@ void Observation::mesure_population(std::span<const Typage::prog> programmes,
   m.exact_moyen = exact / d;
   if (meilleur >= 0) {
     m.exact_meilleur = pop_[static_cast<std::size_t>(meilleur)].exact;
-    m.part_meilleur = par_comportement[pop_[static_cast<std::size_t>(meilleur)].comportement] / d;
+    m.part_meilleur =
+        par_comportement_
+            .n[static_cast<std::size_t>(pop_[static_cast<std::size_t>(meilleur)].comportement)] /
+        d;
   }
+  par_comportement_.vide();
+  par_fonction_.vide();
+  par_carte_.vide();
 }
 
 void Observation::notation(int g, std::span<const Typage::prog> programmes,
@@ -138,7 +189,7 @@ void Observation::apres_simplification(std::span<const Typage::prog> programmes)
   int changes = 0;
   for (std::size_t i = 0; i < programmes.size() && i < pop_.size(); ++i) {
     const int avant = pop_[i].comportement;
-    arbres_[i] = cle_arbre(programmes[i]);
+    cle_arbre(programmes[i], arbres_[i]);
     pop_[i] = arbre(programmes[i], arbres_[i]);
     if (pop_[i].comportement != avant) ++changes;
   }

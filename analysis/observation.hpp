@@ -23,8 +23,8 @@
 namespace Analyse {
 
 // The most bytes of trees a run's observer keeps (their nodes, counted with
-// octets_par_arbre more each) before it forgets them all, at the start of a
-// generation.
+// octets_par_arbre more each) from one generation to the next; it keeps those
+// of the population before, and forgets them all past this bound.
 inline constexpr std::size_t max_octets_arbres = std::size_t{64} << 20;
 inline constexpr std::size_t octets_par_arbre = 128;
 
@@ -62,8 +62,9 @@ class Observation : public Genetique::Observateur, public Experience::Suivi {
   void optimal(const Typage::prog& pgm, const Experience::VerdictOptimal& v) override;
 
  private:
-  // What one tree is, kept per tree met in the run (until allege).
+  // What one tree is, kept per tree of the population measured and of the one before.
   struct Arbre {
+    int vu = -1;  // the last population counted that holds it
     int comportement = 0;
     int fonction = 0;  // its function's number among the run's
     Roles roles;
@@ -71,10 +72,11 @@ class Observation : public Genetique::Observateur, public Experience::Suivi {
     double exact = 0;   // its exact expected score
     double chance = 0;  // that one scoring reports it optimal
   };
-  const Arbre& arbre(const Typage::Sommet& p, const std::string& cle);
+  Arbre& arbre(const Typage::Sommet& p, const std::string& cle);
   void mesure_population(std::span<const Typage::prog> programmes, MesuresGeneration& m);
   void garde_en_cours();
-  // Forgets the trees and functions kept once they pass max_comportements.
+  // At a new generation, forgets the trees not in the last population, and
+  // every tree, function and behaviour kept past their bounds.
   void allege();
 
   const Experience::parametres& p_;
@@ -88,9 +90,26 @@ class Observation : public Genetique::Observateur, public Experience::Suivi {
   bool imprimee_ = false;
   bool filiation_ = false;
   std::size_t octets_filiation_ = 0;
-  std::unordered_map<std::string, Arbre> arbres_connus_;
-  std::size_t octets_arbres_ = 0;
-  std::unordered_map<std::string, int> fonctions_;
+  // Counts per number (a behaviour's, a function's, a score map's) over one
+  // population, and the numbers met.
+  struct Comptes {
+    std::vector<int> n;
+    std::vector<int> vus;
+    int ajoute(int k);
+    void vide();
+  };
+  struct Arbres {
+    std::unordered_map<std::string, Arbre> courants, precedents;
+    std::size_t octets_courants = 0, octets_precedents = 0;
+  } connus_;
+  struct HachageFonction {
+    std::size_t operator()(const Fonction& f) const;
+  };
+  int populations_ = 0;  // the populations counted so far
+  Comptes par_comportement_, par_fonction_, par_carte_;
+  std::vector<int> effectifs_;  // the behaviours' counts, for the entropy
+  std::vector<Typage::Sommet> tampon_simplification_;
+  std::unordered_map<Fonction, int, HachageFonction> fonctions_;
   std::vector<Arbre> pop_;            // the current population's programs
   std::vector<std::string> arbres_;   // each program's nodes, as its key
   std::vector<int> gagnants_;         // the tournaments' since the last position bred

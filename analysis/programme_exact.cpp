@@ -86,18 +86,20 @@ const Liste<4>& liste_totale() {
 }
 
 // The run of a tree on a set of readings, as exec_prog on each: the booleans
-// it gives back, the moves and Rien recorded in arret; every node run on a
-// reading is marked in vus.
+// it gives back, the moves and Rien recorded in arret; the nodes run on some
+// reading counted in atteints (each is run once) and, given vus, marked there.
 class Course256 {
  public:
-  Course256(const Sommet* racine, std::vector<std::uint8_t>& vus) : racine_(racine), vus_(vus) {}
+  Course256(const Sommet* racine, std::vector<std::uint8_t>* vus) : racine_(racine), vus_(vus) {}
   struct Booleens {
     Ens<4> vrai, faux;
   };
   std::array<Ens<4>, 7> arret{};
+  int atteints = 0;
 
   Booleens aux(const Sommet& p, const Ens<4>& a) {
-    vus_[static_cast<std::size_t>(&p - racine_)] = 1;
+    ++atteints;
+    if (vus_ != nullptr) (*vus_)[static_cast<std::size_t>(&p - racine_)] = 1;
     const Liste<4>& l = liste_totale();
     const Elt e = p.elt;
     if (Typage::est_capteur(e)) {
@@ -154,7 +156,7 @@ class Course256 {
 
  private:
   const Sommet* racine_;
-  std::vector<std::uint8_t>& vus_;
+  std::vector<std::uint8_t>* vus_;
 };
 
 // A branch of Si, as the Si gives it: its booleans become Rien.
@@ -167,20 +169,60 @@ Sortie<W> branche(const Sortie<W>& b) {
 }
 
 // The grid pass. sortie(p, s) is p's output on the readings s (empty sets
-// elsewhere), running only what the run on s runs. analyse(p, r, uv, uf)
-// gives the roles of the nodes of p that the readings r reach (not empty),
-// uv and uf being the readings on which p forced to Vrai or Faux leaves the
-// root's result; a node it never comes to is reached by none.
+// elsewhere), running only what the run on s runs; the run of the whole tree
+// (racine()) keeps each node's output on the readings that reach it, which
+// analyse reads back. analyse(p, r, uv, uf) gives the roles of the nodes of p
+// that the readings r reach (not empty), uv and uf being the readings on which
+// p forced to Vrai or Faux leaves the root's result; a node it never comes to
+// is reached by none.
 template <int W>
 class PasseGrille {
  public:
-  PasseGrille(const Sommet* racine, const Liste<W>& l, const std::vector<std::uint8_t>& vus,
-              std::vector<RoleNoeud>& roles)
-      : racine_(racine), l_(l), vus_(vus), roles_(roles) {}
+  PasseGrille(const Sommet* racine, const Liste<W>& l, std::vector<std::uint64_t>& mots,
+              std::vector<RoleNoeud>* roles)
+      : racine_(racine), l_(l), mots_(mots), roles_(roles) {
+    // Only grown: a node's entry is read only once the run has written it.
+    const std::size_t n = static_cast<std::size_t>(racine->taille) * 7 * W;
+    if (mots_.size() < n) mots_.resize(n);
+  }
 
-  Sortie<W> sortie(const Sommet& p, const Ens<W>& s) const {
+  // The run of the whole tree on every reading of the list.
+  void racine() { racine_sortie = sortie<true>(*racine_, l_.tout); }
+
+  template <bool garde_atteints = false>
+  Sortie<W> sortie(const Sommet& p, const Ens<W>& s) {
+    if (s.vide()) return {};
+    const Sortie<W> o = calcule<garde_atteints>(p, s);
+    if constexpr (garde_atteints) {
+      std::uint64_t* m = mots_.data() + indice(p) * 7 * W;
+      for (const Ens<W>& x : o)
+        for (int w = 0; w < W; ++w) *m++ = x.m[w];
+    }
+    return o;
+  }
+
+  // The output that the run of the whole tree gave at p, a node it reaches.
+  Sortie<W> atteint(const Sommet& p) const {
+    const std::uint64_t* m = mots_.data() + indice(p) * 7 * W;
+    Sortie<W> o;
+    for (Ens<W>& x : o)
+      for (int w = 0; w < W; ++w) x.m[w] = *m++;
+    return o;
+  }
+
+  // p's output on the readings r, of which a (perhaps none) reach p: read
+  // back there, run on the others.
+  Sortie<W> sur(const Sommet& p, const Ens<W>& r, const Ens<W>& a) {
+    if (a.vide()) return sortie(p, r);
+    Sortie<W> o = sortie(p, sauf(r, a));
+    const Sortie<W> x = atteint(p);
+    for (int k = 0; k < 7; ++k) o[k] = o[k] | x[k];
+    return o;
+  }
+
+  template <bool garde_atteints>
+  Sortie<W> calcule(const Sommet& p, const Ens<W>& s) {
     Sortie<W> o{};
-    if (s.vide()) return o;
     const Elt e = p.elt;
     if (Typage::est_capteur(e)) {
       o[V] = s & l_.capteur[static_cast<std::size_t>(Typage::indice_capteur(e))];
@@ -198,24 +240,24 @@ class PasseGrille {
         o[Rien] = s;
         return o;
       case Elt::Non:
-        o = sortie(*(&p + 1), s);
+        o = sortie<garde_atteints>(*(&p + 1), s);
         std::swap(o[V], o[F]);
         return o;
       case Elt::Ou:
       case Elt::Et: {
         const Sommet* const b = &p + 1;
-        const Sortie<W> x = sortie(*(b + b->taille), s);
+        const Sortie<W> x = sortie<garde_atteints>(*(b + b->taille), s);
         const Ens<W> sel = e == Elt::Ou ? x[F] : x[V];
-        const Sortie<W> y = sortie(*b, sel);
+        const Sortie<W> y = sortie<garde_atteints>(*b, sel);
         for (int r = 0; r < 7; ++r) o[r] = sauf(x[r], sel) | y[r];
         return o;
       }
       case Elt::Si: {
         const Sommet* const sinon = &p + 1;
         const Sommet* const alors = sinon + sinon->taille;
-        const Sortie<W> c = sortie(*(alors + alors->taille), s);
-        const Sortie<W> t = branche(sortie(*alors, c[V]));
-        const Sortie<W> f = branche(sortie(*sinon, c[F]));
+        const Sortie<W> c = sortie<garde_atteints>(*(alors + alors->taille), s);
+        const Sortie<W> t = branche(sortie<garde_atteints>(*alors, c[V]));
+        const Sortie<W> f = branche(sortie<garde_atteints>(*sinon, c[F]));
         for (int r = premier_arret; r < 7; ++r) o[r] = c[r] | t[r] | f[r];
         return o;
       }
@@ -226,17 +268,20 @@ class PasseGrille {
   }
 
   void analyse(const Sommet& p, const Ens<W>& r, const Ens<W>& uv, const Ens<W>& uf) {
-    roles_[static_cast<std::size_t>(&p - racine_)] =
-        sauf(r, uv & uf).vide() ? RoleNoeud::Inefficace : RoleNoeud::Efficace;
+    const bool inefficace = sauf(r, uv & uf).vide();
+    ++atteints;
+    inefficaces += inefficace ? 1 : 0;
+    if (roles_ != nullptr)
+      (*roles_)[indice(p)] = inefficace ? RoleNoeud::Inefficace : RoleNoeud::Efficace;
     const Elt e = p.elt;
     if (!Typage::est_operateur(e)) return;
     const Sommet* const dernier = &p + 1;
     if (e == Elt::Non) return analyse(*dernier, r, uf, uv);
     if (e == Elt::Ou || e == Elt::Et) {
       const Sommet& a = *(dernier + dernier->taille);
-      const Sortie<W> x = sortie(a, r);
-      const Sortie<W> y = sortie(*dernier, r);
+      const Sortie<W> x = atteint(a);
       const Ens<W> rb = r & (e == Elt::Ou ? x[F] : x[V]);
+      const Sortie<W> y = sur(*dernier, r, rb);
       if (e == Elt::Ou)
         analyse(a, r, uv, garde(y, uv, uf));
       else
@@ -247,17 +292,20 @@ class PasseGrille {
     // Si: a branch's booleans give Rien.
     const Sommet* const alors = dernier + dernier->taille;
     const Sommet& cond = *(alors + alors->taille);
-    const Sortie<W> c = sortie(cond, r);
+    const Sortie<W> c = atteint(cond);
     const Ens<W> rien = racine_sortie[Rien];
-    analyse(cond, r, garde(branche(sortie(*alors, r)), {}, {}),
-            garde(branche(sortie(*dernier, r)), {}, {}));
+    analyse(cond, r, garde(branche(sur(*alors, r, r & c[V])), {}, {}),
+            garde(branche(sur(*dernier, r, r & c[F])), {}, {}));
     if (!(r & c[V]).vide()) analyse(*alors, r & c[V], rien, rien);
     if (!(r & c[F]).vide()) analyse(*dernier, r & c[F], rien, rien);
   }
 
   Sortie<W> racine_sortie{};
+  int atteints = 0;  // the nodes analysed: those the readings reach
+  int inefficaces = 0;
 
  private:
+  std::size_t indice(const Sommet& p) const { return static_cast<std::size_t>(&p - racine_); }
   // Where the parent, giving o's outputs, leaves the root's result.
   Ens<W> garde(const Sortie<W>& o, const Ens<W>& uv, const Ens<W>& uf) const {
     Ens<W> r = (o[V] & uv) | (o[F] & uf);
@@ -267,31 +315,24 @@ class PasseGrille {
 
   const Sommet* racine_;
   const Liste<W>& l_;
-  const std::vector<std::uint8_t>& vus_;
-  std::vector<RoleNoeud>& roles_;
+  std::vector<std::uint64_t>& mots_;  // per node reached, its output on the readings reaching it
+  std::vector<RoleNoeud>* roles_;     // when asked for, each node's role
 };
 
 template <int W>
-void grille_w(const Sommet& p, const LecturesGrille& g, Atelier& a, Exact& x) {
-  const auto n = static_cast<std::size_t>(p.taille);
+void grille_w(const Sommet& p, const LecturesGrille& g, Atelier& a, Exact& x,
+              std::vector<RoleNoeud>* roles) {
   const Liste<W> l = liste<W>(g.motifs);
-  a.roles.assign(n, RoleNoeud::NonAtteintGrille);
-  PasseGrille<W> passe(&p, l, a.vus, a.roles);
-  passe.racine_sortie = passe.sortie(p, l.tout);
+  PasseGrille<W> passe(&p, l, a.sorties, roles);
+  passe.racine();
   const Sortie<W>& o = passe.racine_sortie;
   passe.analyse(p, l.tout, o[V], o[F]);
   for (std::size_t i = 0; i < g.motifs.size(); ++i)
     for (int r = premier_arret; r < Rien; ++r)
       if ((o[static_cast<std::size_t>(r)].m[i / 64] >> (i % 64)) & 1u)
         x.comportement[i] = static_cast<std::uint8_t>(1 + r - premier_arret);
-  for (std::size_t k = 0; k < n; ++k) {
-    if (!a.vus[k]) a.roles[k] = RoleNoeud::NonAtteint;
-    const RoleNoeud role = a.roles[k];
-    if (role == RoleNoeud::NonAtteint) ++x.roles.non_atteints;
-    if (role == RoleNoeud::NonAtteint || role == RoleNoeud::NonAtteintGrille)
-      ++x.roles.non_atteints_grille;
-    if (role == RoleNoeud::Inefficace) ++x.roles.inefficaces;
-  }
+  x.roles.non_atteints_grille = p.taille - passe.atteints;
+  x.roles.inefficaces = passe.inefficaces;
 }
 
 }  // namespace
@@ -321,28 +362,37 @@ Exact analyse_programme(const Sommet& p, const LecturesGrille& g, Atelier& a,
   const auto n = static_cast<std::size_t>(p.taille);
   Exact x;
   x.roles.taille = p.taille;
+  // The roles, when asked for: the grid pass gives those of the nodes the
+  // grid reaches, the other nodes are unreached there, and by any reading
+  // where the run of all 256 leaves them.
+  if (roles != nullptr) {
+    a.vus.assign(n, 0);
+    roles->assign(n, RoleNoeud::NonAtteintGrille);
+  }
   // All 256 readings: the function, and the nodes some reading reaches.
-  a.vus.assign(n, 0);
-  Course256 c(&p, a.vus);
+  Course256 c(&p, roles != nullptr ? &a.vus : nullptr);
   const Course256::Booleens b = c.aux(p, liste_totale().tout);
   c.arret[V] = b.vrai;
   c.arret[F] = b.faux;
   for (std::size_t r = 0; r < 7; ++r) x.fonction.par_resultat[r] = c.arret[r].m;
+  x.roles.non_atteints = p.taille - c.atteints;
   // The grid's readings: the behaviour and the other roles.
   switch ((g.motifs.size() + 63) / 64) {
     case 1:
-      grille_w<1>(p, g, a, x);
+      grille_w<1>(p, g, a, x, roles);
       break;
     case 2:
-      grille_w<2>(p, g, a, x);
+      grille_w<2>(p, g, a, x, roles);
       break;
     case 3:
-      grille_w<3>(p, g, a, x);
+      grille_w<3>(p, g, a, x, roles);
       break;
     default:
-      grille_w<4>(p, g, a, x);
+      grille_w<4>(p, g, a, x, roles);
   }
-  if (roles != nullptr) *roles = a.roles;
+  if (roles != nullptr)
+    for (std::size_t k = 0; k < n; ++k)
+      if (!a.vus[k]) (*roles)[k] = RoleNoeud::NonAtteint;
   return x;
 }
 

@@ -68,8 +68,8 @@ struct Exact {
 
 // Scratch arrays kept from one program to the next (one per thread).
 struct Atelier {
-  std::vector<std::uint8_t> vus;  // per node: reached by some reading
-  std::vector<RoleNoeud> roles;
+  std::vector<std::uint8_t> vus;       // per node: reached by some reading
+  std::vector<std::uint64_t> sorties;  // per node reached, its output on the grid's readings
 };
 
 // The exact analysis of p on the grid g. With roles, each node's role too, in

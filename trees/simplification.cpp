@@ -24,7 +24,8 @@ bool action_ou_si(Elt e) {
 // that is the program order, every taille still exact.
 class Simplifieur {
  public:
-  std::vector<Sommet> sortie;
+  explicit Simplifieur(std::vector<Sommet>& s) : sortie(s) {}
+  std::vector<Sommet>& sortie;
 
   // Appends the simplification of p.
   void simpl(const Sommet& p) {
@@ -124,13 +125,21 @@ class Simplifieur {
 }  // namespace
 
 prog simpl_prog(const Sommet& p) {
-  Simplifieur s;
-  s.sortie.reserve(static_cast<std::size_t>(p.taille));
+  std::vector<Sommet> sortie;
+  sortie.reserve(static_cast<std::size_t>(p.taille));
+  Simplifieur s(sortie);
   s.simpl(p);
   // Reversed into an array of the result's own size.
   prog q;
-  q.tampon().assign(s.sortie.rbegin(), s.sortie.rend());
+  q.tampon().assign(sortie.rbegin(), sortie.rend());
   return q;
+}
+
+int taille_simplifiee(const Sommet& p, std::vector<Sommet>& tampon) {
+  tampon.clear();
+  Simplifieur s(tampon);
+  s.simpl(p);
+  return static_cast<int>(tampon.size());
 }
 
 }  // namespace Util

@@ -34,6 +34,8 @@ std::string texte2(const Sommet& p);
 // A smaller copy of p with the same decision under every sensor reading. New
 // leaves store 0 (Vide) or 1, every inner node built stores 1. Shares no node with p.
 prog simpl_prog(const Sommet& p);
+// The size of simpl_prog(p), built in tampon (scratch kept from one call to the next).
+int taille_simplifiee(const Sommet& p, std::vector<Sommet>& tampon);
 
 // The slot k (1 <= k < t.size()) of x in the cumulative table t, by the bisection
 // whose probe order decides ties. Throws Typage::ValeurHorsTab(x, t.back()) when
