@@ -13,17 +13,26 @@ namespace Analyse {
 
 namespace {
 
-// The key of p's nodes, written over s (its storage kept).
-void cle_arbre(const Typage::Sommet& p, std::string& s) {
-  s.resize(static_cast<std::size_t>(p.taille));
+// The key of p's nodes: one byte a node, its element.
+std::string cle_arbre(const Typage::Sommet& p) {
+  std::string s(static_cast<std::size_t>(p.taille), '\0');
   const Typage::Sommet* n = &p;
   for (int k = 0; k < p.taille; ++k) s[static_cast<std::size_t>(k)] = static_cast<char>(n[k].elt);
+  return s;
 }
 
-std::string cle_arbre(const Typage::Sommet& p) {
-  std::string s;
-  cle_arbre(p, s);
-  return s;
+// A hash of the bytes octet(0) ... octet(n - 1), taken 8 at a time.
+template <class F>
+std::size_t hache_octets(std::size_t n, F octet) {
+  std::uint64_t h = 0x9e3779b97f4a7c15u ^ n;
+  std::size_t k = 0;
+  while (k < n) {
+    std::uint64_t w = 0;
+    for (int j = 0; j < 8 && k < n; ++j, ++k) w |= std::uint64_t{octet(k)} << (8 * j);
+    h = (h ^ w) * 0xff51afd7ed558ccdu;
+    h ^= h >> 29;
+  }
+  return static_cast<std::size_t>(h);
 }
 
 std::string cle_fonction(const Fonction& f) {
@@ -57,17 +66,35 @@ std::size_t Observation::HachageFonction::operator()(const Fonction& f) const {
   return static_cast<std::size_t>(h ^ (h >> 32));
 }
 
-Observation::Arbre& Observation::arbre(const Typage::Sommet& p, const std::string& cle) {
-  if (const auto it = connus_.courants.find(cle); it != connus_.courants.end()) return it->second;
+std::size_t Observation::HachageArbre::operator()(std::string_view s) const {
+  return hache_octets(s.size(), [s](std::size_t k) { return static_cast<std::uint8_t>(s[k]); });
+}
+
+std::size_t Observation::HachageArbre::operator()(VueArbre v) const {
+  return hache_octets(static_cast<std::size_t>(v.p->taille),
+                      [p = v.p](std::size_t k) { return static_cast<std::uint8_t>(p[k].elt); });
+}
+
+bool Observation::EgalArbre::operator()(std::string_view s, VueArbre v) const {
+  if (s.size() != static_cast<std::size_t>(v.p->taille)) return false;
+  for (std::size_t k = 0; k < s.size(); ++k)
+    if (static_cast<std::uint8_t>(s[k]) != static_cast<std::uint8_t>(v.p[k].elt)) return false;
+  return true;
+}
+
+std::pair<const std::string, Observation::Arbre>& Observation::arbre(const Typage::Sommet& p) {
+  const VueArbre vue{&p};
+  if (const auto it = connus_.courants.find(vue); it != connus_.courants.end()) return *it;
   // A tree of the population before is moved over, where it stays.
-  if (auto nh = connus_.precedents.extract(cle); !nh.empty()) {
-    const std::size_t octets = cle.size() + octets_par_arbre;
+  const std::size_t octets = static_cast<std::size_t>(p.taille) + octets_par_arbre;
+  if (const auto it = connus_.precedents.find(vue); it != connus_.precedents.end()) {
     connus_.octets_precedents -= octets;
     connus_.octets_courants += octets;
-    return connus_.courants.insert(std::move(nh)).position->second;
+    return *connus_.courants.insert(connus_.precedents.extract(it)).position;
   }
-  Arbre& a = connus_.courants[cle];
-  connus_.octets_courants += cle.size() + octets_par_arbre;
+  auto& e = *connus_.courants.try_emplace(cle_arbre(p)).first;
+  Arbre& a = e.second;
+  connus_.octets_courants += octets;
   const Exact x = analyse_programme(p, table_.lectures(), atelier_);
   a.comportement = table_.numero(x.comportement);
   a.fonction =
@@ -77,7 +104,7 @@ Observation::Arbre& Observation::arbre(const Typage::Sommet& p, const std::strin
   const VraieValeur v = vraie_valeur(table_[a.comportement], p_.nb_essais);
   a.exact = v.exact;
   a.chance = v.chance;
-  return a;
+  return e;
 }
 
 void Observation::allege() {
@@ -106,8 +133,8 @@ void Observation::mesure_population(std::span<const Typage::prog> programmes,
   int meilleur = -1;
   for (std::size_t i = 0; i < n; ++i) {
     const Typage::Sommet& p = programmes[i];
-    cle_arbre(p, arbres_[i]);
-    Arbre& a = arbre(p, arbres_[i]);
+    auto& [cle, a] = arbre(p);
+    arbres_[i] = &cle;
     if (a.vu != populations_) {
       a.vu = populations_;
       ++m.arbres;
@@ -189,8 +216,9 @@ void Observation::apres_simplification(std::span<const Typage::prog> programmes)
   int changes = 0;
   for (std::size_t i = 0; i < programmes.size() && i < pop_.size(); ++i) {
     const int avant = pop_[i].comportement;
-    cle_arbre(programmes[i], arbres_[i]);
-    pop_[i] = arbre(programmes[i], arbres_[i]);
+    const auto& [cle, a] = arbre(programmes[i]);
+    arbres_[i] = &cle;
+    pop_[i] = a;
     if (pop_[i].comportement != avant) ++changes;
   }
   en_cours_->simplification_changes = changes;
@@ -252,7 +280,7 @@ void Observation::optimal(const Typage::prog& pgm, const Experience::VerdictOpti
   // Reported in index order: the next program with these nodes.
   const std::string cle = cle_arbre(pgm);
   std::size_t i = prochain_optimal_;
-  while (i < arbres_.size() && arbres_[i] != cle) ++i;
+  while (i < arbres_.size() && *arbres_[i] != cle) ++i;
   prochain_optimal_ = i + 1;
   const Exact x = analyse_programme(pgm, table_.lectures(), atelier_);
   course_.optimaux.push_back({static_cast<int>(i), Util::compact(pgm),

@@ -10,7 +10,9 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "analysis/comportements.hpp"
@@ -72,7 +74,8 @@ class Observation : public Genetique::Observateur, public Experience::Suivi {
     double exact = 0;   // its exact expected score
     double chance = 0;  // that one scoring reports it optimal
   };
-  Arbre& arbre(const Typage::Sommet& p, const std::string& cle);
+  // The tree p as kept, with its key (measured the first time it is met).
+  std::pair<const std::string, Arbre>& arbre(const Typage::Sommet& p);
   void mesure_population(std::span<const Typage::prog> programmes, MesuresGeneration& m);
   void garde_en_cours();
   // At a new generation, forgets the trees not in the last population, and
@@ -98,8 +101,23 @@ class Observation : public Genetique::Observateur, public Experience::Suivi {
     int ajoute(int k);
     void vide();
   };
+  // A tree's nodes, looked up among the keys without making one.
+  struct VueArbre {
+    const Typage::Sommet* p;
+  };
+  struct HachageArbre {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const;
+    std::size_t operator()(VueArbre v) const;
+  };
+  struct EgalArbre {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+    bool operator()(std::string_view s, VueArbre v) const;
+    bool operator()(VueArbre v, std::string_view s) const { return (*this)(s, v); }
+  };
   struct Arbres {
-    std::unordered_map<std::string, Arbre> courants, precedents;
+    std::unordered_map<std::string, Arbre, HachageArbre, EgalArbre> courants, precedents;
     std::size_t octets_courants = 0, octets_precedents = 0;
   } connus_;
   struct HachageFonction {
@@ -110,11 +128,11 @@ class Observation : public Genetique::Observateur, public Experience::Suivi {
   std::vector<int> effectifs_;  // the behaviours' counts, for the entropy
   std::vector<Typage::Sommet> tampon_simplification_;
   std::unordered_map<Fonction, int, HachageFonction> fonctions_;
-  std::vector<Arbre> pop_;            // the current population's programs
-  std::vector<std::string> arbres_;   // each program's nodes, as its key
-  std::vector<int> gagnants_;         // the tournaments' since the last position bred
-  std::vector<int> enfants_;          // per program, the positions it is a parent of
-  std::size_t prochain_optimal_ = 0;  // where to look for the next optimal program reported
+  std::vector<Arbre> pop_;                  // the current population's programs
+  std::vector<const std::string*> arbres_;  // each program's key, as kept
+  std::vector<int> gagnants_;               // the tournaments' since the last position bred
+  std::vector<int> enfants_;                // per program, the positions it is a parent of
+  std::size_t prochain_optimal_ = 0;        // where to look for the next optimal program reported
 };
 
 }  // namespace Analyse
