@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <boost/math/distributions/hypergeometric.hpp>
 #include <boost/math/distributions/normal.hpp>
+#include <boost/math/distributions/students_t.hpp>
 #include <cmath>
 #include <numeric>
 #include <stdexcept>
@@ -19,6 +20,22 @@ Intervalle wilson(int succes, int n, double z) {
   const double demi = z / (1 + z2 / nn) * std::sqrt(p * (1 - p) / nn + z2 / (4 * nn * nn));
   // At p = 0 or 1 the bound equals the end exactly, not within rounding.
   return {succes == 0 ? 0.0 : centre - demi, succes == n ? 1.0 : centre + demi};
+}
+
+Moyenne moyenne_student(std::span<const double> x) {
+  if (x.empty()) throw std::invalid_argument("moyenne_student: no value");
+  Moyenne m;
+  m.n = static_cast<int>(x.size());
+  m.moyenne = std::accumulate(x.begin(), x.end(), 0.0) / m.n;
+  m.ic = {m.moyenne, m.moyenne};
+  if (m.n < 2) return m;
+  double carres = 0;
+  for (const double v : x) carres += (v - m.moyenne) * (v - m.moyenne);
+  m.ecart_type = std::sqrt(carres / (m.n - 1));
+  const boost::math::students_t_distribution<double> loi(m.n - 1);
+  const double demi = boost::math::quantile(loi, 0.975) * m.ecart_type / std::sqrt(m.n);
+  m.ic = {m.moyenne - demi, m.moyenne + demi};
+  return m;
 }
 
 Intervalle newcombe(int a, int n1, int b, int n2, double z) {

@@ -23,6 +23,18 @@ struct Intervalle {
 // stays inside [0, 1] and is honest for rates near 0 or 1 and few runs.
 Intervalle wilson(int succes, int n, double z = z_95);
 
+// The mean of a sample, its standard deviation (n - 1 in the denominator) and
+// the 95% interval of the mean by Student's t with n - 1 degrees of freedom:
+// it assumes the values independent and their mean near normal. With one
+// value the interval is that value; requires n > 0.
+struct Moyenne {
+  double moyenne = 0;
+  double ecart_type = 0;
+  Intervalle ic;
+  int n = 0;
+};
+Moyenne moyenne_student(std::span<const double> x);
+
 // Newcombe's hybrid score interval (his method 10) of the difference of rates
 // a / n1 - b / n2, from the Wilson intervals of each rate. Requires n1, n2 > 0.
 Intervalle newcombe(int a, int n1, int b, int n2, double z = z_95);

@@ -114,7 +114,7 @@ struct Plan {
 // sweep or removed, and whatever path names its configuration, and its
 // batches never share a run seed.
 std::uint64_t graine_tache(std::uint64_t graine, std::string_view identite, int lot,
-                          int nb_courses = 30);
+                           int nb_courses = 30);
 // The runs a batch of setting r makes: its "runs" value, else 30.
 int courses_par_lot(const Reglage& r);
 // How many runs the batches of p make, as the table's first line says it:
@@ -159,9 +159,10 @@ EtatTache etat(const Tache& t);
 
 // One run as its log records it.
 struct BilanCourse {
-  std::optional<int> succes;  // the generation of its optimal program, when found
-  int generations = 0;        // generations printed
-  bool borne = false;         // a bound of the run ended it
+  std::optional<int> succes;     // the generation of its optimal program, when found
+  int generations = 0;           // generations printed
+  bool borne = false;            // a bound of the run ended it
+  std::vector<int> meilleurs{};  // the best score of each generation, when asked for
 };
 
 // One finished job as its log records it.
@@ -203,9 +204,10 @@ std::string desaccord_tache(const Tache& t, const AttenduTache& a,
                             const Experience::EnteteJournal& e);
 
 // Reads a finished job's log, checked as every log is and against the job
-// (desaccord_tache): a log of another configuration is never pooled. Throws
+// (desaccord_tache): a log of another configuration is never pooled; with
+// scores, each run's best score of every generation too. Throws
 // ErreurBalayage naming the file and the line.
-LotJournal lire_lot_tache(const Tache& t, Attentes& attentes);
+LotJournal lire_lot_tache(const Tache& t, Attentes& attentes, bool scores = false);
 
 // When dossier/logs holds logs named as batches of p's settings
 // (NAME_bK_MARK.jsonl) that are none of p's jobs, what they are and why, in
@@ -216,7 +218,7 @@ LotJournal lire_lot_tache(const Tache& t, Attentes& attentes);
 // them. Empty when there is none.
 std::string journaux_anciens(const Plan& p, Attentes& attentes,
                              const std::filesystem::path& dossier);
-LotJournal lire_lot_tache(const Tache& t, const AttenduTache& attendu);
+LotJournal lire_lot_tache(const Tache& t, const AttenduTache& attendu, bool scores = false);
 
 // Throws ErreurBalayage naming every finished job whose log is not the batch
 // the job would run now (its configuration edited, or its log from another
@@ -258,6 +260,9 @@ void exporte(const Plan& p, const BalayageLu& b, Attentes& attentes,
 // dimensions first; settings without a finished batch show "-".
 void imprime_table(std::ostream& out, const Plan& p, const BalayageLu& b,
                    std::span<const std::optional<LigneResultat>> lignes);
+// The cells of the text table: its header, then one row per setting.
+std::vector<std::vector<std::string>> cellules_table(
+    const Plan& p, const BalayageLu& b, std::span<const std::optional<LigneResultat>> lignes);
 // The same as CSV, with a header line.
 void imprime_csv(std::ostream& out, const Plan& p, const BalayageLu& b,
                  std::span<const std::optional<LigneResultat>> lignes);
@@ -293,6 +298,14 @@ void ecrit_table(const std::string& fichier, const std::string& csv,
 
 // The figure script sweep/longemur_sweep_plot.py, compiled into the program.
 std::string_view script_figure();
+
+// Runs env.python -I -c env.script on donnees (on its standard input) in a
+// private temporary folder and gives the figure's bytes in figure, its format
+// that of extension (".svg" or ".png"). Returns whether it was drawn; says
+// why not on err after non (naming python3-matplotlib when missing).
+bool trace_figure(const Environnement& env, const std::string& donnees,
+                  const std::string& extension, std::string& figure, const std::string& non,
+                  std::ostream& err);
 
 // Draws the figure of donnees (donnees_figure) with env.python -I -c env.script,
 // the data on its standard input, to a private temporary folder, then writes

@@ -17,6 +17,7 @@
 #include "sweep/execution.hpp"
 #include "sweep/grappe.hpp"
 #include "sweep/liste_taches.hpp"
+#include "sweep/page_etude.hpp"
 
 namespace Balayage {
 
@@ -81,6 +82,11 @@ const std::string aide =
     "                    against the varied field; compare: draw every setting's\n"
     "                    success curve (.png or .svg; needs python3-matplotlib)\n"
     "  --curves FILE     compare: also write every setting's success curve as CSV\n"
+    "  --html PAGE       table, run: also write the study page PAGE, one self-contained\n"
+    "                    HTML file: the table, every setting's success curve and mean\n"
+    "                    best score by generation, the comparison against the baseline\n"
+    "                    (--baseline) and a link to each finished batch's page, written\n"
+    "                    in DIR/pages by longemur-report --html\n"
     "  --record ID       job: refuse unless the job list has this identity (the\n"
     "                    commands that hand out jobs pass it)\n"
     "  -h, --help        print this help and exit\n"
@@ -99,6 +105,7 @@ struct OptionsBalayage {
   std::optional<std::string> csv;
   std::optional<std::string> figure;
   std::optional<std::string> courbes;    // compare: the success curves' CSV
+  std::optional<std::string> page;       // table, run: the study page
   std::optional<std::string> liste;      // job: the job list's identity
   std::optional<int> taches;             // slurm: the most array tasks
   std::optional<int> simultanees;        // slurm: the most array tasks running at once
@@ -160,6 +167,12 @@ OptionsBalayage lire(std::span<const std::string> a) {
            throw Commun::ErreurOptions("--curves expects a file name, got '" + v + "'");
          o.courbes = v;
        }},
+      {"--html", true,
+       [&](const std::string& v) {
+         if (v.empty() || v == "-")
+           throw Commun::ErreurOptions("--html expects a file name, got '" + v + "'");
+         o.page = v;
+       }},
       {"--baseline", true,
        [&](const std::string& v) {
          if (v.empty()) throw Commun::ErreurOptions("--baseline expects a setting's name, got ''");
@@ -203,7 +216,7 @@ OptionsBalayage lire(std::span<const std::string> a) {
     o.fichier = noms[1];
     o.numero = static_cast<long long>(*v);
     if (o.dossier || o.places || !o.connexions.empty() || o.csv || o.figure || o.courbes ||
-        o.taches || o.simultanees || !o.sbatch.empty())
+        o.page || o.taches || o.simultanees || !o.sbatch.empty())
       throw Commun::ErreurOptions("job takes no option but --record");
     return o;
   }
@@ -232,8 +245,11 @@ OptionsBalayage lire(std::span<const std::string> a) {
     throw Commun::ErreurOptions(
         "export expects --csv DIR, the folder that runs.csv and "
         "generations.csv go to");
-  if (o.reference && o.commande != "compare")
-    throw Commun::ErreurOptions("--baseline applies to compare only");
+  if (o.page && o.commande != "table" && o.commande != "run")
+    throw Commun::ErreurOptions("--html applies to table and run only");
+  // The study page compares the settings too.
+  if (o.reference && o.commande != "compare" && !o.page)
+    throw Commun::ErreurOptions("--baseline applies to compare and to --html only");
   if ((o.taches || o.simultanees || !o.sbatch.empty()) && o.commande != "slurm")
     throw Commun::ErreurOptions("--tasks, --throttle and --sbatch apply to slurm only");
   if (o.liste) throw Commun::ErreurOptions("--record applies to job only");
@@ -255,19 +271,19 @@ const char* nom_etat(const Tache& t) {
   return e == EtatTache::Echouee ? "failed" : "to-run";
 }
 
-// The finished jobs' logs, by setting.
-std::vector<std::vector<LotJournal>> lots_finis(const Plan& p, Attentes& attentes) {
+// The finished jobs' logs, by setting; with scores, every generation's best score too.
+std::vector<std::vector<LotJournal>> lots_finis(const Plan& p, Attentes& attentes,
+                                                bool scores = false) {
   std::vector<std::vector<LotJournal>> lots(p.reglages.size());
   for (const Tache& t : p.taches) {
     if (etat(t) != EtatTache::Finie) continue;
-    lots[t.reglage].push_back(lire_lot_tache(t, attentes));
+    lots[t.reglage].push_back(lire_lot_tache(t, attentes, scores));
   }
   return lots;
 }
 
 // The rows of the table from the finished jobs' logs.
-std::vector<std::optional<LigneResultat>> lignes(const Plan& p, Attentes& attentes) {
-  const auto lots = lots_finis(p, attentes);
+std::vector<std::optional<LigneResultat>> lignes(std::span<const std::vector<LotJournal>> lots) {
   std::vector<std::optional<LigneResultat>> v;
   for (std::size_t i = 0; i < lots.size(); ++i)
     v.push_back(lots[i].empty() ? std::nullopt : std::optional(resultat(i, lots[i])));
@@ -504,7 +520,8 @@ int execute(const OptionsBalayage& o, std::ostream& out, std::ostream& err,
     statut = execute_course(o, b, p, dossier, env, err);
     if (statut >= 128) return statut;
   }
-  const auto l = lignes(p, attentes);
+  const auto lots = lots_finis(p, attentes, o.page.has_value());
+  const auto l = lignes(lots);
   std::ostringstream table, csv;
   imprime_table(table, p, b, l);
   imprime_csv(csv, p, b, l);
@@ -520,6 +537,10 @@ int execute(const OptionsBalayage& o, std::ostream& out, std::ostream& err,
     const Plateforme::Entrees entrees = entrees_table(p, b);
     if (o.csv && !csv_sortie) ecrit_table(*o.csv, csv.str(), entrees);
     if (o.figure && !dessine(env, donnees_figure(p, b, l), *o.figure, entrees, err)) statut = 1;
+  }
+  if (o.page) {
+    const EntreesPage en{std::filesystem::absolute(*o.page), dossier, lots, l, o.reference};
+    if (ecrit_page_etude(p, b, en, env, err) != 0) statut = 1;
   }
   return statut;
 }

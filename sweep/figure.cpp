@@ -82,17 +82,15 @@ void ecrit_table(const std::string& fichier, const std::string& csv,
   }
 }
 
-bool dessine(const Environnement& env, const std::string& donnees, const std::string& fichier,
-             const Plateforme::Entrees& entrees, std::ostream& err) {
-  const std::string non = std::string(nom_balayage) + ": no figure drawn to " +
-                          Plateforme::nom_affichable(fichier) + ": ";
+bool trace_figure(const Environnement& env, const std::string& donnees,
+                  const std::string& extension, std::string& figure, const std::string& non,
+                  std::ostream& err) {
   if (::access(env.python.c_str(), X_OK) != 0) {
     err << non << env.python
         << " cannot be run; install the packages python3 and python3-matplotlib\n";
     return false;
   }
-  // The script writes to a folder of this process's own; the figure is then
-  // installed where it was asked.
+  // The script writes to a folder of this process's own.
   std::optional<Plateforme::DossierTemporaire> prive;
   try {
     prive.emplace("longemur-sweep");
@@ -100,7 +98,6 @@ bool dessine(const Environnement& env, const std::string& donnees, const std::st
     err << non << e.what() << '\n';
     return false;
   }
-  const std::string extension = std::filesystem::path(fichier).extension().string();
   const std::string nom_figure = "figure" + extension;  // the extension gives the format
   int tube[2];
   if (::pipe(tube) != 0) {
@@ -144,17 +141,12 @@ bool dessine(const Environnement& env, const std::string& donnees, const std::st
   while (::waitpid(pid, &statut, 0) < 0 && errno == EINTR) {
   }
   if (WIFEXITED(statut) && WEXITSTATUS(statut) == 0) {
-    const std::optional<std::string> figure = prive->lit(nom_figure, max_octets_figure);
-    if (!figure || figure->empty()) {
+    const std::optional<std::string> lue = prive->lit(nom_figure, max_octets_figure);
+    if (!lue || lue->empty()) {
       err << non << env.python << " -I -c <the figure script> ended without writing it\n";
       return false;
     }
-    try {
-      Plateforme::ecrit_fichier(fichier, *figure, entrees);
-    } catch (const Plateforme::ErreurSortie& e) {
-      err << non << e.what() << '\n';
-      return false;
-    }
+    figure = *lue;
     return true;
   }
   if (WIFEXITED(statut) && WEXITSTATUS(statut) == statut_sans_matplotlib) {
@@ -164,6 +156,24 @@ bool dessine(const Environnement& env, const std::string& donnees, const std::st
     err << non << env.python << " -I -c <the figure script> failed\n";
   }
   return false;
+}
+
+bool dessine(const Environnement& env, const std::string& donnees, const std::string& fichier,
+             const Plateforme::Entrees& entrees, std::ostream& err) {
+  const std::string non = std::string(nom_balayage) + ": no figure drawn to " +
+                          Plateforme::nom_affichable(fichier) + ": ";
+  std::string figure;
+  if (!trace_figure(env, donnees, std::filesystem::path(fichier).extension().string(), figure, non,
+                    err))
+    return false;
+  // Drawn in a private folder, then installed where it was asked.
+  try {
+    Plateforme::ecrit_fichier(fichier, figure, entrees);
+  } catch (const Plateforme::ErreurSortie& e) {
+    err << non << e.what() << '\n';
+    return false;
+  }
+  return true;
 }
 
 }  // namespace Balayage

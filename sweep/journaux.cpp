@@ -92,13 +92,13 @@ std::string desaccord_tache(const Tache& t, const AttenduTache& a,
   return {};
 }
 
-LotJournal lire_lot_tache(const Tache& t, Attentes& attentes) {
-  return lire_lot_tache(t, attentes.de(t));
+LotJournal lire_lot_tache(const Tache& t, Attentes& attentes, bool scores) {
+  return lire_lot_tache(t, attentes.de(t), scores);
 }
 
-LotJournal lire_lot_tache(const Tache& t, const AttenduTache& attendu) {
+LotJournal lire_lot_tache(const Tache& t, const AttenduTache& attendu, bool scores) {
   Experience::OptionsJournal o;
-  o.statistiques = false;
+  o.statistiques = scores;
   o.programmes = false;
   Experience::JournalLu j;
   try {
@@ -113,8 +113,12 @@ LotJournal lire_lot_tache(const Tache& t, const AttenduTache& attendu) {
   lot.nb_pgms = j.entete.configuration->p.nb_pgms;
   lot.premiere_graine = *j.entete.graine;
   double somme_courses = 0;
-  for (const Experience::CourseJournal& r : j.courses) {
-    lot.courses.push_back({r.succes, r.generations, r.borne.has_value()});
+  for (std::size_t k = 0; k < j.courses.size(); ++k) {
+    const Experience::CourseJournal& r = j.courses[k];
+    lot.courses.push_back({r.succes, r.generations, r.borne.has_value(), {}});
+    if (scores && k < j.lot.courses.size())
+      for (const Commun::LigneStat& l : j.lot.courses[k].generations)
+        lot.courses.back().meilleurs.push_back(l.score_max);
     somme_courses += r.secondes;
   }
   // Each run is made on one core: without a measured CPU time (logs of older

@@ -58,12 +58,19 @@ LigneResultat resultat(std::size_t reglage, std::span<const LotJournal> lots) {
 
 Rapport::Echantillon echantillon_reglage(std::string nom, std::span<const LotJournal> lots) {
   std::vector<Rapport::IssueCourse> courses;
+  // A run a bound ended can never succeed: it is watched, a failure, to the
+  // end of what the setting's batches watched, not censored where the bound
+  // stopped it (as the report's comparison counts it).
+  int fin = -1;
+  for (const LotJournal& lot : lots)
+    for (const BilanCourse& r : lot.courses)
+      fin = std::max({fin, r.succes.value_or(-1), r.generations - 1});
   for (const LotJournal& lot : lots)
     for (std::size_t k = 0; k < lot.courses.size(); ++k) {
       const BilanCourse& r = lot.courses[k];
       Rapport::IssueCourse c;
       c.succes = r.succes.has_value();
-      c.generation = r.succes ? *r.succes : r.generations - 1;
+      c.generation = r.succes ? *r.succes : r.borne ? fin : r.generations - 1;
       // A batch's run k takes the seed of its run 0 plus k.
       c.graine = lot.premiere_graine + k;
       c.graine_connue = true;
@@ -148,6 +155,13 @@ std::vector<std::vector<std::string>> rangees(const Plan& p, const BalayageLu& b
 
 }  // namespace
 
+std::vector<std::vector<std::string>> cellules_table(
+    const Plan& p, const BalayageLu& b, std::span<const std::optional<LigneResultat>> lignes) {
+  std::vector<std::vector<std::string>> t = rangees(p, b, lignes, false);
+  t.insert(t.begin(), entetes(p, false));
+  return t;
+}
+
 void imprime_table(std::ostream& out, const Plan& p, const BalayageLu& b,
                    std::span<const std::optional<LigneResultat>> lignes) {
   std::size_t finis = 0;
@@ -157,8 +171,7 @@ void imprime_table(std::ostream& out, const Plan& p, const BalayageLu& b,
   if (finis < p.reglages.size())
     out << " (" << p.reglages.size() - finis << " without a finished batch)";
   out << "\n# rate: successes / runs, with its 95% Wilson interval; effort: least I(M,i,0.99)\n";
-  std::vector<std::vector<std::string>> t = rangees(p, b, lignes, false);
-  t.insert(t.begin(), entetes(p, false));
+  const std::vector<std::vector<std::string>> t = cellules_table(p, b, lignes);
   std::vector<std::size_t> largeurs;
   for (const auto& r : t)
     for (std::size_t c = 0; c < r.size(); ++c) {

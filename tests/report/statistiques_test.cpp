@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -265,3 +266,44 @@ TEST(Statistiques, RefusesCountsOutsideTheirSamples) {
 }
 
 }  // namespace
+
+// The mean, its standard deviation and its 95% Student interval against
+// SciPy's t.interval with the sample's standard error, on samples from one
+// value (the interval is the value) to a hundred.
+TEST(Statistiques, StudentIntervalOfAMeanEqualsScipys) {
+  std::vector<std::vector<double>> echantillons = {
+      {42}, {3, 5}, {7, 7, 7, 7}, {1, 2, 3, 4, 100}, {0.5, -1.25, 3.75, 2, 8, 13, 21}};
+  std::vector<double> cent;
+  for (int i = 0; i < 100; ++i) cent.push_back((i * 37) % 101 / 7.0);
+  echantillons.push_back(cent);
+  const std::string script =
+      "import json, sys\n"
+      "import numpy as np\n"
+      "from scipy import stats\n"
+      "out = []\n"
+      "for x in json.load(sys.stdin):\n"
+      "    m = float(np.mean(x))\n"
+      "    if len(x) < 2:\n"
+      "        out.append([m, 0.0, m, m]); continue\n"
+      "    sd = float(np.std(x, ddof=1))\n"
+      "    lo, hi = stats.t.interval(0.95, len(x) - 1, loc=m, scale=sd / np.sqrt(len(x)))\n"
+      "    out.append([m, sd, float(lo) if sd > 0 else m, float(hi) if sd > 0 else m])\n"
+      "print(json.dumps(out))\n";
+  const Soutien::Issue r = Soutien::lance("/usr/bin/python3", {"-I", "-c", script}, ".",
+                                          nlohmann::json(echantillons).dump());
+  if (r.statut != 0)
+    GTEST_SKIP() << "/usr/bin/python3 with SciPy is needed (apt-get install python3-scipy)";
+  const auto attendu = nlohmann::json::parse(r.sortie);
+  ASSERT_EQ(attendu.size(), echantillons.size());
+  for (std::size_t i = 0; i < echantillons.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Rapport::Moyenne m = Rapport::moyenne_student(echantillons[i]);
+    EXPECT_EQ(m.n, static_cast<int>(echantillons[i].size()));
+    EXPECT_NEAR(m.moyenne, attendu[i][0].get<double>(), 1e-12);
+    EXPECT_NEAR(m.ecart_type, attendu[i][1].get<double>(), 1e-12);
+    // The two libraries' t quantiles agree to about one in a billion.
+    EXPECT_NEAR(m.ic.bas, attendu[i][2].get<double>(), 1e-8 * (1 + std::abs(m.ic.bas)));
+    EXPECT_NEAR(m.ic.haut, attendu[i][3].get<double>(), 1e-8 * (1 + std::abs(m.ic.haut)));
+  }
+  EXPECT_THROW(Rapport::moyenne_student({}), std::invalid_argument);
+}

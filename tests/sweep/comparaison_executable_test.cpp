@@ -254,7 +254,7 @@ TEST_F(Comparaison, RefusalsNameWhatIsWrong) {
        "no such setting in the sweep (its settings: pgms=6, pgms=40)"},
       {sweep,
        {"table", "etude.sweep", "--baseline", "pgms=6"},
-       "--baseline applies to compare only"},
+       "--baseline applies to compare and to --html only"},
       {sweep,
        {"status", "etude.sweep", "--plot", "f.png"},
        "--plot applies to table, run and compare only"},

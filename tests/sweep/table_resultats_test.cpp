@@ -94,3 +94,24 @@ TEST_F(TableResultats, EveryCellOfTheCsvQuotedWhereItMustBe) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run a bound ended is a failure watched to the end of its setting's
+// batches in the comparison, not censored where the bound stopped it.
+TEST(EchantillonReglage, ARunABoundEndedIsWatchedToTheEndOfTheSetting) {
+  Balayage::BilanCourse borne{std::nullopt, 4, true, {}};
+  const std::vector<Balayage::LotJournal> lots = {{50, 1, {course(2, 3), borne}, 1.0},
+                                                  {50, 31, {course(std::nullopt, 10)}, 1.0}};
+  const Rapport::Echantillon e = Balayage::echantillon_reglage("s", lots);
+  ASSERT_EQ(e.courses.size(), 3u);
+  EXPECT_EQ(e.courses[0].generation, 2);
+  EXPECT_TRUE(e.courses[0].succes);
+  EXPECT_EQ(e.courses[1].generation, 9);
+  EXPECT_FALSE(e.courses[1].succes);
+  EXPECT_EQ(e.courses[1].graine, 2u);
+  EXPECT_EQ(e.courses[2].generation, 9);
+  EXPECT_EQ(e.courses[2].graine, 31u);
+}
+
+}  // namespace
