@@ -8,6 +8,8 @@
 #include "sweep/balayage.hpp"
 
 int main(int argc, char** argv) {
+  // A failed write keeps its reason however much was written before it.
+  Plateforme::sorties_standard();
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   // Every program it starts is where the build found or put it, or installed
   // beside it; the figure script is compiled in.
