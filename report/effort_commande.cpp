@@ -341,22 +341,14 @@ struct Rassemblement {
   const Experience::parametres& p() const { return entrees.front().configuration->p; }
 };
 
-// Reads the inputs chemins (paths, "-" for in), checks that they ran on one
-// configuration (--config for the text outputs) and pools their runs; throws
-// Refus saying why not. Warnings go to err.
-Rassemblement rassemble(const std::vector<std::string>& chemins, const OptionsRapport& o,
-                        std::istream& in, std::ostream& err) {
-  std::vector<EntreeLue> entrees;
-  try {
-    for (const std::string& chemin : chemins) entrees.push_back(lit_entree(chemin, in));
-  } catch (const Commun::ErreurLot& e) {
-    throw Commun::Refus(e.what());
-  }
-
-  // The configuration file, for the text outputs (which do not say which one
-  // they ran on) and the logs that could not record theirs, and to be checked
-  // against the logs when given.
-  const std::string chemin_configuration = o.configuration.value_or("configuration");
+// The configuration the inputs ran on, checked: the file (--config, or
+// "configuration") for the text outputs, which do not say which one they ran
+// on, and for the logs that could not record theirs, and checked against the
+// logs when given; then every input against the first. Fills each input's
+// configuration; returns the file when it was read. Throws Refus.
+std::optional<Experience::ConfigurationLot> accorde_configurations(
+    std::vector<EntreeLue>& entrees, const std::string& chemin_configuration,
+    const OptionsRapport& o, std::ostream& err) {
   const std::string nom_configuration = Plateforme::nom_affichable(chemin_configuration);
   std::optional<Experience::ConfigurationLot> fichier;
   const auto lit_fichier = [&] {
@@ -403,23 +395,35 @@ Rassemblement rassemble(const std::vector<std::string>& chemins, const OptionsRa
                           " are batches of different configurations: " + d +
                           "; only batches of one configuration can be pooled");
   }
-  const Experience::parametres& p = entrees[0].configuration->p;
-  if (p.nb_pgms <= 0)
-    throw Commun::Refus(entrees[0].nom_configuration + " gives the population size M = " +
-                        std::to_string(p.nb_pgms) + "; the effort needs M > 0");
+  return fichier;
+}
 
-  avertit_copies(entrees, err);
-  // The runs of every input together, numbered on.
-  Commun::LotLu lot;
-  std::string source, titre;
-  std::vector<Commun::ProgDuLot> progs;
+// The optimal programs of input l for the page, tests numbered from decalage on.
+void ajoute_programmes(EntreeLue& l, int decalage, std::vector<Commun::ProgDuLot>& progs) {
+  if (!l.journal) {
+    try {
+      l.lu.progs = Commun::progs_du_lot(l.texte);
+    } catch (const Util::ErreurLecture& x) {
+      // lire_lot has read the same reports; a program it let through but
+      // that cannot be read back is named here.
+      throw Commun::Refus(
+          Plateforme::formate("no page written: %s:%lld:%lld: expected %s, found %s", l.nom.c_str(),
+                              x.ou.ligne, x.ou.colonne, x.attendu.c_str(), x.trouve.c_str()));
+    }
+  }
+  for (Commun::ProgDuLot& pr : l.lu.progs) {
+    if (pr.test >= 0) pr.test += decalage;
+    progs.push_back(std::move(pr));
+  }
+}
+
+// The warning that some runs of the logs have the seed of an earlier run:
+// the same runs, counted twice.
+void avertit_graines_repetees(const std::vector<EntreeLue>& entrees, std::ostream& err) {
   std::map<std::uint64_t, std::string> graines;  // seed -> the run that had it
   std::size_t repetes = 0;                       // runs whose seed an earlier run had
   std::string premier_repete;
-  for (EntreeLue& l : entrees) {
-    source += (source.empty() ? "" : " + ") + l.source;
-    if (entrees.size() <= 2) titre += (titre.empty() ? "" : " + ") + l.titre;
-    const int decalage = static_cast<int>(lot.courses.size());
+  for (const EntreeLue& l : entrees)
     for (const Experience::CourseJournal& r : l.lu.courses) {
       const std::string course = l.nom + " run " + std::to_string(r.numero);
       const auto [place, nouvelle] = graines.emplace(r.graine, course);
@@ -427,46 +431,48 @@ Rassemblement rassemble(const std::vector<std::string>& chemins, const OptionsRa
         premier_repete =
             place->second + " and " + course + " have the seed " + std::to_string(r.graine);
     }
-    for (Commun::CourseLue& e : l.lu.lot.courses) {
-      e.numero += decalage;
-      lot.courses.push_back(std::move(e));
-    }
-    lot.nb_lignes += l.lu.lot.nb_lignes;
-    if (!o.page.empty()) {
-      if (!l.journal) {
-        try {
-          l.lu.progs = Commun::progs_du_lot(l.texte);
-        } catch (const Util::ErreurLecture& x) {
-          // lire_lot has read the same reports; a program it let through but
-          // that cannot be read back is named here.
-          throw Commun::Refus(Plateforme::formate(
-              "no page written: %s:%lld:%lld: expected %s, found %s", l.nom.c_str(), x.ou.ligne,
-              x.ou.colonne, x.attendu.c_str(), x.trouve.c_str()));
-        }
-      }
-      for (Commun::ProgDuLot& pr : l.lu.progs) {
-        if (pr.test >= 0) pr.test += decalage;
-        progs.push_back(std::move(pr));
-      }
-    }
-  }
-
   if (repetes > 0)
     err << nom_rapport << ": warning: " << repetes << (repetes == 1 ? " run has" : " runs have")
         << " the seed of another run (" << premier_repete << (repetes > 1 ? ", ..." : "")
         << "): the same runs, counted twice\n";
+}
 
+// Reads the inputs chemins (paths, "-" for in), checks that they ran on one
+// configuration (--config for the text outputs) and pools their runs; throws
+// Refus saying why not. Warnings go to err.
+Rassemblement rassemble(const std::vector<std::string>& chemins, const OptionsRapport& o,
+                        std::istream& in, std::ostream& err) {
+  Rassemblement r;
+  try {
+    for (const std::string& chemin : chemins) r.entrees.push_back(lit_entree(chemin, in));
+  } catch (const Commun::ErreurLot& e) {
+    throw Commun::Refus(e.what());
+  }
+  std::vector<EntreeLue>& entrees = r.entrees;
+  r.chemin_configuration = o.configuration.value_or("configuration");
+  r.fichier = accorde_configurations(entrees, r.chemin_configuration, o, err);
+  const Experience::parametres& p = entrees[0].configuration->p;
+  if (p.nb_pgms <= 0)
+    throw Commun::Refus(entrees[0].nom_configuration + " gives the population size M = " +
+                        std::to_string(p.nb_pgms) + "; the effort needs M > 0");
+
+  avertit_copies(entrees, err);
+  // The runs of every input together, numbered on.
+  for (EntreeLue& l : entrees) {
+    r.source += (r.source.empty() ? "" : " + ") + l.source;
+    if (entrees.size() <= 2) r.titre += (r.titre.empty() ? "" : " + ") + l.titre;
+    const int decalage = static_cast<int>(r.lot.courses.size());
+    for (Commun::CourseLue& e : l.lu.lot.courses) {
+      e.numero += decalage;
+      r.lot.courses.push_back(std::move(e));
+    }
+    r.lot.nb_lignes += l.lu.lot.nb_lignes;
+    if (!o.page.empty()) ajoute_programmes(l, decalage, r.progs);
+  }
+  avertit_graines_repetees(entrees, err);
   // A figure's title has room for two names.
   if (entrees.size() > 2)
-    titre = entrees[0].titre + Plateforme::formate(" and %zu more inputs", entrees.size() - 1);
-  Rassemblement r;
-  r.entrees = std::move(entrees);
-  r.chemin_configuration = chemin_configuration;
-  r.fichier = std::move(fichier);
-  r.lot = std::move(lot);
-  r.source = std::move(source);
-  r.titre = std::move(titre);
-  r.progs = std::move(progs);
+    r.titre = entrees[0].titre + Plateforme::formate(" and %zu more inputs", entrees.size() - 1);
   return r;
 }
 
@@ -511,11 +517,10 @@ std::string courbes_csv(std::span<const Echantillon> e) {
   return c.str();
 }
 
-int commande_comparaison(const OptionsRapport& o, std::istream& in, std::ostream& out,
-                         std::ostream& err, const TraceConfig& config) {
+// Each side of --compare read and pooled as a sample; lues receives every input read.
+std::vector<Echantillon> echantillons(const OptionsRapport& o, std::istream& in, std::ostream& err,
+                                      Plateforme::Entrees& lues) {
   std::vector<Echantillon> e;
-  Plateforme::Entrees lues;
-  if (&out == &std::cout) lues.ajoute_sortie(1, "standard output");
   for (const std::string& cote : o.entrees) {
     const std::vector<std::string> chemins = chemins_cote(cote);
     const Rassemblement r = rassemble(chemins, o, in, err);
@@ -535,6 +540,14 @@ int commande_comparaison(const OptionsRapport& o, std::istream& in, std::ostream
       err << nom_rapport << ": warning: " << e[i].nom << " and " << e[0].nom << " share " << n
           << (n == 1 ? " run seed" : " run seeds")
           << ": the same runs on both sides, which the tests assume independent\n";
+  return e;
+}
+
+int commande_comparaison(const OptionsRapport& o, std::istream& in, std::ostream& out,
+                         std::ostream& err, const TraceConfig& config) {
+  Plateforme::Entrees lues;
+  if (&out == &std::cout) lues.ajoute_sortie(1, "standard output");
+  const std::vector<Echantillon> e = echantillons(o, in, err, lues);
   for (const std::string* fichier : {&o.csv, &o.courbes}) {
     if (fichier->empty() || *fichier == "-") continue;
     try {
@@ -573,6 +586,120 @@ int commande_comparaison(const OptionsRapport& o, std::istream& in, std::ostream
              : 0;
 }
 
+// What the outputs must never replace: every input read, and the
+// configuration file when it was read. An output refused as things stand is
+// said before the table is printed.
+Plateforme::Entrees sorties_verifiees(const OptionsRapport& o,
+                                      const std::vector<std::string>& chemins,
+                                      const Rassemblement& r, const std::ostream& out) {
+  Plateforme::Entrees lues;
+  for (const std::string& chemin : chemins) {
+    if (chemin == "-")
+      lues.ajoute(0, "standard input");
+    else
+      lues.ajoute(chemin, "the input " + Plateforme::nom_affichable(chemin));
+  }
+  if (r.fichier)
+    lues.ajoute(r.chemin_configuration,
+                "the configuration " + Plateforme::nom_affichable(r.chemin_configuration));
+  if (&out == &std::cout) lues.ajoute_sortie(1, "standard output");
+  // (A figure that cannot be written is a failed figure, status 1, after the
+  // table: --plot is checked when it is drawn.)
+  for (const auto& [sortie, quoi] :
+       {std::pair{&o.csv, "no table written to "}, std::pair{&o.page, "no page written to "},
+        std::pair{&o.courbes, "no table written to "}}) {
+    if (sortie->empty() || (sortie == &o.csv && o.csv == "-")) continue;
+    try {
+      Plateforme::verifie_sortie(*sortie, lues, garde_rapport);
+    } catch (const Plateforme::ErreurFichier& x) {
+      throw Commun::Refus(quoi + Plateforme::nom_affichable(*sortie) + ": " + x.what());
+    }
+  }
+  return lues;
+}
+
+// The effort table on out (the CSV with --csv -), then the files of --csv and --curves.
+void ecrit_tables(const OptionsRapport& o, const Effort& e, const Rassemblement& r,
+                  const Plateforme::Entrees& lues, std::ostream& out) {
+  if (o.csv == "-")
+    out << csv_effort(e);
+  else
+    imprime_effort(out, e, r.lot, r.source);
+  Plateforme::vide(out);
+  if (!o.csv.empty() && o.csv != "-") {
+    try {
+      Plateforme::ecrit_fichier(o.csv, csv_effort(e), lues, garde_rapport);
+    } catch (const std::exception& x) {
+      throw Commun::Refus("no table written to " + Plateforme::nom_affichable(o.csv) + ": " +
+                          x.what());
+    }
+  }
+  if (!o.courbes.empty()) {
+    // The success curve of the runs pooled, as --compare writes each side's.
+    try {
+      const std::vector<Echantillon> seul{echantillon_du_lot(r.titre, r.lot, r.p().nb_pgms, o.z)};
+      Plateforme::ecrit_fichier(o.courbes, courbes_csv(seul), lues, garde_rapport);
+    } catch (const std::exception& x) {
+      throw Commun::Refus("no table written to " + Plateforme::nom_affichable(o.courbes) + ": " +
+                          x.what());
+    }
+  }
+}
+
+// What the page says of the batch and of each input.
+ContenuPage contenu_page(Rassemblement& r, const Effort& e) {
+  const std::vector<EntreeLue>& entrees = r.entrees;
+  ContenuPage c;
+  c.source = r.source;
+  c.configuration =
+      entrees[0].journal ? entrees[0].lu.entete.chemin_configuration : r.chemin_configuration;
+  if (entrees.size() == 1) c.graine = entrees[0].lu.entete.graine;
+  for (const EntreeLue& l : entrees)
+    c.origines.push_back({l.source, l.journal,
+                          l.journal ? l.lu.entete.chemin_configuration : l.nom_configuration,
+                          l.lu.entete.graine, l.lu.entete.surcharges, l.lu.entete.commande});
+  c.p = &r.p();
+  c.lot = &r.lot;
+  c.e = &e;
+  c.progs = std::move(r.progs);
+  return c;
+}
+
+// The page (--html): the effort figure (the one --plot drew as SVG, when it
+// did), the success curve beside it, the rest from the runs. True when a
+// figure of it could not be drawn (status 1); throws Refus when it cannot be written.
+bool ecrit_page_du_lot(const OptionsRapport& o, const TraceConfig& config, const Effort& e,
+                       Rassemblement& r, const std::string& donnees,
+                       const std::optional<IssueTrace>& figure, std::string svg_trace,
+                       const Plateforme::Entrees& lues, std::ostream& err) {
+  bool echec = false;
+  ContenuPage c = contenu_page(r, e);
+  if (figure_de_page(config, donnees, figure, std::move(svg_trace), c, err)) echec = true;
+  const std::vector<Echantillon> seul{echantillon_du_lot(r.titre, r.lot, r.p().nb_pgms, o.z)};
+  c.intervalle = seul[0].effort;
+  // The success curve beside the effort figure, when that one could be drawn.
+  if (!c.figure.empty()) {
+    TraceConfig courbes = config;
+    courbes.script = std::string(script_courbes());
+    std::ostringstream messages;
+    if (dessine(courbes, donnees_courbes(seul, r.titre), ".svg", "the page", c.courbe, messages) ==
+        IssueTrace::Echec) {
+      err << messages.str() << nom_rapport << ": the page has no success curve\n";
+      c.courbe.clear();
+      echec = true;
+    }
+  }
+  try {
+    std::ostringstream page;
+    ecrit_page(c, page);
+    Plateforme::ecrit_fichier(o.page, page.str(), lues, garde_rapport);
+  } catch (const std::exception& x) {
+    throw Commun::Refus("no page written to " + Plateforme::nom_affichable(o.page) + ": " +
+                        x.what());
+  }
+  return echec;
+}
+
 // The command; throws Refus where it refuses.
 int rapport(std::span<const std::string> arguments, std::istream& in, std::ostream& out,
             std::ostream& err, const TraceConfig& config) {
@@ -598,114 +725,23 @@ int rapport(std::span<const std::string> arguments, std::istream& in, std::ostre
   for (const std::string& entree : o.entrees)
     for (std::string& c : chemins_cote(entree)) chemins.push_back(std::move(c));
   Rassemblement r = rassemble(chemins, o, in, err);
-  std::vector<EntreeLue>& entrees = r.entrees;
-  const std::string& chemin_configuration = r.chemin_configuration;
-  const std::optional<Experience::ConfigurationLot>& fichier = r.fichier;
-  Commun::LotLu& lot = r.lot;
-  const std::string& source = r.source;
-  const std::string& titre = r.titre;
-  std::vector<Commun::ProgDuLot>& progs = r.progs;
   const Experience::parametres& p = r.p();
+  const Plateforme::Entrees lues = sorties_verifiees(o, chemins, r, out);
 
-  // What the outputs must never replace: every input read. An output refused
-  // as things stand is said before the table is printed.
-  Plateforme::Entrees lues;
-  for (const std::string& chemin : chemins) {
-    if (chemin == "-")
-      lues.ajoute(0, "standard input");
-    else
-      lues.ajoute(chemin, "the input " + Plateforme::nom_affichable(chemin));
-  }
-  if (fichier)
-    lues.ajoute(chemin_configuration,
-                "the configuration " + Plateforme::nom_affichable(chemin_configuration));
-  if (&out == &std::cout) lues.ajoute_sortie(1, "standard output");
-  // (A figure that cannot be written is a failed figure, status 1, after the
-  // table: --plot is checked when it is drawn.)
-  for (const auto& [sortie, quoi] :
-       {std::pair{&o.csv, "no table written to "}, std::pair{&o.page, "no page written to "},
-        std::pair{&o.courbes, "no table written to "}}) {
-    if (sortie->empty() || (sortie == &o.csv && o.csv == "-")) continue;
-    try {
-      Plateforme::verifie_sortie(*sortie, lues, garde_rapport);
-    } catch (const Plateforme::ErreurFichier& x) {
-      throw Commun::Refus(quoi + Plateforme::nom_affichable(*sortie) + ": " + x.what());
-    }
-  }
-
-  const Effort e = calcule_effort(lot, p.nb_pgms, o.z);
-  // --csv -: the CSV on standard output, in place of the table.
-  if (o.csv == "-")
-    out << csv_effort(e);
-  else
-    imprime_effort(out, e, lot, source);
-  Plateforme::vide(out);
-  if (!o.csv.empty() && o.csv != "-") {
-    try {
-      Plateforme::ecrit_fichier(o.csv, csv_effort(e), lues, garde_rapport);
-    } catch (const std::exception& x) {
-      throw Commun::Refus("no table written to " + Plateforme::nom_affichable(o.csv) + ": " +
-                          x.what());
-    }
-  }
-  if (!o.courbes.empty()) {
-    // The success curve of the runs pooled, as --compare writes each side's.
-    try {
-      const std::vector<Echantillon> seul{echantillon_du_lot(titre, lot, p.nb_pgms, o.z)};
-      Plateforme::ecrit_fichier(o.courbes, courbes_csv(seul), lues, garde_rapport);
-    } catch (const std::exception& x) {
-      throw Commun::Refus("no table written to " + Plateforme::nom_affichable(o.courbes) + ": " +
-                          x.what());
-    }
-  }
+  const Effort e = calcule_effort(r.lot, p.nb_pgms, o.z);
+  ecrit_tables(o, e, r, lues, out);
   const long long produit = static_cast<long long>(p.nb_essais) * p.nb_adj;
   const int optimum = produit >= 0 && produit <= INT_MAX ? static_cast<int>(produit) : -1;
   std::optional<IssueTrace> figure;
   std::string svg_trace;
   if (!o.trace.empty())
-    figure = trace(config, donnees_trace(e, lot, optimum, titre), o.trace, err, lues, garde_rapport,
-                   finit_par(o.trace, ".svg") ? &svg_trace : nullptr);
+    figure = trace(config, donnees_trace(e, r.lot, optimum, r.titre), o.trace, err, lues,
+                   garde_rapport, finit_par(o.trace, ".svg") ? &svg_trace : nullptr);
   int statut = figure == IssueTrace::Echec ? 1 : 0;
-  if (!o.page.empty()) {
-    ContenuPage c;
-    c.source = source;
-    c.configuration =
-        entrees[0].journal ? entrees[0].lu.entete.chemin_configuration : chemin_configuration;
-    if (entrees.size() == 1) c.graine = entrees[0].lu.entete.graine;
-    for (const EntreeLue& l : entrees)
-      c.origines.push_back({l.source, l.journal,
-                            l.journal ? l.lu.entete.chemin_configuration : l.nom_configuration,
-                            l.lu.entete.graine, l.lu.entete.surcharges, l.lu.entete.commande});
-    c.p = &p;
-    c.lot = &lot;
-    c.e = &e;
-    c.progs = std::move(progs);
-    if (figure_de_page(config, donnees_trace(e, lot, optimum, titre), figure, std::move(svg_trace),
-                       c, err))
-      statut = 1;
-    const std::vector<Echantillon> seul{echantillon_du_lot(titre, lot, p.nb_pgms, o.z)};
-    c.intervalle = seul[0].effort;
-    // The success curve beside the effort figure, when that one could be drawn.
-    if (!c.figure.empty()) {
-      TraceConfig courbes = config;
-      courbes.script = std::string(script_courbes());
-      std::ostringstream messages;
-      if (dessine(courbes, donnees_courbes(seul, titre), ".svg", "the page", c.courbe, messages) ==
-          IssueTrace::Echec) {
-        err << messages.str() << nom_rapport << ": the page has no success curve\n";
-        c.courbe.clear();
-        statut = 1;
-      }
-    }
-    try {
-      std::ostringstream page;
-      ecrit_page(c, page);
-      Plateforme::ecrit_fichier(o.page, page.str(), lues, garde_rapport);
-    } catch (const std::exception& x) {
-      throw Commun::Refus("no page written to " + Plateforme::nom_affichable(o.page) + ": " +
-                          x.what());
-    }
-  }
+  if (!o.page.empty() &&
+      ecrit_page_du_lot(o, config, e, r, donnees_trace(e, r.lot, optimum, r.titre), figure,
+                        std::move(svg_trace), lues, err))
+    statut = 1;
   return statut;
 }
 
