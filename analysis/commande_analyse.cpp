@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "analysis/classes.hpp"
+#include "analysis/figures.hpp"
 #include "analysis/observation.hpp"
 #include "analysis/rejeu.hpp"
 #include "analysis/sorties.hpp"
@@ -21,7 +22,7 @@ namespace Analyse {
 
 const std::string_view usage_analyse =
     "usage: longemur-analyse LOG [--runs LIST|all] [--jobs N] [--lineage] [--grids CONFIG]...\n"
-    "                        [--jsonl FILE] [--csv DIR]\n";
+    "                        [--jsonl FILE] [--csv DIR] [--plot DIR]\n";
 
 namespace {
 
@@ -41,10 +42,14 @@ constexpr const char* aide =
     "  --jsonl FILE   the measures as JSON Lines records (docs/analysis.schema.json)\n"
     "  --csv DIR      the measures as CSV tables in the folder DIR: generations.csv, classes.csv\n"
     "                 and, with --lineage, descent.csv\n"
+    "  --plot DIR     the figures, as SVG in the folder DIR: diversity.svg, size.svg,\n"
+    "                 fitness.svg and, with --lineage, descent.svg (python3-matplotlib)\n"
     "  -h, --help     this help\n"
     "  --version      the version\n"
     "\n"
-    "Exit status: 0 when every run replayed as its log records it; 2 when the log cannot be\n"
+    "Exit status: 0 when every run replayed as its log records it (and a figure that needs a\n"
+    "missing package was only said); 1 when a figure could not be drawn otherwise; 2 when the log "
+    "cannot be\n"
     "read or replayed, when a replayed generation differs from its record (the message\n"
     "names the line), or on a command line that cannot be followed.\n";
 
@@ -121,6 +126,11 @@ Demande lire_demande(std::span<const std::string> arguments) {
          if (v.empty()) throw Commun::ErreurOptions("--csv expects a folder, got an empty one");
          d.csv = v;
        }},
+      {"--plot", true,
+       [&](const std::string& v) {
+         if (v.empty()) throw Commun::ErreurOptions("--plot expects a folder, got an empty one");
+         d.figures = v;
+       }},
   };
   d.standard = Commun::analyse_options(arguments, options, [&](const std::string& a) {
     if (d.journal)
@@ -134,7 +144,16 @@ Demande lire_demande(std::span<const std::string> arguments) {
 
 namespace {
 
-int analyse(std::span<const std::string> arguments, std::ostream& out) {
+void verifie_dossier(const char* option, const std::optional<std::string>& dossier) {
+  if (!dossier) return;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(*dossier, ec))
+    throw Commun::Refus(std::string(option) + " " + Plateforme::nom_affichable(*dossier) +
+                        ": not a folder (it must exist)");
+}
+
+int analyse(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+            const Rapport::TraceConfig& config) {
   const Demande d = lire_demande(arguments);
   if (Commun::demande_standard(d.standard)) {
     Commun::ecrit_standard(d.standard, nom_analyse, aide_analyse(), out);
@@ -143,12 +162,8 @@ int analyse(std::span<const std::string> arguments, std::ostream& out) {
   const std::string& nom = *d.journal;
   Plateforme::Entrees lues;
   lues.ajoute(nom, "the log " + Plateforme::nom_affichable(nom));
-  if (d.csv) {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(*d.csv, ec))
-      throw Commun::Refus("--csv " + Plateforme::nom_affichable(*d.csv) +
-                          ": not a folder (it must exist)");
-  }
+  verifie_dossier("--csv", d.csv);
+  verifie_dossier("--plot", d.figures);
   if (d.jsonl) {
     try {
       Plateforme::verifie_sortie(*d.jsonl, lues);
@@ -201,15 +216,25 @@ int analyse(std::span<const std::string> arguments, std::ostream& out) {
   } catch (const Plateforme::ErreurSortie& e) {
     throw Commun::Refus(e.what());
   }
+  if (d.figures) {
+    out.flush();
+    if (trace_figures(a, *d.figures, lues, err, config) == Rapport::IssueTrace::Echec) return 1;
+  }
   return 0;
 }
 
 }  // namespace
 
 int commande_analyse(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
+  return commande_analyse(arguments, out, err, config_figures());
+}
+
+int commande_analyse(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+                     const Rapport::TraceConfig& config) {
   try {
     return Commun::execute_outil(
-        {nom_analyse, usage_analyse}, [&] { return analyse(arguments, out); }, out, err);
+        {nom_analyse, usage_analyse}, [&] { return analyse(arguments, out, err, config); }, out,
+        err);
   } catch (const std::exception& e) {
     out.flush();
     err << nom_analyse << ": error: " << Plateforme::nom_affichable(e.what()) << '\n';

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "commun/options.hpp"
+#include "report/effort.hpp"
 
 namespace Analyse {
 
@@ -27,8 +28,9 @@ struct Demande {
   int jobs = 1;              // runs replayed at a time; 0: one per core
   std::optional<std::string> jsonl;
   std::optional<std::string> csv;
-  std::vector<std::string> grilles;  // --grids CONFIG, repeated
-  bool lignee = false;               // --lineage
+  std::optional<std::string> figures;  // --plot DIR
+  std::vector<std::string> grilles;    // --grids CONFIG, repeated
+  bool lignee = false;                 // --lineage
 };
 
 // Throws Commun::ErreurOptions for a command line it cannot follow.
@@ -38,8 +40,12 @@ Demande lire_demande(std::span<const std::string> arguments);
 // nb - 1, ascending and without repeats; nothing when texte is not one.
 std::optional<std::vector<int>> lire_courses(std::string_view texte, int nb);
 
-// The whole command; returns its exit status: 0, or 2 after a refusal said on
-// err (a log that cannot be read, or whose replay disagrees with it).
+// The whole command; returns its exit status: 0, 1 when a figure could not be
+// drawn for another reason than a missing package, or 2 after a refusal said
+// on err (a log that cannot be read, or whose replay disagrees with it). The
+// figures are drawn as config says (config_figures() by default).
 int commande_analyse(std::span<const std::string> arguments, std::ostream& out, std::ostream& err);
+int commande_analyse(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+                     const Rapport::TraceConfig& config);
 
 }  // namespace Analyse

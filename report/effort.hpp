@@ -79,6 +79,8 @@ struct TraceConfig {
   TraceConfig();
   std::string script;
   std::vector<std::vector<std::string>> interpretes;
+  std::string programme = std::string(nom_rapport);  // who says what was not drawn
+  std::string nom_script = "longemur_plot.py";       // the script, as messages name it
 };
 
 // What became of a figure.

@@ -118,11 +118,11 @@ int lance(const std::vector<std::string>& commande, bool muet) {
 }
 
 // The command as a message shows it: the script's text stands as its name.
-std::string ligne_commande(const std::vector<std::string>& c) {
+std::string ligne_commande(const std::vector<std::string>& c, const std::string& nom_script) {
   std::string s;
   bool script = false;
   for (const std::string& a : c) {
-    s += (s.empty() ? "" : " ") + (script ? std::string("<longemur_plot.py>") : a);
+    s += (s.empty() ? "" : " ") + (script ? "<" + nom_script + ">" : a);
     script = a == "-c";
   }
   return s;
@@ -158,7 +158,7 @@ TraceConfig::TraceConfig()
 IssueTrace dessine(const TraceConfig& config, const std::string& donnees,
                    const std::string& extension, const std::string& nom, std::string& figure,
                    std::ostream& err) {
-  const std::string non = std::string(nom_rapport) + ": no figure drawn to " + nom + ": ";
+  const std::string non = config.programme + ": no figure drawn to " + nom + ": ";
   const std::string paquet =
       "install the package python3-matplotlib (apt-get install python3-matplotlib)";
   SignauxNotes signaux;
@@ -219,11 +219,12 @@ IssueTrace dessine(const TraceConfig& config, const std::string& donnees,
       figure = std::move(*lu);
       return IssueTrace::Faite;
     }
-    err << non << "\"" << ligne_commande(commande) << "\" ended without writing it\n";
+    err << non << "\"" << ligne_commande(commande, config.nom_script)
+        << "\" ended without writing it\n";
     return IssueTrace::Echec;
   }
   if (s == statut_sans_matplotlib) return IssueTrace::Dependance;
-  err << non << "\"" << ligne_commande(commande) << "\" failed"
+  err << non << "\"" << ligne_commande(commande, config.nom_script) << "\" failed"
       << (s >= 0 ? " with status " + std::to_string(s) : std::string(" (killed by a signal)"))
       << "\n";
   return IssueTrace::Echec;
@@ -251,7 +252,7 @@ IssueTrace trace(const TraceConfig& config, const std::string& donnees, const st
   // is started.
   const std::filesystem::path cible(fichier);
   if (const auto dossier = dossier_interdit(fichier)) {
-    err << nom_rapport << ": no figure drawn to " << nom << ": cannot write in "
+    err << config.programme << ": no figure drawn to " << nom << ": cannot write in "
         << Plateforme::nom_affichable(dossier->first) << ": " << std::strerror(dossier->second)
         << "\n";
     return IssueTrace::Echec;
@@ -267,7 +268,7 @@ IssueTrace trace(const TraceConfig& config, const std::string& donnees, const st
       Plateforme::ecrit_fichier(cible, texte, entrees, garde);
     } catch (const Plateforme::ErreurSortie& e) {
       if (signal_recu != 0) signaux.termine();
-      err << nom_rapport << ": no figure drawn to " << nom << ": " << e.what() << "\n";
+      err << config.programme << ": no figure drawn to " << nom << ": " << e.what() << "\n";
       return IssueTrace::Echec;
     }
   }
