@@ -12,6 +12,7 @@
 // children's outputs, which the first pass holds on every reading.
 #include "analysis/programme_exact.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <utility>
 
@@ -322,7 +323,12 @@ class PasseGrille {
 template <int W>
 void grille_w(const Sommet& p, const LecturesGrille& g, Atelier& a, Exact& x,
               std::vector<RoleNoeud>* roles) {
-  const Liste<W> l = liste<W>(g.motifs);
+  Liste<W> l;
+  for (int w = 0; w < W; ++w) {
+    l.tout.m[w] = g.toutes[static_cast<std::size_t>(w)];
+    for (std::size_t k = 0; k < 8; ++k)
+      l.capteur[k].m[w] = g.capteurs[k][static_cast<std::size_t>(w)];
+  }
   PasseGrille<W> passe(&p, l, a.sorties, roles);
   passe.racine();
   const Sortie<W>& o = passe.racine_sortie;
@@ -354,6 +360,10 @@ LecturesGrille lectures_grille(const Eval::Terrain& t) {
   LecturesGrille g;
   g.motifs = t.motifs;
   for (const std::uint8_t m : t.motifs) g.presentes[m / 64] |= std::uint64_t{1} << (m % 64);
+  const Liste<4> l =
+      liste<4>(std::span(g.motifs).first(std::min<std::size_t>(g.motifs.size(), 256)));
+  g.toutes = l.tout.m;
+  for (std::size_t k = 0; k < 8; ++k) g.capteurs[k] = l.capteur[k].m;
   return g;
 }
 

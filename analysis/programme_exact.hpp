@@ -55,6 +55,9 @@ struct Roles {
 struct LecturesGrille {
   std::vector<std::uint8_t> motifs;
   Lectures presentes{};  // over all 256: the readings the grid has
+  // Over the entries of motifs: all of them, and those where sensor k sees a wall.
+  Lectures toutes{};
+  std::array<Lectures, 8> capteurs{};
 };
 LecturesGrille lectures_grille(const Eval::Terrain& t);
 
