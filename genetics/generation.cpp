@@ -60,13 +60,10 @@ void suivante(Generateur& gen, const Population& pop, Population& nouvelle, int 
   exige_immortels(pop.size(), nb_immort);
   exige_participants(pop.size(), nb_part);
   std::vector<int> scores(pop.size());
-  for (std::size_t i = 0; i < pop.size(); ++i) {
-    // The programs' arrays lie anywhere in memory: the next one is asked for
-    // while this one is scored, its first line one program further ahead.
-    if (i + 2 < pop.size()) __builtin_prefetch(pop[i + 2].noeuds().data());
-    if (i + 1 < pop.size()) Typage::precharge(pop[i + 1]);
-    scores[i] = score(gen, pop[i]);
-  }
+  // Nothing is prefetched for the scorer: the run's usually replays what its
+  // own scoring found and reads no node, and a whole population fetched for
+  // nothing would push the breeding's parents out of the cache.
+  for (std::size_t i = 0; i < pop.size(); ++i) scores[i] = score(gen, pop[i]);
   if (obs != nullptr) obs->notation_selection(pop, scores);
   Atelier::ReserveTableaux reserve;
   for (prog& q : nouvelle) reserve.rend(std::move(q.tampon()));
