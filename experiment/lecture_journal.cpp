@@ -520,11 +520,12 @@ class Lecteur {
     const ReglagesLot reglages = reglages_lot(surcharges);
     e.nb_courses = entier<int>(r, "runs");
     if (e.nb_courses != reglages.nb_courses)
-      erreur(Plateforme::formate("a batch of %d runs%s", reglages.nb_courses,
-                                 reglages.nb_courses == nb_courses_lot ? "" : ", as --set runs says"),
-             montre(r["runs"]));
-    const Schema schema = reglages.schema.value_or(e.lot == "test51" ? Schema::Croisement
-                                                                     : Schema::Mutation);
+      erreur(
+          Plateforme::formate("a batch of %d runs%s", reglages.nb_courses,
+                              reglages.nb_courses == nb_courses_lot ? "" : ", as --set runs says"),
+          montre(r["runs"]));
+    const Schema schema =
+        reglages.schema.value_or(e.lot == "test51" ? Schema::Croisement : Schema::Mutation);
     if (e.schema != (schema == Schema::Mutation ? "mutation" : "crossover"))
       erreur(Plateforme::formate("\"breeding\": \"%s\", as %s says",
                                  schema == Schema::Mutation ? "mutation" : "crossover",
@@ -932,9 +933,9 @@ class Lecteur {
   bool fin_ = false;
   std::size_t octets_ligne_ = 0;
   long long optimum_ = 0;
-  int course_record_ = -1;      // the best score of the run being read, so far
-  int generation_record_ = 0;   // the first generation that reached it
-  std::string cellules_;  // the opening record's grid rows
+  int course_record_ = -1;     // the best score of the run being read, so far
+  int generation_record_ = 0;  // the first generation that reached it
+  std::string cellules_;       // the opening record's grid rows
   std::size_t nb_rangees_ = 0;
   std::size_t largeur_rangees_ = 0;
   JournalLu j_;
@@ -977,8 +978,12 @@ EnteteJournal lire_entete_journal(const std::filesystem::path& chemin) {
 }
 
 EtatJournal etat_du_journal(const std::filesystem::path& chemin) {
+  return fin_du_journal(chemin).etat;
+}
+
+FinJournal fin_du_journal(const std::filesystem::path& chemin) {
   struct ::stat s {};
-  if (::lstat(chemin.c_str(), &s) != 0 && errno == ENOENT) return EtatJournal::Absent;
+  if (::lstat(chemin.c_str(), &s) != 0 && errno == ENOENT) return {EtatJournal::Absent, {}};
   // The closing record is a few hundred bytes: the file's last 64 KiB hold it.
   constexpr off_t fenetre = 64 << 10;
   const int fd = ouvre_fichier(chemin);
@@ -999,7 +1004,7 @@ EtatJournal etat_du_journal(const std::filesystem::path& chemin) {
     if (debut > 0 && fin.find('\n') == std::string::npos) fin.clear();
   }
   ::close(fd);
-  if (fin.empty() || fin.back() != '\n') return EtatJournal::Inacheve;
+  if (fin.empty() || fin.back() != '\n') return {EtatJournal::Inacheve, {}};
   fin.pop_back();
   const std::size_t saut = fin.rfind('\n');
   const std::string derniere = saut == std::string::npos ? fin : fin.substr(saut + 1);
@@ -1008,12 +1013,17 @@ EtatJournal etat_du_journal(const std::filesystem::path& chemin) {
   if (!Json::sax_parse(derniere.begin(), derniere.end(), &a, Json::input_format_t::json, true,
                        false) ||
       !r.is_object())
-    return EtatJournal::Inacheve;
+    return {EtatJournal::Inacheve, {}};
   const auto g = r.find("record");
-  if (g == r.end() || !g->is_string()) return EtatJournal::Inacheve;
-  if (*g == "summary") return EtatJournal::Fini;
-  if (*g == "error") return EtatJournal::Echoue;
-  return EtatJournal::Inacheve;
+  if (g == r.end() || !g->is_string()) return {EtatJournal::Inacheve, {}};
+  if (*g == "summary") {
+    const auto e = r.find("elapsed");
+    if (e != r.end() && e->is_number() && std::isfinite(e->get<double>()) && e->get<double>() >= 0)
+      return {EtatJournal::Fini, e->get<double>()};
+    return {EtatJournal::Fini, {}};
+  }
+  if (*g == "error") return {EtatJournal::Echoue, {}};
+  return {EtatJournal::Inacheve, {}};
 }
 
 std::string difference_configurations(const ConfigurationLot& a, const std::string& nom_a,

@@ -81,16 +81,16 @@ struct MeilleurCourse {
 struct CourseJournal {
   int numero = 0;
   std::uint64_t graine = 0;
-  std::optional<int> succes;  // the generation of its optimal programs
-  int resultat = 0;           // its entry in the summary's results
-  int generations = 0;        // generation records read (and recorded)
-  std::optional<Depassement> borne;  // the bound that ended it, when one did
+  std::optional<int> succes;               // the generation of its optimal programs
+  int resultat = 0;                        // its entry in the summary's results
+  int generations = 0;                     // generation records read (and recorded)
+  std::optional<Depassement> borne;        // the bound that ended it, when one did
   std::optional<MeilleurCourse> meilleur;  // absent from logs of older versions
   double secondes = 0;
-  std::vector<DetailsGeneration> details;   // one per generation, when asked for
-  std::size_t premiere_ligne = 0;           // its first record's line, from 1
-  std::size_t ligne_fin = 0;                // its run record's line
-  std::uint64_t octets_fin = 0;             // the log's bytes up to the end of its run record
+  std::vector<DetailsGeneration> details;  // one per generation, when asked for
+  std::size_t premiere_ligne = 0;          // its first record's line, from 1
+  std::size_t ligne_fin = 0;               // its run record's line
+  std::uint64_t octets_fin = 0;            // the log's bytes up to the end of its run record
 };
 
 // The summary record.
@@ -160,6 +160,13 @@ enum class EtatJournal {
 };
 // Throws ErreurLot for a path that is not a regular file or cannot be read.
 EtatJournal etat_du_journal(const std::filesystem::path& chemin);
+// The same, and for a finished log the batch's wall time, its summary's
+// "elapsed" when that is a number of seconds (read, not checked).
+struct FinJournal {
+  EtatJournal etat = EtatJournal::Absent;
+  std::optional<double> secondes;
+};
+FinJournal fin_du_journal(const std::filesystem::path& chemin);
 
 // The first difference between two configurations, in words ("nb de pgms is
 // 200 in a.jsonl and 100 in b.jsonl"), or empty when they are the same: the

@@ -12,14 +12,17 @@ namespace {
 // Redraws caused by generations are at least this far apart.
 constexpr auto intervalle = std::chrono::milliseconds(200);
 
-// "0:42", "12:05", "1:02:03".
 std::string duree(double secondes) {
+  return texte_duree(secondes);
+}
+
+}  // namespace
+
+std::string texte_duree(double secondes) {
   const long s = std::lround(std::max(secondes, 0.0));
   if (s >= 3600) return Plateforme::formate("%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
   return Plateforme::formate("%ld:%02ld", s / 60, s % 60);
 }
-
-}  // namespace
 
 std::string texte_progression(std::string_view programme, int faits, int en_cours, int restants,
                               int succes, double ecoule) {

@@ -12,6 +12,9 @@
 
 namespace Experience {
 
+// A duration as the line writes it: "0:42", "12:05", "1:02:03".
+std::string texte_duree(double secondes);
+
 // What the line says: "longemur: 12 runs done, 3 running, 15 left, 9 successful;
 // 0:42, about 1:03 left" (the time left from the pace of the runs done).
 std::string texte_progression(std::string_view programme, int faits, int en_cours, int restants,

@@ -152,8 +152,9 @@ enum class EtatTache {
 };
 
 // The state of job t from the last line of its log alone (see
-// etat_du_journal). Throws ErreurBalayage when the log is not a regular file.
-EtatTache etat(const Tache& t);
+// etat_du_journal); with secondes, a finished job's wall time when its log
+// records it. Throws ErreurBalayage when the log is not a regular file.
+EtatTache etat(const Tache& t, std::optional<double>* secondes = nullptr);
 
 // The Slurm job-array script of a plan: script_slurm in sweep/grappe.hpp.
 

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <sstream>
 
 #include "commun/options.hpp"
 #include "commun/refus.hpp"
 #include "experiment/lot.hpp"
+#include "experiment/progression.hpp"
 #include "platform/nom_affichable.hpp"
 #include "platform/sortie.hpp"
 #include "sweep/balayage.hpp"
@@ -37,7 +39,8 @@ const std::string aide =
     "          running and left, then print the table; run again after a stop to go on\n"
     "  slurm   write DIR/sweep.sbatch, a Slurm job array of the jobs neither done nor\n"
     "          running, each task running its share of them one after another\n"
-    "  status  the jobs done, running and left\n"
+    "  status  the jobs done, running and left, and the time left: each job running or\n"
+    "          left taking the mean time of those done, as many at a time as run now\n"
     "  table   the results: per setting, runs, successes, success rate with its 95%\n"
     "          Wilson interval, mean generation of success, least computational effort\n"
     "          and its generation, CPU time\n"
@@ -290,27 +293,47 @@ std::vector<std::optional<LigneResultat>> lignes(std::span<const std::vector<Lot
   return v;
 }
 
-// The progress line: rewritten in place on a terminal, one line per change elsewhere.
+// The progress line: the jobs by state, the time since the run started and
+// the estimate of the time left; rewritten in place on a terminal (every
+// second), one line per change of the counts elsewhere. Ended before any
+// other message, which is written whole, the line drawn again after it.
 class Progression {
  public:
-  Progression(std::ostream& err, bool terminal) : err_(err), terminal_(terminal) {}
+  Progression(std::ostream& err, bool terminal)
+      : err_(err), terminal_(terminal), debut_(std::chrono::steady_clock::now()) {}
   void montre(const Compte& c) {
-    const std::string t = std::string(nom_balayage) + ": " + texte_compte(c);
-    if (t == dernier_) return;
+    const std::string compte = texte_compte(c);
+    const double ecoule =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - debut_).count();
+    std::string t =
+        std::string(nom_balayage) + ": " + compte + "; " + Experience::texte_duree(ecoule);
+    if (const std::string e = texte_estimation(c); !e.empty()) t += ", " + e;
+    if (terminal_ ? t == dernier_ : compte == compte_) return;
     dernier_ = t;
+    compte_ = compte;
     if (terminal_)
       err_ << "\r\033[K" << t << std::flush;
     else
       err_ << t << '\n' << std::flush;
   }
-  ~Progression() {
-    if (terminal_ && !dernier_.empty()) err_ << '\n' << std::flush;
+  void message(std::string_view m) {
+    if (terminal_ && !dernier_.empty()) err_ << "\r\033[K";
+    err_ << m;
+    if (terminal_ && !dernier_.empty()) err_ << dernier_;
+    err_ << std::flush;
   }
+  // Ends the line, so that what follows starts a line of its own.
+  void termine() {
+    if (terminal_ && !dernier_.empty()) err_ << '\n' << std::flush;
+    dernier_.clear();
+  }
+  ~Progression() { termine(); }
 
  private:
   std::ostream& err_;
   bool terminal_;
-  std::string dernier_;
+  std::chrono::steady_clock::time_point debut_;
+  std::string dernier_, compte_;
 };
 
 // compare: every setting with a finished batch against the baseline.
@@ -406,7 +429,9 @@ int execute_course(const OptionsBalayage& o, const BalayageLu& b, const Plan& p,
   for (const Tache* t : a_faire) c.push_back(std::to_string(t->numero));
   Progression progression(err, ::isatty(2) != 0);
   const int statut = lance_parallel(
-      c, [&] { progression.montre(compte_taches(p, true)); }, err);
+      c, [&] { progression.montre(compte_taches(p, true)); },
+      [&](std::string_view m) { progression.message(m); });
+  progression.termine();
   if (statut >= 128) return statut;
   int echecs = 0;
   for (const Tache* t : a_faire) {
@@ -448,8 +473,10 @@ int execute(const OptionsBalayage& o, std::ostream& out, std::ostream& err,
     return 0;
   }
   if (o.commande == "status") {
-    out << texte_compte(compte_taches(p, en_marche(dossier))) << " (" << p.taches.size()
-        << " jobs)\n";
+    const Compte c = compte_taches(p, en_marche(dossier));
+    out << texte_compte(c) << " (" << p.taches.size() << " jobs)";
+    if (const std::string e = texte_estimation(c); !e.empty()) out << "; " << e;
+    out << '\n';
     return 0;
   }
   if (o.commande == "run" || o.commande == "slurm") {

@@ -5,12 +5,14 @@
 #include "sweep/execution.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include <thread>
 
 #include "experiment/lecture_journal.hpp"
+#include "experiment/progression.hpp"
 #include "experiment/registre.hpp"
 #include "sweep/dossier.hpp"
 
@@ -158,10 +161,15 @@ bool libere(const Tache& t) {
 Compte compte_taches(const Plan& p, bool marche) {
   Compte c;
   for (const Tache& t : p.taches) {
-    const EtatTache e = etat(t);
-    if (e == EtatTache::Finie)
+    std::optional<double> secondes;
+    const EtatTache e = etat(t, &secondes);
+    if (e == EtatTache::Finie) {
       ++c.finies;
-    else if (en_cours(t))
+      if (secondes) {
+        ++c.mesurees;
+        c.secondes += *secondes;
+      }
+    } else if (en_cours(t))
       ++c.en_cours;
     else if (e == EtatTache::Echouee && marche)
       ++c.echouees;
@@ -175,6 +183,20 @@ std::string texte_compte(const Compte& c) {
   std::string s = std::to_string(c.finies) + " done, ";
   if (c.echouees > 0) s += std::to_string(c.echouees) + " failed, ";
   return s + std::to_string(c.en_cours) + " running, " + std::to_string(c.restantes) + " left";
+}
+
+std::optional<double> secondes_restantes(const Compte& c) {
+  const int reste = c.en_cours + c.restantes;
+  if (c.mesurees == 0 || reste == 0) return std::nullopt;
+  return c.secondes / c.mesurees * reste / std::max(1, c.en_cours);
+}
+
+std::string texte_estimation(const Compte& c) {
+  const std::optional<double> s = secondes_restantes(c);
+  if (!s) return {};
+  return "about " + Experience::texte_duree(*s) + " left at " +
+         Experience::texte_duree(c.secondes / c.mesurees) + " a job, " +
+         (c.en_cours > 1 ? std::to_string(c.en_cours) : std::string("one")) + " at a time";
 }
 
 // A descriptor closed when it goes out of scope.
@@ -297,8 +319,52 @@ int lance_tache(const Tache& t, std::ostream& err) {
   return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
 }
 
+namespace {
+
+// What a child writes on a pipe, handed on in whole lines.
+class Relais {
+ public:
+  Relais(int fd, const std::function<void(std::string_view)>& message)
+      : fd_(fd), message_(message) {}
+  // Reads what is there (waiting up to attente_ms for it) and hands on its whole lines.
+  void lit(int attente_ms) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, attente_ms) <= 0) return;
+    char tampon[4096];
+    // A bounded share at a time, so that a child that writes without end
+    // still leaves the loop its turn.
+    for (int k = 0; k < 64; ++k) {
+      const ssize_t n = ::read(fd_, tampon, sizeof tampon);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      reste_.append(tampon, static_cast<std::size_t>(n));
+      std::size_t fin = reste_.rfind('\n');
+      fin = fin == std::string::npos ? 0 : fin + 1;
+      // A line longer than this is handed on in pieces rather than held.
+      if (fin == 0 && reste_.size() > (64u << 10)) fin = reste_.size();
+      if (fin > 0) {
+        message_(std::string_view(reste_).substr(0, fin));
+        reste_.erase(0, fin);
+      }
+    }
+  }
+  // The rest, a line cut short, at the end.
+  void termine() {
+    if (!reste_.empty()) message_(reste_ + "\n");
+    reste_.clear();
+  }
+
+ private:
+  int fd_;
+  const std::function<void(std::string_view)>& message_;
+  std::string reste_;
+};
+
+}  // namespace
+
 int lance_parallel(const std::vector<std::string>& commande,
-                   const std::function<void()>& chaque_seconde, std::ostream& err) {
+                   const std::function<void()>& chaque_seconde,
+                   const std::function<void(std::string_view)>& message) {
   if (::access(commande.front().c_str(), X_OK) != 0)
     throw ErreurBalayage("cannot run " + commande.front() +
                          ": GNU parallel is needed (apt-get install parallel)");
@@ -312,7 +378,13 @@ int lance_parallel(const std::vector<std::string>& commande,
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  err.flush();
+  int tube[2];
+  if (::pipe2(tube, O_CLOEXEC) != 0)
+    throw ErreurBalayage(std::string("cannot make a pipe: ") + std::strerror(errno));
+  Descripteur lecture, ecriture;
+  lecture.prend(tube[0]);
+  ecriture.prend(tube[1]);
+  ::fcntl(lecture.fd(), F_SETFL, ::fcntl(lecture.fd(), F_GETFL) | O_NONBLOCK);
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0)
@@ -322,11 +394,13 @@ int lance_parallel(const std::vector<std::string>& commande,
     ::prctl(PR_SET_PDEATHSIG, SIGINT);
     if (::getppid() != parent) ::_exit(127);
     const int fd = ::open("/dev/null", O_RDONLY);
-    if (fd < 0 || ::dup2(fd, 0) < 0 || ::dup2(2, 1) < 0) ::_exit(127);
-    ::close(fd);
+    if (fd < 0 || ::dup2(fd, 0) < 0 || ::dup2(tube[1], 1) < 0 || ::dup2(tube[1], 2) < 0)
+      ::_exit(127);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
+  ecriture.ferme();
+  Relais relais(lecture.fd(), message);
   struct sigaction action {};
   action.sa_handler = note_signal;
   sigemptyset(&action.sa_mask);
@@ -352,13 +426,17 @@ int lance_parallel(const std::vector<std::string>& commande,
       chaque_seconde();
       suivante += std::chrono::seconds(1);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    relais.lit(50);
   }
+  // What it wrote last; a process it left behind that still holds the pipe is not waited for.
+  relais.lit(0);
+  relais.termine();
   chaque_seconde();
   ::sigaction(SIGINT, &ancien_int, nullptr);
   ::sigaction(SIGTERM, &ancien_term, nullptr);
   if (signal_recu != 0) {
-    err << nom_balayage << ": stopped by signal " << signal_recu << "; run again to go on\n";
+    message(std::string(nom_balayage) + ": stopped by signal " + std::to_string(signal_recu) +
+            "; run again to go on\n");
     return 128 + signal_recu;
   }
   return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);

@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sweep/balayage.hpp"
@@ -60,20 +62,35 @@ int lance_tache(const Tache& t, std::ostream& err);
 // The jobs of a plan by the state of their logs.
 struct Compte {
   int finies = 0;
-  int echouees = 0;   // ended on an error record, while the sweep runs
-  int en_cours = 0;   // its output locked by the process running it
-  int restantes = 0;  // no log yet, or one left by an attempt that stopped or failed
+  int echouees = 0;     // ended on an error record, while the sweep runs
+  int en_cours = 0;     // its output locked by the process running it
+  int restantes = 0;    // no log yet, or one left by an attempt that stopped or failed
+  int mesurees = 0;     // finished jobs whose log records their wall time
+  double secondes = 0;  // the sum of those wall times
 };
 Compte compte_taches(const Plan& p, bool marche);
 // "3 done, 2 running, 11 left", with "1 failed, " before "running" when some failed.
 std::string texte_compte(const Compte& c);
 
+// The time the jobs running and left will take, if each takes the mean wall
+// time of the finished jobs that record one and as many run at a time as run
+// now (one when none does): nothing when no finished job records its time or
+// nothing is left.
+std::optional<double> secondes_restantes(const Compte& c);
+// That estimate in words, with what it rests on: "about 2:34 left at 1:05 a
+// job, 2 at a time"; empty when there is none.
+std::string texte_estimation(const Compte& c);
+
 // Runs commande (GNU parallel, commande.front() an absolute path) with its
-// standard input empty and its standard output sent to standard error, calling chaque_seconde about
-// once a second until it ends. On SIGINT or SIGTERM, asks it to stop its jobs and returns 128 plus
-// the signal; if the sweep dies, it stops them too. Returns its exit status (the number of failed
+// standard input empty, calling chaque_seconde about once a second until it
+// ends; what it writes on its standard output and error is given to message
+// as it comes, in whole lines (the last one, if cut, at the end), so that the
+// sweep's progress line is ended first. On SIGINT or SIGTERM, asks it to stop
+// its jobs, says so through message and returns 128 plus the signal; if the
+// sweep dies, it stops them too. Returns its exit status (the number of failed
 // jobs, for GNU parallel). Throws ErreurBalayage when it cannot be started.
 int lance_parallel(const std::vector<std::string>& commande,
-                   const std::function<void()>& chaque_seconde, std::ostream& err);
+                   const std::function<void()>& chaque_seconde,
+                   const std::function<void(std::string_view)>& message);
 
 }  // namespace Balayage

@@ -12,14 +12,16 @@
 
 namespace Balayage {
 
-EtatTache etat(const Tache& t) {
+EtatTache etat(const Tache& t, std::optional<double>* secondes) {
   std::error_code ec;
   const auto genre_fichier = std::filesystem::symlink_status(t.journal, ec).type();
   if (genre_fichier == std::filesystem::file_type::not_found) return EtatTache::Absente;
   // A link or a FIFO is never read (it could lead anywhere, or block): not a finished log.
   if (genre_fichier != std::filesystem::file_type::regular) return EtatTache::Incomplete;
   try {
-    switch (Experience::etat_du_journal(t.journal)) {
+    const Experience::FinJournal f = Experience::fin_du_journal(t.journal);
+    if (secondes != nullptr) *secondes = f.secondes;
+    switch (f.etat) {
       case Experience::EtatJournal::Absent:
         return EtatTache::Absente;
       case Experience::EtatJournal::Inacheve:

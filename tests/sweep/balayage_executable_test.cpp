@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -96,7 +97,10 @@ TEST_F(BalayageExecutable, OneAndFourSlotsGiveTheSameLogsAndTable) {
   ASSERT_EQ(quatre.statut, 0) << quatre.erreur;
   EXPECT_NE(un.erreur.find("longemur-sweep: 8 jobs, 0 already done, 8 to run\n"), std::string::npos)
       << un.erreur;
-  EXPECT_TRUE(un.erreur.ends_with("longemur-sweep: 8 done, 0 running, 0 left\n")) << un.erreur;
+  // The last progress line: the counts and the time since the start.
+  EXPECT_TRUE(std::regex_search(
+      un.erreur, std::regex("\nlongemur-sweep: 8 done, 0 running, 0 left; [0-9]+:[0-9][0-9]\n$")))
+      << un.erreur;
   // The table goes to standard output and to the folder.
   EXPECT_EQ(un.sortie, Soutien::lit_fichier(dir.chemin() / "un/table.txt"));
   const std::string csv = Soutien::lit_fichier(dir.chemin() / "un/table.csv");
@@ -201,8 +205,12 @@ TEST_F(BalayageExecutable, KilledAndRunAgainItRunsOnlyTheMissingJobs) {
   // runs any more, so it is left to do.
   EXPECT_LE(incompletes, 1);
   const Soutien::Issue statut_coupe = lance({"status", "etude.sweep", "--dir", "coupe"});
-  EXPECT_EQ(statut_coupe.sortie, std::to_string(faites.size()) + " done, 0 running, " +
-                                     std::to_string(8 - faites.size()) + " left (8 jobs)\n");
+  // With the time left estimated from the jobs done, run one at a time.
+  EXPECT_TRUE(statut_coupe.sortie.starts_with(std::to_string(faites.size()) + " done, 0 running, " +
+                                              std::to_string(8 - faites.size()) +
+                                              " left (8 jobs); about "))
+      << statut_coupe.sortie;
+  EXPECT_TRUE(statut_coupe.sortie.ends_with(" a job, one at a time\n")) << statut_coupe.sortie;
 
   const Soutien::Issue reprise = lance({"run", "etude.sweep", "--slots", "4", "--dir", "coupe"});
   ASSERT_EQ(reprise.statut, 0) << reprise.erreur;

@@ -143,7 +143,7 @@ TEST_F(MoteurSlurm, ALostTaskIsAllThatTheNextScriptRunsAndTheTableIsUnchanged) {
 
   // The next script holds only what is left, and completes the sweep.
   const Soutien::Issue etat = longemur_sweep({"status", "perte.sweep", "--dir", "perdu"});
-  EXPECT_EQ(etat.sortie, "3 done, 0 running, 1 left (4 jobs)\n");
+  EXPECT_TRUE(etat.sortie.starts_with("3 done, 0 running, 1 left (4 jobs); about ")) << etat.sortie;
   const Soutien::Issue script = longemur_sweep({"slurm", "perte.sweep", "--dir", "perdu"});
   ASSERT_EQ(script.statut, 0) << script.erreur;
   const SoutienBalayage::TableauSlurm reste =

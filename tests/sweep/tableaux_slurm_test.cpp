@@ -84,7 +84,8 @@ TEST_F(TableauSlurm, ATaskRunsItsJobsInTurnAndTheNextScriptHoldsTheOthers) {
       "/usr/bin/env", {"SLURM_ARRAY_TASK_ID=1", "bash", (d / "sweep.sbatch").string()},
       dir.chemin());
   ASSERT_EQ(r.statut, 0) << r.erreur;
-  EXPECT_EQ(lance({"status", "etude.sweep"}).sortie, "3 done, 0 running, 3 left (6 jobs)\n");
+  EXPECT_TRUE(lance({"status", "etude.sweep"})
+                  .sortie.starts_with("3 done, 0 running, 3 left (6 jobs); about "));
   const Soutien::Issue hors = Soutien::lance(
       "/usr/bin/env", {"SLURM_ARRAY_TASK_ID=2", "bash", (d / "sweep.sbatch").string()},
       dir.chemin());
