@@ -2,8 +2,10 @@
 #include "report/comparaison.hpp"
 
 #include <algorithm>
-#include <set>
 #include <stdexcept>
+
+#include "commun/refus.hpp"
+#include "platform/sortie.hpp"
 
 namespace Rapport {
 
@@ -29,27 +31,44 @@ Echantillon echantillon(std::string nom, std::vector<IssueCourse> courses, int n
 
 std::vector<IssueCourse> issues_du_lot(const Commun::LotLu& lot,
                                        std::span<const std::uint64_t> graines) {
-  std::vector<IssueCourse> v;
-  v.reserve(lot.courses.size());
-  // A run a bound ended can never succeed: it is watched, a failure, to the
-  // end of what the batch watched, not censored where the bound stopped it.
-  int fin = -1;
-  for (const Commun::CourseLue& r : lot.courses)
-    fin = std::max({fin, r.succes.value_or(-1), static_cast<int>(r.generations.size()) - 1});
+  IssuesPoolees p;
+  p.ajoute(lot, graines);
+  return std::move(p).termine();
+}
+
+void IssuesPoolees::ajoute(const Commun::LotLu& lot, std::span<const std::uint64_t> graines) {
+  issues_.reserve(issues_.size() + lot.courses.size());
   for (std::size_t k = 0; k < lot.courses.size(); ++k) {
     const Commun::CourseLue& r = lot.courses[k];
+    const int derniere = static_cast<int>(r.generations.size()) - 1;
+    fin_ = std::max({fin_, r.succes.value_or(-1), derniere});
     IssueCourse c;
     c.succes = r.succes.has_value();
-    c.generation = r.succes  ? *r.succes
-                   : r.borne ? fin
-                             : static_cast<int>(r.generations.size()) - 1;
+    c.generation = r.succes ? *r.succes : derniere;
+    if (!r.succes && r.borne) bornees_.push_back(issues_.size());
     if (k < graines.size()) {
       c.graine = graines[k];
       c.graine_connue = true;
     }
-    v.push_back(c);
+    issues_.push_back(c);
   }
-  return v;
+}
+
+std::vector<IssueCourse> IssuesPoolees::termine() && {
+  // A run a bound ended can never succeed: it is watched, a failure, to the
+  // end of what the batch watched, not censored where the bound stopped it.
+  for (const std::size_t k : bornees_) issues_[k].generation = fin_;
+  return std::move(issues_);
+}
+
+void CompteComparaison::ajoute(std::size_t octets, std::size_t lues, std::size_t entrees,
+                               const std::string& cote) {
+  octets_ += octets;
+  if (octets_ <= borne_) return;
+  throw Commun::Refus(Plateforme::formate(
+      "the comparison keeps at most %zu bytes of its inputs (%zu bytes a run, and each input's "
+      "name), and its runs pass that at input %zu of the %zu that %s gives: compare fewer inputs",
+      borne_, octets_par_course, lues, entrees, cote.c_str()));
 }
 
 Echantillon echantillon_du_lot(std::string nom, const Commun::LotLu& lot, int nb_pgms, double z,
@@ -58,12 +77,14 @@ Echantillon echantillon_du_lot(std::string nom, const Commun::LotLu& lot, int nb
 }
 
 std::size_t graines_communes(const Echantillon& a, const Echantillon& b) {
-  std::set<std::uint64_t> vues;
+  // 8 bytes a run of a, where a set would take a node each.
+  std::vector<std::uint64_t> vues;
   for (const IssueCourse& c : a.courses)
-    if (c.graine_connue) vues.insert(c.graine);
+    if (c.graine_connue) vues.push_back(c.graine);
+  std::sort(vues.begin(), vues.end());
   std::size_t n = 0;
   for (const IssueCourse& c : b.courses)
-    if (c.graine_connue && vues.count(c.graine) > 0) ++n;
+    if (c.graine_connue && std::binary_search(vues.begin(), vues.end(), c.graine)) ++n;
   return n;
 }
 

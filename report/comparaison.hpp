@@ -49,6 +49,44 @@ Echantillon echantillon(std::string nom, std::vector<IssueCourse> courses, int n
 std::vector<IssueCourse> issues_du_lot(const Commun::LotLu& lot,
                                        std::span<const std::uint64_t> graines = {});
 
+// The runs of several inputs pooled as issues_du_lot pools them, one input at
+// a time, so that each can be dropped once added: a run a bound ended is
+// watched to the end of what all of them watched, known once all are added.
+class IssuesPoolees {
+ public:
+  void ajoute(const Commun::LotLu& lot, std::span<const std::uint64_t> graines = {});
+  std::size_t size() const { return issues_.size(); }
+  std::vector<IssueCourse> termine() &&;
+
+ private:
+  std::vector<IssueCourse> issues_;
+  std::vector<std::size_t> bornees_;  // the runs a bound ended
+  int fin_ = -1;                      // the last generation any run watched
+};
+
+// The most bytes a comparison keeps of its inputs once read (1 GiB): per run
+// its IssueCourse (16 bytes), its seed with its input and number (16) and
+// its statistics' fingerprint (8), and per input its name. One input is read
+// at a time besides, at most the 64 MiB an input may hold and what it parses to.
+inline constexpr std::size_t max_octets_comparaison = std::size_t{1} << 30;
+// What a comparison keeps of one run, as counted against that bound.
+inline constexpr std::size_t octets_par_course = 40;
+
+// The bytes a comparison keeps as its inputs are read, against a bound.
+class CompteComparaison {
+ public:
+  explicit CompteComparaison(std::size_t borne = max_octets_comparaison) : borne_(borne) {}
+  // Counts octets more, kept of the input just read, the lues-th of the
+  // entrees that cote (a side's name) gives; throws Commun::Refus, with the
+  // count of inputs, past the bound.
+  void ajoute(std::size_t octets, std::size_t lues, std::size_t entrees, const std::string& cote);
+  std::size_t octets() const { return octets_; }
+
+ private:
+  std::size_t borne_;
+  std::size_t octets_ = 0;
+};
+
 // The sample of the runs of lot (see echantillon).
 Echantillon echantillon_du_lot(std::string nom, const Commun::LotLu& lot, int nb_pgms,
                                double z = 0.99, std::span<const std::uint64_t> graines = {});

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <sstream>
+#include <tuple>
 
 #include "commun/lecture_lot.hpp"
 #include "commun/options.hpp"
@@ -35,6 +35,9 @@ namespace {
 
 // The most bytes of one input (a batch output or a log) read into memory.
 constexpr std::size_t max_octets_entree = 64 << 20;
+// The most bytes of the names of the logs a folder lists (each counted with
+// 32 bytes more for its string).
+constexpr std::size_t max_octets_noms = std::size_t{256} << 20;
 
 constexpr const char* usage =
     "usage: longemur-report [FILE...] [--config PATH] [--z Z] [--csv FILE] [--plot "
@@ -288,32 +291,79 @@ std::size_t empreinte_course(const Commun::CourseLue& e) {
   return std::hash<std::string>{}(t);
 }
 
+// What avertit_copies needs of one input: its name, whether it is a log, and
+// the fingerprint of each of its runs (none when they print no statistics).
+struct Empreintes {
+  std::string nom;
+  bool journal = false;
+  std::vector<std::size_t> courses;
+};
+
+Empreintes empreintes(const EntreeLue& l) {
+  Empreintes e{l.nom, l.journal, {}};
+  bool statistiques = false;
+  for (const Commun::CourseLue& c : l.lu.lot.courses) {
+    e.courses.push_back(empreinte_course(c));
+    statistiques = statistiques || !c.generations.empty();
+  }
+  if (!statistiques) e.courses.clear();  // runs without generations have nothing to compare
+  return e;
+}
+
 // One warning line for each text output whose runs all have, in order, the
 // statistics of another input's runs: the same batch given twice (a text
 // output and its own log), which seeds cannot tell since a text output has none.
-void avertit_copies(const std::vector<EntreeLue>& entrees, std::ostream& err) {
-  std::vector<std::vector<std::size_t>> empreintes;
-  for (const EntreeLue& l : entrees) {
-    std::vector<std::size_t> v;
-    bool statistiques = false;
-    for (const Commun::CourseLue& e : l.lu.lot.courses) {
-      v.push_back(empreinte_course(e));
-      statistiques = statistiques || !e.generations.empty();
-    }
-    if (!statistiques) v.clear();  // runs without generations have nothing to compare
-    empreintes.push_back(std::move(v));
-  }
+void avertit_copies(const std::vector<Empreintes>& entrees, std::ostream& err) {
   for (std::size_t i = 0; i < entrees.size(); ++i) {
-    if (entrees[i].journal || empreintes[i].empty()) continue;
+    if (entrees[i].journal || entrees[i].courses.empty()) continue;
     for (std::size_t k = 0; k < entrees.size(); ++k) {
-      if (k == i || empreintes[k] != empreintes[i] || (!entrees[k].journal && k < i)) continue;
+      if (k == i || entrees[k].courses != entrees[i].courses || (!entrees[k].journal && k < i))
+        continue;
       err << nom_rapport << ": warning: " << entrees[i].nom << " and " << entrees[k].nom
-          << " hold the same " << empreintes[i].size()
+          << " hold the same " << entrees[i].courses.size()
           << " runs, generation by generation: the same batch given twice"
           << (entrees[k].journal ? " (a text output and its own log?)" : "") << ", counted twice\n";
       break;
     }
   }
+}
+
+// A run's seed, with the input (its index) and the run that had it.
+struct GraineVue {
+  std::uint64_t graine;
+  std::uint32_t entree;
+  std::uint32_t course;
+};
+
+// The warning that some runs have the seed of an earlier run (the same runs,
+// counted twice): their count, and the first of them in the order read with
+// the run it repeats. noms[e] names input e.
+void avertit_graines_repetees(std::vector<GraineVue> vues, const std::vector<std::string>& noms,
+                              std::ostream& err) {
+  const auto cle = [](const GraineVue& v) { return std::tuple(v.graine, v.entree, v.course); };
+  std::sort(vues.begin(), vues.end(),
+            [&](const GraineVue& a, const GraineVue& b) { return cle(a) < cle(b); });
+  std::size_t repetes = 0;
+  const GraineVue* premier = nullptr;  // the first repeat read, after its seed's first run
+  const GraineVue* repete = nullptr;
+  for (std::size_t k = 1; k < vues.size(); ++k) {
+    if (vues[k].graine != vues[k - 1].graine) continue;
+    ++repetes;
+    if (k >= 2 && vues[k - 2].graine == vues[k].graine) continue;  // not its seed's first repeat
+    if (repete == nullptr ||
+        std::pair(vues[k].entree, vues[k].course) < std::pair(repete->entree, repete->course)) {
+      premier = &vues[k - 1];
+      repete = &vues[k];
+    }
+  }
+  if (repetes == 0) return;
+  const auto course = [&](const GraineVue& v) {
+    return noms[v.entree] + " run " + std::to_string(v.course);
+  };
+  err << nom_rapport << ": warning: " << repetes << (repetes == 1 ? " run has" : " runs have")
+      << " the seed of another run (" << course(*premier) << " and " << course(*repete)
+      << " have the seed " << repete->graine << (repetes > 1 ? ", ..." : "")
+      << "): the same runs, counted twice\n";
 }
 
 // The table as CSV: one header line, then one line per generation; R and I
@@ -341,61 +391,110 @@ struct Rassemblement {
   const Experience::parametres& p() const { return entrees.front().configuration->p; }
 };
 
-// The configuration the inputs ran on, checked: the file (--config, or
-// "configuration") for the text outputs, which do not say which one they ran
-// on, and for the logs that could not record theirs, and checked against the
-// logs when given; then every input against the first. Fills each input's
-// configuration; returns the file when it was read. Throws Refus.
-std::optional<Experience::ConfigurationLot> accorde_configurations(
-    std::vector<EntreeLue>& entrees, const std::string& chemin_configuration,
-    const OptionsRapport& o, std::ostream& err) {
-  const std::string nom_configuration = Plateforme::nom_affichable(chemin_configuration);
-  std::optional<Experience::ConfigurationLot> fichier;
-  const auto lit_fichier = [&] {
-    if (fichier) return;
-    try {
-      fichier = Experience::ConfigurationLot{
-          Experience::lire_configuration(chemin_configuration, &err), std::nullopt};
-    } catch (const std::exception& e) {
-      // Without --config, say where the configuration comes from.
-      throw Commun::Refus(std::string("cannot read the configuration of the batch: ") + e.what() +
-                          (o.configuration ? ""
-                                           : " (a batch's text output does not record its "
-                                             "configuration: give it with --config PATH, or read "
-                                             "the batch's log)"));
-    }
-  };
-  for (EntreeLue& l : entrees) {
-    if (l.configuration && !o.configuration) continue;
+// What the inputs of one table ran on: the configuration file (--config, or
+// "configuration"), read when first needed, for the text outputs (which do not
+// say which one they ran on), the logs that could not record theirs, and to be
+// checked against the logs when given; and the first input's, which every
+// other must match.
+class ConfigurationCommune {
+ public:
+  ConfigurationCommune(const OptionsRapport& o, std::ostream& err)
+      : o_(o),
+        err_(err),
+        chemin_(o.configuration.value_or("configuration")),
+        nom_(Plateforme::nom_affichable(chemin_)) {}
+
+  const std::string& chemin() const { return chemin_; }
+  const std::optional<Experience::ConfigurationLot>& fichier() const { return fichier_; }
+
+  // Gives l its configuration (the file's, for a text output) and checks it
+  // against the file. Throws Refus.
+  void attribue(EntreeLue& l) {
+    if (l.configuration && !o_.configuration) return;
     lit_fichier();
     if (l.configuration) {
       // A log and the configuration given with it must agree.
-      if (const std::string d = Experience::difference_configurations(*l.configuration, l.nom,
-                                                                      *fichier, nom_configuration);
+      if (const std::string d =
+              Experience::difference_configurations(*l.configuration, l.nom, *fichier_, nom_);
           !d.empty())
-        throw Commun::Refus(l.nom + " did not run on " + nom_configuration + ": " + d);
-      continue;
+        throw Commun::Refus(l.nom + " did not run on " + nom_ + ": " + d);
+      return;
     }
     // Only the runs themselves can tell a text output from another
     // configuration: refused rather than counted with the wrong M.
-    if (const std::string d = desaccord(l.lu.lot, fichier->p); !d.empty())
+    if (const std::string d = desaccord(l.lu.lot, fichier_->p); !d.empty())
       throw Commun::Refus(
-          l.nom + " did not run on " + nom_configuration + ": " + d +
+          l.nom + " did not run on " + nom_ + ": " + d +
           "; a batch's text output does not say which configuration it ran on: give it "
           "with --config PATH, or read the batch's log (longemur --log FILE)");
-    l.configuration = fichier;
-    l.nom_configuration = nom_configuration;
+    l.configuration = fichier_;
+    l.nom_configuration = nom_;
   }
-  for (std::size_t k = 1; k < entrees.size(); ++k) {
+
+  // Checks that l, given its configuration, ran on the first input's; the
+  // first one given is it, and must give a population size. Throws Refus.
+  void compare(const EntreeLue& l) {
+    if (!premiere_) {
+      premiere_ = {l.nom, l.nom_configuration, *l.configuration};
+      return;
+    }
     if (const std::string d = Experience::difference_configurations(
-            *entrees[0].configuration, entrees[0].nom_configuration, *entrees[k].configuration,
-            entrees[k].nom_configuration);
+            premiere_->configuration, premiere_->nom_configuration, *l.configuration,
+            l.nom_configuration);
         !d.empty())
-      throw Commun::Refus(entrees[0].nom + " and " + entrees[k].nom +
+      throw Commun::Refus(premiere_->nom + " and " + l.nom +
                           " are batches of different configurations: " + d +
                           "; only batches of one configuration can be pooled");
   }
-  return fichier;
+
+  // The first input's parameters, once it has given a population size M > 0.
+  const Experience::parametres& parametres() const {
+    if (!premiere_) throw std::logic_error("the parameters of no input");
+    const Experience::parametres& p = premiere_->configuration.p;
+    if (p.nb_pgms <= 0)
+      throw Commun::Refus(premiere_->nom_configuration + " gives the population size M = " +
+                          std::to_string(p.nb_pgms) + "; the effort needs M > 0");
+    return p;
+  }
+
+ private:
+  void lit_fichier() {
+    if (fichier_) return;
+    try {
+      fichier_ = Experience::ConfigurationLot{Experience::lire_configuration(chemin_, &err_),
+                                              std::nullopt};
+    } catch (const std::exception& e) {
+      // Without --config, say where the configuration comes from.
+      throw Commun::Refus(std::string("cannot read the configuration of the batch: ") + e.what() +
+                          (o_.configuration ? ""
+                                            : " (a batch's text output does not record its "
+                                              "configuration: give it with --config PATH, or "
+                                              "read the batch's log)"));
+    }
+  }
+
+  struct Premiere {
+    std::string nom, nom_configuration;
+    Experience::ConfigurationLot configuration;
+  };
+  const OptionsRapport& o_;
+  std::ostream& err_;
+  std::string chemin_, nom_;
+  std::optional<Experience::ConfigurationLot> fichier_;
+  std::optional<Premiere> premiere_;
+};
+
+// The configuration the inputs ran on, checked (see ConfigurationCommune):
+// fills each input's configuration; returns the file when it was read.
+// Throws Refus.
+std::optional<Experience::ConfigurationLot> accorde_configurations(std::vector<EntreeLue>& entrees,
+                                                                   const OptionsRapport& o,
+                                                                   std::ostream& err) {
+  ConfigurationCommune configuration(o, err);
+  for (EntreeLue& l : entrees) configuration.attribue(l);
+  for (const EntreeLue& l : entrees) configuration.compare(l);
+  configuration.parametres();
+  return configuration.fichier();
 }
 
 // The optimal programs of input l for the page, tests numbered from decalage on.
@@ -417,24 +516,17 @@ void ajoute_programmes(EntreeLue& l, int decalage, std::vector<Commun::ProgDuLot
   }
 }
 
-// The warning that some runs of the logs have the seed of an earlier run:
-// the same runs, counted twice.
+// The same for inputs read together.
 void avertit_graines_repetees(const std::vector<EntreeLue>& entrees, std::ostream& err) {
-  std::map<std::uint64_t, std::string> graines;  // seed -> the run that had it
-  std::size_t repetes = 0;                       // runs whose seed an earlier run had
-  std::string premier_repete;
-  for (const EntreeLue& l : entrees)
-    for (const Experience::CourseJournal& r : l.lu.courses) {
-      const std::string course = l.nom + " run " + std::to_string(r.numero);
-      const auto [place, nouvelle] = graines.emplace(r.graine, course);
-      if (!nouvelle && repetes++ == 0)
-        premier_repete =
-            place->second + " and " + course + " have the seed " + std::to_string(r.graine);
-    }
-  if (repetes > 0)
-    err << nom_rapport << ": warning: " << repetes << (repetes == 1 ? " run has" : " runs have")
-        << " the seed of another run (" << premier_repete << (repetes > 1 ? ", ..." : "")
-        << "): the same runs, counted twice\n";
+  std::vector<GraineVue> vues;
+  std::vector<std::string> noms;
+  for (const EntreeLue& l : entrees) {
+    for (const Experience::CourseJournal& r : l.lu.courses)
+      vues.push_back({r.graine, static_cast<std::uint32_t>(noms.size()),
+                      static_cast<std::uint32_t>(r.numero)});
+    noms.push_back(l.nom);
+  }
+  avertit_graines_repetees(std::move(vues), noms, err);
 }
 
 // Reads the inputs chemins (paths, "-" for in), checks that they ran on one
@@ -450,13 +542,11 @@ Rassemblement rassemble(const std::vector<std::string>& chemins, const OptionsRa
   }
   std::vector<EntreeLue>& entrees = r.entrees;
   r.chemin_configuration = o.configuration.value_or("configuration");
-  r.fichier = accorde_configurations(entrees, r.chemin_configuration, o, err);
-  const Experience::parametres& p = entrees[0].configuration->p;
-  if (p.nb_pgms <= 0)
-    throw Commun::Refus(entrees[0].nom_configuration + " gives the population size M = " +
-                        std::to_string(p.nb_pgms) + "; the effort needs M > 0");
+  r.fichier = accorde_configurations(entrees, o, err);
 
-  avertit_copies(entrees, err);
+  std::vector<Empreintes> copies;
+  for (const EntreeLue& l : entrees) copies.push_back(empreintes(l));
+  avertit_copies(copies, err);
   // The runs of every input together, numbered on.
   for (EntreeLue& l : entrees) {
     r.source += (r.source.empty() ? "" : " + ") + l.source;
@@ -482,8 +572,17 @@ std::vector<std::string> chemins_cote(const std::string& cote) {
   std::error_code ec;
   if (cote == "-" || !std::filesystem::is_directory(cote, ec)) return {cote};
   std::vector<std::string> chemins;
-  for (const auto& f : std::filesystem::directory_iterator(cote, ec))
-    if (f.path().extension() == ".jsonl" && f.is_regular_file(ec)) chemins.push_back(f.path());
+  std::size_t octets = 0;
+  for (const auto& f : std::filesystem::directory_iterator(cote, ec)) {
+    if (f.path().extension() != ".jsonl" || !f.is_regular_file(ec)) continue;
+    chemins.push_back(f.path());
+    if ((octets += chemins.back().size() + 32) > max_octets_noms)
+      throw Commun::Refus(Plateforme::formate(
+          "the folder %s lists more logs than can be read together (their names pass %zu bytes "
+          "after %zu logs)",
+          Plateforme::nom_affichable(cote).c_str(), max_octets_noms, chemins.size()));
+  }
+
   if (ec)
     throw Commun::Refus("cannot list the folder " + Plateforme::nom_affichable(cote) + ": " +
                         ec.message());
@@ -495,20 +594,51 @@ std::vector<std::string> chemins_cote(const std::string& cote) {
 }
 
 // --compare A B: the runs of B against those of A, the baseline.
-// The runs pooled on one side as a comparison holds them, with the seeds
-// its logs record (a text output records none).
-std::vector<IssueCourse> courses_du_cote(const Rassemblement& r) {
-  std::vector<IssueCourse> courses = issues_du_lot(r.lot);
-  std::size_t k = 0;
-  for (const EntreeLue& l : r.entrees) {
+// One side, its inputs read one at a time, each dropped once what the
+// comparison needs of it is kept: its runs' outcomes and seeds, and the
+// fingerprints and names the warnings need, counted against compte's bound.
+// Its inputs are noted in lues, which the outputs must not replace.
+Echantillon lit_cote(const std::string& cote, const OptionsRapport& o, std::istream& in,
+                     std::ostream& err, CompteComparaison& compte, Plateforme::Entrees& lues) {
+  const std::vector<std::string> chemins = chemins_cote(cote);
+  ConfigurationCommune configuration(o, err);
+  IssuesPoolees issues;
+  std::vector<Empreintes> copies;
+  std::vector<GraineVue> graines;
+  std::vector<std::string> noms;
+  for (std::size_t i = 0; i < chemins.size(); ++i) {
+    EntreeLue l;
+    try {
+      l = lit_entree(chemins[i], in);
+    } catch (const Commun::ErreurLot& e) {
+      throw Commun::Refus(e.what());
+    }
+    configuration.attribue(l);
+    configuration.compare(l);
+    if (i == 0) configuration.parametres();
+    // The seeds of a log whose run records are its runs, one for one.
     const bool alignees = l.journal && l.lu.courses.size() == l.lu.lot.courses.size();
-    for (std::size_t j = 0; j < l.lu.lot.courses.size() && k < courses.size(); ++j, ++k)
-      if (alignees) {
-        courses[k].graine = l.lu.courses[j].graine;
-        courses[k].graine_connue = true;
-      }
+    std::vector<std::uint64_t> g;
+    for (const Experience::CourseJournal& r : l.lu.courses) {
+      graines.push_back(
+          {r.graine, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(r.numero)});
+      if (alignees) g.push_back(r.graine);
+    }
+    issues.ajoute(l.lu.lot, g);
+    copies.push_back(empreintes(l));
+    if (chemins[i] == "-")
+      lues.ajoute(0, "standard input");
+    else
+      lues.ajoute(chemins[i], "the input " + Plateforme::nom_affichable(chemins[i]));
+    compte.ajoute(octets_par_course * l.lu.lot.courses.size() + 3 * l.nom.size() + 128, i + 1,
+                  chemins.size(), Plateforme::nom_affichable(cote));
+    noms.push_back(std::move(l.nom));
   }
-  return courses;
+  avertit_copies(copies, err);
+  avertit_graines_repetees(std::move(graines), noms, err);
+  if (issues.size() == 0) throw Commun::Refus(Plateforme::nom_affichable(cote) + " holds no run");
+  return echantillon(cote == "-" ? "standard input" : Plateforme::nom_affichable(cote),
+                     std::move(issues).termine(), configuration.parametres().nb_pgms, o.z);
 }
 
 std::string courbes_csv(std::span<const Echantillon> e) {
@@ -521,20 +651,8 @@ std::string courbes_csv(std::span<const Echantillon> e) {
 std::vector<Echantillon> echantillons(const OptionsRapport& o, std::istream& in, std::ostream& err,
                                       Plateforme::Entrees& lues) {
   std::vector<Echantillon> e;
-  for (const std::string& cote : o.entrees) {
-    const std::vector<std::string> chemins = chemins_cote(cote);
-    const Rassemblement r = rassemble(chemins, o, in, err);
-    if (r.lot.courses.empty())
-      throw Commun::Refus(Plateforme::nom_affichable(cote) + " holds no run");
-    for (const std::string& c : chemins) {
-      if (c == "-")
-        lues.ajoute(0, "standard input");
-      else
-        lues.ajoute(c, "the input " + Plateforme::nom_affichable(c));
-    }
-    e.push_back(echantillon(cote == "-" ? "standard input" : Plateforme::nom_affichable(cote),
-                            courses_du_cote(r), r.p().nb_pgms, o.z));
-  }
+  CompteComparaison compte;
+  for (const std::string& cote : o.entrees) e.push_back(lit_cote(cote, o, in, err, compte, lues));
   for (std::size_t i = 1; i < e.size(); ++i)
     if (const std::size_t n = graines_communes(e[i], e[0]); n > 0)
       err << nom_rapport << ": warning: " << e[i].nom << " and " << e[0].nom << " share " << n

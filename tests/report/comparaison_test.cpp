@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
+
+#include "commun/refus.hpp"
 
 namespace {
 
@@ -119,6 +122,57 @@ TEST(IssuesDuLot, ARunABoundEndedIsWatchedToTheEndOfTheBatch) {
   EXPECT_EQ(v[1].generation, 9);
   EXPECT_EQ(v[2].generation, 9);
   EXPECT_FALSE(v[2].succes);
+}
+
+// Inputs pooled one at a time give the runs the pooled batch gives: a run a
+// bound ended in the first input is watched to the end of what a later one
+// watched; seeds only where an input gives them.
+TEST(IssuesPoolees, OneInputAtATimeGivesWhatThePooledBatchGives) {
+  const auto course = [](int generations, std::optional<int> succes, bool borne) {
+    Commun::CourseLue c;
+    c.generations.resize(static_cast<std::size_t>(generations));
+    c.succes = succes;
+    if (borne) c.borne = "memory_bound";
+    return c;
+  };
+  Commun::LotLu a, b, ensemble;
+  a.courses = {course(4, std::nullopt, true), course(3, 1, false)};
+  b.courses = {course(12, std::nullopt, false), course(6, std::nullopt, true)};
+  ensemble.courses = {a.courses[0], a.courses[1], b.courses[0], b.courses[1]};
+  Rapport::IssuesPoolees p;
+  p.ajoute(a);
+  const std::uint64_t graines[] = {70, 71};
+  p.ajoute(b, graines);
+  EXPECT_EQ(p.size(), 4u);
+  const std::vector<IssueCourse> v = std::move(p).termine();
+  const std::vector<IssueCourse> attendu = Rapport::issues_du_lot(ensemble);
+  ASSERT_EQ(v.size(), attendu.size());
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(v[k].generation, attendu[k].generation);
+    EXPECT_EQ(v[k].succes, attendu[k].succes);
+    EXPECT_EQ(v[k].graine_connue, k >= 2);
+  }
+  EXPECT_EQ(v[0].generation, 11);
+  EXPECT_EQ(v[3].graine, 71u);
+}
+
+// The bytes a comparison keeps: refused past its bound, naming the side and
+// the input reached out of how many.
+TEST(CompteComparaison, PastItsBoundItRefusesWithTheCountOfInputs) {
+  Rapport::CompteComparaison c(1000);
+  c.ajoute(600, 1, 3, "a/");
+  c.ajoute(400, 2, 3, "a/");
+  EXPECT_EQ(c.octets(), 1000u);
+  try {
+    c.ajoute(1, 3, 3, "a/");
+    FAIL() << "not refused";
+  } catch (const Commun::Refus& r) {
+    EXPECT_STREQ(r.what(),
+                 "the comparison keeps at most 1000 bytes of its inputs (40 bytes a run, and each "
+                 "input's name), and its runs pass that at input 3 of the 3 that a/ gives: "
+                 "compare fewer inputs");
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -184,6 +185,39 @@ TEST_F(RapportJournal, InputsOfDifferentConfigurationsAreRefused) {
   const auto t = report({"a.txt", "--config", "autre"});
   EXPECT_EQ(t.statut, 2);
   EXPECT_TRUE(t.erreur.starts_with("longemur-report: a.txt did not run on autre: ")) << t.erreur;
+}
+
+// --compare reads a folder of logs one at a time, keeping a few bytes a run:
+// from 200 to 2000 logs (hard links to one), its peak memory grows by far
+// less than the logs it read would hold, and every run is counted.
+TEST_F(RapportJournal, CompareKeepsAFewBytesARunOfAFolderOfLogs) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer keeps what is freed: the peak says nothing of the bound";
+#endif
+  lot("a", "1");
+  lot("b", "500");
+  long pic[2] = {0, 0};
+  const int nombres[2] = {200, 2000};
+  for (int k = 0; k < 2; ++k) {
+    const std::string nom = std::to_string(nombres[k]) + "logs";
+    const std::filesystem::path d = dir.chemin() / nom;
+    std::filesystem::create_directory(d);
+    for (int i = 0; i < nombres[k]; ++i)
+      std::filesystem::create_hard_link(dir.chemin() / "a.jsonl",
+                                        d / (std::to_string(i) + ".jsonl"));
+    const auto r = report({"--compare", "b.jsonl", nom, "--csv", "-"});
+    ASSERT_EQ(r.statut, 0) << r.erreur;
+    const std::string courses = std::to_string(30 * nombres[k]);
+    EXPECT_NE(r.sortie.find(',' + courses + ','), std::string::npos) << r.sortie;
+    EXPECT_NE(
+        r.erreur.find(std::to_string(30 * nombres[k] - 30) + " runs have the seed of another run"),
+        std::string::npos)
+        << r.erreur;
+    pic[k] = r.memoire_max_ko - r.memoire_parent_ko;
+  }
+  const auto taille = static_cast<long>(std::filesystem::file_size(dir.chemin() / "a.jsonl"));
+  // The 1800 logs more, held whole, would take their size at least.
+  EXPECT_LT(pic[1] - pic[0], 1800 * taille / 1024 / 10) << pic[0] << " KiB, then " << pic[1];
 }
 
 TEST_F(RapportJournal, TheCsvGivesTheTableBack) {
