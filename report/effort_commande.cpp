@@ -765,6 +765,47 @@ void ecrit_tables(const OptionsRapport& o, const Effort& e, const Rassemblement&
 }
 
 // What the page says of the batch and of each input.
+// With no optimal program, the best program of the logs' runs (the highest
+// score, then the earliest generation, then the first run) and its
+// simplified form, in c.progs, and what the page says of it in c.meilleur.
+void meilleur_du_lot(const Rassemblement& r, ContenuPage& c) {
+  const Experience::CourseJournal* choisie = nullptr;
+  const EntreeLue* entree = nullptr;
+  int numero = 0, decalage = 0;
+  for (const EntreeLue& l : r.entrees) {
+    for (const Experience::CourseJournal& k : l.lu.courses) {
+      if (!k.meilleur || k.meilleur->programme.empty()) continue;
+      const Experience::MeilleurCourse& m = *k.meilleur;
+      if (choisie == nullptr || m.score > choisie->meilleur->score ||
+          (m.score == choisie->meilleur->score && m.generation < choisie->meilleur->generation)) {
+        choisie = &k;
+        entree = &l;
+        numero = decalage + k.numero;
+      }
+    }
+    decalage += static_cast<int>(l.lu.courses.size());
+  }
+  if (choisie == nullptr) return;
+  Commun::ProgDuLot trouve;
+  trouve.pgm = Util::lire_prog(choisie->meilleur->programme);  // read and checked by the reader
+  trouve.ligne = static_cast<long long>(choisie->ligne_fin);
+  trouve.test = numero;
+  trouve.verdict = "Programme non optimal";
+  Commun::ProgDuLot simple;
+  simple.pgm = Util::simpl_prog(trouve.pgm);
+  simple.ligne = trouve.ligne;
+  simple.test = trouve.test;
+  simple.simplifie = true;
+  simple.verdict = trouve.verdict;
+  c.progs.clear();
+  c.progs.push_back(std::move(trouve));
+  c.progs.push_back(std::move(simple));
+  const long long optimum = static_cast<long long>(r.p().nb_essais) * r.p().nb_adj;
+  c.meilleur = ContenuPage::Meilleur{entree->source, numero, choisie->meilleur->score,
+                                     choisie->meilleur->generation,
+                                     static_cast<int>(std::min<long long>(optimum, INT_MAX))};
+}
+
 ContenuPage contenu_page(Rassemblement& r, const Effort& e) {
   const std::vector<EntreeLue>& entrees = r.entrees;
   ContenuPage c;
@@ -780,6 +821,7 @@ ContenuPage contenu_page(Rassemblement& r, const Effort& e) {
   c.lot = &r.lot;
   c.e = &e;
   c.progs = std::move(r.progs);
+  if (c.progs.empty()) meilleur_du_lot(r, c);
   return c;
 }
 

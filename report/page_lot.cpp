@@ -249,13 +249,28 @@ void section_courses(const ContenuPage& c, std::ostream& out) {
   out << "</table>\n</section>\n";
 }
 
-// One form of a program in the list: its compact text, the batch's verdict and
+// One form of a program in the list: its compact text, the batch's verdict (or,
+// for the best program of a batch without success, that it is not optimal) and
 // how many starts it completes on the grid.
-std::string forme(const Commun::ProgDuLot& pr, const Commun::CarteScores& carte) {
-  return "<code>" + e(Util::compact(pr.pgm)) +
-         "</code><br><span class=\"verdict\">batch: " + e(Commun::verdict_lisible(pr)) +
+std::string forme(const Commun::ProgDuLot& pr, const Commun::CarteScores& carte, bool meilleur) {
+  return "<code>" + e(Util::compact(pr.pgm)) + "</code><br><span class=\"verdict\">" +
+         (meilleur ? std::string("not optimal") : "batch: " + e(Commun::verdict_lisible(pr))) +
          "; complete from " + std::to_string(carte.nb_complets) + " of " +
          std::to_string(carte.nb_departs) + " starts</span>";
+}
+
+// The heading of the programs and what the viewer shows.
+void tete_programmes(const ContenuPage& c, std::size_t nb, std::ostream& out) {
+  if (c.meilleur) {
+    const ContenuPage::Meilleur& m = *c.meilleur;
+    out << "<section id=\"programs\">\n<h2>Best program</h2>\n<p id=\"best-program\">No run "
+           "found an optimal program. The best program of the batch is that of run "
+        << m.course << " (<code>" << e(m.source) << "</code>): score " << m.score << " of "
+        << m.optimum << ", first reached in generation " << m.generation
+        << ", as its log's run record gives it, shown below with its simplified form.</p>\n";
+  } else {
+    out << "<section id=\"programs\">\n<h2>Optimal programs (" << nb << ")</h2>\n";
+  }
 }
 
 }  // namespace
@@ -361,7 +376,7 @@ void ecrit_page(const ContenuPage& c, std::ostream& out) {
   section_courses(c, out);
 
   const std::size_t nb = c.progs.size() / 2;
-  out << "<section id=\"programs\">\n<h2>Optimal programs (" << nb << ")</h2>\n";
+  tete_programmes(c, nb, out);
   if (nb == 0) {
     out << "<p>No run found an optimal program.</p>\n</section>\n</body>\n</html>\n";
     return;
@@ -424,10 +439,11 @@ void ecrit_page(const ContenuPage& c, std::ostream& out) {
         << "\" data-decisions-simplified=\"" << decisions_page(simple.pgm) << "\">";
     out << "<td>" << i + 1 << "</td><td>" << (trouve.test >= 0 ? std::to_string(trouve.test) : "-")
         << "<br><span class=\"verdict\">line " << trouve.ligne << "</span></td>";
-    out << "<td><button data-form=\"found\">show</button> " << forme(trouve, cartes[2 * i])
+    const bool m = c.meilleur.has_value();
+    out << "<td><button data-form=\"found\">show</button> " << forme(trouve, cartes[2 * i], m)
         << "</td>";
-    out << "<td><button data-form=\"simplified\">show</button> " << forme(simple, cartes[2 * i + 1])
-        << "</td></tr>\n";
+    out << "<td><button data-form=\"simplified\">show</button> "
+        << forme(simple, cartes[2 * i + 1], m) << "</td></tr>\n";
   }
   out << "</tbody>\n</table>\n</section>\n<script>\n"
       << script_page << "</script>\n</body>\n</html>\n";

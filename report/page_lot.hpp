@@ -51,6 +51,18 @@ struct ContenuPage {
   std::optional<IntervalleEffort> intervalle;
   // Each input, in order, for the overrides and the command that replays it.
   std::vector<OriginePage> origines;
+  // When no run found an optimal program: progs holds instead the best
+  // program of the batch (the highest score, reached first, in the first run
+  // that reached it), as its log's run record gives it, then its simplified
+  // form; what the page says of it.
+  struct Meilleur {
+    std::string source;  // the input whose run it is
+    int course = 0;      // the run, numbered as the page's runs table numbers it
+    int score = 0;
+    int generation = 0;  // where the run first reached that score
+    int optimum = 0;     // the score of an optimal program
+  };
+  std::optional<Meilleur> meilleur;
 };
 
 // Writes the page. Throws std::invalid_argument when the grid is too large for

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -505,6 +506,74 @@ TEST(ReportPage, NamesTheOverridesAndTheCommandThatReplaysTheBatch) {
             std::string::npos)
       << dit[0];
   EXPECT_TRUE(Soutien::selectionne(t, "//code[@class='replay']").empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A batch without success: the page shows, in the optimal programs' place,
+// the best program of the batch as the log's run records give it (the
+// highest score, reached first), with its simplified form, and the viewer
+// walks it in Chromium.
+TEST(ReportPage, ABatchWithoutSuccessShowsItsBestProgram) {
+  Lot lot;
+  const Soutien::Issue b = Soutien::lance(
+      longemur,
+      {"--config", "configuration", "--set", "generations=1", "--set", "pgms=20", "--set",
+       "immortels=2", "--set", "runs=4", "--seed", "1", "--log", "echec.jsonl"},
+      lot.dossier.chemin());
+  ASSERT_EQ(b.statut, 0) << b.erreur;
+  // The best of the run records, found here from the log itself.
+  int course = -1, score = -1, generation = 0;
+  std::string programme;
+  std::istringstream log(lot.dossier.lit("echec.jsonl"));
+  for (std::string l; std::getline(log, l);) {
+    const nlohmann::json r = nlohmann::json::parse(l);
+    if (r["record"] != "run") continue;
+    ASSERT_FALSE(r["success"].get<bool>()) << "the fixture's batch must find no optimal program";
+    const nlohmann::json& m = r["best"];
+    if (m["score"].get<int>() > score ||
+        (m["score"].get<int>() == score && m["generation"].get<int>() < generation)) {
+      course = r["run"];
+      score = m["score"];
+      generation = m["generation"];
+      programme = m["program"];
+    }
+  }
+  ASSERT_GE(course, 0);
+  const Soutien::Issue r =
+      Soutien::lance(rapport, {"echec.jsonl", "--html", "lot.html"}, lot.dossier.chemin());
+  ASSERT_EQ(r.statut, 0) << r.erreur;
+  const Soutien::Document d = Soutien::lit_html(lot.dossier.lit("lot.html"));
+  ASSERT_TRUE(d);
+  EXPECT_EQ(textes(d, "//section[@id='programs']/h2"), std::vector<std::string>{"Best program"});
+  const auto dit = Soutien::selectionne(d, "//p[@id='best-program']");
+  ASSERT_EQ(dit.size(), 1u);
+  EXPECT_NE(Soutien::texte(dit[0]).find("is that of run " + std::to_string(course) +
+                                        " (echec.jsonl): score " + std::to_string(score) +
+                                        " of 30, first reached in generation " +
+                                        std::to_string(generation)),
+            std::string::npos)
+      << Soutien::texte(dit[0]);
+  const auto codes = textes(d, "//table[@id='program-list']/tbody/tr/td/code");
+  ASSERT_EQ(codes.size(), 2u);
+  EXPECT_EQ(codes[0], programme);
+  const auto run = textes(d, "//table[@id='program-list']/tbody/tr/td[2]");
+  ASSERT_EQ(run.size(), 1u);
+  EXPECT_TRUE(run[0].starts_with(std::to_string(course) + "line ")) << run[0];
+  EXPECT_TRUE(textes(d, "//span[@class='verdict' and starts-with(., 'batch:')]").empty());
+
+  EXIGE_CHROMIUM();
+  const Soutien::Issue n =
+      navigateur(lot, {"--virtual-time-budget=20000", "--dump-dom"}, "#program=1&form=found");
+  ASSERT_EQ(n.statut, 0) << n.erreur;
+  const Soutien::Document vu = Soutien::lit_html(n.sortie);
+  ASSERT_TRUE(vu);
+  const auto marche = Soutien::selectionne(vu, "//p[@id='walk-text']");
+  ASSERT_EQ(marche.size(), 1u);
+  EXPECT_TRUE(Soutien::texte(marche[0]).starts_with("walk from (")) << Soutien::texte(marche[0]);
+  EXPECT_FALSE(Soutien::selectionne(vu, "//g[@class='walk']/polyline[@class='path']").empty());
 }
 
 }  // namespace
