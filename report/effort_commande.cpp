@@ -27,6 +27,7 @@
 #include "report/comparaison.hpp"
 #include "report/effort.hpp"
 #include "report/page_lot.hpp"
+#include "report/table_courses.hpp"
 #include "trees/util.hpp"
 
 namespace Rapport {
@@ -42,7 +43,7 @@ constexpr std::size_t max_octets_noms = std::size_t{256} << 20;
 constexpr const char* usage =
     "usage: longemur-report [FILE...] [--config PATH] [--z Z] [--csv FILE] [--plot "
     "FILE.svg|FILE.png] "
-    "[--html FILE] [--curves FILE] [--compare A B]\n";
+    "[--html FILE] [--curves FILE] [--runs] [--compare A B]\n";
 
 constexpr const char* aide =
     "Reads the output of a longemur batch or its log (--log), from each FILE (a folder: the\n"
@@ -73,6 +74,10 @@ constexpr const char* aide =
     "  --html FILE    also writes one self-contained page of the batch to FILE: the\n"
     "                 configuration, the effort, the runs, and every optimal program\n"
     "                 with its grid and its walk from any start chosen on the page\n"
+    "  --runs         prints the table of the runs in place of the effort table: how\n"
+    "                 each ended, its seed and its best program (score, the generation\n"
+    "                 that first reached it, size, height, program), as a log records\n"
+    "                 them (\"-\" for what a text output does not record)\n"
     "  -h, --help     print this help and exit\n"
     "  --version      print the version and exit\n"
     "\n"
@@ -93,6 +98,7 @@ struct OptionsRapport {
   std::string csv;
   std::string courbes;            // --curves, with --compare
   bool comparer = false;          // --compare A B
+  bool courses = false;           // --runs: the runs table in place of the effort table
   bool entree_implicite = false;  // no input named: standard input is read
 };
 
@@ -130,6 +136,7 @@ OptionsRapport lit_options(std::span<const std::string> arguments, Commun::Stand
          o.page = v;
        }},
       {"--compare", false, [&](const std::string&) { o.comparer = true; }},
+      {"--runs", false, [&](const std::string&) { o.courses = true; }},
       {"--curves", true,
        [&](const std::string& v) {
          if (v.empty() || v == "-")
@@ -155,7 +162,13 @@ OptionsRapport lit_options(std::span<const std::string> arguments, Commun::Stand
           o.entrees.size()));
     if (!o.page.empty())
       throw Commun::ErreurOptions("--compare makes no page: --html is for one set of runs");
+    if (o.courses)
+      throw Commun::ErreurOptions("--compare prints no runs table: --runs is for one set of runs");
   }
+  if (o.courses && o.csv == "-")
+    throw Commun::ErreurOptions(
+        "--runs prints the runs table on standard output, where --csv - would print the "
+        "effort's CSV: give --csv a file");
   if (o.entrees.empty()) {
     o.entrees.push_back("-");
     o.entree_implicite = true;
@@ -737,9 +750,33 @@ Plateforme::Entrees sorties_verifiees(const OptionsRapport& o,
 }
 
 // The effort table on out (the CSV with --csv -), then the files of --csv and --curves.
+// Each run of the inputs pooled, as the runs table shows it: a log gives its
+// seed and best program, a text output neither.
+std::vector<LigneCourse> lignes_courses(const Rassemblement& r) {
+  std::vector<LigneCourse> v;
+  std::size_t i = 0;
+  for (const EntreeLue& l : r.entrees)
+    for (std::size_t k = 0; k < l.lu.lot.courses.size() && i < r.lot.courses.size(); ++k, ++i) {
+      const Commun::CourseLue& c = r.lot.courses[i];
+      LigneCourse x;
+      x.numero = c.numero;
+      x.issue = c.succes ? "optimum" : c.borne.value_or("generations");
+      x.succes = c.succes;
+      x.generations = static_cast<int>(c.generations.size());
+      if (l.journal && k < l.lu.courses.size()) {
+        x.graine = l.lu.courses[k].graine;
+        x.meilleur = l.lu.courses[k].meilleur;
+      }
+      v.push_back(std::move(x));
+    }
+  return v;
+}
+
 void ecrit_tables(const OptionsRapport& o, const Effort& e, const Rassemblement& r,
                   const Plateforme::Entrees& lues, std::ostream& out) {
-  if (o.csv == "-")
+  if (o.courses)
+    imprime_courses(out, r.source, lignes_courses(r));
+  else if (o.csv == "-")
     out << csv_effort(e);
   else
     imprime_effort(out, e, r.lot, r.source);
@@ -764,7 +801,6 @@ void ecrit_tables(const OptionsRapport& o, const Effort& e, const Rassemblement&
   }
 }
 
-// What the page says of the batch and of each input.
 // With no optimal program, the best program of the logs' runs (the highest
 // score, then the earliest generation, then the first run) and its
 // simplified form, in c.progs, and what the page says of it in c.meilleur.
@@ -806,6 +842,7 @@ void meilleur_du_lot(const Rassemblement& r, ContenuPage& c) {
                                      static_cast<int>(std::min<long long>(optimum, INT_MAX))};
 }
 
+// What the page says of the batch and of each input.
 ContenuPage contenu_page(Rassemblement& r, const Effort& e) {
   const std::vector<EntreeLue>& entrees = r.entrees;
   ContenuPage c;

@@ -328,3 +328,81 @@ TEST_F(RapportJournal, LogsCutShortOrInconsistentAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// The words of a line, split on blanks; the program, last, may hold blanks.
+std::vector<std::string> mots(const std::string& l, std::size_t avant_programme) {
+  std::vector<std::string> v;
+  std::istringstream in(l);
+  for (std::string m; v.size() < avant_programme && in >> m;) v.push_back(m);
+  std::string reste;
+  std::getline(in, reste);
+  v.push_back(reste.substr(reste.find_first_not_of(' ')));
+  return v;
+}
+
+// --runs: the runs table, each line what the log's run record says, a text
+// output's lines without what it does not record, and two logs pooled
+// numbered on.
+TEST_F(RapportJournal, TheRunsTableIsWhatTheRunRecordsSay) {
+  lot("a", "1");
+  lot("b", "31");
+  const auto r = report({"a.jsonl", "b.jsonl", "--runs"});
+  ASSERT_EQ(r.statut, 0) << r.erreur;
+  const std::vector<std::string> t = donnees(r.sortie);
+  ASSERT_EQ(t.size(), 61u) << r.sortie;
+  EXPECT_EQ(mots(t[0], 9), (std::vector<std::string>{"run", "seed", "ended", "success_gen",
+                                                     "generations", "best_score", "best_gen",
+                                                     "best_size", "best_height", "best_program"}));
+  std::size_t k = 1;
+  for (const std::string nom : {"a.jsonl", "b.jsonl"}) {
+    std::istringstream in(dir.lit(nom));
+    for (std::string l; std::getline(in, l);) {
+      const Json j = Json::parse(l);
+      if (j["record"] != "run") continue;
+      ASSERT_LT(k, t.size());
+      const std::vector<std::string> c = mots(t[k], 9);
+      SCOPED_TRACE(t[k]);
+      EXPECT_EQ(c[0], std::to_string(k - 1));
+      EXPECT_EQ(c[1], std::to_string(j["seed"].get<std::uint64_t>()));
+      EXPECT_EQ(c[2], j["ended"].get<std::string>());
+      EXPECT_EQ(c[3], j["success"].get<bool>() ? std::to_string(j["generation"].get<int>()) : "-");
+      EXPECT_EQ(c[4], std::to_string(j["generations"].get<int>()));
+      const Json& m = j["best"];
+      EXPECT_EQ(c[5], std::to_string(m["score"].get<int>()));
+      EXPECT_EQ(c[6], std::to_string(m["generation"].get<int>()));
+      EXPECT_EQ(c[7], std::to_string(m["size"].get<long long>()));
+      EXPECT_EQ(c[8], std::to_string(m["height"].get<int>()));
+      EXPECT_EQ(c[9], m["program"].get<std::string>());
+      ++k;
+    }
+  }
+  EXPECT_EQ(k, t.size());
+  // A text output records neither seeds nor best programs.
+  const auto texte = report({"a.txt", "--config", "c/configuration", "--runs"});
+  ASSERT_EQ(texte.statut, 0) << texte.erreur;
+  const std::vector<std::string> u = donnees(texte.sortie);
+  ASSERT_EQ(u.size(), 31u);
+  for (std::size_t i = 1; i < u.size(); ++i) {
+    const std::vector<std::string> c = mots(u[i], 9);
+    const std::vector<std::string> l = mots(t[i], 9);
+    EXPECT_EQ(c[1], "-");
+    EXPECT_EQ((std::vector<std::string>{c[0], c[2], c[3], c[4]}),
+              (std::vector<std::string>{l[0], l[2], l[3], l[4]}));
+    EXPECT_EQ((std::vector<std::string>{c[5], c[6], c[7], c[8], c[9]}),
+              std::vector<std::string>(5, "-"));
+  }
+  // Without --runs, the effort table as before; --runs goes with one set of runs
+  // and leaves standard output to itself.
+  EXPECT_EQ(report({"a.jsonl"}).sortie.find("best_program"), std::string::npos);
+  for (const std::vector<std::string>& a :
+       {std::vector<std::string>{"--compare", "a.jsonl", "b.jsonl", "--runs"},
+        std::vector<std::string>{"a.jsonl", "--runs", "--csv", "-"}}) {
+    const auto e = report(a);
+    EXPECT_EQ(e.statut, 2) << a.back();
+    EXPECT_NE(e.erreur.find("usage: longemur-report"), std::string::npos) << e.erreur;
+  }
+}
+
+}  // namespace
