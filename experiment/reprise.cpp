@@ -67,30 +67,35 @@ void reprend_sortie(Plateforme::Sortie& sortie, const std::optional<IdentiteFich
   sortie.tronque(taille);
 }
 
-std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std::ostream& err) {
-  if (o.journal)
-    throw Commun::ErreurOptions(
-        "--log is not given with --resume: the log that --resume names is continued");
-  if (o.remplace)
-    throw Commun::ErreurOptions(
-        "--replace is not given with --resume: the log and the output are continued");
-  const std::string chemin = *o.reprise;
-  const std::string nom = Plateforme::nom_affichable(chemin);
-  struct ::stat sj {};
-  if (::stat(chemin.c_str(), &sj) != 0)
-    throw ErreurReprise("cannot read the log " + nom + ": " + std::strerror(errno));
-  if (!S_ISREG(sj.st_mode))
-    throw ErreurReprise("the log " + nom + " is not a regular file: it cannot be continued");
+namespace {
+
+// The log to continue, locked with the output to the batch's end (one
+// writer), and read whole by the checked reader.
+struct JournalOuvert {
+  std::string chemin, nom;
+  struct ::stat st {};
+  std::shared_ptr<Plateforme::Verrous> verrous;
+  JournalLu j;
+};
+
+JournalOuvert ouvre_journal(const OptionsCommande& o) {
+  JournalOuvert l;
+  l.chemin = *o.reprise;
+  l.nom = Plateforme::nom_affichable(l.chemin);
+  if (::stat(l.chemin.c_str(), &l.st) != 0)
+    throw ErreurReprise("cannot read the log " + l.nom + ": " + std::strerror(errno));
+  if (!S_ISREG(l.st.st_mode))
+    throw ErreurReprise("the log " + l.nom + " is not a regular file: it cannot be continued");
   // One writer: the log and the output are locked before they are read, and
   // stay locked to the batch's end.
-  auto verrous = std::make_shared<Plateforme::Verrous>();
+  l.verrous = std::make_shared<Plateforme::Verrous>();
   try {
-    verrous->prend(chemin, "the log " + nom);
-    if (o.sortie) verrous->prend(*o.sortie, "the output " + Plateforme::nom_affichable(*o.sortie));
+    l.verrous->prend(l.chemin, "the log " + l.nom);
+    if (o.sortie)
+      l.verrous->prend(*o.sortie, "the output " + Plateforme::nom_affichable(*o.sortie));
   } catch (const Plateforme::ErreurSortie& x) {
     throw ErreurReprise(x.what());
   }
-  JournalLu j;
   try {
     OptionsJournal lecture;
     // The text output is rebuilt from the records, the programs walked again
@@ -99,12 +104,18 @@ std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std:
     lecture.details = true;
     lecture.programmes = true;
     lecture.inacheve = true;
-    j = lire_journal(std::filesystem::path(chemin), lecture);
+    l.j = lire_journal(std::filesystem::path(l.chemin), lecture);
   } catch (const Commun::ErreurLot& e) {
     throw ErreurReprise(e.what());
   }
-  const EnteteJournal& e = j.entete;
-  const int nb_courses = e.nb_courses;  // the reader checked it against the overrides
+  return l;
+}
+
+// The log's opening record against this program and the command line (its
+// batch, version, configuration, first seed and overrides); returns its
+// overrides, read back.
+std::vector<Surcharge> verifie_entete(const OptionsCommande& o, const EnteteJournal& e,
+                                      const std::string& nom) {
   if (e.lot != "test53")
     throw ErreurReprise(nom + " records the batch " + Plateforme::echappe(e.lot, 40) +
                         " of longemur-diag, which --resume does not continue");
@@ -132,9 +143,14 @@ std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std:
       throw ErreurReprise(nom + ": its override " + Plateforme::echappe(s, 80) + ": " + x.what());
     }
   }
+  return surcharges;
+}
 
-  // The configuration must read as it did.
-  const std::string config = e.chemin_configuration;
+// The configuration the log records, read again under its overrides: it must
+// read as it did, and have the content it had.
+ConfigurationLot relit_configuration(const EnteteJournal& e, const std::string& nom,
+                                     const std::vector<Surcharge>& surcharges) {
+  const std::string& config = e.chemin_configuration;
   const std::string nom_config = "the configuration " + Plateforme::nom_affichable(config);
   if (!e.sha256 || !e.configuration)
     throw ErreurReprise(nom + " records no SHA-256 or no parameters of " + nom_config +
@@ -167,9 +183,70 @@ std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std:
           difference_configurations(maintenant, nom_config + " as read now", *e.configuration, nom);
       !d.empty())
     throw ErreurReprise(d);
+  return maintenant;
+}
 
-  // The runs the log holds whole.
-  const int k_journal = static_cast<int>(j.courses.size());
+// The text output (--output FILE) read back against the log: the runs both
+// hold whole, at most k; where FILE is cut (r->octets_sortie, r->sortie). True
+// when FILE is a regular file to cut. Nothing there: the whole text is written
+// anew; a FIFO or a device cannot be read back: the rest of the batch is written there.
+bool examine_sortie(const OptionsCommande& o, const JournalOuvert& l, const ConfigurationLot& m,
+                    Reprise& r, int& k) {
+  const std::string& config = l.j.entete.chemin_configuration;
+  const std::string nom_sortie = "the output " + Plateforme::nom_affichable(*o.sortie);
+  struct ::stat ss {};
+  if (::stat(o.sortie->c_str(), &ss) != 0) {
+    if (errno != ENOENT)
+      throw ErreurReprise("cannot examine " + nom_sortie + ": " + std::strerror(errno));
+    k = 0;
+    r.octets_sortie = 0;
+    return false;
+  }
+  if (!S_ISREG(ss.st_mode)) return false;
+  struct ::stat sc {};
+  const bool est_config =
+      ::stat(config.c_str(), &sc) == 0 && sc.st_dev == ss.st_dev && sc.st_ino == ss.st_ino;
+  if (est_config || (ss.st_dev == l.st.st_dev && ss.st_ino == l.st.st_ino))
+    throw ErreurReprise("cannot write " + nom_sortie + ": it is " +
+                        (est_config ? "the configuration " + Plateforme::nom_affichable(config)
+                                    : "the log " + l.nom) +
+                        ", which this run reads; it is left as it was");
+  const TexteLu t = lit_texte(*o.sortie, nom_sortie, l.j, m.p, l.nom);
+  r.sortie = t.id;
+  k = std::min(k, t.entieres);
+  // Cut at run k's header; a text that holds every run and the summary is left whole.
+  r.octets_sortie = static_cast<std::size_t>(k) < t.debuts.size()
+                        ? t.debuts[static_cast<std::size_t>(k)]
+                        : t.taille;
+  return true;
+}
+
+// Runs 0 to k - 1 kept: what is kept must be what the configuration and the
+// seeds make. Each kept run's text is rebuilt from its records (its optimal
+// programs walked again from every start), and the last kept run is made
+// again from its seed, generation by generation. Then r takes their results
+// and where the log is cut.
+void garde_courses(const JournalOuvert& l, const ConfigurationLot& m, Contexte& ctx, int k,
+                   Reprise& r) {
+  const JournalLu& j = l.j;
+  if (k > 0) {
+    std::string texte;
+    for (int course = 0; course < k; ++course) texte = texte_course(m.p, j, course, l.nom);
+    rejoue_course(m.p, j.entete.schema == "crossover" ? Schema::Croisement : Schema::Mutation,
+                  ctx.scoreur, ctx.bornes, j, k - 1, texte, l.nom);
+  }
+  r.premier = k;
+  for (int course = 0; course < k; ++course) {
+    const CourseJournal& x = j.courses[static_cast<std::size_t>(course)];
+    r.resultats.push_back(x.resultat);
+    if (x.succes) ++r.succes;
+  }
+  r.octets_journal =
+      k > 0 ? j.courses[static_cast<std::size_t>(k - 1)].octets_fin : j.octets_ouverture;
+}
+
+// What is dropped from the log, on err.
+void dit_ce_qui_est_perdu(const JournalLu& j, const std::string& nom, std::ostream& err) {
   if (j.ligne_coupee)
     err << "longemur: " << nom
         << ": its last line is cut short (the batch was killed while writing it); it is "
@@ -177,67 +254,11 @@ std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std:
   if (j.erreur)
     err << "longemur: " << nom << ": the batch ended on an error (\"" << *j.erreur
         << "\"); it is dropped\n";
-  const bool complet = j.resume.has_value();
+}
 
-  auto r = std::make_shared<Reprise>();
-  r->journal = {sj.st_dev, sj.st_ino};
-  int k = k_journal;
-  bool texte_coupe = false;
-  if (o.sortie) {
-    const std::string nom_sortie = "the output " + Plateforme::nom_affichable(*o.sortie);
-    struct ::stat ss {};
-    if (::stat(o.sortie->c_str(), &ss) != 0) {
-      if (errno != ENOENT)
-        throw ErreurReprise("cannot examine " + nom_sortie + ": " + std::strerror(errno));
-      k = 0;  // nothing is there: the whole text is written anew
-      r->octets_sortie = 0;
-    } else if (S_ISREG(ss.st_mode)) {
-      struct ::stat sc {};
-      const bool est_config =
-          ::stat(config.c_str(), &sc) == 0 && sc.st_dev == ss.st_dev && sc.st_ino == ss.st_ino;
-      if (est_config || (ss.st_dev == sj.st_dev && ss.st_ino == sj.st_ino))
-        throw ErreurReprise("cannot write " + nom_sortie + ": it is " +
-                            (est_config ? nom_config : "the log " + nom) +
-                            ", which this run reads; it is left as it was");
-      const TexteLu t = lit_texte(*o.sortie, nom_sortie, j, maintenant.p, nom);
-      r->sortie = t.id;
-      k = std::min(k, t.entieres);
-      // Cut at run k's header; a text that holds every run and the summary
-      // is left whole.
-      r->octets_sortie = static_cast<std::size_t>(k) < t.debuts.size()
-                             ? t.debuts[static_cast<std::size_t>(k)]
-                             : t.taille;
-      texte_coupe = true;
-    }
-    // A FIFO or a device cannot be read back: the rest of the batch is written there.
-  }
-  if (complet && k == nb_courses) {
-    err << "longemur: " << nom << ": the batch is complete"
-        << (o.sortie
-                ? std::string(" and so is ") + "the output " + Plateforme::nom_affichable(*o.sortie)
-                : std::string())
-        << "; nothing to do\n";
-    err.flush();
-    return 0;
-  }
-  // What is kept must be what the configuration and the seeds make: each
-  // kept run's text is rebuilt from its records (its optimal programs walked
-  // again from every start), and the last kept run is made again from its
-  // seed, generation by generation.
-  if (k > 0) {
-    std::string texte;
-    for (int course = 0; course < k; ++course) texte = texte_course(maintenant.p, j, course, nom);
-    rejoue_course(maintenant.p, e.schema == "crossover" ? Schema::Croisement : Schema::Mutation,
-                  ctx.scoreur, ctx.bornes, j, k - 1, texte, nom);
-  }
-  r->premier = k;
-  for (int course = 0; course < k; ++course) {
-    const CourseJournal& x = j.courses[static_cast<std::size_t>(course)];
-    r->resultats.push_back(x.resultat);
-    if (x.succes) ++r->succes;
-  }
-  r->octets_journal =
-      k > 0 ? j.courses[static_cast<std::size_t>(k - 1)].octets_fin : j.octets_ouverture;
+// From which run the batch goes on, on err.
+void dit_la_suite(const OptionsCommande& o, const std::string& nom, int k, int nb_courses,
+                  bool texte_coupe, std::ostream& err) {
   const std::string ou =
       texte_coupe ? "the output " + Plateforme::nom_affichable(*o.sortie) + " and the log"
                   : std::string("the log");
@@ -249,18 +270,52 @@ std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std:
                   : std::string("no run is done"))
         << "; " << ou << " on from run " << k << (texte_coupe ? "" : "'s header") << '\n';
   err.flush();
+}
 
-  ctx.configuration = config;
+}  // namespace
+
+std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std::ostream& err) {
+  if (o.journal)
+    throw Commun::ErreurOptions(
+        "--log is not given with --resume: the log that --resume names is continued");
+  if (o.remplace)
+    throw Commun::ErreurOptions(
+        "--replace is not given with --resume: the log and the output are continued");
+  JournalOuvert l = ouvre_journal(o);
+  const EnteteJournal& e = l.j.entete;
+  const int nb_courses = e.nb_courses;  // the reader checked it against the overrides
+  std::vector<Surcharge> surcharges = verifie_entete(o, e, l.nom);
+  const ConfigurationLot maintenant = relit_configuration(e, l.nom, surcharges);
+
+  // The runs the log holds whole, and those of the text output.
+  dit_ce_qui_est_perdu(l.j, l.nom, err);
+  auto r = std::make_shared<Reprise>();
+  r->journal = {l.st.st_dev, l.st.st_ino};
+  int k = static_cast<int>(l.j.courses.size());
+  const bool texte_coupe = o.sortie && examine_sortie(o, l, maintenant, *r, k);
+  if (l.j.resume.has_value() && k == nb_courses) {
+    err << "longemur: " << l.nom << ": the batch is complete"
+        << (o.sortie
+                ? std::string(" and so is ") + "the output " + Plateforme::nom_affichable(*o.sortie)
+                : std::string())
+        << "; nothing to do\n";
+    err.flush();
+    return 0;
+  }
+  garde_courses(l, maintenant, ctx, k, *r);
+  dit_la_suite(o, l.nom, k, nb_courses, texte_coupe, err);
+
+  ctx.configuration = e.chemin_configuration;
   ctx.surcharges = std::move(surcharges);
   const std::uint64_t s = *e.graine;
   ctx.gen.graine(s);
   ctx.graines = Plateforme::source_suite(s + static_cast<std::uint64_t>(k));
   ctx.graine_lot = s;
-  ctx.journal = chemin;
+  ctx.journal = l.chemin;
   ctx.sortie = o.sortie;
   ctx.progression = o.progression;
   ctx.reprise = std::move(r);
-  ctx.verrous = std::move(verrous);
+  ctx.verrous = std::move(l.verrous);
   return std::nullopt;
 }
 
