@@ -240,8 +240,13 @@ Tache lit_tache(const std::filesystem::path& dossier, long long numero, const st
     if (!configuration || !std::filesystem::path(*configuration).is_absolute() ||
         configuration->find('\0') != std::string::npos)
       lignes.erreur("expected the configuration's absolute path");
-    refuse_controles(*configuration, "the configuration path");
-    refuse_controles(*nom, "the job's name");
+    // A list of this sweep never holds one: named with the list and its line.
+    try {
+      refuse_controles(*configuration, "the configuration path");
+      refuse_controles(*nom, "the job's name");
+    } catch (const ErreurBalayage& x) {
+      lignes.erreur(x.what());
+    }
     t.numero = static_cast<int>(numero);
     t.graine = *graine;
     t.journal = dossier / "logs" / (*nom + ".jsonl");

@@ -70,12 +70,15 @@ const std::string& journal_de_base() {
 }
 
 std::string journal_modifie(std::string_view entree) {
+  return texte_modifie(journal_de_base(), entree);
+}
+
+std::string texte_modifie(const std::string& base, std::string_view entree) {
   std::size_t n = 0, k = 0;
   while (k < entree.size() && k < 6 && entree[k] >= '0' && entree[k] <= '9')
     n = n * 10 + static_cast<std::size_t>(entree[k++] - '0');
   if (k == 0 || k >= entree.size() || entree[k] != '\n') return std::string(entree);
   const std::string_view reste = entree.substr(k + 1);
-  const std::string& base = journal_de_base();
   // The offsets of the start of line n and of the line after it.
   std::size_t debut = 0, ligne = 1;
   while (ligne < n && debut < base.size()) {

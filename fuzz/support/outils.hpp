@@ -70,5 +70,7 @@ const std::string& journal_de_base();
 // is 0 or past it, so that a few bytes forge one record of a whole log. Any
 // other input is the log itself.
 std::string journal_modifie(std::string_view entree);
+// The same edit of any text base.
+std::string texte_modifie(const std::string& base, std::string_view entree);
 
 }  // namespace Fuzz
