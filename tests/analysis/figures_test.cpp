@@ -161,7 +161,7 @@ TEST_F(Figures, AMissingPackageIsSaidAFailingScriptGivesOneAndAFileIsNoFolder) {
 }
 
 TEST(ScriptFigures, TheCompiledInScriptIsTheSourceWholeRunByTheBuildsPythonIsolated) {
-  std::ifstream source(std::string(LONGEMUR_SOURCE_DIR) + "/analysis/longemur_analyse_plot.py",
+  std::ifstream source(std::string(LONGEMUR_SOURCE_DIR) + "/report/longemur_analyse_plot.py",
                        std::ios::binary);
   ASSERT_TRUE(source);
   const std::string texte{std::istreambuf_iterator<char>(source), {}};
