@@ -38,8 +38,10 @@ class Lecteur {
     for (std::size_t i = 0; i < t.size(); ++i) {
       const char c = t[i];
       if (chaine) {
-        if (c == '\\') ++i;
-        else if (c == '"') chaine = false;
+        if (c == '\\')
+          ++i;
+        else if (c == '"')
+          chaine = false;
       } else if (c == '"') {
         chaine = true;
       } else if (c == '{' || c == '[') {
@@ -135,7 +137,8 @@ void Lecteur::generation(const Json& r, AnalyseLue& a) {
     a.series.back().course = k;
   }
   SerieAnalyse& s = a.series[static_cast<std::size_t>(series_[static_cast<std::size_t>(k)])];
-  if (&s != &a.series.back()) refuse(Plateforme::formate("run %d's generations are not together", k));
+  if (&s != &a.series.back())
+    refuse(Plateforme::formate("run %d's generations are not together", k));
   const auto max_gen = j_.entete.configuration->p.max_gen;
   const long long g = entier(r, "generation", 0, max_gen);
   if (g != static_cast<long long>(s.meilleur.size()))
@@ -280,9 +283,9 @@ AnalyseLue lit_analyse(const std::filesystem::path& chemin, const Experience::Jo
   }
   if (static_cast<std::uint64_t>(s.st_size) > max_octets_analyse) {
     ::close(fd);
-    throw Commun::ErreurLot(Plateforme::formate("%s: %lld bytes: an analysis read back is at most %zu",
-                                                nom.c_str(), static_cast<long long>(s.st_size),
-                                                max_octets_analyse));
+    throw Commun::ErreurLot(
+        Plateforme::formate("%s: %lld bytes: an analysis read back is at most %zu", nom.c_str(),
+                            static_cast<long long>(s.st_size), max_octets_analyse));
   }
   // Read to its end, no further than the bound, whatever the size said.
   std::string t;
@@ -299,9 +302,8 @@ AnalyseLue lit_analyse(const std::filesystem::path& chemin, const Experience::Jo
     t.append(tampon, static_cast<std::size_t>(n));
     if (t.size() > max_octets_analyse) {
       ::close(fd);
-      throw Commun::ErreurLot(
-          Plateforme::formate("%s: an analysis read back is at most %zu bytes", nom.c_str(),
-                              max_octets_analyse));
+      throw Commun::ErreurLot(Plateforme::formate("%s: an analysis read back is at most %zu bytes",
+                                                  nom.c_str(), max_octets_analyse));
     }
   }
   ::close(fd);

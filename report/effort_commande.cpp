@@ -26,6 +26,7 @@
 #include "platform/terminal.hpp"
 #include "report/comparaison.hpp"
 #include "report/effort.hpp"
+#include "report/figures_analyse.hpp"
 #include "report/page_lot.hpp"
 #include "report/table_courses.hpp"
 #include "trees/util.hpp"
@@ -43,7 +44,7 @@ constexpr std::size_t max_octets_noms = std::size_t{256} << 20;
 constexpr const char* usage =
     "usage: longemur-report [FILE...] [--config PATH] [--z Z] [--csv FILE] [--plot "
     "FILE.svg|FILE.png] "
-    "[--html FILE] [--curves FILE] [--runs] [--compare A B]\n";
+    "[--html FILE] [--analysis FILE] [--curves FILE] [--runs] [--compare A B]\n";
 
 constexpr const char* aide =
     "Reads the output of a longemur batch or its log (--log), from each FILE (a folder: the\n"
@@ -78,6 +79,10 @@ constexpr const char* aide =
     "                 each ended, its seed and its best program (score, the generation\n"
     "                 that first reached it, size, height, program), as a log records\n"
     "                 them (\"-\" for what a text output does not record)\n"
+    "  --analysis FILE with --html, the page also shows the exact analysis of the batch\n"
+    "                 (longemur-analyse LOG --jsonl FILE, LOG the one input): its figures,\n"
+    "                 the classes of optimal programs, and each line of descent, whose\n"
+    "                 steps the page's viewer shows with their walks\n"
     "  -h, --help     print this help and exit\n"
     "  --version      print the version and exit\n"
     "\n"
@@ -97,6 +102,7 @@ struct OptionsRapport {
   std::string page;
   std::string csv;
   std::string courbes;            // --curves, with --compare
+  std::string analyse;            // --analysis, with --html
   bool comparer = false;          // --compare A B
   bool courses = false;           // --runs: the runs table in place of the effort table
   bool entree_implicite = false;  // no input named: standard input is read
@@ -137,6 +143,11 @@ OptionsRapport lit_options(std::span<const std::string> arguments, Commun::Stand
        }},
       {"--compare", false, [&](const std::string&) { o.comparer = true; }},
       {"--runs", false, [&](const std::string&) { o.courses = true; }},
+      {"--analysis", true,
+       [&](const std::string& v) {
+         if (v.empty()) throw Commun::ErreurOptions("--analysis expects a file name, found \"\"");
+         o.analyse = v;
+       }},
       {"--curves", true,
        [&](const std::string& v) {
          if (v.empty() || v == "-")
@@ -730,6 +741,8 @@ Plateforme::Entrees sorties_verifiees(const OptionsRapport& o,
     else
       lues.ajoute(chemin, "the input " + Plateforme::nom_affichable(chemin));
   }
+  if (!o.analyse.empty())
+    lues.ajoute(o.analyse, "the analysis " + Plateforme::nom_affichable(o.analyse));
   if (r.fichier)
     lues.ajoute(r.chemin_configuration,
                 "the configuration " + Plateforme::nom_affichable(r.chemin_configuration));
@@ -871,6 +884,25 @@ bool ecrit_page_du_lot(const OptionsRapport& o, const TraceConfig& config, const
                        const Plateforme::Entrees& lues, std::ostream& err) {
   bool echec = false;
   ContenuPage c = contenu_page(r, e);
+  AnalyseLue lue;
+  AnalysePage analyse;
+  if (!o.analyse.empty()) {
+    if (r.entrees.size() != 1 || !r.entrees[0].journal)
+      throw Commun::Refus("--analysis " + Plateforme::nom_affichable(o.analyse) +
+                          ": an analysis is of one batch: give that batch's log as the one input");
+    try {
+      lue = lit_analyse(o.analyse, r.entrees[0].lu);
+    } catch (const Commun::ErreurLot& x) {
+      throw Commun::Refus(std::string("no page written: ") + x.what());
+    }
+    analyse.a = &lue;
+    analyse.source = Plateforme::nom_affichable(o.analyse);
+    if (figures_de_page(lue, config, analyse, err)) {
+      err << nom_rapport << ": the page has no figures of the analysis\n";
+      echec = true;
+    }
+    c.analyse = &analyse;
+  }
   if (figure_de_page(config, donnees, figure, std::move(svg_trace), c, err)) echec = true;
   const std::vector<Echantillon> seul{echantillon_du_lot(r.titre, r.lot, r.p().nb_pgms, o.z)};
   c.intervalle = seul[0].effort;
@@ -907,6 +939,8 @@ int rapport(std::span<const std::string> arguments, std::istream& in, std::ostre
     return 0;
   }
 
+  if (!o.analyse.empty() && o.page.empty())
+    throw Commun::Refus("--analysis adds its sections to the page: give --html FILE too");
   if (o.comparer) return commande_comparaison(o, in, out, err, config);
 
   // A command line that names no input reads standard input; on a terminal

@@ -59,4 +59,27 @@ TraceConfig config_figures_analyse(TraceConfig config, std::string_view programm
   return config;
 }
 
+bool figures_de_page(const AnalyseLue& a, const TraceConfig& config, AnalysePage& s,
+                     std::ostream& err) {
+  const TraceConfig c = config_figures_analyse(config, config.programme);
+  for (const std::string_view nom : noms_figures_analyse) {
+    if (nom == "descent" && a.descentes.empty()) continue;
+    std::string svg;
+    const IssueTrace t =
+        dessine(c, donnees_figure_analyse(a, nom, a.nom), ".svg", "the page", svg, err);
+    if (t == IssueTrace::Dependance) {
+      s.figures.clear();
+      s.sans_figures = "The figures are left out: python3-matplotlib is not installed.";
+      return false;
+    }
+    if (t == IssueTrace::Echec) {
+      s.figures.clear();
+      s.sans_figures = "The figures could not be drawn.";
+      return true;
+    }
+    s.figures.emplace_back(nom, std::move(svg));
+  }
+  return false;
+}
+
 }  // namespace Rapport

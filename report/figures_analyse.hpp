@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstddef>
+#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "report/analyse_lue.hpp"
 #include "report/effort.hpp"
+#include "report/page_analyse.hpp"
 
 namespace Rapport {
 
@@ -26,5 +28,11 @@ std::string_view script_figures_analyse();
 
 // config with the analysis's script in place of its own, its messages under programme.
 TraceConfig config_figures_analyse(TraceConfig config, std::string_view programme);
+
+// The figures of a for the batch's page, drawn as SVG into s.figures (and
+// s.sans_figures saying why when none is); what failed is said on err. True
+// when a figure failed for another reason than a missing package.
+bool figures_de_page(const AnalyseLue& a, const TraceConfig& config, AnalysePage& s,
+                     std::ostream& err);
 
 }  // namespace Rapport

@@ -36,23 +36,6 @@ std::string base64(std::string_view t) {
   return r;
 }
 
-// The scores of c on the free interior starts, by y then x: the order of the
-// picture's cells, in which the script reads them. The sizes are the map's own.
-std::string scores_page(const Commun::CarteScores& c) {
-  std::string r;
-  const std::size_t largeur = c.scores.size();
-  const std::size_t hauteur = largeur > 0 ? c.scores.front().size() : 0;
-  for (std::size_t y = 0; y < hauteur; ++y)
-    for (std::size_t x = 0; x < largeur; ++x) {
-      if (y >= c.scores[x].size()) continue;
-      const int s = c.scores[x][y];
-      if (s < 0) continue;
-      if (!r.empty()) r += ' ';
-      r += std::to_string(s);
-    }
-  return r;
-}
-
 std::string e(std::string_view t) {
   return Commun::echappe_xml(t);
 }
@@ -335,6 +318,22 @@ std::vector<std::string> commande_rejeu(const OriginePage& o) {
   return r;
 }
 
+// The sizes are the map's own.
+std::string scores_page(const Commun::CarteScores& c) {
+  std::string r;
+  const std::size_t largeur = c.scores.size();
+  const std::size_t hauteur = largeur > 0 ? c.scores.front().size() : 0;
+  for (std::size_t y = 0; y < hauteur; ++y)
+    for (std::size_t x = 0; x < largeur; ++x) {
+      if (y >= c.scores[x].size()) continue;
+      const int s = c.scores[x][y];
+      if (s < 0) continue;
+      if (!r.empty()) r += ' ';
+      r += std::to_string(s);
+    }
+  return r;
+}
+
 std::string decisions_page(const Typage::prog& p) {
   static constexpr std::array<char, 7> lettres = {'V', 'F', 'N', 'O', 'E', 'S', 'R'};
   std::string r(256, 'R');
@@ -378,7 +377,9 @@ void ecrit_page(const ContenuPage& c, std::ostream& out) {
   const std::size_t nb = c.progs.size() / 2;
   tete_programmes(c, nb, out);
   if (nb == 0) {
-    out << "<p>No run found an optimal program.</p>\n</section>\n</body>\n</html>\n";
+    out << "<p>No run found an optimal program.</p>\n</section>\n";
+    if (c.analyse) section_analyse(*c.analyse, p, out, max_scores_page);
+    out << "</body>\n</html>\n";
     return;
   }
   out << "<p>Choose a program and a form below, then click a cell of the grid: the walk of the "
@@ -445,8 +446,11 @@ void ecrit_page(const ContenuPage& c, std::ostream& out) {
     out << "<td><button data-form=\"simplified\">show</button> "
         << forme(simple, cartes[2 * i + 1], m) << "</td></tr>\n";
   }
-  out << "</tbody>\n</table>\n</section>\n<script>\n"
-      << script_page << "</script>\n</body>\n</html>\n";
+  out << "</tbody>\n</table>\n</section>\n";
+  if (c.analyse)
+    section_analyse(*c.analyse, p, out,
+                    max_scores_page - static_cast<long long>(c.progs.size()) * cellules);
+  out << "<script>\n" << script_page << "</script>\n</body>\n</html>\n";
 }
 
 }  // namespace Rapport

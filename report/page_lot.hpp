@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "commun/lecture_lot.hpp"
+#include "commun/verification.hpp"
 #include "experiment/configuration.hpp"
 #include "report/effort.hpp"
 #include "report/intervalle_effort.hpp"
+#include "report/page_analyse.hpp"
 
 namespace Rapport {
 
@@ -63,6 +65,8 @@ struct ContenuPage {
     int optimum = 0;     // the score of an optimal program
   };
   std::optional<Meilleur> meilleur;
+  // With --analysis: the exact analysis's sections.
+  const AnalysePage* analyse = nullptr;
 };
 
 // Writes the page. Throws std::invalid_argument when the grid is too large for
@@ -89,5 +93,9 @@ extern const char* const style_page;
 // (bit k of the index set when sensor k reads a wall, in the order N, NO, NE, O,
 // E, SO, SE, S): N, O, E, S for the moves, V Vrai, F Faux, R Rien.
 std::string decisions_page(const Typage::prog& p);
+
+// The scores of c on the free interior starts, by y then x (the order of the
+// picture's cells, in which the page's script reads them), blank-separated.
+std::string scores_page(const Commun::CarteScores& c);
 
 }  // namespace Rapport

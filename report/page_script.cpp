@@ -13,7 +13,12 @@ table.params td:first-child { font-family: monospace; }
 img.figure { max-width: 100%; border: 1px solid #ddd; }
 .note, .verdict { color: #666; font-size: 0.9em; }
 #program-list code { display: block; max-height: 6em; overflow: auto; word-break: break-all; }
-#program-list tr.chosen { background: #fff6cc; }
+#program-list tr.chosen, #descent-list tr.chosen { background: #fff6cc; }
+#descent-list code { display: inline-block; max-width: 40em; max-height: 3em; overflow: auto; word-break: break-all; vertical-align: top; }
+#descent-list tr.descent-head th { text-align: left; background: #f4f4f4; }
+.analysis-figure svg { max-width: 100%; height: auto; }
+td.glyphs { max-width: 30em; }
+svg.glyph { margin: 1px; vertical-align: middle; }
 #program-list td:nth-child(3), #program-list td:nth-child(4) { width: 45%; }
 #viewer svg { display: block; width: 100%; height: auto; max-height: 90vh; cursor: pointer; }
 #viewer g.scores, #viewer g.visit-marks, #viewer g.walks { pointer-events: none; }
@@ -28,7 +33,8 @@ img.figure { max-width: 100%; border: 1px solid #ddd; }
 // --walk: the program decides from the eight wall sensors of the robot's
 // cell; a move into a wall (the border included), into a cell already entered
 // (the start may be entered once), or a decision that is not a move ends it.
-// The address keeps the choice: #program=K&form=found|simplified&start=X,Y.
+// The address keeps the choice: #program=K&form=found|simplified&start=X,Y,
+// or, for a step of a line of descent (the analysis's section), #step=K&start=X,Y.
 const char* const script_page = R"js(
 "use strict";
 const viewer = document.getElementById("viewer");
@@ -43,7 +49,9 @@ const cells = {}, numbers = {};
 for (const r of svg.querySelectorAll("g.cells rect")) cells[r.dataset.x + "," + r.dataset.y] = r;
 for (const t of svg.querySelectorAll("g.scores text")) numbers[t.dataset.x + "," + t.dataset.y] = t;
 const starts = [...svg.querySelectorAll("g.cells rect.start")];
-const rows = [...document.querySelectorAll("#program-list tbody tr")];
+const nbPrograms = document.querySelectorAll("#program-list tbody tr").length;
+// The programs, then the steps of the lines of descent, if any.
+const rows = [...document.querySelectorAll("#program-list tbody tr, #descent-list tbody tr[data-starts]")];
 const animateButton = document.getElementById("animate");
 const reduced = window.matchMedia("(prefers-reduced-motion: reduce)");
 const MOVES = { N: [0, -1, "nord"], O: [-1, 0, "ouest"], E: [1, 0, "est"], S: [0, 1, "sud"] };
@@ -100,8 +108,9 @@ function choose(index, form) {
   svg.querySelector("text.complete").textContent =
     `complete: ${complete} of ${row.dataset.starts} starts score ${nbAdj}` +
     (complete === row.dataset.starts ? " (optimal on this grid)" : " (not optimal on this grid)");
-  document.getElementById("viewer-title").textContent =
-    `Program ${index + 1}, ${form === "found" ? "as found" : "simplified version"}`;
+  document.getElementById("viewer-title").textContent = index < nbPrograms
+    ? `Program ${index + 1}, ${form === "found" ? "as found" : "simplified version"}`
+    : `Ancestor: ${row.dataset.title}`;
 }
 
 function clearWalk() {
@@ -239,23 +248,30 @@ function firstStart() {
   return m ? [+m[1], +m[2]] : starts.length ? [+starts[0].dataset.x, +starts[0].dataset.y] : null;
 }
 
+// The address of the choice, with the start when there is one.
+const address = (start) =>
+  (chosen.index < nbPrograms ? `#program=${chosen.index + 1}&form=${chosen.form}`
+                             : `#step=${chosen.index - nbPrograms + 1}`) +
+  (start ? `&start=${start[0]},${start[1]}` : "");
 svg.addEventListener("click", (event) => {
   const r = event.target.closest("rect[data-x]");
   if (!r) return;
   const x = +r.dataset.x, y = +r.dataset.y;
-  history.replaceState(null, "", `#program=${chosen.index + 1}&form=${chosen.form}&start=${x},${y}`);
+  history.replaceState(null, "", address([x, y]));
   show(x, y);
 });
-document.getElementById("program-list").addEventListener("click", (event) => {
+function onShow(event) {
   const b = event.target.closest("button[data-form]");
   if (!b) return;
   choose(rows.indexOf(b.closest("tr")), b.dataset.form);
   const start = current ? [current.x, current.y] : firstStart();
   if (start) show(...start);
-  history.replaceState(null, "", `#program=${chosen.index + 1}&form=${chosen.form}` +
-                                 (start ? `&start=${start[0]},${start[1]}` : ""));
+  history.replaceState(null, "", address(start));
   viewer.scrollIntoView();
-});
+}
+document.getElementById("program-list").addEventListener("click", onShow);
+const descentList = document.getElementById("descent-list");
+if (descentList) descentList.addEventListener("click", onShow);
 animateButton.addEventListener("click", animate);
 document.getElementById("whole").addEventListener("click", () => {
   if (current) draw(current.w.path.length);
@@ -263,11 +279,18 @@ document.getElementById("whole").addEventListener("click", () => {
 reduced.addEventListener("change", setAnimateLabel);
 setAnimateLabel();
 
-// The choice the address gives, if any: #program=K&form=found|simplified&start=X,Y.
+// The choice the address gives, if any: #program=K&form=found|simplified&start=X,Y,
+// or #step=K&start=X,Y.
 function fromAddress() {
   const a = new URLSearchParams(location.hash.slice(1));
-  const k = Math.min(Math.max(parseInt(a.get("program") || "1", 10) || 1, 1), rows.length) - 1;
-  choose(k, a.get("form") === "simplified" ? "simplified" : "found");
+  const steps = rows.length - nbPrograms;
+  const step = parseInt(a.get("step") || "0", 10) || 0;
+  if (step >= 1 && steps > 0) {
+    choose(nbPrograms + Math.min(step, steps) - 1, "found");
+  } else {
+    const k = Math.min(Math.max(parseInt(a.get("program") || "1", 10) || 1, 1), nbPrograms) - 1;
+    choose(k, a.get("form") === "simplified" ? "simplified" : "found");
+  }
   const m = /^(\d+),(\d+)$/.exec(a.get("start") || "");
   const start = m ? [+m[1], +m[2]] : firstStart();
   if (start) show(...start);

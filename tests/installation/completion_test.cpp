@@ -75,6 +75,7 @@ const std::map<std::string, std::string> valeurs = {
     {"--count-adj", "/nonexistent/configuration"},
     {"--runs", "all"},
     {"--grids", "/nonexistent/configuration"},
+    {"--analysis", "/nonexistent/a.jsonl"},
 };
 const std::vector<std::string> drapeaux = {"-h",         "--help",        "--version",
                                            "--progress", "--no-progress", "--from-batch",
