@@ -83,18 +83,10 @@ bool Observation::EgalArbre::operator()(std::string_view s, VueArbre v) const {
 }
 
 std::pair<const std::string, Observation::Arbre>& Observation::arbre(const Typage::Sommet& p) {
-  const VueArbre vue{&p};
-  if (const auto it = connus_.courants.find(vue); it != connus_.courants.end()) return *it;
-  // A tree of the population before is moved over, where it stays.
-  const std::size_t octets = static_cast<std::size_t>(p.taille) + octets_par_arbre;
-  if (const auto it = connus_.precedents.find(vue); it != connus_.precedents.end()) {
-    connus_.octets_precedents -= octets;
-    connus_.octets_courants += octets;
-    return *connus_.courants.insert(connus_.precedents.extract(it)).position;
-  }
-  auto& e = *connus_.courants.try_emplace(cle_arbre(p)).first;
+  if (const auto it = connus_.find(VueArbre{&p}); it != connus_.end()) return *it;
+  auto& e = *connus_.try_emplace(cle_arbre(p)).first;
   Arbre& a = e.second;
-  connus_.octets_courants += octets;
+  octets_arbres_ += static_cast<std::size_t>(p.taille) + octets_par_arbre;
   const Exact x = analyse_programme(p, table_.lectures(), atelier_);
   a.comportement = table_.numero(x.comportement);
   a.fonction =
@@ -108,16 +100,18 @@ std::pair<const std::string, Observation::Arbre>& Observation::arbre(const Typag
 }
 
 void Observation::allege() {
-  // The trees of the population before this one are kept, the others forgotten.
-  std::swap(connus_.precedents, connus_.courants);
-  connus_.courants.clear();
-  connus_.octets_precedents = connus_.octets_courants;
-  connus_.octets_courants = 0;
-  if (connus_.octets_precedents <= max_octets_arbres && fonctions_.size() <= max_comportements &&
+  // The trees of the last population measured (and of its simplification)
+  // are kept, the others forgotten.
+  std::erase_if(connus_, [&](const auto& e) {
+    if (e.second.vu == populations_) return false;
+    octets_arbres_ -= e.first.size() + octets_par_arbre;
+    return true;
+  });
+  if (octets_arbres_ <= max_octets_arbres && fonctions_.size() <= max_comportements &&
       !table_.pleine())
     return;
-  connus_.octets_precedents = 0;
-  connus_.precedents.clear();
+  octets_arbres_ = 0;
+  connus_.clear();
   fonctions_.clear();
   table_.allege();
 }
@@ -216,7 +210,8 @@ void Observation::apres_simplification(std::span<const Typage::prog> programmes)
   int changes = 0;
   for (std::size_t i = 0; i < programmes.size() && i < pop_.size(); ++i) {
     const int avant = pop_[i].comportement;
-    const auto& [cle, a] = arbre(programmes[i]);
+    auto& [cle, a] = arbre(programmes[i]);
+    a.vu = populations_;  // kept with the population it follows
     arbres_[i] = &cle;
     pop_[i] = a;
     if (pop_[i].comportement != avant) ++changes;

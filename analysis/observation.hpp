@@ -66,7 +66,7 @@ class Observation : public Genetique::Observateur, public Experience::Suivi {
  private:
   // What one tree is, kept per tree of the population measured and of the one before.
   struct Arbre {
-    int vu = -1;  // the last population counted that holds it
+    int vu = -1;  // the last population measured that holds it
     int comportement = 0;
     int fonction = 0;  // its function's number among the run's
     Roles roles;
@@ -116,10 +116,8 @@ class Observation : public Genetique::Observateur, public Experience::Suivi {
     bool operator()(std::string_view s, VueArbre v) const;
     bool operator()(VueArbre v, std::string_view s) const { return (*this)(s, v); }
   };
-  struct Arbres {
-    std::unordered_map<std::string, Arbre, HachageArbre, EgalArbre> courants, precedents;
-    std::size_t octets_courants = 0, octets_precedents = 0;
-  } connus_;
+  std::unordered_map<std::string, Arbre, HachageArbre, EgalArbre> connus_;
+  std::size_t octets_arbres_ = 0;
   struct HachageFonction {
     std::size_t operator()(const Fonction& f) const;
   };
