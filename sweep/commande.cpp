@@ -117,9 +117,25 @@ struct OptionsBalayage {
   Commun::Standard standard;
 };
 
-OptionsBalayage lire(std::span<const std::string> a) {
-  OptionsBalayage o;
-  const Commun::Option options[] = {
+// v as a number from 1 to max, or a refusal saying that the option nom expects quoi.
+int de_1_a(const std::string& nom, const std::string& v, int max, const std::string& quoi) {
+  const auto n = Commun::lire_entier_64(v);
+  if (!n || *n < 1 || *n > static_cast<std::uint64_t>(max) || v.starts_with("0x"))
+    throw Commun::ErreurOptions(nom + " expects " + quoi + " from 1 to " + std::to_string(max) +
+                                ", got '" + v + "'");
+  return static_cast<int>(*n);
+}
+
+// v as a file's name (not empty, not standard output's "-") for the option nom.
+std::string nom_de_fichier(const std::string& nom, const std::string& v) {
+  if (v.empty() || v == "-")
+    throw Commun::ErreurOptions(nom + " expects a file name, got '" + v + "'");
+  return v;
+}
+
+// The options of every command, each read into o as it is met.
+std::vector<Commun::Option> options_balayage(OptionsBalayage& o) {
+  return {
       {"--dir", true,
        [&](const std::string& v) {
          if (v.empty()) throw Commun::ErreurOptions("--dir expects a folder, got an empty one");
@@ -127,12 +143,7 @@ OptionsBalayage lire(std::span<const std::string> a) {
        }},
       {"--slots", true,
        [&](const std::string& v) {
-         const auto n = Commun::lire_entier_64(v);
-         if (!n || *n < 1 || *n > static_cast<std::uint64_t>(Experience::max_jobs) ||
-             v.starts_with("0x"))
-           throw Commun::ErreurOptions("--slots expects a number of jobs at a time from 1 to " +
-                                       std::to_string(Experience::max_jobs) + ", got '" + v + "'");
-         o.places = static_cast<int>(*n);
+         o.places = de_1_a("--slots", v, Experience::max_jobs, "a number of jobs at a time");
        }},
       {"--sshlogin", true,
        [&](const std::string& v) {
@@ -143,20 +154,12 @@ OptionsBalayage lire(std::span<const std::string> a) {
        }},
       {"--tasks", true,
        [&](const std::string& v) {
-         const auto n = Commun::lire_entier_64(v);
-         if (!n || *n < 1 || *n > static_cast<std::uint64_t>(max_taches) || v.starts_with("0x"))
-           throw Commun::ErreurOptions("--tasks expects a number of array tasks from 1 to " +
-                                       std::to_string(max_taches) + ", got '" + v + "'");
-         o.taches = static_cast<int>(*n);
+         o.taches = de_1_a("--tasks", v, max_taches, "a number of array tasks");
        }},
       {"--throttle", true,
        [&](const std::string& v) {
-         const auto n = Commun::lire_entier_64(v);
-         if (!n || *n < 1 || *n > static_cast<std::uint64_t>(max_taches) || v.starts_with("0x"))
-           throw Commun::ErreurOptions(
-               "--throttle expects a number of array tasks running at once from 1 to " +
-               std::to_string(max_taches) + ", got '" + v + "'");
-         o.simultanees = static_cast<int>(*n);
+         o.simultanees =
+             de_1_a("--throttle", v, max_taches, "a number of array tasks running at once");
        }},
       {"--sbatch", true,
        [&](const std::string& v) {
@@ -164,18 +167,8 @@ OptionsBalayage lire(std::span<const std::string> a) {
          o.sbatch.push_back(v);
        }},
       {"--csv", true, [&](const std::string& v) { o.csv = v; }},
-      {"--curves", true,
-       [&](const std::string& v) {
-         if (v.empty() || v == "-")
-           throw Commun::ErreurOptions("--curves expects a file name, got '" + v + "'");
-         o.courbes = v;
-       }},
-      {"--html", true,
-       [&](const std::string& v) {
-         if (v.empty() || v == "-")
-           throw Commun::ErreurOptions("--html expects a file name, got '" + v + "'");
-         o.page = v;
-       }},
+      {"--curves", true, [&](const std::string& v) { o.courbes = nom_de_fichier("--curves", v); }},
+      {"--html", true, [&](const std::string& v) { o.page = nom_de_fichier("--html", v); }},
       {"--baseline", true,
        [&](const std::string& v) {
          if (v.empty()) throw Commun::ErreurOptions("--baseline expects a setting's name, got ''");
@@ -198,31 +191,32 @@ OptionsBalayage lire(std::span<const std::string> a) {
          o.figure = v;
        }},
   };
-  std::vector<std::string> noms;
-  o.standard =
-      Commun::analyse_options(a, options, [&](const std::string& x) { noms.push_back(x); });
-  if (Commun::demande_standard(o.standard)) return o;
-  if (!noms.empty() && noms[0] == "job") {
-    if (noms.size() != 3)
-      throw Commun::ErreurOptions(noms.size() < 3
-                                      ? "job expects the sweep's folder and a job number"
-                                      : "unexpected argument '" + noms[3] + "'");
-    const std::string& n = noms[2];
-    const auto v = Commun::lire_entier_64(n);
-    if (!v || n.empty() || n.find_first_not_of("0123456789") != std::string::npos ||
-        *v >= static_cast<std::uint64_t>(max_taches))
-      throw Commun::ErreurOptions("job expects a job number from 0 to " +
-                                  std::to_string(max_taches - 1) + ", got '" + n + "'");
-    if (noms[1].empty())
-      throw Commun::ErreurOptions("job expects the sweep's folder, got an empty one");
-    o.commande = noms[0];
-    o.fichier = noms[1];
-    o.numero = static_cast<long long>(*v);
-    if (o.dossier || o.places || !o.connexions.empty() || o.csv || o.figure || o.courbes ||
-        o.page || o.taches || o.simultanees || !o.sbatch.empty())
-      throw Commun::ErreurOptions("job takes no option but --record");
-    return o;
-  }
+}
+
+// job DIR N: the folder and the job's number; no option but --record.
+OptionsBalayage lire_job(const std::vector<std::string>& noms, OptionsBalayage o) {
+  if (noms.size() != 3)
+    throw Commun::ErreurOptions(noms.size() < 3 ? "job expects the sweep's folder and a job number"
+                                                : "unexpected argument '" + noms[3] + "'");
+  const std::string& n = noms[2];
+  const auto v = Commun::lire_entier_64(n);
+  if (!v || n.empty() || n.find_first_not_of("0123456789") != std::string::npos ||
+      *v >= static_cast<std::uint64_t>(max_taches))
+    throw Commun::ErreurOptions("job expects a job number from 0 to " +
+                                std::to_string(max_taches - 1) + ", got '" + n + "'");
+  if (noms[1].empty())
+    throw Commun::ErreurOptions("job expects the sweep's folder, got an empty one");
+  o.commande = noms[0];
+  o.fichier = noms[1];
+  o.numero = static_cast<long long>(*v);
+  if (o.dossier || o.places || !o.connexions.empty() || o.csv || o.figure || o.courbes || o.page ||
+      o.taches || o.simultanees || !o.sbatch.empty())
+    throw Commun::ErreurOptions("job takes no option but --record");
+  return o;
+}
+
+// COMMAND SWEEPFILE, and each option given to a command that takes it.
+OptionsBalayage verifie_commande(const std::vector<std::string>& noms, OptionsBalayage o) {
   if (noms.size() != 2)
     throw Commun::ErreurOptions(noms.empty() ? "a command and a sweep file are needed"
                                 : noms.size() == 1
@@ -257,6 +251,17 @@ OptionsBalayage lire(std::span<const std::string> a) {
     throw Commun::ErreurOptions("--tasks, --throttle and --sbatch apply to slurm only");
   if (o.liste) throw Commun::ErreurOptions("--record applies to job only");
   return o;
+}
+
+OptionsBalayage lire(std::span<const std::string> a) {
+  OptionsBalayage o;
+  const std::vector<Commun::Option> options = options_balayage(o);
+  std::vector<std::string> noms;
+  o.standard =
+      Commun::analyse_options(a, options, [&](const std::string& x) { noms.push_back(x); });
+  if (Commun::demande_standard(o.standard)) return o;
+  if (!noms.empty() && noms[0] == "job") return lire_job(noms, std::move(o));
+  return verifie_commande(noms, std::move(o));
 }
 
 std::filesystem::path dossier_par_defaut(const std::filesystem::path& fichier) {
@@ -457,96 +462,72 @@ int execute_job(const OptionsBalayage& o, const Environnement& env, std::ostream
   return lance_tache(lit_tache(dossier, o.numero, env.longemur, o.liste), err);
 }
 
-int execute(const OptionsBalayage& o, std::ostream& out, std::ostream& err,
-            const Environnement& env) {
-  if (o.commande == "job") return execute_job(o, env, err);
-  const BalayageLu b = lire_balayage(o.fichier);
-  const std::filesystem::path dossier = std::filesystem::absolute(
-      o.dossier ? std::filesystem::path(*o.dossier) : dossier_par_defaut(o.fichier));
-  // Every path the jobs or the script are given is one line.
-  refuse_controles(b.fichier.string(), "the sweep file");
-  refuse_controles(dossier.string(), "the sweep folder");
-  const Plan p = planifie(b, env.longemur, dossier);
-  if (o.commande == "jobs") {
-    for (const Tache& t : p.taches)
-      out << t.numero << ' ' << nom_etat(t) << ' ' << commande_shell(t) << '\n';
+// run and slurm: no job starts before every setting has been read as its
+// batch will read it, nor over logs whose runs the settings as they read now
+// would leave aside.
+void prepare_dossier(const BalayageLu& b, const Plan& p, const std::filesystem::path& dossier) {
+  verifie_reglages(b, p);
+  cree_dossier(dossier);
+  cree_dossier(dossier / "logs");
+  Attentes anciennes(p, b);
+  if (const std::string m = journaux_anciens(p, anciennes, dossier); !m.empty())
+    throw ErreurBalayage(m +
+                         "; their runs would be left aside, no job started: restore what "
+                         "changed, run into another folder (--dir DIR), or move those logs "
+                         "away");
+}
+
+// slurm: the array script of the jobs left to do, and how to submit it.
+int execute_slurm(const OptionsBalayage& o, const BalayageLu& b, const Plan& p,
+                  const std::filesystem::path& dossier, const Environnement& env, std::ostream& out,
+                  std::ostream& err) {
+  cree_dossier(dossier / "slurm");
+  // Not while run hands out the jobs; those that run elsewhere stay out of the array.
+  const Verrou verrou(dossier);
+  std::vector<int> a_faire;
+  int ailleurs = 0;
+  for (const Tache& t : p.taches) {
+    if (etat(t) == EtatTache::Finie) continue;
+    if (en_cours(t))
+      ++ailleurs;
+    else
+      a_faire.push_back(t.numero);
+  }
+  if (a_faire.empty()) {
+    if (ailleurs == 0)
+      err << nom_balayage << ": all " << p.taches.size() << " jobs are done; no script written\n";
+    else
+      err << nom_balayage << ": " << ailleurs << " of " << p.taches.size()
+          << " jobs are running and the others are done; no script written\n";
     return 0;
   }
-  if (o.commande == "status") {
-    const Compte c = compte_taches(p, en_marche(dossier));
-    out << texte_compte(c) << " (" << p.taches.size() << " jobs)";
-    if (const std::string e = texte_estimation(c); !e.empty()) out << "; " << e;
-    out << '\n';
-    return 0;
-  }
-  if (o.commande == "run" || o.commande == "slurm") {
-    // No job starts before every setting has been read as its batch will read it.
-    verifie_reglages(b, p);
-    cree_dossier(dossier);
-    cree_dossier(dossier / "logs");
-    Attentes anciennes(p, b);
-    if (const std::string m = journaux_anciens(p, anciennes, dossier); !m.empty())
-      throw ErreurBalayage(m +
-                           "; their runs would be left aside, no job started: restore what "
-                           "changed, run into another folder (--dir DIR), or move those logs "
-                           "away");
-  }
-  if (o.commande == "slurm") {
-    cree_dossier(dossier / "slurm");
-    // Not while run hands out the jobs; those that run elsewhere stay out of the array.
-    const Verrou verrou(dossier);
-    std::vector<int> a_faire;
-    int ailleurs = 0;
-    for (const Tache& t : p.taches) {
-      if (etat(t) == EtatTache::Finie) continue;
-      if (en_cours(t))
-        ++ailleurs;
-      else
-        a_faire.push_back(t.numero);
-    }
-    if (a_faire.empty()) {
-      if (ailleurs == 0)
-        err << nom_balayage << ": all " << p.taches.size() << " jobs are done; no script written\n";
-      else
-        err << nom_balayage << ": " << ailleurs << " of " << p.taches.size()
-            << " jobs are running and the others are done; no script written\n";
-      return 0;
-    }
-    const std::string identite = ecrit_liste(p, b, dossier);
-    const std::filesystem::path script = dossier / "sweep.sbatch";
-    OptionsSlurm os;
-    if (o.taches) os.taches = *o.taches;
-    os.simultanees = o.simultanees;
-    os.sbatch = o.sbatch;
-    ecrit_dans_dossier(
-        script, script_slurm(p, a_faire, dossier, b.fichier.string(), env.balayage, identite, os));
-    out << script.string() << '\n';
-    const std::size_t taches = std::min(a_faire.size(), static_cast<std::size_t>(os.taches));
-    err << nom_balayage << ": " << a_faire.size() << " of " << p.taches.size()
-        << " jobs in the array";
-    if (taches < a_faire.size())
-      err << ", " << taches << " tasks of up to " << (a_faire.size() + taches - 1) / taches
-          << " jobs each";
-    if (o.simultanees) err << ", at most " << *o.simultanees << " running at once";
-    if (ailleurs > 0) err << " (" << ailleurs << " running elsewhere left out)";
-    err << "; submit with: sbatch " << cite_shell(script.string()) << '\n';
-    return 0;
-  }
-  int statut = 0;
-  Attentes attentes(p, b);
-  if (o.commande != "run")
-    if (const std::string m = journaux_anciens(p, attentes, dossier); !m.empty())
-      err << nom_balayage << ": warning: " << m << "; left out\n";
-  if (o.commande == "export") {
-    exporte(p, b, attentes, *o.csv);
-    return 0;
-  }
-  if (o.commande == "compare") return execute_comparaison(o, b, p, attentes, env, out, err);
-  if (o.commande == "run") {
-    refuse_journaux_etrangers(p, attentes);
-    statut = execute_course(o, b, p, dossier, env, err);
-    if (statut >= 128) return statut;
-  }
+  const std::string identite = ecrit_liste(p, b, dossier);
+  const std::filesystem::path script = dossier / "sweep.sbatch";
+  OptionsSlurm os;
+  if (o.taches) os.taches = *o.taches;
+  os.simultanees = o.simultanees;
+  os.sbatch = o.sbatch;
+  ecrit_dans_dossier(
+      script, script_slurm(p, a_faire, dossier, b.fichier.string(), env.balayage, identite, os));
+  out << script.string() << '\n';
+  const std::size_t taches = std::min(a_faire.size(), static_cast<std::size_t>(os.taches));
+  err << nom_balayage << ": " << a_faire.size() << " of " << p.taches.size()
+      << " jobs in the array";
+  if (taches < a_faire.size())
+    err << ", " << taches << " tasks of up to " << (a_faire.size() + taches - 1) / taches
+        << " jobs each";
+  if (o.simultanees) err << ", at most " << *o.simultanees << " running at once";
+  if (ailleurs > 0) err << " (" << ailleurs << " running elsewhere left out)";
+  err << "; submit with: sbatch " << cite_shell(script.string()) << '\n';
+  return 0;
+}
+
+// table and run: the table of the finished batches (the CSV on out with
+// --csv -), run's copies in the folder, then --csv, --plot and --html; 1 when
+// a figure or the page failed, else statut.
+int ecrit_resultats(const OptionsBalayage& o, const BalayageLu& b, const Plan& p,
+                    Attentes& attentes, const std::filesystem::path& dossier,
+                    const Environnement& env, std::ostream& out, std::ostream& err, int statut) {
   const auto lots = lots_finis(p, attentes, o.page.has_value());
   const auto l = lignes(lots);
   std::ostringstream table, csv;
@@ -570,6 +551,48 @@ int execute(const OptionsBalayage& o, std::ostream& out, std::ostream& err,
     if (ecrit_page_etude(p, b, en, env, err) != 0) statut = 1;
   }
   return statut;
+}
+
+int execute(const OptionsBalayage& o, std::ostream& out, std::ostream& err,
+            const Environnement& env) {
+  if (o.commande == "job") return execute_job(o, env, err);
+  const BalayageLu b = lire_balayage(o.fichier);
+  const std::filesystem::path dossier = std::filesystem::absolute(
+      o.dossier ? std::filesystem::path(*o.dossier) : dossier_par_defaut(o.fichier));
+  // Every path the jobs or the script are given is one line.
+  refuse_controles(b.fichier.string(), "the sweep file");
+  refuse_controles(dossier.string(), "the sweep folder");
+  const Plan p = planifie(b, env.longemur, dossier);
+  if (o.commande == "jobs") {
+    for (const Tache& t : p.taches)
+      out << t.numero << ' ' << nom_etat(t) << ' ' << commande_shell(t) << '\n';
+    return 0;
+  }
+  if (o.commande == "status") {
+    const Compte c = compte_taches(p, en_marche(dossier));
+    out << texte_compte(c) << " (" << p.taches.size() << " jobs)";
+    if (const std::string e = texte_estimation(c); !e.empty()) out << "; " << e;
+    out << '\n';
+    return 0;
+  }
+  if (o.commande == "run" || o.commande == "slurm") prepare_dossier(b, p, dossier);
+  if (o.commande == "slurm") return execute_slurm(o, b, p, dossier, env, out, err);
+  int statut = 0;
+  Attentes attentes(p, b);
+  if (o.commande != "run")
+    if (const std::string m = journaux_anciens(p, attentes, dossier); !m.empty())
+      err << nom_balayage << ": warning: " << m << "; left out\n";
+  if (o.commande == "export") {
+    exporte(p, b, attentes, *o.csv);
+    return 0;
+  }
+  if (o.commande == "compare") return execute_comparaison(o, b, p, attentes, env, out, err);
+  if (o.commande == "run") {
+    refuse_journaux_etrangers(p, attentes);
+    statut = execute_course(o, b, p, dossier, env, err);
+    if (statut >= 128) return statut;
+  }
+  return ecrit_resultats(o, b, p, attentes, dossier, env, out, err, statut);
 }
 
 }  // namespace

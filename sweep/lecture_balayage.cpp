@@ -100,6 +100,108 @@ std::string nom_de_grille(const std::filesystem::path& chemin) {
   return nom.empty() ? "config" : nom;
 }
 
+// config: PATH, relative to the sweep file's folder: a regular file, given once.
+GrilleBalayee lit_grille(const Lecteur& l, int ligne, std::string_view valeur,
+                         const std::filesystem::path& dossier, std::set<std::string>& chemins) {
+  GrilleBalayee g;
+  g.chemin = std::string(valeur);
+  const std::filesystem::path p(g.chemin);
+  g.absolu = std::filesystem::weakly_canonical(p.is_absolute() ? p : dossier / p);
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(g.absolu, ec))
+    l.erreur(ligne, "config: no configuration file at " + montre(g.absolu.string()));
+  // Its path goes into each job's command: one line, whatever links led to it.
+  try {
+    refuse_controles(g.absolu.string(), "config: the configuration's path");
+  } catch (const ErreurBalayage& e) {
+    l.erreur(ligne, e.what());
+  }
+  g.ligne = ligne;
+  if (!chemins.insert(g.absolu.string()).second)
+    l.erreur(ligne, "config: " + g.chemin + " is given twice");
+  g.nom = nom_de_grille(p);
+  return g;
+}
+
+// KEY: VALUES, a --set key given once: its values, each checked as --set
+// checks it, none twice.
+ChampBalaye lit_champ(const Lecteur& l, int ligne, const std::string& nom, std::string_view valeur,
+                      const std::vector<ChampBalaye>& champs) {
+  const std::vector<std::string> cles = cles_en_ordre();
+  if (std::find(cles.begin(), cles.end(), nom) == cles.end())
+    l.erreur(ligne, "expected config, batches, seed or one of the keys " +
+                        Experience::liste_cles() + ", found \"" + nom + "\"");
+  for (const ChampBalaye& c : champs)
+    if (c.cle == nom)
+      l.erreur(ligne, nom + ": given twice (first on line " + std::to_string(c.ligne) + ")");
+  ChampBalaye c{nom, {}, ligne};
+  std::istringstream mots{std::string(valeur)};
+  for (std::string mot; mots >> mot;) l.valeurs(ligne, nom, mot, c.valeurs);
+  std::vector<int> tries = c.valeurs;
+  std::sort(tries.begin(), tries.end());
+  if (const auto d = std::adjacent_find(tries.begin(), tries.end()); d != tries.end())
+    l.erreur(ligne, nom + ": the value " + std::to_string(*d) + " is given twice");
+  if (c.valeurs.size() > static_cast<std::size_t>(max_valeurs))
+    l.erreur(ligne, nom + ": more than " + std::to_string(max_valeurs) + " values");
+  return c;
+}
+
+// What the lines read so far gave once: batches, seed, the configurations.
+struct Vus {
+  bool lots = false, graine = false;
+  std::set<std::string> chemins;
+};
+
+// One line NAME: VALUE, read into b.
+void lit_ligne(const Lecteur& l, int ligne, std::string_view s,
+               const std::filesystem::path& dossier, BalayageLu& b, Vus& vus) {
+  const auto deux_points = s.find(':');
+  if (deux_points == std::string_view::npos)
+    l.erreur(ligne, "expected NAME: VALUE, found \"" + std::string(s) + "\"");
+  const std::string nom(sans_blancs(s.substr(0, deux_points)));
+  const std::string_view valeur = sans_blancs(s.substr(deux_points + 1));
+  if (valeur.empty()) l.erreur(ligne, nom + ": a value is needed");
+  if (nom == "config") {
+    b.grilles.push_back(lit_grille(l, ligne, valeur, dossier, vus.chemins));
+  } else if (nom == "batches") {
+    const auto n = Lecteur::entier(valeur);
+    if (vus.lots) l.erreur(ligne, "batches: given twice");
+    if (!n || *n < 1 || *n > max_lots)
+      l.erreur(ligne, "batches: expected a number of batches from 1 to " +
+                          std::to_string(max_lots) + ", found \"" + std::string(valeur) + "\"");
+    b.lots = static_cast<int>(*n);
+    vus.lots = true;
+  } else if (nom == "seed") {
+    const auto g = Commun::lire_entier_64(valeur);
+    if (vus.graine) l.erreur(ligne, "seed: given twice");
+    if (!g)
+      l.erreur(ligne, "seed: expected an unsigned 64-bit integer (decimal or 0x-hex), found \"" +
+                          std::string(valeur) + "\"");
+    b.graine = *g;
+    vus.graine = true;
+  } else {
+    b.champs.push_back(lit_champ(l, ligne, nom, valeur, b.champs));
+  }
+}
+
+// The fields in the order of the header lines, as the settings name them;
+// grid names made unique within the sweep.
+void ordonne(BalayageLu& b) {
+  const std::vector<std::string> ordre = cles_en_ordre();
+  const auto rang = [&ordre](const ChampBalaye& c) {
+    return std::find(ordre.begin(), ordre.end(), c.cle) - ordre.begin();
+  };
+  std::stable_sort(
+      b.champs.begin(), b.champs.end(),
+      [&rang](const ChampBalaye& a, const ChampBalaye& c) { return rang(a) < rang(c); });
+  std::set<std::string> noms;
+  for (GrilleBalayee& g : b.grilles) {
+    std::string nom = g.nom;
+    for (int k = 2; !noms.insert(nom).second; ++k) nom = g.nom + "-" + std::to_string(k);
+    g.nom = nom;
+  }
+}
+
 }  // namespace
 
 BalayageLu lire_balayage_texte(std::string_view texte, const std::filesystem::path& fichier) {
@@ -107,8 +209,7 @@ BalayageLu lire_balayage_texte(std::string_view texte, const std::filesystem::pa
   BalayageLu b;
   b.fichier = fichier;
   const std::filesystem::path dossier = fichier.parent_path();
-  bool lots_vus = false, graine_vue = false;
-  std::set<std::string> chemins;
+  Vus vus;
   int ligne = 0;
   for (std::size_t debut = 0; debut < texte.size();) {
     ++ligne;
@@ -123,85 +224,11 @@ BalayageLu lire_balayage_texte(std::string_view texte, const std::filesystem::pa
         break;
       }
     s = sans_blancs(s);
-    if (s.empty()) continue;
-    const auto deux_points = s.find(':');
-    if (deux_points == std::string_view::npos)
-      l.erreur(ligne, "expected NAME: VALUE, found \"" + std::string(s) + "\"");
-    const std::string nom(sans_blancs(s.substr(0, deux_points)));
-    const std::string_view valeur = sans_blancs(s.substr(deux_points + 1));
-    if (valeur.empty()) l.erreur(ligne, nom + ": a value is needed");
-    if (nom == "config") {
-      GrilleBalayee g;
-      g.chemin = std::string(valeur);
-      const std::filesystem::path p(g.chemin);
-      g.absolu = std::filesystem::weakly_canonical(p.is_absolute() ? p : dossier / p);
-      std::error_code ec;
-      if (!std::filesystem::is_regular_file(g.absolu, ec))
-        l.erreur(ligne, "config: no configuration file at " + montre(g.absolu.string()));
-      // Its path goes into each job's command: one line, whatever links led to it.
-      try {
-        refuse_controles(g.absolu.string(), "config: the configuration's path");
-      } catch (const ErreurBalayage& e) {
-        l.erreur(ligne, e.what());
-      }
-      g.ligne = ligne;
-      if (!chemins.insert(g.absolu.string()).second)
-        l.erreur(ligne, "config: " + g.chemin + " is given twice");
-      g.nom = nom_de_grille(p);
-      b.grilles.push_back(std::move(g));
-    } else if (nom == "batches") {
-      const auto n = Lecteur::entier(valeur);
-      if (lots_vus) l.erreur(ligne, "batches: given twice");
-      if (!n || *n < 1 || *n > max_lots)
-        l.erreur(ligne, "batches: expected a number of batches from 1 to " +
-                            std::to_string(max_lots) + ", found \"" + std::string(valeur) + "\"");
-      b.lots = static_cast<int>(*n);
-      lots_vus = true;
-    } else if (nom == "seed") {
-      const auto g = Commun::lire_entier_64(valeur);
-      if (graine_vue) l.erreur(ligne, "seed: given twice");
-      if (!g)
-        l.erreur(ligne, "seed: expected an unsigned 64-bit integer (decimal or 0x-hex), found \"" +
-                            std::string(valeur) + "\"");
-      b.graine = *g;
-      graine_vue = true;
-    } else {
-      const std::vector<std::string> cles = cles_en_ordre();
-      if (std::find(cles.begin(), cles.end(), nom) == cles.end())
-        l.erreur(ligne, "expected config, batches, seed or one of the keys " +
-                            Experience::liste_cles() + ", found \"" + nom + "\"");
-      for (const ChampBalaye& c : b.champs)
-        if (c.cle == nom)
-          l.erreur(ligne, nom + ": given twice (first on line " + std::to_string(c.ligne) + ")");
-      ChampBalaye c{nom, {}, ligne};
-      std::istringstream mots{std::string(valeur)};
-      for (std::string mot; mots >> mot;) l.valeurs(ligne, nom, mot, c.valeurs);
-      std::vector<int> tries = c.valeurs;
-      std::sort(tries.begin(), tries.end());
-      if (const auto d = std::adjacent_find(tries.begin(), tries.end()); d != tries.end())
-        l.erreur(ligne, nom + ": the value " + std::to_string(*d) + " is given twice");
-      if (c.valeurs.size() > static_cast<std::size_t>(max_valeurs))
-        l.erreur(ligne, nom + ": more than " + std::to_string(max_valeurs) + " values");
-      b.champs.push_back(std::move(c));
-    }
+    if (!s.empty()) lit_ligne(l, ligne, s, dossier, b, vus);
   }
   if (b.grilles.empty())
     l.erreur(ligne, "no \"config: PATH\" line: the sweep needs a configuration");
-  // The fields in the order of the header lines, as the settings name them.
-  const std::vector<std::string> ordre = cles_en_ordre();
-  const auto rang = [&ordre](const ChampBalaye& c) {
-    return std::find(ordre.begin(), ordre.end(), c.cle) - ordre.begin();
-  };
-  std::stable_sort(
-      b.champs.begin(), b.champs.end(),
-      [&rang](const ChampBalaye& a, const ChampBalaye& c) { return rang(a) < rang(c); });
-  // Grid names unique within the sweep.
-  std::set<std::string> noms;
-  for (GrilleBalayee& g : b.grilles) {
-    std::string nom = g.nom;
-    for (int k = 2; !noms.insert(nom).second; ++k) nom = g.nom + "-" + std::to_string(k);
-    g.nom = nom;
-  }
+  ordonne(b);
   return b;
 }
 
