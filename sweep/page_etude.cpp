@@ -150,8 +150,8 @@ void section_comparaison(std::ostream& out, std::span<const Rapport::Echantillon
                          std::size_t reference) {
   out << "<section id=\"comparison\">\n<h2>Comparison against the baseline</h2>\n";
   if (ech.size() < 2) {
-    out << "<p class=\"note\">A comparison needs two settings with a finished batch; " << ech.size()
-        << (ech.size() == 1 ? " has" : " have") << " one.</p>\n</section>\n";
+    out << "<p class=\"note\">A comparison needs two settings with a finished batch; "
+        << (ech.empty() ? "none has one" : "only one has") << ".</p>\n</section>\n";
     return;
   }
   out << "<p>Each setting against <b>" << e(ech[reference].nom)

@@ -187,6 +187,30 @@ TEST_F(PageEtude, RefusesAnInputAsThePageAndOtherCommands) {
       << inconnue.erreur;
 }
 
+// A sweep without a finished batch: the page says so where the figures and the
+// comparison would be, and links to nothing.
+TEST_F(PageEtude, ASweepWithoutAFinishedBatchSaysSo) {
+  dir.ecrit("vide.sweep", "config: configuration\npgms: 50 60\n");
+  const Soutien::Issue r =
+      Soutien::lance(sweep, {"table", "vide.sweep", "--html", "vide.html"}, dir.chemin());
+  ASSERT_LE(r.statut, 1) << r.erreur;
+  const Soutien::Document d = Soutien::lit_html(dir.lit("vide.html"));
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(Soutien::selectionne(d, "//a").empty());
+  EXPECT_EQ(Soutien::selectionne(d, "//table[@id='results']/tr").size(), 3u);
+  EXPECT_EQ(Soutien::selectionne(
+                d, "//p[@class='note' and text()='No figure: no setting has a finished batch.']")
+                .size(),
+            2u);
+  EXPECT_EQ(Soutien::selectionne(d,
+                                 "//section[@id='comparison']/p[@class='note' and "
+                                 "text()='A comparison needs two settings with a finished "
+                                 "batch; none has one.']")
+                .size(),
+            1u);
+  EXPECT_FALSE(std::filesystem::exists(dir.chemin() / "vide.runs"));
+}
+
 // Headless Chromium cut off from any network on file: what it printed.
 Soutien::Issue navigateur(const std::filesystem::path& dossier, const std::string& url) {
   return Soutien::lance(
