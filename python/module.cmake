@@ -14,10 +14,24 @@ list(JOIN LONGEMUR_PERMIS_python " " texte)
 string(APPEND LONGEMUR_COUCHES "python (Liaison): ${texte}\n")
 
 set(LONGEMUR_AVEC_PYTHON OFF)
+# Under the sanitizers, the module is instrumented as the tools are. An
+# interpreter that is not loads it only with AddressSanitizer's runtime loaded
+# first: its tests preload GCC's shared runtime (LONGEMUR_PYTHON_PRECHARGE)
+# and check no leaks, which CPython's own objects alive at exit would be.
+set(LONGEMUR_PYTHON_PRECHARGE "")
+set(python_a_construire ${LONGEMUR_PYTHON_MODULE})
 if(LONGEMUR_PYTHON_MODULE AND LONGEMUR_SANITIZE)
-  # An instrumented module cannot be loaded by an interpreter that is not.
-  message(STATUS "The Python module is not built under the sanitizers")
-elseif(LONGEMUR_PYTHON_MODULE)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+      OUTPUT_VARIABLE LONGEMUR_PYTHON_PRECHARGE OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
+  if(NOT IS_ABSOLUTE "${LONGEMUR_PYTHON_PRECHARGE}" OR NOT EXISTS "${LONGEMUR_PYTHON_PRECHARGE}")
+    # Clang links its runtime into each executable: no shared one to preload.
+    message(STATUS "The Python module is not built under the sanitizers without GCC's shared libasan")
+    set(python_a_construire OFF)
+  endif()
+endif()
+if(python_a_construire)
   set(PYBIND11_FINDPYTHON ON)
   set(Python_EXECUTABLE ${LONGEMUR_PYTHON})
   find_package(pybind11 2.6 CONFIG QUIET)

@@ -122,7 +122,13 @@ class StopByCallback(unittest.TestCase):
                     self.assertEqual(soutien.records(py_log), soutien.records(cli_log))
                     self.assertEqual(len(soutien.records(py_log)), line)
                     # Both continued to the whole batch, each by its own resume.
-                    longemur.resume(py_log, output=py_out)
+                    # The resume's callbacks hear the runs it makes (from the
+                    # stopped one, or the last one ended, which the text alone
+                    # cannot show whole), none it keeps.
+                    resumed = []
+                    longemur.resume(py_log, output=py_out, on_run=resumed.append)
+                    runs = [r["run"] for r in resumed]
+                    self.assertEqual(runs, list(range(k, 30)))
                     soutien.tool("longemur", "--resume", cli_log, "--output", cli_out)
                     for out, log in ((py_out, py_log), (cli_out, cli_log)):
                         self.assertEqual(soutien.read(out), soutien.read(whole_out))
