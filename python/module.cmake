@@ -16,16 +16,27 @@ string(APPEND LONGEMUR_COUCHES "python (Liaison): ${texte}\n")
 set(LONGEMUR_AVEC_PYTHON OFF)
 # Under the sanitizers, the module is instrumented as the tools are. An
 # interpreter that is not loads it only with AddressSanitizer's runtime loaded
-# first: its tests preload GCC's shared runtime (LONGEMUR_PYTHON_PRECHARGE)
-# and check no leaks, which CPython's own objects alive at exit would be.
+# first, and with the C++ library loaded beside it, whose exceptions the
+# runtime finds as it starts: its tests preload both (LONGEMUR_PYTHON_PRECHARGE,
+# GCC's) and check no leaks, which CPython's own objects alive at exit would be.
 set(LONGEMUR_PYTHON_PRECHARGE "")
 set(python_a_construire ${LONGEMUR_PYTHON_MODULE})
 if(LONGEMUR_PYTHON_MODULE AND LONGEMUR_SANITIZE)
+  set(precharges "")
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
-      OUTPUT_VARIABLE LONGEMUR_PYTHON_PRECHARGE OUTPUT_STRIP_TRAILING_WHITESPACE)
+    foreach(bib libasan.so libstdc++.so.6)
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${bib}
+        OUTPUT_VARIABLE chemin OUTPUT_STRIP_TRAILING_WHITESPACE)
+      if(IS_ABSOLUTE "${chemin}" AND EXISTS "${chemin}")
+        file(REAL_PATH "${chemin}" chemin)
+        list(APPEND precharges ${chemin})
+      endif()
+    endforeach()
   endif()
-  if(NOT IS_ABSOLUTE "${LONGEMUR_PYTHON_PRECHARGE}" OR NOT EXISTS "${LONGEMUR_PYTHON_PRECHARGE}")
+  list(LENGTH precharges n)
+  if(n EQUAL 2)
+    list(JOIN precharges ":" LONGEMUR_PYTHON_PRECHARGE)
+  else()
     # Clang links its runtime into each executable: no shared one to preload.
     message(STATUS "The Python module is not built under the sanitizers without GCC's shared libasan")
     set(python_a_construire OFF)

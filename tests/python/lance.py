@@ -4,7 +4,8 @@ usage: python3 -I lance.py PACKAGE MODULE
 
 PACKAGE is the folder holding the package longemur (BUILD/python); MODULE the
 file name of the tests, without .py. The tools are found in the folder named
-by the environment variable LONGEMUR_BIN_DIR."""
+by the environment variable LONGEMUR_BIN_DIR. Under the sanitizers,
+LONGEMUR_PRECHARGE names what LD_PRELOAD holds for this process."""
 
 import importlib.util
 import os
@@ -14,6 +15,11 @@ import unittest
 
 def main():
     package, module = sys.argv[1], sys.argv[2]
+    # Under the sanitizers this process starts with the runtime preloaded; the
+    # processes it starts have it only where they load the module
+    # (soutien.module_env), never a tool such as cpack or pip.
+    if os.environ.get("LONGEMUR_PRECHARGE"):
+        os.environ.pop("LD_PRELOAD", None)
     here = os.path.dirname(os.path.abspath(__file__))
     sys.path[:0] = [package, here]
     spec = importlib.util.spec_from_file_location(module, os.path.join(here, module + ".py"))

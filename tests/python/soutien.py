@@ -12,6 +12,21 @@ SOURCE = os.environ["LONGEMUR_SOURCE_DIR"]
 TIMING = {"started", "elapsed", "cpu", "command", "jobs", "runs_at_a_time", "cpus"}
 
 
+# Under the sanitizers: what a process loading the instrumented module must
+# have preloaded (the sanitizer's runtime first); empty otherwise.
+PRELOAD = os.environ.get("LONGEMUR_PRECHARGE", "")
+
+
+def module_env(env=None, *more):
+    """env (os.environ by default) for a process that loads the module, with
+    the libraries more preloaded after the sanitizer's runtime."""
+    env = dict(os.environ if env is None else env)
+    preload = ":".join(p for p in (PRELOAD, *more) if p)
+    if preload:
+        env["LD_PRELOAD"] = preload
+    return env
+
+
 def tool(name, *args, cwd=None, check=True):
     """Runs the built tool name with args; its completed process."""
     return subprocess.run([os.path.join(BIN, name), *args], cwd=cwd, capture_output=True,

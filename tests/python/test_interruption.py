@@ -51,7 +51,7 @@ class Interruption(unittest.TestCase):
                         [sys.executable, "-I", "-c", CHILD, package, soutien.example("salle10"),
                          log, out, str(jobs)],
                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-                        stdin=subprocess.DEVNULL)
+                        stdin=subprocess.DEVNULL, env=soutien.module_env())
                     try:
                         self.assertEqual(child.stdout.readline(), "started\n")
                         child.send_signal(signal.SIGINT)
@@ -75,9 +75,7 @@ class Interruption(unittest.TestCase):
 def sigterm_at_line(line, args, log):
     """Runs longemur with args, SIGTERM sent to it as its log gets its line-th
     line; its completed process."""
-    env = dict(os.environ)
-    env["LD_PRELOAD"] = " ".join(p for p in (env.get("LD_PRELOAD"),
-                                             os.environ["LONGEMUR_ESSAI_SIGNAL"]) if p)
+    env = soutien.module_env(None, os.environ["LONGEMUR_ESSAI_SIGNAL"])
     env["LONGEMUR_ESSAI_JOURNAL"] = log
     env["LONGEMUR_ESSAI_LIGNE"] = str(line)
     return subprocess.run([os.path.join(soutien.BIN, "longemur"), *args, "--log", log],

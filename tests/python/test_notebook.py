@@ -31,8 +31,10 @@ class Notebook(unittest.TestCase):
                        IPYTHONDIR=os.path.join(d, "ipython"),
                        JUPYTER_PATH=os.path.join(d, "venv", "share", "jupyter"), HOME=d)
 
-            def run(*args):
-                r = subprocess.run(list(args), cwd=d, env=env, capture_output=True, text=True,
+            def run(*args, loads_module=False):
+                r = subprocess.run(list(args), cwd=d,
+                                   env=soutien.module_env(env) if loads_module else env,
+                                   capture_output=True, text=True,
                                    stdin=subprocess.DEVNULL, timeout=600)
                 self.assertEqual(r.returncode, 0, r.stdout[-2000:] + r.stderr[-4000:])
                 return r
@@ -46,7 +48,8 @@ class Notebook(unittest.TestCase):
             shutil.copy(os.path.join(soutien.SOURCE, "examples", "longemur.ipynb"), d)
             run(NBCONVERT, "--to", "notebook", "--execute",
                 "--ExecutePreprocessor.kernel_name=longemur-venv",
-                "--ExecutePreprocessor.timeout=300", "--output", "ran.ipynb", "longemur.ipynb")
+                "--ExecutePreprocessor.timeout=300", "--output", "ran.ipynb", "longemur.ipynb",
+                loads_module=True)
             with open(os.path.join(d, "ran.ipynb"), encoding="utf-8") as f:
                 notebook = json.load(f)
         outputs = [o for c in notebook["cells"] if c["cell_type"] == "code" for o in c["outputs"]]

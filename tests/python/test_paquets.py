@@ -57,8 +57,8 @@ class Installed(unittest.TestCase):
     def tearDown(self):
         self._dir.cleanup()
 
-    def probe(self, python, root, env=None):
-        r = run([python, "-I", "-c", PROBE], self.elsewhere, env)
+    def probe(self, python, root):
+        r = run([python, "-I", "-c", PROBE], self.elsewhere, soutien.module_env(PIP_ENV))
         self.assertEqual(r.returncode, 0, r.stderr)
         got = json.loads(r.stdout)
         self.assertTrue(got["file"].startswith(root + os.sep), got["file"])
@@ -126,6 +126,6 @@ class Installed(unittest.TestCase):
         self.assertEqual(r.returncode, 0, r.stderr)
         site = os.path.join(unpacked, "usr", "lib", "python3", "dist-packages")
         probe = "import sys; sys.path.insert(0, %r)\n" % site + PROBE
-        r = run([sys.executable, "-I", "-c", probe], self.elsewhere)
+        r = run([sys.executable, "-I", "-c", probe], self.elsewhere, soutien.module_env(PIP_ENV))
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertTrue(json.loads(r.stdout)["file"].startswith(site + os.sep))

@@ -3,12 +3,13 @@
 # What sends longemur SIGTERM at a given line of its log (signal_journal.cpp).
 add_library(longemur_essai_signal MODULE ${CMAKE_CURRENT_LIST_DIR}/signal_journal.cpp)
 target_link_libraries(longemur_essai_signal PRIVATE ${CMAKE_DL_LIBS})
-# Under the sanitizers, every process of the tests (the interpreter, the
-# tools, a venv's interpreter, a notebook's kernel) has the runtime first.
+# Under the sanitizers, the test's interpreter starts with the runtime
+# preloaded, and the processes it starts that load the module (a venv's
+# interpreter, a notebook's kernel) too (soutien.module_env).
 set(environnement_sanitizer "")
 if(LONGEMUR_SANITIZE)
   set(environnement_sanitizer
-    ";LD_PRELOAD=${LONGEMUR_PYTHON_PRECHARGE};ASAN_OPTIONS=halt_on_error=1:detect_leaks=0")
+    ";LD_PRELOAD=${LONGEMUR_PYTHON_PRECHARGE};LONGEMUR_PRECHARGE=${LONGEMUR_PYTHON_PRECHARGE};ASAN_OPTIONS=halt_on_error=1:detect_leaks=0")
 endif()
 file(GLOB LONGEMUR_TESTS_PYTHON CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_*.py)
 foreach(f ${LONGEMUR_TESTS_PYTHON})
