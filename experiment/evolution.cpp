@@ -28,18 +28,25 @@ namespace {
 using Genetique::Population;
 
 using Traces = std::vector<Eval::ScoreurRapide::Trace>;
+using Empreintes = std::vector<Eval::ScoreurRapide::Empreinte>;
 
 // Scores every program in index order (this fixes which draws each one gets),
 // then takes every height, exact in every node for the sub-program choice of
 // the next breeding: measured here for the initial population, measured as
 // they were bred for the others (Genetique::Hauteurs::exactes). With the fast
-// scorer (rapide), each program's behaviour goes to traces.
+// scorer (rapide), each program's behaviour goes to traces, and the pass over
+// a program is skipped where empreintes (when given) holds its behaviour.
 void mesure(Plateforme::Generateur& gen, const Eval::Scoreur& score, Eval::ScoreurRapide* rapide,
             Population& pop, std::vector<int>& scores, std::vector<int>& hauts, Traces& traces,
-            bool deja_mesurees) {
+            const Empreintes* empreintes, bool deja_mesurees) {
   if (rapide != nullptr) {
     traces.resize(pop.size());
-    for (std::size_t i = 0; i < pop.size(); ++i) scores[i] = (*rapide)(gen, pop[i], traces[i]);
+    if (empreintes != nullptr && empreintes->size() == pop.size()) {
+      for (std::size_t i = 0; i < pop.size(); ++i)
+        scores[i] = (*rapide)(gen, pop[i], (*empreintes)[i], traces[i]);
+    } else {
+      for (std::size_t i = 0; i < pop.size(); ++i) scores[i] = (*rapide)(gen, pop[i], traces[i]);
+    }
   } else {
     for (std::size_t i = 0; i < pop.size(); ++i) scores[i] = score(gen, pop[i]);
   }
@@ -61,6 +68,20 @@ Eval::Scoreur pour_elevage(const Eval::Scoreur& score, Eval::ScoreurRapide* rapi
     const std::size_t i = k++;
     if (i < pop.size() && &pop[i] == &q) return rapide->rejoue(gen, q, traces[i]);
     return (*rapide)(gen, q);
+  };
+}
+
+// What finds each program's behaviour into empreintes as it is bred, while its
+// nodes are in the cache, so that the run's scoring of n programs makes no
+// second pass over them: nothing without the fast scorer, or when their
+// behaviours would not fit in octets_empreintes.
+Genetique::ApresChaque empreintes_a_l_elevage(Eval::ScoreurRapide* rapide, std::size_t n,
+                                              Empreintes& empreintes) {
+  constexpr auto octets = static_cast<long long>(sizeof(Eval::ScoreurRapide::Empreinte));
+  if (rapide == nullptr || static_cast<long long>(n) > octets_empreintes / octets) return {};
+  empreintes.resize(n);
+  return [rapide, &empreintes](int i, std::span<const Typage::Sommet> r) {
+    rapide->empreinte(r.front(), empreintes[static_cast<std::size_t>(i)]);
   };
 }
 
@@ -91,7 +112,8 @@ Taille compte(const Population& pop) {
 // and a mutated copy at most doubles its source (a leaf may gain a NON).
 void elevage(Plateforme::Generateur& gen, Population& pop, Population& suivante,
              const parametres& p, const Eval::Scoreur& score, int taux, long long fixes,
-             PartMemoire& part, Genetique::Hauteurs hauteurs, Genetique::Observateur* obs) {
+             PartMemoire& part, Genetique::Hauteurs hauteurs, Genetique::Observateur* obs,
+             const Genetique::ApresChaque& apres) {
   const Taille t = compte(pop);
   const long long tenus = fixes + octets_population(pop) + octets_population(suivante);
   part.au_moins(tenus, 0);
@@ -110,10 +132,10 @@ void elevage(Plateforme::Generateur& gen, Population& pop, Population& suivante,
   };
   if (taux >= 0)
     Genetique::pop_mut_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, taux, hauteurs,
-                                avant, obs);
+                                avant, obs, apres);
   else
-    Genetique::pop_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, hauteurs, avant,
-                            obs);
+    Genetique::pop_suivante(gen, pop, suivante, p.nb_immort, score, p.nb_part, hauteurs, avant, obs,
+                            apres);
 }
 
 // What the log keeps of generation b beyond its statistics line: its spread,
@@ -161,8 +183,8 @@ int proba_mutation(int precedente, int courante) {
 }
 
 int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, std::ostream& out,
-              FabriqueScoreur scoreur, Suivi* suivi, PartMemoire* part,
-              Genetique::Observateur* obs, const BornesCourse& bornes) {
+              FabriqueScoreur scoreur, Suivi* suivi, PartMemoire* part, Genetique::Observateur* obs,
+              const BornesCourse& bornes) {
   const long long fixes =
       octets_fixes_course(p.nb_pgms, static_cast<long long>(p.largeur) * p.hauteur);
   // The initial population is counted at twice its expected size until it is grown.
@@ -180,8 +202,10 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
   const Eval::Scoreur score = scoreur(p.grille, p.nb_essais);
   Eval::ScoreurRapide* const rapide = Eval::rapide_de(score);
   Traces traces;
+  Empreintes empreintes;
+  const Genetique::ApresChaque apres = empreintes_a_l_elevage(rapide, pop.size(), empreintes);
   std::vector<int> scores(pop.size()), hauts(pop.size());
-  mesure(gen, score, rapide, pop, scores, hauts, traces, false);
+  mesure(gen, score, rapide, pop, scores, hauts, traces, nullptr, false);
   if (obs != nullptr) obs->notation(0, pop, scores);
   long long noeuds = exige_limites(pop, hauts, 0, bornes.max_haut, bornes.max_noeuds);
   // What the run holds once a generation is measured: both populations.
@@ -241,21 +265,21 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
       bilan.taux = taux;
       if (suivi != nullptr) suivi->generation(bilan);
       if (part != nullptr)
-        elevage(gen, pop, suivante, p, score_elevage, taux, fixes, *part, hauteurs, obs);
+        elevage(gen, pop, suivante, p, score_elevage, taux, fixes, *part, hauteurs, obs, apres);
       else
         Genetique::pop_mut_suivante(gen, pop, suivante, p.nb_immort, score_elevage, p.nb_part, taux,
-                                    hauteurs, {}, obs);
+                                    hauteurs, {}, obs, apres);
       precedente = courante;
     } else {
       if (suivi != nullptr) suivi->generation(bilan);
       if (part != nullptr)
-        elevage(gen, pop, suivante, p, score_elevage, -1, fixes, *part, hauteurs, obs);
+        elevage(gen, pop, suivante, p, score_elevage, -1, fixes, *part, hauteurs, obs, apres);
       else
         Genetique::pop_suivante(gen, pop, suivante, p.nb_immort, score_elevage, p.nb_part, hauteurs,
-                                {}, obs);
+                                {}, obs, apres);
     }
     std::swap(pop, suivante);
-    mesure(gen, score, rapide, pop, scores, hauts, traces, true);
+    mesure(gen, score, rapide, pop, scores, hauts, traces, apres ? &empreintes : nullptr, true);
     if (obs != nullptr) obs->notation(g + 1, pop, scores);
     noeuds = exige_limites(pop, hauts, g + 1, bornes.max_haut, bornes.max_noeuds);
     tient(g + 1);

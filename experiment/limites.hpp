@@ -69,9 +69,14 @@ inline constexpr long long octets_par_programme =
     2 * static_cast<long long>(sizeof(std::vector<Typage::Sommet>));
 // Per grid cell: the grid as read and the scorer's view of it.
 inline constexpr long long octets_par_cellule = 48;
-// Per run: the scorer's cache and the scratch of its walks and breeding.
+// The behaviours the fast scorer finds as a run breeds its programs (one
+// ScoreurRapide::Empreinte each), kept only for a population they fit in.
+inline constexpr long long octets_empreintes = 1LL << 20;
+// Per run: the scorer's cache, the scratch of its walks and breeding, and the
+// behaviours found as its programs are bred.
 inline constexpr long long octets_par_course =
-    static_cast<long long>(Eval::ScoreurRapide::octets_cache_defaut) + (1LL << 20);
+    static_cast<long long>(Eval::ScoreurRapide::octets_cache_defaut) + (1LL << 20) +
+    octets_empreintes;
 
 // What a run of nb_pgms programs on a grid of cellules cells holds besides its
 // programs.

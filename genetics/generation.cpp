@@ -47,10 +47,11 @@ bool reproduction(const Population& pop, int nb_immort, std::span<const int> sco
 // of its size taken back from nouvelle's former programs.
 // The observer, when given, hears of the scores, every tournament and every
 // position bred (by op where it is no copy).
+// apres, when given, hears of each program as soon as it is bred.
 template <typename Faire>
 void suivante(Generateur& gen, const Population& pop, Population& nouvelle, int nb_immort,
               const Eval::Scoreur& score, int nb_part, Hauteurs h, const AvantChaque& avant,
-              Observateur* obs, Operateur op, Faire faire) {
+              Observateur* obs, const ApresChaque& apres, Operateur op, Faire faire) {
   if (&pop == &nouvelle)
     throw std::invalid_argument("next generation: bred into the population it breeds from");
   if (pop.empty()) {
@@ -80,6 +81,7 @@ void suivante(Generateur& gen, const Population& pop, Population& nouvelle, int 
       const std::span<const Sommet> r = faire(std::span<const int>(scores), static_cast<int>(i), t);
       if (obs != nullptr)
         obs->eleve(static_cast<int>(i), i % periode == 0 ? Operateur::Copie : op, r);
+      if (apres) apres(static_cast<int>(i), r);
       eleves += static_cast<long long>(r.size());
       std::vector<Sommet> n = reserve.prend(r.size());
       n.assign(r.begin(), r.end());
@@ -136,8 +138,8 @@ prog new_pgm(Generateur& gen, const Population& pop, int nb_immort, int nb_part,
 
 void pop_suivante(Generateur& gen, const Population& pop, Population& nouvelle, int nb_immort,
                   const Eval::Scoreur& score, int nb_part, Hauteurs h, const AvantChaque& avant,
-                  Observateur* observateur) {
-  suivante(gen, pop, nouvelle, nb_immort, score, nb_part, h, avant, observateur,
+                  Observateur* observateur, const ApresChaque& apres) {
+  suivante(gen, pop, nouvelle, nb_immort, score, nb_part, h, avant, observateur, apres,
            Operateur::Croisement, [&](std::span<const int> scores, int i, Atelier::Tampons& t) {
              return nouveau(gen, pop, nb_immort, nb_part, scores, nullptr, i, t);
            });
@@ -145,8 +147,9 @@ void pop_suivante(Generateur& gen, const Population& pop, Population& nouvelle, 
 
 void pop_mut_suivante(Generateur& gen, const Population& pop, Population& nouvelle, int nb_immort,
                       const Eval::Scoreur& score, int nb_part, int rate, Hauteurs h,
-                      const AvantChaque& avant, Observateur* observateur) {
-  suivante(gen, pop, nouvelle, nb_immort, score, nb_part, h, avant, observateur,
+                      const AvantChaque& avant, Observateur* observateur,
+                      const ApresChaque& apres) {
+  suivante(gen, pop, nouvelle, nb_immort, score, nb_part, h, avant, observateur, apres,
            Operateur::Mutation, [&](std::span<const int> scores, int i, Atelier::Tampons& t) {
              return nouveau(gen, pop, nb_immort, nb_part, scores, &rate, i, t);
            });

@@ -120,15 +120,19 @@ enum class Hauteurs { operateurs, exactes, exactes_des_parents };
 // avant, when given, is called before each program is bred with the nodes of
 // the programs bred before it (a bound on memory may wait there). observateur,
 // when given, hears of the scores, the tournaments and the programs bred
-// (observateur.hpp); it changes no draw.
+// (observateur.hpp); it changes no draw. apres, when given, is called with
+// each position and the program bred there as soon as it is bred, while its
+// nodes are in the cache; it must draw nothing.
 using AvantChaque = std::function<void(long long noeuds_eleves)>;
+using ApresChaque = std::function<void(int i, std::span<const Sommet> programme)>;
 class Observateur;
 void pop_suivante(Generateur& gen, const Population& pop, Population& nouvelle, int nb_immort,
                   const Eval::Scoreur& score, int nb_part, Hauteurs h = Hauteurs::operateurs,
-                  const AvantChaque& avant = {}, Observateur* observateur = nullptr);
+                  const AvantChaque& avant = {}, Observateur* observateur = nullptr,
+                  const ApresChaque& apres = {});
 void pop_mut_suivante(Generateur& gen, const Population& pop, Population& nouvelle, int nb_immort,
                       const Eval::Scoreur& score, int nb_part, int rate,
                       Hauteurs h = Hauteurs::operateurs, const AvantChaque& avant = {},
-                      Observateur* observateur = nullptr);
+                      Observateur* observateur = nullptr, const ApresChaque& apres = {});
 
 }  // namespace Genetique

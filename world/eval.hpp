@@ -175,6 +175,19 @@ class ScoreurRapide {
   // still holds the behaviour, with them otherwise.
   int rejoue(Plateforme::Generateur& gen, const Sommet& p, const Trace& trace);
 
+  // What the pass over a program finds of its behaviour (its move sets), made
+  // ahead of its scoring: no draw, nothing of the cache read or changed. A
+  // default one, or one of a scorer that keeps no behaviour, holds nothing.
+  struct Empreinte {
+    std::array<std::uint64_t, 16> cle{};
+    int mots = 0;  // the words per move set; 0 when nothing is held
+  };
+  // p's behaviour into e.
+  void empreinte(const Sommet& p, Empreinte& e);
+  // The same score as operator()(gen, p, trace), the same draws and the cache
+  // filled and emptied alike, with no pass over p when e is p's empreinte.
+  int operator()(Plateforme::Generateur& gen, const Sommet& p, const Empreinte& e, Trace& trace);
+
   // eval_prog(g, x, y, p) through the cache; 0 from a cell that is not free interior.
   int marche(const Sommet& p, int x, int y);
 

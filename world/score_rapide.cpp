@@ -353,6 +353,35 @@ struct ScoreurRapide::Etat {
     return marches<W>(gen, trace.numero, arret);
   }
 
+  // p's move sets into e, as score's pass finds them.
+  template <int W>
+  void empreinte(const Sommet& p, ScoreurRapide::Empreinte& e) {
+    Rapide::Passe<W> passe(feuilles_w<W>());
+    Rapide::Ens<W> a;
+    for (int w = 0; w < W; ++w) a.m[w] = tous[static_cast<std::size_t>(w)];
+    passe.aux(p, a);
+    for (int d = 0; d < 4; ++d)
+      for (int w = 0; w < W; ++w)
+        e.cle[static_cast<std::size_t>(d * W + w)] = passe.arret[static_cast<std::size_t>(d)].m[w];
+    e.mots = W;
+  }
+
+  // score for the program whose move sets e holds: the lookup and the walks
+  // as score makes them after its pass.
+  template <int W>
+  int score_empreinte(Plateforme::Generateur& gen, const ScoreurRapide::Empreinte& e,
+                      ScoreurRapide::Trace& note) {
+    if (a_vider) vide();
+    const std::uint32_t numero = comportement(e.cle.data());
+    note = {numero, vidages};
+    std::array<Rapide::Ens<W>, Rapide::nb_arrets + 1> arret{};
+    for (int d = 0; d < 4; ++d)
+      for (int w = 0; w < W; ++w)
+        arret[static_cast<std::size_t>(d)].m[static_cast<std::size_t>(w)] =
+            e.cle[static_cast<std::size_t>(d * W + w)];
+    return marches<W>(gen, numero, arret);
+  }
+
   // The nb_essais walks of behaviour numero, whose move sets are arret.
   template <int W>
   int marches(Plateforme::Generateur& gen, std::uint32_t numero,
@@ -454,6 +483,39 @@ int ScoreurRapide::rejoue(Plateforme::Generateur& gen, const Sommet& p, const Tr
       return e.rejoue<3>(gen, p, trace);
     default:
       return e.rejoue<4>(gen, p, trace);
+  }
+}
+
+void ScoreurRapide::empreinte(const Sommet& p, Empreinte& e) {
+  Etat& s = *etat_;
+  e.mots = 0;
+  if (s.nb_essais <= 0 || s.mode == Memoire::aucun) return;  // nothing a scoring would look up
+  switch (s.mots) {
+    case 1:
+      return s.empreinte<1>(p, e);
+    case 2:
+      return s.empreinte<2>(p, e);
+    case 3:
+      return s.empreinte<3>(p, e);
+    default:
+      return s.empreinte<4>(p, e);
+  }
+}
+
+int ScoreurRapide::operator()(Plateforme::Generateur& gen, const Sommet& p, const Empreinte& e,
+                              Trace& trace) {
+  Etat& s = *etat_;
+  if (e.mots == 0 || e.mots != s.mots || s.nb_essais <= 0 || s.mode == Memoire::aucun)
+    return (*this)(gen, p, trace);
+  switch (s.mots) {
+    case 1:
+      return s.score_empreinte<1>(gen, e, trace);
+    case 2:
+      return s.score_empreinte<2>(gen, e, trace);
+    case 3:
+      return s.score_empreinte<3>(gen, e, trace);
+    default:
+      return s.score_empreinte<4>(gen, e, trace);
   }
 }
 

@@ -274,6 +274,52 @@ TEST(ScoreRapide, ReplayedScoringIsASecondScoringInFull) {
   }
 }
 
+// A population whose behaviours were found ahead, as a run finds them while it
+// breeds: scoring each program from its empreinte gives the numbers, the
+// traces, the draws and the cache history of a scoring made in full, whether
+// or not the cache is emptied meanwhile; without a cache, or from an empreinte
+// that holds nothing, the scoring is made in full.
+TEST(ScoreRapide, ScoringFromAnEmpreinteIsAScoringInFull) {
+  const auto programmes = SoutienRapide::programmes_varies(37, Exemples::grille_exemple(), 120);
+  const struct {
+    const char* nom;
+    Eval::grille g;
+    std::size_t octets;
+  } cas[] = {
+      {"dense rows", SoutienRapide::salle_meublee(40, 40), ScoreurRapide::octets_cache_defaut},
+      {"dense rows, emptied", SoutienRapide::salle_meublee(40, 40), 64 << 10},
+      {"hash table, emptied", SoutienRapide::grille_encombree(13, 62, 62, 250), 64 << 10},
+      {"no cache", SoutienRapide::salle(52, 50), ScoreurRapide::octets_cache_defaut},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    ScoreurRapide plein(c.g, 4, c.octets), devance(c.g, 4, c.octets);
+    std::vector<ScoreurRapide::Empreinte> empreintes(programmes.size());
+    for (std::size_t i = 0; i < programmes.size(); ++i)
+      devance.empreinte(programmes[i], empreintes[i]);
+    EXPECT_EQ(empreintes[0].mots == 0, devance.etat().mode == ScoreurRapide::Rangement::aucun);
+    Generateur a(9), b(9);
+    for (int tour = 0; tour < 2; ++tour)
+      for (std::size_t i = 0; i < programmes.size(); ++i) {
+        ScoreurRapide::Trace t1, t2;
+        ASSERT_EQ(plein(a, programmes[i], t1), devance(b, programmes[i], empreintes[i], t2)) << i;
+        ASSERT_EQ(std::tie(t1.numero, t1.vidages), std::tie(t2.numero, t2.vidages)) << i;
+      }
+    EXPECT_EQ(a.next(), b.next());
+    const auto p = plein.etat(), r = devance.etat();
+    EXPECT_EQ(std::tie(p.comportements, p.marches, p.trouvees, p.calculees, p.vidages),
+              std::tie(r.comportements, r.marches, r.trouvees, r.calculees, r.vidages));
+    if (c.octets != ScoreurRapide::octets_cache_defaut) {
+      EXPECT_GT(r.vidages, 1);
+    }
+    Generateur d(4), e(4);
+    ScoreurRapide::Trace t1, t2;
+    EXPECT_EQ(devance(d, programmes[3], ScoreurRapide::Empreinte{}, t1),
+              devance(e, programmes[3], t2));
+    EXPECT_EQ(d.next(), e.next());
+  }
+}
+
 TEST(ScoreRapide, TheFastScorerIsFoundBehindItsScoreur) {
   const auto g = Exemples::grille_exemple();
   EXPECT_NE(Eval::rapide_de(Eval::scoreur_rapide(g, 2)), nullptr);
