@@ -97,6 +97,40 @@ void BM_ScoreRapideRejoue(benchmark::State& state) {
   compte(state, c);
 }
 
+// The run's scoring of the same population from the behaviours found as it was
+// bred (the lookup and the walks, no pass over the tree). Beside
+// BM_ScoreRapide, what finding them at the breeding saves the scoring; what it
+// costs the breeding is BM_Empreintes.
+void BM_ScoreRapideEmpreinte(benchmark::State& state) {
+  const Cas& c = cas_de(static_cast<int>(state.range(0)));
+  Eval::ScoreurRapide& r = *c.rapide;
+  Plateforme::Generateur gen = c.inst.gen;
+  std::vector<Eval::ScoreurRapide::Empreinte> empreintes(c.inst.pop.size());
+  for (std::size_t i = 0; i < c.inst.pop.size(); ++i) r.empreinte(c.inst.pop[i], empreintes[i]);
+  for (auto _ : state) {
+    long somme = 0;
+    Eval::ScoreurRapide::Trace t;
+    for (std::size_t i = 0; i < c.inst.pop.size(); ++i)
+      somme += r(gen, c.inst.pop[i], empreintes[i], t);
+    benchmark::DoNotOptimize(somme);
+  }
+  compte(state, c);
+}
+
+// The behaviours of the population found as the breeding finds them, each
+// program one after the other.
+void BM_Empreintes(benchmark::State& state) {
+  const Cas& c = cas_de(static_cast<int>(state.range(0)));
+  Eval::ScoreurRapide& r = *c.rapide;
+  Eval::ScoreurRapide::Empreinte e;
+  for (auto _ : state)
+    for (const auto& pgm : c.inst.pop) {
+      r.empreinte(pgm, e);
+      benchmark::DoNotOptimize(e.cle[0]);
+    }
+  compte(state, c);
+}
+
 // The same with a new fast scorer at every iteration: its making, and a cache
 // that starts empty.
 void BM_ScoreRapideNeuf(benchmark::State& state) {
@@ -252,6 +286,8 @@ BENCHMARK(BM_ScoreRapideSelonGeneration)
 BENCHMARK(BM_ScoreLitteral) GRILLES;
 BENCHMARK(BM_ScoreRapide) GRILLES;
 BENCHMARK(BM_ScoreRapideRejoue) GRILLES;
+BENCHMARK(BM_ScoreRapideEmpreinte) GRILLES;
+BENCHMARK(BM_Empreintes) GRILLES;
 BENCHMARK(BM_ScoreRapideNeuf) GRILLES;
 BENCHMARK(BM_PasseSeule) GRILLES;
 BENCHMARK(BM_ParcoursArbres) GRILLES;
