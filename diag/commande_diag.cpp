@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* usage_diag =
     "usage: longemur-diag NAME [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... "
-    "[--log FILE] [--replace] [--[no-]progress] [--help]\n";
+    "[--log FILE] [--replace] [--max-steps N] [--[no-]progress] [--help]\n";
 
 void course_52(Experience::Contexte& ctx) {
   Experience::test52(ctx);
@@ -69,7 +69,7 @@ std::string aide_diag() {
        "                 " +
        lecteurs_configuration() +
        "\n"
-       "  --jobs N, --log FILE, --replace, --progress, --no-progress\n"
+       "  --jobs N, --log FILE, --replace, --max-steps N, --progress, --no-progress\n"
        "                 for the batches test53 and test51, as for longemur\n"
        "  --set KEY=VALUE  as for longemur, for the routines that read the\n"
        "                 configuration: " +
@@ -139,6 +139,8 @@ int principal_diag(int argc, const char* const* argv, std::ostream& out, std::os
       throw Commun::ErreurOptions("--log applies to the batches test53 and test51 only");
     if (o.remplace && !lot)
       throw Commun::ErreurOptions("--replace applies to the batches test53 and test51 only");
+    if (o.max_pas && !lot)
+      throw Commun::ErreurOptions("--max-steps applies to the batches test53 and test51 only");
     if (o.sortie || o.reprise)
       throw Commun::ErreurOptions("--output and --resume are longemur's own");
     if (o.progression.value_or(false) && !lot)

@@ -30,6 +30,7 @@
 #include "experiment/lecture_configuration.hpp"
 #include "experiment/limites.hpp"
 #include "experiment/pluriel.hpp"
+#include "platform/nom_affichable.hpp"
 #include "platform/sortie.hpp"
 
 namespace Experience {
@@ -214,6 +215,23 @@ void verifie(const LecteurConfiguration& l, const Entete& e, Champ c) {
       break;
   }
 }
+
+}  // namespace
+
+void verifie_travail_lot(const parametres& p, int nb_courses, double borne,
+                         const std::string& chemin) {
+  const double pas =
+      static_cast<double>(nb_courses) * p.nb_pgms * p.nb_essais * p.largeur * p.hauteur * p.max_gen;
+  if (pas <= borne) return;
+  throw ErreurConfiguration(Plateforme::formate(
+      "%s: expected runs x nb de pgms x nb d essais x largeur(x) x hauteur(y) x nb generations "
+      "max at most %.3g walk steps for the batch (--max-steps N raises the bound), found %d x %d "
+      "x %d x %d x %d x %d = %.3g",
+      Plateforme::nom_affichable(chemin).c_str(), borne, nb_courses, p.nb_pgms, p.nb_essais,
+      p.largeur, p.hauteur, p.max_gen, pas));
+}
+
+namespace {
 
 // The --set key of each field, in the order of Champ: short, and close to the
 // label of its line.

@@ -76,6 +76,10 @@ parametres lire_configuration(const std::string& chemin = "configuration",
 parametres lire_configuration(const std::string& chemin, const ContenuConfiguration& contenu,
                               std::ostream* avertissements,
                               std::span<const Surcharge> surcharges = {});
+// Throws ErreurConfiguration naming chemin when a batch of nb_courses runs of p
+// states more walk steps than borne (see max_pas_lot).
+void verifie_travail_lot(const parametres& p, int nb_courses, double borne,
+                         const std::string& chemin);
 // The bytes of chemin as far as lire_configuration with these overrides reads
 // them, to its end or its first error, and at most max_octets_lus_une_fois
 // (tronque set when it would have read more): what a batch holds of a

@@ -56,6 +56,8 @@ struct Contexte {
   bool graine_tiree = false;                // that seed was drawn from the system
   // --replace: the log and the output may replace an older batch's.
   bool remplace = false;
+  // --max-steps: the most walk steps the batch's configuration may state.
+  double max_pas = max_pas_lot;
   // --resume LOG, as the entry read the log: where the batch goes on. Empty
   // for a batch made from its start.
   std::shared_ptr<const Reprise> reprise;

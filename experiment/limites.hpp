@@ -33,6 +33,12 @@ inline constexpr long long max_noeuds_initiaux = 10'000'000;
 // cells (a walk never enters a cell twice), checked when the configuration is
 // read, so that no configuration makes a run that prints nothing for hours.
 inline constexpr long long max_pas_premiere_generation = 100'000'000'000;
+// The most walk steps a batch's configuration may state, by default: runs x
+// programs x walks x cells x generations, every walk of every generation of
+// every run going its longest. Checked before the batch starts (a batch, not a
+// reader: a log of a batch run under a raised bound reads as any); --max-steps
+// raises it.
+inline constexpr double max_pas_lot = 1e12;
 
 // What a run holds in bytes, counted as the allocator hands memory out: the
 // programs of its two populations (each program's object in its population's

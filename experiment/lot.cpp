@@ -84,15 +84,20 @@ std::unique_ptr<const ContenuConfiguration> lecture_unique(const Contexte& ctx) 
   return std::make_unique<const ContenuConfiguration>(std::move(*contenu));
 }
 
-// Whether a regular configuration file reads without error: its fingerprint
-// (and the log's SHA-256) are taken only then, so that a file is refused at
-// its first bad line, never after a pass over the whole of it.
-bool se_lit(const Contexte& ctx) {
+// The parameters of the configuration as the batch's runs will read them,
+// from contenu when it is read once, else from the regular file; nothing when
+// they cannot be read (run 0 reports it). A regular file's fingerprint (and
+// the log's SHA-256) are taken only once it reads, so that a file is refused
+// at its first bad line, never after a pass over the whole of it.
+std::optional<parametres> parametres_lus(const Contexte& ctx, const ContenuConfiguration* contenu) {
   try {
-    lire_configuration(ctx.configuration, nullptr, ctx.surcharges);
-    return true;
+    if (contenu != nullptr)
+      return lire_configuration(ctx.configuration, *contenu, nullptr, ctx.surcharges);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(ctx.configuration, ec)) return std::nullopt;
+    return lire_configuration(ctx.configuration, nullptr, ctx.surcharges);
   } catch (const std::exception&) {
-    return false;  // run 0 reports it
+    return std::nullopt;
   }
 }
 
@@ -144,12 +149,12 @@ void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Sche
   // A regular file is read afresh by every run: its content at the start is
   // kept so that a change during the batch is reported once.
   EmpreinteConfiguration empreinte;
-  if (contenu == nullptr) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(ctx.configuration, ec) && se_lit(ctx)) {
-      empreinte.debut = empreinte_fichier(ctx.configuration);
-      atelier.empreinte = &empreinte;
-    }
+  const std::optional<parametres> p = parametres_lus(ctx, contenu.get());
+  // The work the batch states, bounded before anything is written.
+  if (p) verifie_travail_lot(*p, reglages.nb_courses, ctx.max_pas, ctx.configuration);
+  if (contenu == nullptr && p) {
+    empreinte.debut = empreinte_fichier(ctx.configuration);
+    atelier.empreinte = &empreinte;
   }
   // A batch continued from its log makes its runs from the first that is not done.
   if (ctx.reprise) {

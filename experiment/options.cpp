@@ -7,6 +7,7 @@
 // run prints for given parameters.
 #include "experiment/options.hpp"
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -28,7 +29,7 @@ namespace {
 
 constexpr const char* usage_longemur =
     "usage: longemur [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... [--log FILE] "
-    "[--output FILE] [--replace] [--resume LOG] [--[no-]progress] [--help]\n";
+    "[--output FILE] [--replace] [--max-steps N] [--resume LOG] [--[no-]progress] [--help]\n";
 
 constexpr const char* aide_longemur =
     "Runs a batch of 30 evolution runs on a configuration file and prints each\n"
@@ -51,6 +52,9 @@ constexpr const char* aide_longemur_fin =
     "                 configuration and seed, every generation, every run, the summary\n"
     "  --output FILE  write the text output to FILE instead of standard output (the\n"
     "                 same bytes)\n"
+    "  --max-steps N  let the batch state up to N walk steps (default 1e12): runs x\n"
+    "                 programs x walks x cells x generations, as the configuration\n"
+    "                 and --set give them; a batch past it is refused before it starts\n"
     "  --replace      let --log and --output replace a file that holds a longemur log\n"
     "                 or batch output (without it such a file is refused and left as\n"
     "                 it was)\n"
@@ -88,6 +92,26 @@ int lire_jobs(const std::string& texte) {
     throw Commun::ErreurOptions(
         "--jobs expects a number of runs at a time from 0 (one per core) to " +
         std::to_string(max_jobs) + ", got '" + texte + "'");
+  return v;
+}
+
+// The value of --max-steps: a count of walk steps, digits with an optional
+// exponent (1e13), at least 1 and at most 1e18.
+double lire_max_pas(const std::string& texte) {
+  const std::size_t e = texte.find('e');
+  const auto chiffres = [](std::string_view s) {
+    return !s.empty() && s.size() <= 19 && s.find_first_not_of("0123456789") == std::string::npos;
+  };
+  const std::string_view mantisse = std::string_view(texte).substr(0, e);
+  const std::string_view exposant =
+      e == std::string::npos ? std::string_view("0") : std::string_view(texte).substr(e + 1);
+  double v = 0;
+  if (chiffres(mantisse) && chiffres(exposant) && exposant.size() <= 2)
+    v = std::stod(std::string(mantisse)) * std::pow(10.0, std::stoi(std::string(exposant)));
+  if (!(v >= 1 && v <= 1e18))
+    throw Commun::ErreurOptions(
+        "--max-steps expects a number of walk steps from 1 to 1e18 (digits, or as 1e13), got '" +
+        texte + "'");
   return v;
 }
 
@@ -136,6 +160,7 @@ OptionsCommande lire_options(std::span<const std::string> arguments) {
          o.reprise = v;
        }},
       {"--replace", false, [&](const std::string&) { o.remplace = true; }},
+      {"--max-steps", true, [&](const std::string& v) { o.max_pas = lire_max_pas(v); }},
       {"--progress", false, [&](const std::string&) { o.progression = true; }},
       {"--no-progress", false, [&](const std::string&) { o.progression = false; }},
   };
@@ -169,6 +194,7 @@ void prepare_lot(const OptionsCommande& o, Contexte& ctx, std::string_view progr
   ctx.journal = o.journal;
   ctx.sortie = o.sortie;
   ctx.remplace = o.remplace;
+  if (o.max_pas) ctx.max_pas = *o.max_pas;
   ctx.progression = o.progression;
   ctx.graine_tiree = !o.graine;
   if (!o.graine && ctx.err_terminal) {

@@ -25,6 +25,7 @@ struct OptionsCommande {
   std::optional<std::string> journal;        // --log FILE
   std::optional<std::string> sortie;         // --output FILE
   bool remplace = false;                     // --replace
+  std::optional<double> max_pas;             // --max-steps N
   std::optional<std::string> reprise;        // --resume LOG
   std::optional<bool> progression;           // --progress (true), --no-progress (false)
   bool aide = false;                         // -h, --help

@@ -313,6 +313,7 @@ std::optional<int> prepare_reprise(const OptionsCommande& o, Contexte& ctx, std:
   ctx.graine_lot = s;
   ctx.journal = l.chemin;
   ctx.sortie = o.sortie;
+  if (o.max_pas) ctx.max_pas = *o.max_pas;
   ctx.progression = o.progression;
   ctx.reprise = std::move(r);
   ctx.verrous = std::move(l.verrous);

@@ -58,6 +58,7 @@ struct Demande {
   bool progression = false;
   std::optional<std::string> reprise;  // the log of a batch to continue
   bool remplace = false;               // --replace: an older log or output may go
+  std::optional<std::string> max_pas;  // --max-steps N
 };
 
 std::vector<std::string> arguments(const Demande& d, const std::string& journal) {
@@ -72,6 +73,7 @@ std::vector<std::string> arguments(const Demande& d, const std::string& journal)
     if (d.remplace) a.push_back("--replace");
   }
   a.insert(a.end(), {"--jobs", std::to_string(d.jobs)});
+  if (d.max_pas) a.insert(a.end(), {"--max-steps", *d.max_pas});
   if (d.sortie) a.insert(a.end(), {"--output", *d.sortie});
   a.push_back(d.progression ? "--progress" : "--no-progress");
   return a;
@@ -292,19 +294,21 @@ py::dict lis_sortie(const std::string& chemin) {
 
 void lie_lot(py::module_& m) {
   py::class_<Lot>(m, "_Batch")
-      .def(py::init([](std::optional<std::string> configuration,
-                       std::vector<std::string> surcharges, std::optional<std::uint64_t> graine,
-                       int jobs, std::optional<std::string> journal,
-                       std::optional<std::string> sortie, bool progression,
-                       std::optional<std::string> reprise, bool ecoute, bool remplace) {
-             Demande d{configuration, surcharges,  graine,  jobs,    journal,
-                       sortie,        progression, reprise, remplace};
-             py::gil_scoped_release libre;
-             return std::make_unique<Lot>(d, ecoute);
-           }),
-           py::arg("configuration"), py::arg("overrides"), py::arg("seed"), py::arg("jobs"),
-           py::arg("log"), py::arg("output"), py::arg("progress"), py::arg("resume"),
-           py::arg("listen"), py::arg("replace") = false)
+      .def(
+          py::init([](std::optional<std::string> configuration, std::vector<std::string> surcharges,
+                      std::optional<std::uint64_t> graine, int jobs,
+                      std::optional<std::string> journal, std::optional<std::string> sortie,
+                      bool progression, std::optional<std::string> reprise, bool ecoute,
+                      bool remplace, std::optional<std::string> max_pas) {
+            Demande d{configuration, surcharges,  graine,  jobs,     journal,
+                      sortie,        progression, reprise, remplace, max_pas};
+            py::gil_scoped_release libre;
+            return std::make_unique<Lot>(d, ecoute);
+          }),
+          py::arg("configuration"), py::arg("overrides"), py::arg("seed"), py::arg("jobs"),
+          py::arg("log"), py::arg("output"), py::arg("progress"), py::arg("resume"),
+          py::arg("listen"), py::arg("replace") = false,
+          py::arg("max_steps") = std::optional<std::string>())
       .def("start", &Lot::demarre)
       .def("wait", &Lot::attend, py::arg("seconds"), py::call_guard<py::gil_scoped_release>())
       .def("new_lines", &Lot::nouvelles_lignes)

@@ -131,6 +131,15 @@ def _seed(seed):
     return seed
 
 
+def _steps(n):
+    """max_steps as --max-steps reads it: an integer count of walk steps."""
+    if n is None:
+        return None
+    if isinstance(n, bool) or not isinstance(n, (int, float)) or n != int(n):
+        raise _longemur.OptionsError(f"--max-steps expects a number of walk steps, got {n!r}")
+    return str(int(n))
+
+
 def _path(p):
     return None if p is None else os.fspath(p)
 
@@ -140,7 +149,7 @@ def _listens(on_generation, on_run):
 
 
 def run_batch(configuration, seed=None, jobs=1, log=None, output=None, on_generation=None,
-              on_run=None, progress=False, replace=False):
+              on_run=None, progress=False, replace=False, max_steps=None):
     """The batch longemur makes of configuration (a Configuration or a path):
     the same runs, text and log as `longemur --config ... --seed seed --jobs
     jobs [--log log] [--output output]`. Without a seed, one is drawn from the
@@ -149,24 +158,29 @@ def run_batch(configuration, seed=None, jobs=1, log=None, output=None, on_genera
     waiting meanwhile; one returning True stops the batch exactly where a
     signal arriving then would (Batch.stopped; a log given can be resumed).
     A log or output that holds an older batch's log or output is refused
-    (OutputError) unless replace is true, as `--replace` does.
+    (OutputError) unless replace is true, as `--replace` does. A batch that
+    states more walk steps than max_steps (default 1e12, `--max-steps`) is
+    refused (ConfigurationError) before it starts.
     Ctrl-C stops it at its next whole record and raises KeyboardInterrupt."""
     with tempfile.TemporaryDirectory(prefix="longemur-python-") as folder:
         path, overrides = _configuration_file(configuration, log, folder)
         batch = _longemur._Batch(path, list(overrides), _seed(seed), int(jobs), _path(log),
                                  _path(output), bool(progress), None,
-                                 _listens(on_generation, on_run), replace=bool(replace))
+                                 _listens(on_generation, on_run), replace=bool(replace),
+                                 max_steps=_steps(max_steps))
         state = _drive(batch, on_generation, on_run)
         return _finish(batch, state, _path(output))
 
 
-def resume(log, output=None, jobs=1, on_generation=None, on_run=None, progress=False):
+def resume(log, output=None, jobs=1, on_generation=None, on_run=None, progress=False,
+           max_steps=None):
     """Continues the stopped batch that log records, as `longemur --resume log
     [--output output]` does: the log (and the output file) end as the batch
     run at once would have left them. Batch.text is what this call wrote, the
     whole output when output is given."""
     batch = _longemur._Batch(None, [], None, int(jobs), None, _path(output), bool(progress),
-                             _path(log), _listens(on_generation, on_run))
+                             _path(log), _listens(on_generation, on_run),
+                             max_steps=_steps(max_steps))
     state = _drive(batch, on_generation, on_run)
     return _finish(batch, state, _path(output))
 

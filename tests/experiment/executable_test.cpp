@@ -132,7 +132,7 @@ TEST_F(Executable, BadOptionsAreRefusedWithAUsageLine) {
     EXPECT_EQ(r.sortie, "");
     EXPECT_TRUE(r.erreur.ends_with(
         "usage: longemur [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... [--log FILE] "
-        "[--output FILE] [--replace] [--resume LOG] [--[no-]progress] [--help]\n"))
+        "[--output FILE] [--replace] [--max-steps N] [--resume LOG] [--[no-]progress] [--help]\n"))
         << r.erreur;
   }
   const auto aide = longemur({"--help"});

@@ -132,7 +132,7 @@ TEST(PrepareLongemur, HelpGoesToStandardOutputWithStatusZero) {
   EXPECT_EQ(p.fin, 0);
   EXPECT_TRUE(p.out.starts_with(
       "usage: longemur [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... [--log FILE] "
-      "[--output FILE] [--replace] [--resume LOG] [--[no-]progress] [--help]\n"))
+      "[--output FILE] [--replace] [--max-steps N] [--resume LOG] [--[no-]progress] [--help]\n"))
       << p.out;
   EXPECT_EQ(p.err, "");
 }
@@ -146,7 +146,7 @@ TEST(PrepareLongemur, BadArgumentsGetAUsageLineOnStandardErrorWithStatusTwo) {
     EXPECT_TRUE(p.err.starts_with("longemur: ")) << p.err;
     EXPECT_TRUE(p.err.ends_with(
         "\nusage: longemur [--seed S] [--config PATH] [--jobs N] [--set KEY=VALUE]... [--log FILE] "
-        "[--output FILE] [--replace] [--resume LOG] [--[no-]progress] [--help]\n"))
+        "[--output FILE] [--replace] [--max-steps N] [--resume LOG] [--[no-]progress] [--help]\n"))
         << p.err;
   }
 }

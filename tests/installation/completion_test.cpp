@@ -55,6 +55,7 @@ const std::map<std::string, std::string> valeurs = {
     {"--set", "pgms=10"},
     {"--log", "x.jsonl"},
     {"--output", "x.out"},
+    {"--max-steps", "1e13"},
     {"--resume", "/nonexistent/r.jsonl"},
     {"--walk", "1,1"},
     {"--svg", "x.svg"},

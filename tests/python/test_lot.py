@@ -184,6 +184,11 @@ class Batches(unittest.TestCase):
         with self.assertRaises(longemur.OutputError) as caught:
             longemur.run_batch(cfg, seed=4, log=self.path("b.jsonl"), output=self.path("b.txt"))
         self.assertIn("--replace", str(caught.exception))
+        # A batch past its work bound is refused before it writes anything.
+        with self.assertRaises(longemur.ConfigurationError) as caught:
+            longemur.run_batch(cfg, seed=4, log=self.path("w.jsonl"), max_steps=1000)
+        self.assertIn("walk steps for the batch", str(caught.exception))
+        self.assertFalse(os.path.exists(self.path("w.jsonl")))
         self.assertEqual([soutien.read(self.path(f)) for f in ("b.jsonl", "b.txt")], before)
         again = longemur.run_batch(cfg, seed=4, log=self.path("b.jsonl"),
                                    output=self.path("b.txt"), replace=True)
