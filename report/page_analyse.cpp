@@ -39,18 +39,25 @@ const char* nom_mouvement(char m) {
   }
 }
 
+// What a figure shows, in words, for readers without images.
+std::string texte_figure(std::string_view nom) {
+  if (nom == "diversity")
+    return "Distinct trees, functions, behaviours and score maps by generation";
+  if (nom == "size") return "Mean size, effective, ineffective and unreached nodes by generation";
+  if (nom == "fitness") return "Best score as sampled against the exact best expected score";
+  return "The line of descent of an optimal program: exact score and size by generation";
+}
+
 void figures(const AnalysePage& s, std::ostream& out) {
   if (s.figures.empty()) {
     out << "<p class=\"note\">" << e(s.sans_figures) << "</p>\n";
     return;
   }
-  for (const auto& [nom, svg] : s.figures) {
-    // What comes before the root element (the XML declaration, a DOCTYPE)
-    // has no place inside HTML.
-    const std::size_t debut = svg.find("<svg");
-    out << "<div class=\"analysis-figure\" data-figure=\"" << e(nom) << "\">\n"
-        << (debut == std::string::npos ? std::string() : svg.substr(debut)) << "</div>\n";
-  }
+  // As the page's other figures: images of data: addresses, whose style
+  // sheets and identifiers stay theirs.
+  for (const auto& [nom, svg] : s.figures)
+    out << "<img class=\"figure analysis-figure\" data-figure=\"" << e(nom) << "\" alt=\""
+        << e(texte_figure(nom)) << "\" src=\"data:image/svg+xml;base64," << base64(svg) << "\">\n";
 }
 
 void classes(const AnalysePage& s, std::ostream& out) {

@@ -21,21 +21,6 @@ namespace {
 
 using Plateforme::formate;
 
-std::string base64(std::string_view t) {
-  static constexpr char alphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string r;
-  r.reserve((t.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < t.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, t.size() - i);
-    unsigned v = 0;
-    for (std::size_t k = 0; k < 3; ++k)
-      v = (v << 8) | (k < n ? static_cast<unsigned char>(t[i + k]) : 0u);
-    for (std::size_t k = 0; k < 4; ++k) r += k <= n ? alphabet[(v >> (18 - 6 * k)) & 63] : '=';
-  }
-  return r;
-}
-
 std::string e(std::string_view t) {
   return Commun::echappe_xml(t);
 }
@@ -331,6 +316,21 @@ std::string scores_page(const Commun::CarteScores& c) {
       if (!r.empty()) r += ' ';
       r += std::to_string(s);
     }
+  return r;
+}
+
+std::string base64(std::string_view t) {
+  static constexpr char alphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string r;
+  r.reserve((t.size() + 2) / 3 * 4);
+  for (std::size_t i = 0; i < t.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, t.size() - i);
+    unsigned v = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+      v = (v << 8) | (k < n ? static_cast<unsigned char>(t[i + k]) : 0u);
+    for (std::size_t k = 0; k < 4; ++k) r += k <= n ? alphabet[(v >> (18 - 6 * k)) & 63] : '=';
+  }
   return r;
 }
 

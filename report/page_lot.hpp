@@ -94,6 +94,9 @@ extern const char* const style_page;
 // E, SO, SE, S): N, O, E, S for the moves, V Vrai, F Faux, R Rien.
 std::string decisions_page(const Typage::prog& p);
 
+// t in base64 (RFC 4648, with padding), for the data: addresses of the page's figures.
+std::string base64(std::string_view t);
+
 // The scores of c on the free interior starts, by y then x (the order of the
 // picture's cells, in which the page's script reads them), blank-separated.
 std::string scores_page(const Commun::CarteScores& c);

@@ -16,7 +16,6 @@ img.figure { max-width: 100%; border: 1px solid #ddd; }
 #program-list tr.chosen, #descent-list tr.chosen { background: #fff6cc; }
 #descent-list code { display: inline-block; max-width: 40em; max-height: 3em; overflow: auto; word-break: break-all; vertical-align: top; }
 #descent-list tr.descent-head th { text-align: left; background: #f4f4f4; }
-.analysis-figure svg { max-width: 100%; height: auto; }
 td.glyphs { max-width: 30em; }
 svg.glyph { margin: 1px; vertical-align: middle; }
 #program-list td:nth-child(3), #program-list td:nth-child(4) { width: 45%; }

@@ -197,21 +197,45 @@ bool matplotlib_installe() {
   return i.statut == 0;
 }
 
-TEST_F(PageAnalyse, ThePageHoldsTheFiguresInline) {
+// The bytes of base64 text t (RFC 4648, padded).
+std::string de_base64(std::string_view t) {
+  static constexpr std::string_view alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string r;
+  unsigned v = 0;
+  int n = 0;
+  for (const char c : t) {
+    if (c == '=') break;
+    v = (v << 6) | static_cast<unsigned>(alphabet.find(c));
+    if ((n += 6) >= 8) r += static_cast<char>((v >> (n -= 8)) & 0xffu);
+  }
+  return r;
+}
+
+// Each figure is in the page, an SVG image of its own (its style sheet kept
+// from the page's), titled as longemur-analyse --plot titles it.
+TEST_F(PageAnalyse, ThePageHoldsTheFiguresAsImagesOfTheirOwn) {
   if (!matplotlib_installe())
     GTEST_SKIP() << "python3-matplotlib is not installed: the figures cannot be drawn here";
   ASSERT_EQ(page("a.jsonl").statut, 0);
   const Soutien::Document d = Soutien::lit_html(dir.lit("p.html"));
   ASSERT_TRUE(d);
+  const std::map<std::string, std::string> titres = {{"diversity", "Exact diversity of"},
+                                                     {"size", "Program size, split"},
+                                                     {"fitness", "Sampled against exact fitness"},
+                                                     {"descent", "Line of descent in"}};
   std::vector<std::string> noms;
-  for (const xmlNode* n : Soutien::selectionne(d, "//div[@class='analysis-figure']")) {
-    noms.push_back(Soutien::attribut(n, "data-figure"));
-    std::size_t svg = 0;
-    for (const xmlNode* c = n->children; c != nullptr; c = c->next)
-      if (c->type == XML_ELEMENT_NODE &&
-          std::string(reinterpret_cast<const char*>(c->name)) == "svg")
-        ++svg;
-    EXPECT_EQ(svg, 1u) << noms.back();
+  for (const xmlNode* n : Soutien::selectionne(d, "//img[contains(@class, 'analysis-figure')]")) {
+    const std::string nom = Soutien::attribut(n, "data-figure");
+    noms.push_back(nom);
+    const std::string src = Soutien::attribut(n, "src");
+    const std::string debut = "data:image/svg+xml;base64,";
+    ASSERT_TRUE(src.starts_with(debut)) << nom;
+    const Soutien::Document svg = Soutien::lit_xml(de_base64(src.substr(debut.size())));
+    ASSERT_TRUE(svg) << nom << svg.erreurs;
+    std::string textes;
+    for (const xmlNode* t : Soutien::selectionne(svg, "//svg:text")) textes += Soutien::texte(t);
+    EXPECT_NE(textes.find(titres.at(nom)), std::string::npos) << nom;
   }
   EXPECT_EQ(noms, (std::vector<std::string>{"diversity", "size", "fitness", "descent"}));
 }
