@@ -220,13 +220,13 @@ class Descripteur {
   int fd_ = -1;
 };
 
-int lance_tache(const Tache& t, std::ostream& err) {
-  const std::string nom = "job " + std::to_string(t.numero);
+namespace {
+
+// Opens the job's output and takes its lock into verrou, waiting up to a
+// second for another process that only looks at it; refuses what is not a
+// regular file of this user, or a job running elsewhere.
+void verrouille_sortie(const Tache& t, const std::string& nom, Descripteur& verrou) {
   const std::string sortie = montre(t.sortie.string());
-  // The lock of the output file: a process that only looks at it (status,
-  // run listing its jobs) holds it for an instant, one running the job for
-  // the whole batch.
-  Descripteur verrou;
   for (int tentative = 0;; ++tentative) {
     // Read and write, so that a FIFO opens at once and is refused as not a file.
     verrou.prend(
@@ -241,7 +241,8 @@ int lance_tache(const Tache& t, std::ostream& err) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
       // Still the file at that path, not one removed meanwhile by a sweep clearing old attempts.
       struct ::stat l {};
-      if (::lstat(t.sortie.c_str(), &l) == 0 && l.st_dev == s.st_dev && l.st_ino == s.st_ino) break;
+      if (::lstat(t.sortie.c_str(), &l) == 0 && l.st_dev == s.st_dev && l.st_ino == s.st_ino)
+        return;
     } else if (errno != EWOULDBLOCK) {
       throw ErreurBalayage(nom + ": cannot lock its output " + sortie + ": " +
                            std::strerror(errno));
@@ -252,12 +253,11 @@ int lance_tache(const Tache& t, std::ostream& err) {
     verrou.ferme();
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
-  const int fd = verrou.fd();
-  if (etat(t) == EtatTache::Finie) {
-    err << nom_balayage << ": " << nom << ": done already; its log: " << montre(t.journal.string())
-        << '\n';
-    return 0;
-  }
+}
+
+// Whether the job continues its batch; if not, its old output (fd, locked)
+// and log are cleared. A log that is not a regular file is refused.
+bool prepare_sortie(const Tache& t, const std::string& nom, int fd) {
   if (struct ::stat s{}; ::lstat(t.journal.c_str(), &s) == 0 && !S_ISREG(s.st_mode))
     throw ErreurBalayage(nom + ": its log " + montre(t.journal.string()) +
                          " is not a regular file (a link?): it is neither followed nor replaced");
@@ -267,10 +267,38 @@ int lance_tache(const Tache& t, std::ostream& err) {
   if (!reprise &&
       (::ftruncate(fd, 0) != 0 || (::unlink(t.journal.c_str()) != 0 && errno != ENOENT)))
     throw ErreurBalayage(nom + ": cannot clear its old output and log: " + std::strerror(errno));
-  const std::vector<std::string> arguments = reprise ? commande_reprise(t) : t.arguments;
-  if (reprise)
-    err << nom_balayage << ": " << nom << ": continuing its batch from "
-        << montre(t.journal.string()) << '\n';
+  return reprise;
+}
+
+constexpr int signaux_tache[3] = {SIGINT, SIGTERM, SIGHUP};
+
+// In the forked child: runs the batch, its output on fd (or written by the
+// batch itself when it continues one). Never returns.
+[[noreturn]] void execute_lot(char* const* argv, int fd, bool reprise, pid_t parent,
+                              const struct sigaction* anciens) {
+  // The batch ends with the process that runs it, however it ends.
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (::getppid() != parent) ::_exit(127);
+  for (int i = 0; i < 3; ++i) ::sigaction(signaux_tache[i], &anciens[i], nullptr);
+  if (!reprise) {
+    if (::dup2(fd, 1) < 0) ::_exit(127);
+  } else {
+    // The batch writes its output itself (--output), which must not be its
+    // standard output too; it holds the output's lock on a descriptor of
+    // its own until it ends.
+    const int nul = ::open("/dev/null", O_WRONLY);
+    if (nul < 0 || ::dup2(nul, 1) < 0 || ::fcntl(fd, F_DUPFD, 3) < 0) ::_exit(127);
+  }
+  ::execve(argv[0], argv, environ);
+  constexpr std::string_view m = "longemur-sweep: cannot run the experiment\n";
+  [[maybe_unused]] const ssize_t n = ::write(2, m.data(), m.size());
+  ::_exit(127);
+}
+
+// Runs the batch with its output locked by verrou (released once the child
+// holds it), the signals passed on to it; its exit status, 128 + signal if killed.
+int attend_lot(const std::vector<std::string>& arguments, bool reprise, Descripteur& verrou,
+               const std::string& nom, std::ostream& err) {
   std::vector<char*> argv;
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -278,31 +306,12 @@ int lance_tache(const Tache& t, std::ostream& err) {
   action.sa_handler = transmet_signal;
   sigemptyset(&action.sa_mask);
   struct sigaction anciens[3];
-  const int signaux[3] = {SIGINT, SIGTERM, SIGHUP};
   signal_recu = 0;
-  for (int i = 0; i < 3; ++i) ::sigaction(signaux[i], &action, &anciens[i]);
+  for (int i = 0; i < 3; ++i) ::sigaction(signaux_tache[i], &action, &anciens[i]);
   err.flush();
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
-  if (pid == 0) {
-    // The batch ends with the process that runs it, however it ends.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (::getppid() != parent) ::_exit(127);
-    for (int i = 0; i < 3; ++i) ::sigaction(signaux[i], &anciens[i], nullptr);
-    if (!reprise) {
-      if (::dup2(fd, 1) < 0) ::_exit(127);
-    } else {
-      // The batch writes its output itself (--output), which must not be its
-      // standard output too; it holds the output's lock on a descriptor of
-      // its own until it ends.
-      const int nul = ::open("/dev/null", O_WRONLY);
-      if (nul < 0 || ::dup2(nul, 1) < 0 || ::fcntl(fd, F_DUPFD, 3) < 0) ::_exit(127);
-    }
-    ::execve(argv[0], argv.data(), environ);
-    constexpr std::string_view m = "longemur-sweep: cannot run the experiment\n";
-    [[maybe_unused]] const ssize_t n = ::write(2, m.data(), m.size());
-    ::_exit(127);
-  }
+  if (pid == 0) execute_lot(argv.data(), verrou.fd(), reprise, parent, anciens);
   const int erreur_fork = errno;
   verrou.ferme();
   int statut = 0;
@@ -313,10 +322,32 @@ int lance_tache(const Tache& t, std::ostream& err) {
     }
     enfant = 0;
   }
-  for (int i = 0; i < 3; ++i) ::sigaction(signaux[i], &anciens[i], nullptr);
+  for (int i = 0; i < 3; ++i) ::sigaction(signaux_tache[i], &anciens[i], nullptr);
   if (pid < 0)
     throw ErreurBalayage(nom + ": cannot start the batch: " + std::strerror(erreur_fork));
   return WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+}
+
+}  // namespace
+
+int lance_tache(const Tache& t, std::ostream& err) {
+  const std::string nom = "job " + std::to_string(t.numero);
+  // The lock of the output file: a process that only looks at it (status,
+  // run listing its jobs) holds it for an instant, one running the job for
+  // the whole batch.
+  Descripteur verrou;
+  verrouille_sortie(t, nom, verrou);
+  if (etat(t) == EtatTache::Finie) {
+    err << nom_balayage << ": " << nom << ": done already; its log: " << montre(t.journal.string())
+        << '\n';
+    return 0;
+  }
+  const bool reprise = prepare_sortie(t, nom, verrou.fd());
+  const std::vector<std::string> arguments = reprise ? commande_reprise(t) : t.arguments;
+  if (reprise)
+    err << nom_balayage << ": " << nom << ": continuing its batch from "
+        << montre(t.journal.string()) << '\n';
+  return attend_lot(arguments, reprise, verrou, nom, err);
 }
 
 namespace {
@@ -362,29 +393,27 @@ class Relais {
 
 }  // namespace
 
-int lance_parallel(const std::vector<std::string>& commande,
-                   const std::function<void()>& chaque_seconde,
-                   const std::function<void(std::string_view)>& message) {
-  if (::access(commande.front().c_str(), X_OK) != 0)
-    throw ErreurBalayage("cannot run " + commande.front() +
-                         ": GNU parallel is needed (apt-get install parallel)");
-  std::vector<char*> argv;
-  for (const std::string& a : commande) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
+namespace {
+
+// The environment GNU parallel runs in: this one, with PARALLEL_SHELL=/bin/sh.
+std::vector<std::string> environnement_parallel() {
   // GNU parallel quotes the command for a POSIX shell (-q), whatever shell started the sweep.
   std::vector<std::string> env = {"PARALLEL_SHELL=/bin/sh"};
   for (char** e = environ; *e != nullptr; ++e)
     if (!std::string_view(*e).starts_with("PARALLEL_SHELL=")) env.emplace_back(*e);
+  return env;
+}
+
+// Starts GNU parallel, its standard input /dev/null, its output and errors
+// on ecriture (closed here once the child holds it); its process id.
+pid_t demarre_parallel(const std::vector<std::string>& commande, Descripteur& ecriture) {
+  std::vector<char*> argv;
+  for (const std::string& a : commande) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> env = environnement_parallel();
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  int tube[2];
-  if (::pipe2(tube, O_CLOEXEC) != 0)
-    throw ErreurBalayage(std::string("cannot make a pipe: ") + std::strerror(errno));
-  Descripteur lecture, ecriture;
-  lecture.prend(tube[0]);
-  ecriture.prend(tube[1]);
-  ::fcntl(lecture.fd(), F_SETFL, ::fcntl(lecture.fd(), F_GETFL) | O_NONBLOCK);
   const pid_t parent = ::getpid();
   const pid_t pid = ::fork();
   if (pid < 0)
@@ -394,20 +423,18 @@ int lance_parallel(const std::vector<std::string>& commande,
     ::prctl(PR_SET_PDEATHSIG, SIGINT);
     if (::getppid() != parent) ::_exit(127);
     const int fd = ::open("/dev/null", O_RDONLY);
-    if (fd < 0 || ::dup2(fd, 0) < 0 || ::dup2(tube[1], 1) < 0 || ::dup2(tube[1], 2) < 0)
+    if (fd < 0 || ::dup2(fd, 0) < 0 || ::dup2(ecriture.fd(), 1) < 0 || ::dup2(ecriture.fd(), 2) < 0)
       ::_exit(127);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
   ecriture.ferme();
-  Relais relais(lecture.fd(), message);
-  struct sigaction action {};
-  action.sa_handler = note_signal;
-  sigemptyset(&action.sa_mask);
-  struct sigaction ancien_int {
-  }, ancien_term{};
-  ::sigaction(SIGINT, &action, &ancien_int);
-  ::sigaction(SIGTERM, &action, &ancien_term);
+  return pid;
+}
+
+// Waits for pid, relaying its output and calling chaque_seconde once a
+// second; a signal received is passed on once as SIGINT. Its wait status.
+int attend_parallel(pid_t pid, Relais& relais, const std::function<void()>& chaque_seconde) {
   int statut = 0;
   bool transmis = false;
   auto suivante = std::chrono::steady_clock::now();
@@ -432,6 +459,34 @@ int lance_parallel(const std::vector<std::string>& commande,
   relais.lit(0);
   relais.termine();
   chaque_seconde();
+  return statut;
+}
+
+}  // namespace
+
+int lance_parallel(const std::vector<std::string>& commande,
+                   const std::function<void()>& chaque_seconde,
+                   const std::function<void(std::string_view)>& message) {
+  if (::access(commande.front().c_str(), X_OK) != 0)
+    throw ErreurBalayage("cannot run " + commande.front() +
+                         ": GNU parallel is needed (apt-get install parallel)");
+  int tube[2];
+  if (::pipe2(tube, O_CLOEXEC) != 0)
+    throw ErreurBalayage(std::string("cannot make a pipe: ") + std::strerror(errno));
+  Descripteur lecture, ecriture;
+  lecture.prend(tube[0]);
+  ecriture.prend(tube[1]);
+  ::fcntl(lecture.fd(), F_SETFL, ::fcntl(lecture.fd(), F_GETFL) | O_NONBLOCK);
+  const pid_t pid = demarre_parallel(commande, ecriture);
+  Relais relais(lecture.fd(), message);
+  struct sigaction action {};
+  action.sa_handler = note_signal;
+  sigemptyset(&action.sa_mask);
+  struct sigaction ancien_int {
+  }, ancien_term{};
+  ::sigaction(SIGINT, &action, &ancien_int);
+  ::sigaction(SIGTERM, &action, &ancien_term);
+  const int statut = attend_parallel(pid, relais, chaque_seconde);
   ::sigaction(SIGINT, &ancien_int, nullptr);
   ::sigaction(SIGTERM, &ancien_term, nullptr);
   if (signal_recu != 0) {

@@ -82,30 +82,19 @@ void ecrit_table(const std::string& fichier, const std::string& csv,
   }
 }
 
-bool trace_figure(const Environnement& env, const std::string& donnees,
-                  const std::string& extension, std::string& figure, const std::string& non,
-                  std::ostream& err) {
-  if (::access(env.python.c_str(), X_OK) != 0) {
-    err << non << env.python
-        << " cannot be run; install the packages python3 and python3-matplotlib\n";
-    return false;
-  }
-  // The script writes to a folder of this process's own.
-  std::optional<Plateforme::DossierTemporaire> prive;
-  try {
-    prive.emplace("longemur-sweep");
-  } catch (const Plateforme::ErreurSortie& e) {
-    err << non << e.what() << '\n';
-    return false;
-  }
-  const std::string nom_figure = "figure" + extension;  // the extension gives the format
+namespace {
+
+// Runs the figure script on donnees (its standard input), writing the figure
+// to chemin; its wait status, or nothing (said on err after non) if it could not start.
+std::optional<int> execute_script(const Environnement& env, const std::string& donnees,
+                                  const std::filesystem::path& chemin, const std::string& non,
+                                  std::ostream& err) {
   int tube[2];
   if (::pipe(tube) != 0) {
     err << non << "cannot make a pipe: " << std::strerror(errno) << '\n';
-    return false;
+    return std::nullopt;
   }
-  std::vector<std::string> a = {env.python, "-I", "-c", env.script,
-                                (prive->chemin() / nom_figure).string()};
+  std::vector<std::string> a = {env.python, "-I", "-c", env.script, chemin.string()};
   std::vector<char*> argv;
   for (std::string& x : a) argv.push_back(x.data());
   argv.push_back(nullptr);
@@ -122,7 +111,7 @@ bool trace_figure(const Environnement& env, const std::string& donnees,
   if (e != 0) {
     ::close(tube[1]);
     err << non << "cannot start " << env.python << ": " << std::strerror(e) << '\n';
-    return false;
+    return std::nullopt;
   }
   // A script that stops reading must not kill the sweep with SIGPIPE.
   struct sigaction ignore {
@@ -140,7 +129,32 @@ bool trace_figure(const Environnement& env, const std::string& donnees,
   int statut = 0;
   while (::waitpid(pid, &statut, 0) < 0 && errno == EINTR) {
   }
-  if (WIFEXITED(statut) && WEXITSTATUS(statut) == 0) {
+  return statut;
+}
+
+}  // namespace
+
+bool trace_figure(const Environnement& env, const std::string& donnees,
+                  const std::string& extension, std::string& figure, const std::string& non,
+                  std::ostream& err) {
+  if (::access(env.python.c_str(), X_OK) != 0) {
+    err << non << env.python
+        << " cannot be run; install the packages python3 and python3-matplotlib\n";
+    return false;
+  }
+  // The script writes to a folder of this process's own.
+  std::optional<Plateforme::DossierTemporaire> prive;
+  try {
+    prive.emplace("longemur-sweep");
+  } catch (const Plateforme::ErreurSortie& e) {
+    err << non << e.what() << '\n';
+    return false;
+  }
+  const std::string nom_figure = "figure" + extension;  // the extension gives the format
+  const std::optional<int> statut =
+      execute_script(env, donnees, prive->chemin() / nom_figure, non, err);
+  if (!statut) return false;
+  if (WIFEXITED(*statut) && WEXITSTATUS(*statut) == 0) {
     const std::optional<std::string> lue = prive->lit(nom_figure, max_octets_figure);
     if (!lue || lue->empty()) {
       err << non << env.python << " -I -c <the figure script> ended without writing it\n";
@@ -149,7 +163,7 @@ bool trace_figure(const Environnement& env, const std::string& donnees,
     figure = *lue;
     return true;
   }
-  if (WIFEXITED(statut) && WEXITSTATUS(statut) == statut_sans_matplotlib) {
+  if (WIFEXITED(*statut) && WEXITSTATUS(*statut) == statut_sans_matplotlib) {
     err << non << "matplotlib cannot be imported by " << env.python
         << "; install the package python3-matplotlib\n";
   } else {

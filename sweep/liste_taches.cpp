@@ -189,15 +189,15 @@ std::string ecrit_liste(const Plan& p, const BalayageLu& b, const std::filesyste
   return l.identite;
 }
 
-Tache lit_tache(const std::filesystem::path& dossier, long long numero, const std::string& longemur,
-                const std::optional<std::string>& identite) {
-  const std::filesystem::path chemin = dossier / nom_liste;
-  const int fd = ouvre_lecture(chemin);
-  if (fd < 0)
-    throw ErreurBalayage(montre(chemin.string()) + ": no job list there (run or slurm writes it)");
-  Lignes lignes(fd, montre(chemin.string()));
-  struct stat s {};
-  if (::fstat(fd, &s) != 0 || s.st_uid != ::geteuid()) lignes.erreur("a job list of another user");
+namespace {
+
+// The list's header, checked: its number of jobs and its identity.
+struct EnteteListe {
+  int taches = 0;
+  std::string identite;
+};
+
+EnteteListe lit_entete(Lignes& lignes, const std::filesystem::path& chemin) {
   const auto entete = lignes.suivante();
   if (!entete) throw ErreurBalayage(montre(chemin.string()) + ": an empty job list");
   const std::vector<std::string_view> e = champs(*entete);
@@ -209,64 +209,86 @@ Tache lit_tache(const std::filesystem::path& dossier, long long numero, const st
     lignes.erreur("expected a number of jobs from 1 to " + std::to_string(max_taches));
   if (e[3].size() != 16 || e[3].find_first_not_of("0123456789abcdef") != std::string_view::npos)
     lignes.erreur("expected the list's identity, 16 hexadecimal digits");
-  const std::string annonce(e[3]);
-  if (identite && *identite != annonce)
+  return {*nb, std::string(e[3])};
+}
+
+// The job of the line c (job numero, just read from lignes), every field checked.
+Tache lit_ligne_tache(const Lignes& lignes, const std::vector<std::string_view>& c,
+                      long long numero, const std::filesystem::path& dossier,
+                      const std::string& longemur) {
+  if (c.size() < 4 || c.size() > 4 + nombre_cles())
+    lignes.erreur("expected N SEED NAME CONFIG [KEY=VALUE]...");
+  if (nombre<long long>(c[0]) != numero)
+    lignes.erreur("expected job " + std::to_string(numero) + " on this line");
+  const auto graine = nombre<std::uint64_t>(c[1]);
+  if (!graine) lignes.erreur("expected the job's seed, an unsigned 64-bit integer");
+  const auto nom = decode_champ(c[2]);
+  if (!nom || nom->empty() || *nom == "." || *nom == ".." ||
+      nom->find_first_of(std::string_view("/\0", 2)) != std::string::npos || nom->size() > 200)
+    lignes.erreur("expected the name of the job's files (no '/', at most 200 bytes)");
+  const auto configuration = decode_champ(c[3]);
+  if (!configuration || !std::filesystem::path(*configuration).is_absolute() ||
+      configuration->find('\0') != std::string::npos)
+    lignes.erreur("expected the configuration's absolute path");
+  // A list of this sweep never holds one: named with the list and its line.
+  try {
+    refuse_controles(*configuration, "the configuration path");
+    refuse_controles(*nom, "the job's name");
+  } catch (const ErreurBalayage& x) {
+    lignes.erreur(x.what());
+  }
+  Tache t;
+  t.numero = static_cast<int>(numero);
+  t.graine = *graine;
+  t.journal = dossier / "logs" / (*nom + ".jsonl");
+  t.sortie = dossier / "logs" / (*nom + ".out");
+  t.arguments = {longemur, "--config", *configuration};
+  for (std::size_t i = 4; i < c.size(); ++i) {
+    const auto reglage = decode_champ(c[i]);
+    try {
+      if (!reglage) throw Commun::ErreurOptions("expected KEY=VALUE");
+      Experience::lire_surcharge(*reglage);
+    } catch (const Commun::ErreurOptions& x) {
+      lignes.erreur(x.what());
+    }
+    t.arguments.insert(t.arguments.end(), {"--set", *reglage});
+  }
+  t.arguments.insert(t.arguments.end(),
+                     {"--seed", std::to_string(t.graine), "--log", t.journal.string()});
+  return t;
+}
+
+}  // namespace
+
+Tache lit_tache(const std::filesystem::path& dossier, long long numero, const std::string& longemur,
+                const std::optional<std::string>& identite) {
+  const std::filesystem::path chemin = dossier / nom_liste;
+  const int fd = ouvre_lecture(chemin);
+  if (fd < 0)
+    throw ErreurBalayage(montre(chemin.string()) + ": no job list there (run or slurm writes it)");
+  Lignes lignes(fd, montre(chemin.string()));
+  struct stat s {};
+  if (::fstat(fd, &s) != 0 || s.st_uid != ::geteuid()) lignes.erreur("a job list of another user");
+  const EnteteListe e = lit_entete(lignes, chemin);
+  if (identite && *identite != e.identite)
     throw ErreurBalayage(montre(chemin.string()) +
-                         ": the job list was written anew (its identity " + annonce + ", not " +
+                         ": the job list was written anew (its identity " + e.identite + ", not " +
                          *identite + "): write the Slurm script again, or run the sweep again");
-  if (numero < 0 || numero >= *nb)
+  if (numero < 0 || numero >= e.taches)
     throw ErreurBalayage("no job " + std::to_string(numero) + " in this sweep (0 to " +
-                         std::to_string(*nb - 1) + ")");
+                         std::to_string(e.taches - 1) + ")");
+  // Every line goes into the identity; only the job's own is read.
   Tache t;
   std::uint64_t h = 0xcbf29ce484222325ULL;
   int n = 0;
   for (auto l = lignes.suivante(); l; l = lignes.suivante(), ++n) {
     h = fnv1a(*l, h);
     h = fnv1a("\n", h);
-    if (n >= *nb) lignes.erreur("more jobs than the header's " + std::to_string(*nb));
-    if (n != numero) continue;
-    const std::vector<std::string_view> c = champs(*l);
-    if (c.size() < 4 || c.size() > 4 + nombre_cles())
-      lignes.erreur("expected N SEED NAME CONFIG [KEY=VALUE]...");
-    if (nombre<long long>(c[0]) != numero)
-      lignes.erreur("expected job " + std::to_string(numero) + " on this line");
-    const auto graine = nombre<std::uint64_t>(c[1]);
-    if (!graine) lignes.erreur("expected the job's seed, an unsigned 64-bit integer");
-    const auto nom = decode_champ(c[2]);
-    if (!nom || nom->empty() || *nom == "." || *nom == ".." ||
-        nom->find_first_of(std::string_view("/\0", 2)) != std::string::npos || nom->size() > 200)
-      lignes.erreur("expected the name of the job's files (no '/', at most 200 bytes)");
-    const auto configuration = decode_champ(c[3]);
-    if (!configuration || !std::filesystem::path(*configuration).is_absolute() ||
-        configuration->find('\0') != std::string::npos)
-      lignes.erreur("expected the configuration's absolute path");
-    // A list of this sweep never holds one: named with the list and its line.
-    try {
-      refuse_controles(*configuration, "the configuration path");
-      refuse_controles(*nom, "the job's name");
-    } catch (const ErreurBalayage& x) {
-      lignes.erreur(x.what());
-    }
-    t.numero = static_cast<int>(numero);
-    t.graine = *graine;
-    t.journal = dossier / "logs" / (*nom + ".jsonl");
-    t.sortie = dossier / "logs" / (*nom + ".out");
-    t.arguments = {longemur, "--config", *configuration};
-    for (std::size_t i = 4; i < c.size(); ++i) {
-      const auto reglage = decode_champ(c[i]);
-      try {
-        if (!reglage) throw Commun::ErreurOptions("expected KEY=VALUE");
-        Experience::lire_surcharge(*reglage);
-      } catch (const Commun::ErreurOptions& x) {
-        lignes.erreur(x.what());
-      }
-      t.arguments.insert(t.arguments.end(), {"--set", *reglage});
-    }
-    t.arguments.insert(t.arguments.end(),
-                       {"--seed", std::to_string(t.graine), "--log", t.journal.string()});
+    if (n >= e.taches) lignes.erreur("more jobs than the header's " + std::to_string(e.taches));
+    if (n == numero) t = lit_ligne_tache(lignes, champs(*l), numero, dossier, longemur);
   }
-  if (n != *nb) lignes.erreur("fewer jobs than the header's " + std::to_string(*nb));
-  if (hexa(h) != annonce)
+  if (n != e.taches) lignes.erreur("fewer jobs than the header's " + std::to_string(e.taches));
+  if (hexa(h) != e.identite)
     throw ErreurBalayage(montre(chemin.string()) +
                          ": the jobs do not match the list's identity: the list is damaged");
   return t;

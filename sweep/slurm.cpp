@@ -23,23 +23,10 @@ std::string mot_bash(const std::string& arg, std::string_view quoi) {
   return mot;
 }
 
-}  // namespace
-
-std::string script_slurm(const Plan& p, std::span<const int> a_faire,
-                         const std::filesystem::path& dossier, const std::string& source,
-                         const std::string& balayage, const std::string& identite,
-                         const OptionsSlurm& o) {
-  if (identite.size() != 16 || identite.find_first_not_of("0123456789abcdef") != std::string::npos)
-    throw ErreurBalayage("not a job list's identity: " + montre(identite));
-  const std::vector<std::vector<int>> taches = repartition(a_faire, o.taches);
-  if (o.simultanees && *o.simultanees < 1)
-    throw ErreurBalayage("the array's throttle must be at least 1 task at a time, got " +
-                         std::to_string(*o.simultanees));
-  // "%N" bounds the tasks running at once; written as every option is, and read back.
-  std::string tableau = "--array=0";
-  if (taches.size() > 1) tableau.append("-").append(std::to_string(taches.size() - 1));
-  if (o.simultanees) tableau.append("%").append(std::to_string(*o.simultanees));
-  std::ostringstream s;
+// The script's opening comments and its #SBATCH directives, the user's options last.
+void ecrit_entete_slurm(std::ostream& s, const Plan& p, const std::filesystem::path& dossier,
+                        const std::string& source, const std::string& tableau,
+                        const OptionsSlurm& o) {
   s << "#!/bin/bash\n"
     << "# Made by longemur-sweep from " << mot_bash(source, "the sweep file") << ": "
     << p.taches.size() << " jobs, one batch" << courses_des_lots(p) << ";\n"
@@ -69,6 +56,13 @@ std::string script_slurm(const Plan& p, std::span<const int> a_faire,
     exige_option_sbatch(option);
     s << directive_sbatch(option) << "\n";
   }
+}
+
+// The script's body: array task t runs its jobs (taches[t]) one after another,
+// passing SIGTERM on to the one running.
+void ecrit_corps_slurm(std::ostream& s, const std::vector<std::vector<int>>& taches,
+                       const std::filesystem::path& dossier, const std::string& balayage,
+                       const std::string& identite) {
   s << "set -eu\n"
     << "case \"${SLURM_ARRAY_TASK_ID:?submit with sbatch, or set SLURM_ARRAY_TASK_ID}\" in\n";
   for (std::size_t t = 0; t < taches.size(); ++t) {
@@ -98,6 +92,27 @@ std::string script_slurm(const Plan& p, std::span<const int> a_faire,
     << "  [ \"$code\" -eq 0 ] || status=1\n"
     << "done\n"
     << "exit \"$status\"\n";
+}
+
+}  // namespace
+
+std::string script_slurm(const Plan& p, std::span<const int> a_faire,
+                         const std::filesystem::path& dossier, const std::string& source,
+                         const std::string& balayage, const std::string& identite,
+                         const OptionsSlurm& o) {
+  if (identite.size() != 16 || identite.find_first_not_of("0123456789abcdef") != std::string::npos)
+    throw ErreurBalayage("not a job list's identity: " + montre(identite));
+  const std::vector<std::vector<int>> taches = repartition(a_faire, o.taches);
+  if (o.simultanees && *o.simultanees < 1)
+    throw ErreurBalayage("the array's throttle must be at least 1 task at a time, got " +
+                         std::to_string(*o.simultanees));
+  // "%N" bounds the tasks running at once; written as every option is, and read back.
+  std::string tableau = "--array=0";
+  if (taches.size() > 1) tableau.append("-").append(std::to_string(taches.size() - 1));
+  if (o.simultanees) tableau.append("%").append(std::to_string(*o.simultanees));
+  std::ostringstream s;
+  ecrit_entete_slurm(s, p, dossier, source, tableau, o);
+  ecrit_corps_slurm(s, taches, dossier, balayage, identite);
   return s.str();
 }
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "experiment/configuration.hpp"
-#include "experiment/registre.hpp"
 #include "experiment/lot.hpp"
+#include "experiment/registre.hpp"
 #include "sweep/balayage.hpp"
 #include "sweep/dossier.hpp"
 
@@ -37,7 +37,8 @@ std::uint64_t melange(std::uint64_t z) {
 // configuration runs the same jobs.
 std::string identite(const std::string& empreinte, const Reglage& r) {
   std::string s = "sha256=" + empreinte;
-  for (const auto& [cle, valeur] : r.valeurs) s += " " + cle + "=" + Experience::texte_valeur(cle, valeur);
+  for (const auto& [cle, valeur] : r.valeurs)
+    s += " " + cle + "=" + Experience::texte_valeur(cle, valeur);
   return s;
 }
 
@@ -59,7 +60,7 @@ std::vector<std::string> empreintes(const BalayageLu& b) {
 }  // namespace
 
 std::uint64_t graine_tache(std::uint64_t graine, std::string_view identite, int lot,
-                          int nb_courses) {
+                           int nb_courses) {
   const auto pas = static_cast<std::uint64_t>(std::max(nb_courses, Experience::nb_courses_lot));
   return melange(graine ^ fnv1a(identite)) + pas * static_cast<std::uint64_t>(lot);
 }
@@ -80,10 +81,12 @@ int courses_par_lot(const Reglage& r) {
   return n;
 }
 
-Plan planifie(const BalayageLu& b, const std::string& longemur,
-              const std::filesystem::path& dossier) {
-  Plan p;
-  // The dimensions: the grids when there are several, then each varied field.
+namespace {
+
+// The sweep's dimensions, the grids when there are several then each varied
+// field: their names put in p.varies, their sizes returned. Refuses more than
+// max_taches jobs.
+std::vector<std::size_t> dimensions(const BalayageLu& b, Plan& p) {
   std::vector<std::size_t> tailles;
   if (b.grilles.size() > 1) {
     p.varies.push_back("config");
@@ -102,53 +105,74 @@ Plan planifie(const BalayageLu& b, const std::string& longemur,
       throw ErreurBalayage(b.fichier.string() + ": more than " + std::to_string(max_taches) +
                            " jobs (settings times batches)");
   }
-  const std::filesystem::path journaux = dossier / "logs";
+  return tailles;
+}
+
+// Setting k of the sweep, k in mixed radix over tailles, the last dimension fastest.
+Reglage reglage_numero(const BalayageLu& b, const std::vector<std::size_t>& tailles,
+                       std::size_t k) {
+  std::vector<std::size_t> indices(tailles.size());
+  std::size_t reste = k;
+  for (std::size_t d = tailles.size(); d-- > 0;) {
+    indices[d] = reste % tailles[d];
+    reste /= tailles[d];
+  }
+  Reglage r;
+  std::size_t d = 0;
+  std::string nom;
+  if (b.grilles.size() > 1) {
+    r.grille = indices[d++];
+    nom = b.grilles[r.grille].nom;
+  }
+  for (const ChampBalaye& c : b.champs) {
+    const std::size_t i = c.valeurs.size() > 1 ? indices[d++] : 0;
+    r.valeurs.emplace_back(c.cle, c.valeurs[i]);
+    if (c.valeurs.size() > 1) {
+      if (!nom.empty()) nom += '_';
+      nom += c.cle + "=" + Experience::texte_valeur(c.cle, c.valeurs[i]);
+    }
+  }
+  r.nom = nom.empty() ? "base" : nom;
+  return r;
+}
+
+// The jobs of setting r (the next in p, of identity id), one a batch, added to p.
+void ajoute_lots(Plan& p, const BalayageLu& b, const Reglage& r, const std::string& id,
+                 const std::string& longemur, const std::filesystem::path& journaux) {
+  char marque[9];
+  std::snprintf(marque, sizeof marque, "%08x",
+                static_cast<unsigned>(melange(fnv1a(id) ^ b.graine) >> 32));
+  for (int lot = 0; lot < b.lots; ++lot) {
+    Tache t;
+    t.numero = static_cast<int>(p.taches.size());
+    t.reglage = p.reglages.size();
+    t.lot = lot;
+    t.graine = graine_tache(b.graine, id, lot, courses_par_lot(r));
+    const std::string base = r.nom + "_b" + std::to_string(lot) + "_" + marque;
+    t.journal = journaux / (base + ".jsonl");
+    t.sortie = journaux / (base + ".out");
+    t.arguments = {longemur, "--config", b.grilles[r.grille].absolu.string()};
+    for (const auto& [cle, valeur] : r.valeurs)
+      t.arguments.insert(t.arguments.end(),
+                         {"--set", cle + "=" + Experience::texte_valeur(cle, valeur)});
+    t.arguments.insert(t.arguments.end(),
+                       {"--seed", std::to_string(t.graine), "--log", t.journal.string()});
+    p.taches.push_back(std::move(t));
+  }
+}
+
+}  // namespace
+
+Plan planifie(const BalayageLu& b, const std::string& longemur,
+              const std::filesystem::path& dossier) {
+  Plan p;
+  const std::vector<std::size_t> tailles = dimensions(b, p);
+  std::size_t nb_reglages = 1;
+  for (const std::size_t t : tailles) nb_reglages *= t;
   const std::vector<std::string> contenus = empreintes(b);
   for (std::size_t k = 0; k < nb_reglages; ++k) {
-    // k in mixed radix, the last dimension fastest.
-    std::vector<std::size_t> indices(tailles.size());
-    std::size_t reste = k;
-    for (std::size_t d = tailles.size(); d-- > 0;) {
-      indices[d] = reste % tailles[d];
-      reste /= tailles[d];
-    }
-    Reglage r;
-    std::size_t d = 0;
-    std::string nom;
-    if (b.grilles.size() > 1) {
-      r.grille = indices[d++];
-      nom = b.grilles[r.grille].nom;
-    }
-    for (const ChampBalaye& c : b.champs) {
-      const std::size_t i = c.valeurs.size() > 1 ? indices[d++] : 0;
-      r.valeurs.emplace_back(c.cle, c.valeurs[i]);
-      if (c.valeurs.size() > 1) {
-        if (!nom.empty()) nom += '_';
-        nom += c.cle + "=" + Experience::texte_valeur(c.cle, c.valeurs[i]);
-      }
-    }
-    r.nom = nom.empty() ? "base" : nom;
-    const std::string id = identite(contenus[r.grille], r);
-    char marque[9];
-    std::snprintf(marque, sizeof marque, "%08x",
-                  static_cast<unsigned>(melange(fnv1a(id) ^ b.graine) >> 32));
-    for (int lot = 0; lot < b.lots; ++lot) {
-      Tache t;
-      t.numero = static_cast<int>(p.taches.size());
-      t.reglage = p.reglages.size();
-      t.lot = lot;
-      t.graine = graine_tache(b.graine, id, lot, courses_par_lot(r));
-      const std::string base = r.nom + "_b" + std::to_string(lot) + "_" + marque;
-      t.journal = journaux / (base + ".jsonl");
-      t.sortie = journaux / (base + ".out");
-      t.arguments = {longemur, "--config", b.grilles[r.grille].absolu.string()};
-      for (const auto& [cle, valeur] : r.valeurs)
-        t.arguments.insert(t.arguments.end(),
-                           {"--set", cle + "=" + Experience::texte_valeur(cle, valeur)});
-      t.arguments.insert(t.arguments.end(),
-                         {"--seed", std::to_string(t.graine), "--log", t.journal.string()});
-      p.taches.push_back(std::move(t));
-    }
+    Reglage r = reglage_numero(b, tailles, k);
+    ajoute_lots(p, b, r, identite(contenus[r.grille], r), longemur, dossier / "logs");
     p.reglages.push_back(std::move(r));
   }
   return p;
@@ -163,9 +187,9 @@ void verifie_reglages(const BalayageLu& b, const Plan& p) {
       std::vector<Experience::Surcharge> v;
       for (std::size_t i = 0; i < r.valeurs.size(); ++i)
         if (b.champs[i].ligne <= ligne)
-          v.push_back(Experience::lire_surcharge(r.valeurs[i].first + "=" +
-                                                 Experience::texte_valeur(r.valeurs[i].first,
-                                                                          r.valeurs[i].second)));
+          v.push_back(Experience::lire_surcharge(
+              r.valeurs[i].first + "=" +
+              Experience::texte_valeur(r.valeurs[i].first, r.valeurs[i].second)));
       return v;
     };
     const auto refus = [&](int ligne) -> std::optional<std::string> {
