@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/nom_analyse.hpp"
 #include "commun/options.hpp"
 #include "report/effort.hpp"
 
 namespace Analyse {
 
-inline constexpr std::string_view nom_analyse = "longemur-analyse";
 extern const std::string_view usage_analyse;
 std::string aide_analyse();
 

@@ -1,7 +1,7 @@
 // The figures of longemur-analyse --plot.
 #include "analysis/figures.hpp"
 
-#include "analysis/commande_analyse.hpp"
+#include "analysis/nom_analyse.hpp"
 #include "report/figures_analyse.hpp"
 
 namespace Analyse {

@@ -57,10 +57,6 @@ std::string px(double v) {
   return formate("%g", std::round(v * 2) / 2);
 }
 
-std::string texte_case(CaseXY c) {
-  return formate("(%d,%d)", c.x, c.y);
-}
-
 // The spacing of axis labels: every cell when cells are wide enough, else a
 // round step that leaves about 24 pixels between labels.
 int pas_etiquettes(int cote) {
@@ -79,33 +75,6 @@ int largeur_texte(std::string_view t, int taille = 12) {
 std::string couleur_score(int s, int nb_adj) {
   if (nb_adj <= 0) return hexa(rvb_echelle(1));
   return hexa(rvb_echelle(static_cast<double>(s) / nb_adj));
-}
-
-std::string raison_fin(const Eval::grille& g, const Parcours& w) {
-  // The walk's steps are the program's decisions: step k entered cell k, and
-  // the stop is the decision after the last cell entered.
-  const std::string etape = "step " + std::to_string(w.entrees.size() + 1) + ": ";
-  const int largeur = static_cast<int>(g.size());
-  const int hauteur = g.empty() ? 0 : static_cast<int>(g[0].size());
-  switch (w.fin) {
-    case FinParcours::PasDeDepart: {
-      const bool dedans =
-          w.depart.x >= 0 && w.depart.y >= 0 && w.depart.x < largeur && w.depart.y < hauteur;
-      return std::string("no walk, the start is ") + (!dedans ? "outside the grid"
-                                                      : g[iz(w.depart.x)][iz(w.depart.y)] != 0
-                                                          ? "a wall"
-                                                          : "a free cell of the border");
-    }
-    case FinParcours::Decision:
-      return etape + std::string(nom_resultat(w.decision)) + ", a decision that is not a move";
-    case FinParcours::Mur:
-      return etape + std::string(nom_resultat(w.decision)) + " into " + texte_case(w.cible) +
-             ", a wall";
-    case FinParcours::DejaEntree:
-      return etape + std::string(nom_resultat(w.decision)) + " into " + texte_case(w.cible) +
-             ", a cell already entered at step " + std::to_string(w.etape_cible);
-  }
-  return {};
 }
 
 namespace {
@@ -208,16 +177,6 @@ std::string_view debut_caracteres(std::string_view t, std::size_t n) {
       ++i;
     while (i < t.size() && (static_cast<unsigned char>(t[i]) & 0xC0u) == 0x80u);
   return t.substr(0, i);
-}
-
-std::string description_marche(const Eval::grille& g, const Parcours& w) {
-  std::string l = "walk from " + texte_case(w.depart) + ": ";
-  if (w.fin == FinParcours::PasDeDepart) return l + raison_fin(g, w);
-  const CaseXY ici = w.entrees.empty() ? w.depart : w.entrees.back();
-  return l +
-         formate("score %d, %zu %s entered; stop at ", w.score, w.entrees.size(),
-                 w.entrees.size() == 1 ? "cell" : "cells") +
-         texte_case(ici) + ": " + raison_fin(g, w);
 }
 
 GeometrieImage geometrie(int largeur, int hauteur, int lignes_titre, int cote_max) {

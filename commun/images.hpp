@@ -21,12 +21,6 @@ inline constexpr long long max_cases_image = 250'000;
 // (yellow); s is clamped to the scale, and every score is yellow when nb_adj <= 0.
 std::string couleur_score(int s, int nb_adj);
 
-// The end of w in words, as longemur-check prints it after "stop: at (x,y): ":
-// the step (the program's decision that ended the walk, counted from 1) and
-// why, "step 4: nord into (3,0), a wall"; for a walk that never started, "no
-// walk, the start is a wall" (or "outside the grid", "a free cell of the border").
-std::string raison_fin(const Eval::grille& g, const Parcours& w);
-
 // t as text that XML 1.0 may hold, in UTF-8: every byte that does not start a
 // well-formed UTF-8 sequence, and every character that XML forbids (controls
 // other than tab, line feed and carriage return; U+FFFE, U+FFFF), becomes
@@ -41,11 +35,6 @@ std::string echappe_xml(std::string_view t);
 // text is measured and cut on character boundaries, never inside one.
 std::size_t nb_caracteres(std::string_view t);
 std::string_view debut_caracteres(std::string_view t, std::size_t n);
-
-// The line that describes w below a picture and on the batch's page:
-// "walk from (x,y): score S, N cells entered; stop at (a,b): " then raison_fin,
-// or "walk from (x,y): " then raison_fin for a walk that never started.
-std::string description_marche(const Eval::grille& g, const Parcours& w);
 
 // Where an SVG picture of a grid puts its cells: cell (x, y) covers the square
 // of side cote from (ox + x * cote, oy + y * cote).

@@ -145,11 +145,4 @@ void ecrit_standard(const Standard& s, std::string_view nom, std::string_view ai
   Plateforme::vide(out);
 }
 
-int refuse(std::string_view nom, std::string_view usage, const std::exception& e,
-           std::ostream& err) {
-  err << nom << ": " << e.what() << '\n' << usage;
-  err.flush();
-  return 2;
-}
-
 }  // namespace Commun

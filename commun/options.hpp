@@ -16,13 +16,6 @@
 
 namespace Commun {
 
-// A command line that cannot be followed, a refusal said with the usage line
-// after it; what() says what was wrong.
-class ErreurOptions : public Refus {
- public:
-  explicit ErreurOptions(const std::string& message) : Refus(message) {}
-};
-
 // An unsigned 64-bit integer written in decimal or in hexadecimal after "0x";
 // nothing when texte is not one or does not fit.
 std::optional<std::uint64_t> lire_entier_64(std::string_view texte);
@@ -75,9 +68,5 @@ inline bool demande_standard(const Standard& s) {
 // and flushes it; throws, as Plateforme::vide, when out cannot be written.
 void ecrit_standard(const Standard& s, std::string_view nom, std::string_view aide,
                     std::ostream& out);
-
-// A refused command line: "nom: what" then the one usage line on err; returns 2.
-int refuse(std::string_view nom, std::string_view usage, const std::exception& e,
-           std::ostream& err);
 
 }  // namespace Commun

@@ -1,7 +1,6 @@
 // The one place a tool says its refusal.
 #include "commun/refus.hpp"
 
-#include "commun/options.hpp"
 #include "platform/nom_affichable.hpp"
 #include "platform/sortie.hpp"
 
@@ -16,6 +15,13 @@ void dit(std::string_view nom, std::string_view message, std::ostream& out, std:
 }
 
 }  // namespace
+
+int refuse(std::string_view nom, std::string_view usage, const std::exception& e,
+           std::ostream& err) {
+  err << nom << ": " << e.what() << '\n' << usage;
+  err.flush();
+  return 2;
+}
 
 int execute_outil(const Outil& outil, const std::function<int()>& corps, std::ostream& out,
                   std::ostream& err) {

@@ -22,6 +22,17 @@ class Refus : public std::runtime_error {
   int statut_;
 };
 
+// A command line that cannot be followed, a refusal said with the usage line
+// after it; what() says what was wrong.
+class ErreurOptions : public Refus {
+ public:
+  explicit ErreurOptions(const std::string& message) : Refus(message) {}
+};
+
+// A refused command line: "nom: what" then the one usage line on err; returns 2.
+int refuse(std::string_view nom, std::string_view usage, const std::exception& e,
+           std::ostream& err);
+
 // A tool: the name that opens each of its messages, and the usage line said
 // after a command line it refuses.
 struct Outil {

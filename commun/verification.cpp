@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "commun/images.hpp"
 #include "platform/sortie.hpp"
 
 namespace Commun {
@@ -172,6 +171,43 @@ std::string_view nom_resultat(Eval::resultat r) {
   constexpr std::array<std::string_view, 7> noms = {"true", "false", "nord",   "ouest",
                                                     "est",  "sud",   "nothing"};
   return noms[static_cast<std::size_t>(r)];
+}
+
+std::string raison_fin(const Eval::grille& g, const Parcours& w) {
+  // The walk's steps are the program's decisions: step k entered cell k, and
+  // the stop is the decision after the last cell entered.
+  const std::string etape = "step " + std::to_string(w.entrees.size() + 1) + ": ";
+  const int largeur = static_cast<int>(g.size());
+  const int hauteur = g.empty() ? 0 : static_cast<int>(g[0].size());
+  switch (w.fin) {
+    case FinParcours::PasDeDepart: {
+      const bool dedans =
+          w.depart.x >= 0 && w.depart.y >= 0 && w.depart.x < largeur && w.depart.y < hauteur;
+      return std::string("no walk, the start is ") + (!dedans ? "outside the grid"
+                                                      : g[iz(w.depart.x)][iz(w.depart.y)] != 0
+                                                          ? "a wall"
+                                                          : "a free cell of the border");
+    }
+    case FinParcours::Decision:
+      return etape + std::string(nom_resultat(w.decision)) + ", a decision that is not a move";
+    case FinParcours::Mur:
+      return etape + std::string(nom_resultat(w.decision)) + " into " + texte_case(w.cible) +
+             ", a wall";
+    case FinParcours::DejaEntree:
+      return etape + std::string(nom_resultat(w.decision)) + " into " + texte_case(w.cible) +
+             ", a cell already entered at step " + std::to_string(w.etape_cible);
+  }
+  return {};
+}
+
+std::string description_marche(const Eval::grille& g, const Parcours& w) {
+  std::string l = "walk from " + texte_case(w.depart) + ": ";
+  if (w.fin == FinParcours::PasDeDepart) return l + raison_fin(g, w);
+  const CaseXY ici = w.entrees.empty() ? w.depart : w.entrees.back();
+  return l +
+         Plateforme::formate("score %d, %zu %s entered; stop at ", w.score, w.entrees.size(),
+                             w.entrees.size() == 1 ? "cell" : "cells") +
+         texte_case(ici) + ": " + raison_fin(g, w);
 }
 
 void affiche_carte(const Eval::grille& g, const CarteScores& c, std::ostream& out) {

@@ -60,8 +60,8 @@ enum class FinParcours {
 // One literal walk, step by step.
 struct Parcours {
   CaseXY depart;
-  std::vector<CaseXY> entrees;   // the cells entered, in order
-  int score = 0;                 // the cells to visit among them
+  std::vector<CaseXY> entrees;  // the cells entered, in order
+  int score = 0;                // the cells to visit among them
   FinParcours fin = FinParcours::PasDeDepart;
   Eval::resultat decision = Eval::resultat::Rien;  // the decision that ended the walk
   CaseXY cible;                                    // the refused target (Mur, DejaEntree)
@@ -76,6 +76,17 @@ Parcours trace_parcours(const Eval::grille& g, int x, int y, const Typage::prog&
 // "ouest", "est", "sud" as the printer writes them, else "true", "false",
 // "nothing".
 std::string_view nom_resultat(Eval::resultat r);
+
+// The end of w in words, as longemur-check prints it after "stop: at (x,y): ":
+// the step (the program's decision that ended the walk, counted from 1) and
+// why, "step 4: nord into (3,0), a wall"; for a walk that never started, "no
+// walk, the start is a wall" (or "outside the grid", "a free cell of the border").
+std::string raison_fin(const Eval::grille& g, const Parcours& w);
+
+// The line that describes w below a picture and on the batch's page:
+// "walk from (x,y): score S, N cells entered; stop at (a,b): " then raison_fin,
+// or "walk from (x,y): " then raison_fin for a walk that never started.
+std::string description_marche(const Eval::grille& g, const Parcours& w);
 
 // The map of c laid out like g, two blanks in: a line of x numbers, then one line
 // per row y starting with y; "#" for a wall, "." for a free border cell. Columns

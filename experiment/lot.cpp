@@ -237,33 +237,6 @@ int course_du_lot(Contexte& ctx, Course course, const char* entete, int i, const
   return resultat;
 }
 
-ReglagesLot reglages_lot(std::span<const Surcharge> surcharges) {
-  ReglagesLot r;
-  for (const Surcharge& s : surcharges) {
-    if (s.champ == champ_courses) r.nb_courses = s.valeur;
-    if (s.champ == champ_elevage) r.schema = s.valeur == 0 ? Schema::Mutation : Schema::Croisement;
-  }
-  return r;
-}
-
-void resume_lot(std::span<const int> resultats, std::ostream& out) {
-  int trouves = 0;
-  long long somme = 0;
-  for (std::size_t i = 0; i < resultats.size(); ++i) {
-    const int r = resultats[i];
-    Plateforme::imprime(out, "%2d | %2d\n", static_cast<int>(i), r);
-    // A success in generation 0 has the result 0 and cannot be told from a failure.
-    if (r > 0) {
-      ++trouves;
-      somme += r;
-    }
-  }
-  Plateforme::imprime(out, "Generation moy : %f\n",
-                      quotient(static_cast<double>(somme), static_cast<double>(trouves)));
-  Plateforme::imprime(out, "%d pgm trouves sur %d essais", trouves,
-                      static_cast<int>(resultats.size()));
-}
-
 void test53(Contexte& ctx) {
   lot(ctx, test52, entete_course_test53, "test53", Schema::Mutation, nullptr);
 }

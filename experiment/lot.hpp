@@ -9,7 +9,9 @@
 #include "experiment/configuration.hpp"
 #include "experiment/contexte.hpp"
 #include "experiment/evolution.hpp"
+#include "experiment/reglages_lot.hpp"
 #include "experiment/reserve_memoire.hpp"
+#include "experiment/texte_lot.hpp"
 #include "platform/processeurs.hpp"
 
 namespace Experience {
@@ -22,31 +24,19 @@ void test53_avec_reserve(Contexte& ctx, ReserveMemoire& reserve);
 
 // The run a batch repeats (test52 or test50), given what the batch holds for it.
 using Course = int (*)(Contexte&, const AtelierCourse&);
-// The number of runs of a batch, unless --set runs=N says otherwise.
-inline constexpr int nb_courses_lot = 30;
 
-// The choices of a batch its overrides make (--set runs, --set breeding; for
-// each, the last one given): its number of runs, and its breeding when set.
-struct ReglagesLot {
-  int nb_courses = nb_courses_lot;
-  std::optional<Schema> schema;
-};
-ReglagesLot reglages_lot(std::span<const Surcharge> surcharges);
 // Run i of a batch, written to *ctx.out: the header (entete, a format taking i),
 // then the run itself. Returns its result, 0 when it raises AucunPgmTrouve or
 // passes a bound of the run (ErreurLimite: the run then prints ligne_borne as
-// its last line, its record names the bound); every other error passes. Draws only from ctx.gen and takes one seed from ctx.graines,
-// so runs given their own context are independent of each other. The batch lot
-// (empty for runs made without one) gives the run its record keeper, whose
-// records for it go to journal, the configuration read once or its fingerprint,
-// and the first run made, the only one to show the configuration's warnings;
-// reserve, when given, is where the run takes its nodes (runs side by side).
+// its last line, its record names the bound); every other error passes. Draws only from ctx.gen and
+// takes one seed from ctx.graines, so runs given their own context are independent of each other.
+// The batch lot (empty for runs made without one) gives the run its record keeper, whose records
+// for it go to journal, the configuration read once or its fingerprint, and the first run made, the
+// only one to show the configuration's warnings; reserve, when given, is where the run takes its
+// nodes (runs side by side).
 int course_du_lot(Contexte& ctx, Course course, const char* entete, int i,
                   const AtelierLot& lot = {}, std::ostream* journal = nullptr,
                   ReserveMemoire* reserve = nullptr);
-// The summary of a batch: one "%2d | %2d" line per run, the mean generation of
-// the successful runs (result > 0) and their count, with no line feed at the end.
-void resume_lot(std::span<const int> resultats, std::ostream& out);
 // The batch of test50 runs, each header without the leading line feed.
 void test51(Contexte& ctx);
 

@@ -13,25 +13,9 @@
 #include "commun/options.hpp"
 #include "experiment/configuration.hpp"
 #include "experiment/contexte.hpp"
+#include "experiment/options_commande.hpp"
 
 namespace Experience {
-
-// What the command line asks for.
-struct OptionsCommande {
-  std::optional<std::uint64_t> graine;       // --seed S
-  std::optional<std::string> configuration;  // --config PATH
-  std::optional<int> jobs;                   // --jobs N
-  std::vector<Surcharge> surcharges;         // --set KEY=VALUE, in order
-  std::optional<std::string> journal;        // --log FILE
-  std::optional<std::string> sortie;         // --output FILE
-  bool remplace = false;                     // --replace
-  std::optional<double> max_pas;             // --max-steps N
-  std::optional<std::string> reprise;        // --resume LOG
-  std::optional<bool> progression;           // --progress (true), --no-progress (false)
-  bool aide = false;                         // -h, --help
-  bool version = false;                      // --version
-  std::vector<std::string> noms;             // the other arguments, in order
-};
 
 // Parses the arguments (without the program name). Throws ErreurOptions.
 OptionsCommande lire_options(std::span<const std::string> arguments);

@@ -14,10 +14,10 @@
 #include <sstream>
 #include <string_view>
 
+#include "commun/refus.hpp"
 #include "experiment/configuration.hpp"
 #include "experiment/evolution.hpp"
 #include "experiment/lecture_journal.hpp"
-#include "experiment/lot.hpp"
 #include "experiment/registre.hpp"
 #include "experiment/reprise_controle.hpp"
 #include "experiment/reprise_texte.hpp"

@@ -16,23 +16,12 @@
 #include <vector>
 
 #include "experiment/contexte.hpp"
-#include "experiment/options.hpp"
+#include "experiment/options_commande.hpp"
+#include "experiment/reprise_commun.hpp"
+#include "experiment/texte_lot.hpp"
 #include "platform/fichier.hpp"
 
 namespace Experience {
-
-// A resume refused: the first difference between the log and what the batch
-// would be now, or why the log or the text output cannot be continued.
-class ErreurReprise : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// A file as the resume read it: the output written must be that file.
-struct IdentiteFichier {
-  dev_t dev = 0;
-  ino_t ino = 0;
-};
 
 // Where a resumed batch goes on.
 struct Reprise {
@@ -53,9 +42,6 @@ struct Reprise {
 // it to taille.
 void reprend_sortie(Plateforme::Sortie& sortie, const std::optional<IdentiteFichier>& id,
                     std::uint64_t taille, const std::string& nom);
-
-// The header of run i of a longemur batch, a printf format taking i.
-inline constexpr const char* entete_course_test53 = "\n----------====test %d====---------\n";
 
 // Reads the log *o.reprise with the checked log reader and the text output
 // *o.sortie when given, checks them against the configuration as it reads now

@@ -8,7 +8,8 @@
 
 #include "experiment/limites.hpp"
 #include "experiment/rapport_optimal.hpp"
-#include "experiment/reprise.hpp"
+#include "experiment/reprise_commun.hpp"
+#include "experiment/texte_lot.hpp"
 #include "platform/sortie.hpp"
 #include "trees/util.hpp"
 

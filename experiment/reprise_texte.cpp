@@ -8,8 +8,8 @@
 #include <cstring>
 #include <sstream>
 
-#include "experiment/lot.hpp"
 #include "experiment/reprise_controle.hpp"
+#include "experiment/texte_lot.hpp"
 #include "platform/sortie.hpp"
 
 namespace Experience {

@@ -11,7 +11,8 @@
 
 #include "experiment/configuration.hpp"
 #include "experiment/lecture_journal.hpp"
-#include "experiment/reprise.hpp"
+#include "experiment/reprise_commun.hpp"
+#include "experiment/texte_lot.hpp"
 
 namespace Experience {
 

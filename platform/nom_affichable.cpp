@@ -2,8 +2,6 @@
 
 #include <cstdint>
 
-#include "platform/sortie.hpp"
-
 namespace Plateforme {
 
 namespace {
@@ -36,6 +34,12 @@ std::size_t caractere_utf8(std::string_view s, std::uint32_t& point) {
   return n;
 }
 
+// The byte b as "\xHH", two lowercase hexadecimal digits.
+std::string hexa(unsigned char b) {
+  static constexpr char chiffres[] = "0123456789abcdef";
+  return {'\\', 'x', chiffres[b >> 4], chiffres[b & 15]};
+}
+
 }  // namespace
 
 std::string nom_affichable(std::string_view nom) {
@@ -50,14 +54,13 @@ std::string nom_affichable(std::string_view nom) {
                const std::size_t n = caractere_utf8(nom.substr(i), point)) {
       // C1 controls (U+0080 to U+009F) are escape sequences too on many terminals.
       if (point < 0xa0) {
-        for (std::size_t k = 0; k < n; ++k)
-          s += formate("\\x%02x", static_cast<unsigned char>(nom[i + k]));
+        for (std::size_t k = 0; k < n; ++k) s += hexa(static_cast<unsigned char>(nom[i + k]));
       } else {
         s.append(nom.substr(i, n));
       }
       i += n;
     } else {
-      s += formate("\\x%02x", c);
+      s += hexa(c);
       ++i;
     }
   }

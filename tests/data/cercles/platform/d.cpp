@@ -1,0 +1,2 @@
+#include "platform/d.hpp"
+#include "platform/e.hpp"

@@ -1,0 +1,3 @@
+#include "world/b.hpp"
+
+#include "world/c.hpp"

@@ -1,0 +1,3 @@
+#include "world/c.hpp"
+#include "platform/d.hpp"
+#include "world/a.hpp"
