@@ -179,7 +179,10 @@ void ecrit_resume(const BilanLot& a, std::ostream& out) {
   Plateforme::vide(out);
 }
 
-void ecrit_jsonl(const BilanLot& a, std::ostream& out) {
+namespace {
+
+// The opening record: the log analysed and what the measures are out of.
+Json tete_analyse(const BilanLot& a) {
   const Experience::EnteteJournal& e = a.journal->entete;
   const auto& p = e.configuration->p;
   Json t;
@@ -196,67 +199,80 @@ void ecrit_jsonl(const BilanLot& a, std::ostream& out) {
   t["nb_adj"] = p.nb_adj;
   t["optimum"] = static_cast<long long>(p.nb_essais) * p.nb_adj;
   t["readings"] = a.lectures;
-  ligne(out, t);
+  return t;
+}
+
+// The records of one run: its generations, the run itself, then its descents.
+void ecrit_course(const MesuresCourse& c, bool lignee, std::ostream& out) {
+  for (const MesuresGeneration& m : c.generations) {
+    Json g;
+    g["record"] = "generation";
+    g["run"] = c.numero;
+    for (const Colonne& col : colonnes()) g[col.nom] = col.valeur(m);
+    ligne(out, g);
+  }
+  Json r;
+  r["record"] = "run";
+  r["run"] = c.numero;
+  r["seed"] = c.graine;
+  r["success"] = c.succes.has_value();
+  r["generation"] = c.succes ? Json(*c.succes) : Json(nullptr);
+  r["generations"] = c.generations.size();
+  r["optimal"] = Json::array();
+  for (const OptimalTrouve& o : c.optimaux)
+    r["optimal"].push_back(Json{{"position", o.position},
+                                {"program", o.compact},
+                                {"size", o.taille},
+                                {"verified", o.verifie}});
+  if (lignee) r["mrca"] = c.mrca ? Json(*c.mrca) : Json(nullptr);
+  ligne(out, r);
+  for (const Descente& d : c.descentes) {
+    Json l;
+    l["record"] = "descent";
+    l["run"] = d.course;
+    l["position"] = d.position;
+    l["steps"] = Json::array();
+    for (const EtapeDescente& e : d.etapes) l["steps"].push_back(etape(e));
+    ligne(out, l);
+  }
+}
+
+// The record of class number i + 1.
+Json classe_json(const Classe& k, std::size_t i) {
+  Json c;
+  c["record"] = "class";
+  c["class"] = i + 1;
+  c["behaviour"] = k.comportement;
+  c["runs"] = k.courses;
+  c["functions"] = k.fonctions;
+  c["members"] = Json::array();
+  for (const MembreClasse& m : k.membres)
+    c["members"].push_back(Json{{"run", m.course},
+                                {"position", m.position},
+                                {"size", m.taille},
+                                {"function", m.fonction},
+                                {"program", m.compact}});
+  c["smallest"] = k.plus_petit;
+  c["canonical"] = k.canonique;
+  c["grids"] = Json::array();
+  for (const VerdictGrille& v : k.grilles)
+    c["grids"].push_back(Json{{"configuration", v.configuration},
+                              {"function", v.fonction},
+                              {"complete", v.complets},
+                              {"starts", v.departs}});
+  return c;
+}
+
+}  // namespace
+
+void ecrit_jsonl(const BilanLot& a, std::ostream& out) {
+  ligne(out, tete_analyse(a));
   int succes = 0;
   for (const MesuresCourse& c : a.courses) {
-    for (const MesuresGeneration& m : c.generations) {
-      Json g;
-      g["record"] = "generation";
-      g["run"] = c.numero;
-      for (const Colonne& col : colonnes()) g[col.nom] = col.valeur(m);
-      ligne(out, g);
-    }
-    Json r;
-    r["record"] = "run";
-    r["run"] = c.numero;
-    r["seed"] = c.graine;
-    r["success"] = c.succes.has_value();
-    r["generation"] = c.succes ? Json(*c.succes) : Json(nullptr);
-    r["generations"] = c.generations.size();
-    r["optimal"] = Json::array();
-    for (const OptimalTrouve& o : c.optimaux)
-      r["optimal"].push_back(Json{{"position", o.position},
-                                  {"program", o.compact},
-                                  {"size", o.taille},
-                                  {"verified", o.verifie}});
-    if (a.lignee) r["mrca"] = c.mrca ? Json(*c.mrca) : Json(nullptr);
-    ligne(out, r);
-    for (const Descente& d : c.descentes) {
-      Json l;
-      l["record"] = "descent";
-      l["run"] = d.course;
-      l["position"] = d.position;
-      l["steps"] = Json::array();
-      for (const EtapeDescente& e : d.etapes) l["steps"].push_back(etape(e));
-      ligne(out, l);
-    }
+    ecrit_course(c, a.lignee, out);
     succes += c.succes ? 1 : 0;
   }
-  for (std::size_t i = 0; i < a.classes.size(); ++i) {
-    const Classe& k = a.classes[i];
-    Json c;
-    c["record"] = "class";
-    c["class"] = i + 1;
-    c["behaviour"] = k.comportement;
-    c["runs"] = k.courses;
-    c["functions"] = k.fonctions;
-    c["members"] = Json::array();
-    for (const MembreClasse& m : k.membres)
-      c["members"].push_back(Json{{"run", m.course},
-                                  {"position", m.position},
-                                  {"size", m.taille},
-                                  {"function", m.fonction},
-                                  {"program", m.compact}});
-    c["smallest"] = k.plus_petit;
-    c["canonical"] = k.canonique;
-    c["grids"] = Json::array();
-    for (const VerdictGrille& v : k.grilles)
-      c["grids"].push_back(Json{{"configuration", v.configuration},
-                                {"function", v.fonction},
-                                {"complete", v.complets},
-                                {"starts", v.departs}});
-    ligne(out, c);
-  }
+  for (std::size_t i = 0; i < a.classes.size(); ++i) ligne(out, classe_json(a.classes[i], i));
   Json s;
   s["record"] = "summary";
   s["runs"] = a.courses.size();

@@ -155,37 +155,30 @@ bool ecrit_nouveau(const std::filesystem::path& chemin, const std::string& texte
 TraceConfig::TraceConfig()
     : script(script_trace()), interpretes{{std::string(Commun::interprete_python()), "-I"}} {}
 
-IssueTrace dessine(const TraceConfig& config, const std::string& donnees,
-                   const std::string& extension, const std::string& nom, std::string& figure,
-                   std::ostream& err) {
-  const std::string non = config.programme + ": no figure drawn to " + nom + ": ";
-  const std::string paquet =
-      "install the package python3-matplotlib (apt-get install python3-matplotlib)";
-  SignauxNotes signaux;
-  bool python_vu = false;
-  const std::vector<std::string>* choisi = nullptr;
+namespace {
+
+// The first interpreter of config that imports matplotlib, or null; vu tells
+// whether any of them could be run at all.
+const std::vector<std::string>* choisit_interprete(const TraceConfig& config, SignauxNotes& signaux,
+                                                   bool& vu) {
   for (const auto& interprete : config.interpretes) {
     std::vector<std::string> sonde = interprete;
     sonde.insert(sonde.end(), {"-c", "import matplotlib"});
     const int s = lance(sonde, true);
     if (s == interrompu) signaux.termine();
     if (s == non_trouve) continue;
-    python_vu = true;
-    if (s == 0) {
-      choisi = &interprete;
-      break;
-    }
+    vu = true;
+    if (s == 0) return &interprete;
   }
-  if (choisi == nullptr) {
-    err << non
-        << (python_vu ? "matplotlib cannot be imported by python3" : "python3 cannot be found")
-        << "; " << paquet << "\n";
-    return IssueTrace::Dependance;
-  }
-  if (config.script.empty()) {
-    err << non << "no plot script\n";
-    return IssueTrace::Echec;
-  }
+  return nullptr;
+}
+
+// Runs the plot script with interprete on donnees in a private folder and
+// reads the figure back into figure; non prefixes every message.
+IssueTrace trace_prive(const TraceConfig& config, const std::vector<std::string>& interprete,
+                       const std::string& donnees, const std::string& extension,
+                       const std::string& non, SignauxNotes& signaux, std::string& figure,
+                       std::ostream& err) {
   // The data and the figure go to a folder of this process's own, whoever
   // else writes in the temporary folder; the figure is then installed where
   // it was asked by the writer of every output.
@@ -204,7 +197,7 @@ IssueTrace dessine(const TraceConfig& config, const std::string& donnees,
         << std::strerror(errno) << "\n";
     return IssueTrace::Echec;
   }
-  std::vector<std::string> commande = *choisi;
+  std::vector<std::string> commande = interprete;
   commande.insert(commande.end(), {"-c", config.script, donnees_json.string(),
                                    (prive->chemin() / nom_figure).string()});
   err.flush();
@@ -228,6 +221,30 @@ IssueTrace dessine(const TraceConfig& config, const std::string& donnees,
       << (s >= 0 ? " with status " + std::to_string(s) : std::string(" (killed by a signal)"))
       << "\n";
   return IssueTrace::Echec;
+}
+
+}  // namespace
+
+IssueTrace dessine(const TraceConfig& config, const std::string& donnees,
+                   const std::string& extension, const std::string& nom, std::string& figure,
+                   std::ostream& err) {
+  const std::string non = config.programme + ": no figure drawn to " + nom + ": ";
+  const std::string paquet =
+      "install the package python3-matplotlib (apt-get install python3-matplotlib)";
+  SignauxNotes signaux;
+  bool python_vu = false;
+  const std::vector<std::string>* choisi = choisit_interprete(config, signaux, python_vu);
+  if (choisi == nullptr) {
+    err << non
+        << (python_vu ? "matplotlib cannot be imported by python3" : "python3 cannot be found")
+        << "; " << paquet << "\n";
+    return IssueTrace::Dependance;
+  }
+  if (config.script.empty()) {
+    err << non << "no plot script\n";
+    return IssueTrace::Echec;
+  }
+  return trace_prive(config, *choisi, donnees, extension, non, signaux, figure, err);
 }
 
 namespace {

@@ -345,9 +345,12 @@ std::string decisions_page(const Typage::prog& p) {
   return r;
 }
 
-void ecrit_page(const ContenuPage& c, std::ostream& out) {
+namespace {
+
+// Refuses a page the machine could not draw or hold: a grid over the picture
+// bound, or maps of every program over the page's bound of walk scores.
+void verifie_taille_page(const ContenuPage& c, long long cellules) {
   const Experience::parametres& p = *c.p;
-  const long long cellules = static_cast<long long>(p.largeur) * p.hauteur;
   if (cellules > Commun::max_cases_image)
     throw std::invalid_argument(
         formate("the %d x %d grid has %lld cells; a page draws at most %lld", p.largeur, p.hauteur,
@@ -357,12 +360,9 @@ void ecrit_page(const ContenuPage& c, std::ostream& out) {
         formate("%zu optimal programs and their simplified versions on a grid of %lld cells "
                 "would put more than %lld walk scores on the page",
                 c.progs.size(), cellules, max_scores_page));
+}
 
-  // The maps of every program, the program found and its simplified version in turn.
-  Commun::Verificateur verif(p.grille, p.nb_adj);
-  std::vector<Commun::CarteScores> cartes;
-  for (const Commun::ProgDuLot& pr : c.progs) cartes.push_back(verif.carte(pr.pgm));
-
+void tete_page(const ContenuPage& c, std::ostream& out) {
   out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       << "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
          "img-src data:; style-src 'unsafe-inline'; script-src 'unsafe-inline'; "
@@ -370,44 +370,46 @@ void ecrit_page(const ContenuPage& c, std::ostream& out) {
       << "<title>longemur batch: " << e(titre_page(c)) << "</title>\n<style>\n"
       << style_page << "</style>\n</head>\n<body>\n";
   out << "<h1>longemur batch: " << e(titre_page(c)) << "</h1>\n";
-  section_configuration(c, out);
-  section_effort(c, out);
-  section_courses(c, out);
+}
 
-  const std::size_t nb = c.progs.size() / 2;
-  tete_programmes(c, nb, out);
-  if (nb == 0) {
-    out << "<p>No run found an optimal program.</p>\n</section>\n";
-    if (c.analyse) section_analyse(*c.analyse, p, out, max_scores_page);
-    out << "</body>\n</html>\n";
-    return;
-  }
-  out << "<p>Choose a program and a form below, then click a cell of the grid: the walk of the "
-         "robot from it is drawn whole, and <b>Animate</b> plays it step by step. The address of "
-         "the page keeps the choice (<code>#program=1&amp;form=found&amp;start=3,4</code>).</p>\n";
-  // The viewer: the grid picture of the first program with its walk from the
-  // first start drawn whole, so that the page shows a walk before any script
-  // runs (printed, or captured); the script then recolours it and walks from
-  // the cell clicked.
-  // The colour scale in n + 1 steps: one per score up to 1000 cells to visit.
+// The colour scale in n + 1 steps: one per score up to 1000 cells to visit.
+std::string palette_page(int nb_adj) {
   std::string palette;
-  const int n = std::clamp(p.nb_adj, 1, 1000);
+  const int n = std::clamp(nb_adj, 1, 1000);
   for (int i = 0; i <= n; ++i) {
     if (i > 0) palette.push_back(' ');
     palette.append(Commun::couleur_score(i, n));
   }
+  return palette;
+}
+
+// The walk of the first program from its first free start (by y then x), or
+// none if it has no start.
+std::vector<Commun::Parcours> premiere_marche(const ContenuPage& c,
+                                              const Commun::CarteScores& carte) {
+  const Experience::parametres& p = *c.p;
   std::vector<Commun::Parcours> marche;
   for (int y = 0; y < p.hauteur && marche.empty(); ++y)
     for (int x = 0; x < p.largeur && marche.empty(); ++x)
-      if (cartes[0].scores[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] >= 0)
+      if (carte.scores[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] >= 0)
         marche.push_back(Commun::trace_parcours(p.grille, x, y, c.progs[0].pgm));
-  out << "<div id=\"viewer\" data-palette=\"" << palette << "\" data-nb-adj=\"" << p.nb_adj
-      << "\">\n<h3 id=\"viewer-title\">Program 1, as found</h3>\n";
+  return marche;
+}
+
+// The viewer: the grid picture of the first program with its walk from the
+// first start drawn whole, so that the page shows a walk before any script
+// runs (printed, or captured); the script then recolours it and walks from
+// the cell clicked.
+void visionneuse(const ContenuPage& c, const Commun::CarteScores& carte, std::ostream& out) {
+  const Experience::parametres& p = *c.p;
+  const std::vector<Commun::Parcours> marche = premiere_marche(c, carte);
+  out << "<div id=\"viewer\" data-palette=\"" << palette_page(p.nb_adj) << "\" data-nb-adj=\""
+      << p.nb_adj << "\">\n<h3 id=\"viewer-title\">Program 1, as found</h3>\n";
   std::ostringstream image;
   // The walk's description is below the picture, where the script rewrites it.
   // The page scales the picture to its width: cells up to 100 pixels keep the
   // legend small beside a small grid.
-  Commun::image_programme(p.grille, cartes[0], marche, "", image,
+  Commun::image_programme(p.grille, carte, marche, "", image,
                           {.lignes_marches = false, .cote_max = 100});
   std::string svg = image.str();
   svg.erase(0, svg.find('\n') + 1);  // the XML declaration has no place inside HTML
@@ -426,7 +428,12 @@ void ecrit_page(const ContenuPage& c, std::ostream& out) {
         << "</p>\n";
   }
   out << "</div>\n";
+}
 
+// One row a program: its maps and decisions as data attributes for the
+// script, its run, and its two forms.
+void table_programmes(const ContenuPage& c, const std::vector<Commun::CarteScores>& cartes,
+                      std::size_t nb, std::ostream& out) {
   out << "<table id=\"program-list\">\n<thead><tr><th>#</th><th>run</th><th>program found</th>"
          "<th>simplified version</th></tr></thead>\n<tbody>\n";
   for (std::size_t i = 0; i < nb; ++i) {
@@ -447,6 +454,38 @@ void ecrit_page(const ContenuPage& c, std::ostream& out) {
         << forme(simple, cartes[2 * i + 1], m) << "</td></tr>\n";
   }
   out << "</tbody>\n</table>\n</section>\n";
+}
+
+}  // namespace
+
+void ecrit_page(const ContenuPage& c, std::ostream& out) {
+  const Experience::parametres& p = *c.p;
+  const long long cellules = static_cast<long long>(p.largeur) * p.hauteur;
+  verifie_taille_page(c, cellules);
+
+  // The maps of every program, the program found and its simplified version in turn.
+  Commun::Verificateur verif(p.grille, p.nb_adj);
+  std::vector<Commun::CarteScores> cartes;
+  for (const Commun::ProgDuLot& pr : c.progs) cartes.push_back(verif.carte(pr.pgm));
+
+  tete_page(c, out);
+  section_configuration(c, out);
+  section_effort(c, out);
+  section_courses(c, out);
+
+  const std::size_t nb = c.progs.size() / 2;
+  tete_programmes(c, nb, out);
+  if (nb == 0) {
+    out << "<p>No run found an optimal program.</p>\n</section>\n";
+    if (c.analyse) section_analyse(*c.analyse, p, out, max_scores_page);
+    out << "</body>\n</html>\n";
+    return;
+  }
+  out << "<p>Choose a program and a form below, then click a cell of the grid: the walk of the "
+         "robot from it is drawn whole, and <b>Animate</b> plays it step by step. The address of "
+         "the page keeps the choice (<code>#program=1&amp;form=found&amp;start=3,4</code>).</p>\n";
+  visionneuse(c, cartes[0], out);
+  table_programmes(c, cartes, nb, out);
   if (c.analyse)
     section_analyse(*c.analyse, p, out,
                     max_scores_page - static_cast<long long>(c.progs.size()) * cellules);
