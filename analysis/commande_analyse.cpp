@@ -152,16 +152,9 @@ void verifie_dossier(const char* option, const std::optional<std::string>& dossi
                         ": not a folder (it must exist)");
 }
 
-int analyse(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
-            const Rapport::TraceConfig& config) {
-  const Demande d = lire_demande(arguments);
-  if (Commun::demande_standard(d.standard)) {
-    Commun::ecrit_standard(d.standard, nom_analyse, aide_analyse(), out);
-    return 0;
-  }
-  const std::string& nom = *d.journal;
-  Plateforme::Entrees lues;
-  lues.ajoute(nom, "the log " + Plateforme::nom_affichable(nom));
+// Refuses outputs that cannot be written before any work: the folders must
+// exist and the log file must not overwrite an input.
+void verifie_sorties(const Demande& d, const Plateforme::Entrees& lues) {
   verifie_dossier("--csv", d.csv);
   verifie_dossier("--plot", d.figures);
   if (d.jsonl) {
@@ -171,41 +164,46 @@ int analyse(std::span<const std::string> arguments, std::ostream& out, std::ostr
       throw Commun::Refus(std::string("--jsonl: ") + e.what());
     }
   }
+}
+
+Experience::JournalLu lit_journal_analyse(const std::string& nom) {
   Experience::OptionsJournal o;
   o.details = true;
-  BilanLot a;
-  a.nom = nom;
-  Experience::JournalLu j;
   try {
-    j = Experience::lire_journal(nom, o);
+    return Experience::lire_journal(nom, o);
   } catch (const Commun::ErreurLot& e) {
     throw Commun::Refus(e.what());
   }
-  a.journal = &j;
+}
+
+// The measures of the runs asked (every run when none is), by replay.
+std::vector<MesuresCourse> mesure_courses(const Demande& d, const Experience::JournalLu& j,
+                                          const std::string& nom) {
   std::vector<int> liste = d.courses;
   if (liste.empty())
     for (int k = 0; k < static_cast<int>(j.courses.size()); ++k) liste.push_back(k);
   try {
-    a.courses = rejoue_courses(j, nom, liste, Experience::nb_taches(d.jobs), d.lignee);
+    return rejoue_courses(j, nom, liste, Experience::nb_taches(d.jobs), d.lignee);
   } catch (const ErreurRejeu& e) {
     throw Commun::Refus(e.what());
   } catch (const ErreurFiliation& e) {
     throw Commun::Refus(e.what());
   }
-  a.lignee = d.lignee;
-  const auto& p = j.entete.configuration->p;
-  const LecturesGrille g = lectures_grille(Eval::fait_terrain(p.grille));
-  a.lectures = g.motifs;
+}
+
+std::vector<AutreGrille> autres_grilles(const std::vector<std::string>& noms) {
   std::vector<AutreGrille> autres;
-  for (const std::string& c : d.grilles) {
+  for (const std::string& c : noms) {
     try {
       autres.push_back({c, Experience::lire_configuration(c, nullptr)});
     } catch (const Experience::ErreurConfiguration& e) {
       throw Commun::Refus(std::string("--grids: ") + e.what());
     }
   }
-  a.classes = classes_optimales(a.courses, g, autres);
-  ecrit_resume(a, out);
+  return autres;
+}
+
+void ecrit_fichiers(const BilanLot& a, const Demande& d, const Plateforme::Entrees& lues) {
   try {
     if (d.jsonl) {
       Plateforme::Sortie s(*d.jsonl, lues);
@@ -216,6 +214,31 @@ int analyse(std::span<const std::string> arguments, std::ostream& out, std::ostr
   } catch (const Plateforme::ErreurSortie& e) {
     throw Commun::Refus(e.what());
   }
+}
+
+int analyse(std::span<const std::string> arguments, std::ostream& out, std::ostream& err,
+            const Rapport::TraceConfig& config) {
+  const Demande d = lire_demande(arguments);
+  if (Commun::demande_standard(d.standard)) {
+    Commun::ecrit_standard(d.standard, nom_analyse, aide_analyse(), out);
+    return 0;
+  }
+  const std::string& nom = *d.journal;
+  Plateforme::Entrees lues;
+  lues.ajoute(nom, "the log " + Plateforme::nom_affichable(nom));
+  verifie_sorties(d, lues);
+  BilanLot a;
+  a.nom = nom;
+  const Experience::JournalLu j = lit_journal_analyse(nom);
+  a.journal = &j;
+  a.courses = mesure_courses(d, j, nom);
+  a.lignee = d.lignee;
+  const auto& p = j.entete.configuration->p;
+  const LecturesGrille g = lectures_grille(Eval::fait_terrain(p.grille));
+  a.lectures = g.motifs;
+  a.classes = classes_optimales(a.courses, g, autres_grilles(d.grilles));
+  ecrit_resume(a, out);
+  ecrit_fichiers(a, d, lues);
   if (d.figures) {
     out.flush();
     if (trace_figures(a, *d.figures, lues, err, config) == Rapport::IssueTrace::Echec) return 1;

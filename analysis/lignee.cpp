@@ -98,13 +98,14 @@ std::optional<int> ancetre_commun(const MesuresCourse& m) {
   return std::nullopt;
 }
 
-std::vector<Descente> descentes(const Experience::JournalLu& j, const MesuresCourse& m) {
-  std::vector<Descente> r;
-  if (!m.succes || m.optimaux.empty()) return r;
-  const int fin = *m.succes;
-  // Each optimal program's positions back to generation 0.
+namespace {
+
+// Each optimal program's positions back to generation 0 (index g holds its
+// ancestor at generation g), and in voulues the positions each generation
+// must keep.
+std::vector<std::vector<int>> lignes_optimaux(const MesuresCourse& m, int fin,
+                                              std::vector<std::set<int>>& voulues) {
   std::vector<std::vector<int>> lignes;
-  std::vector<std::set<int>> voulues(static_cast<std::size_t>(fin) + 1);
   for (const OptimalTrouve& o : m.optimaux) {
     std::vector<int> l(static_cast<std::size_t>(fin) + 1);
     l[static_cast<std::size_t>(fin)] = o.position;
@@ -117,8 +118,12 @@ std::vector<Descente> descentes(const Experience::JournalLu& j, const MesuresCou
       voulues[static_cast<std::size_t>(g)].insert(l[static_cast<std::size_t>(g)]);
     lignes.push_back(std::move(l));
   }
-  const Experience::parametres& p = j.entete.configuration->p;
-  Conservation c(p, voulues);
+  return lignes;
+}
+
+// Replays the run of m with its seed, c keeping the ancestors it asks for.
+void rejoue_conservant(const Experience::JournalLu& j, const MesuresCourse& m,
+                       const Experience::parametres& p, Conservation& c) {
   Plateforme::Generateur gen;
   gen.graine(m.graine);
   Nul nul;
@@ -131,6 +136,46 @@ std::vector<Descente> descentes(const Experience::JournalLu& j, const MesuresCou
   } catch (const Experience::ErreurLimite&) {
     // A run past one of its bounds ends there as a failed run, as in its batch.
   }
+}
+
+// The step of generation g to ancestor a at pos, from avant (null at generation 0).
+EtapeDescente etape_descente(const MesuresCourse& m, int g, int pos, const Ancetre& a,
+                             const Ancetre* avant) {
+  EtapeDescente e;
+  e.generation = g;
+  e.position = pos;
+  e.taille = a.taille;
+  e.comportement = lisible(a.codes);
+  e.exact = a.exact;
+  e.compact = a.compact;
+  if (avant == nullptr) {
+    e.operateur = "initial";
+    e.effet = "none";
+    return e;
+  }
+  const Parents& q = m.parents[static_cast<std::size_t>(g) - 1][static_cast<std::size_t>(pos)];
+  e.operateur = nom_operateur(q.operateur);
+  e.donneur = q.donneur;
+  for (std::size_t i = 0; i < a.codes.size(); ++i)
+    if (a.codes[i] != avant->codes[i]) e.changees.push_back(static_cast<int>(i));
+  e.effet = e.changees.empty()        ? "neutral"
+            : a.exact == avant->exact ? "silent"
+            : a.exact > avant->exact  ? "better"
+                                      : "worse";
+  return e;
+}
+
+}  // namespace
+
+std::vector<Descente> descentes(const Experience::JournalLu& j, const MesuresCourse& m) {
+  std::vector<Descente> r;
+  if (!m.succes || m.optimaux.empty()) return r;
+  const int fin = *m.succes;
+  std::vector<std::set<int>> voulues(static_cast<std::size_t>(fin) + 1);
+  const std::vector<std::vector<int>> lignes = lignes_optimaux(m, fin, voulues);
+  const Experience::parametres& p = j.entete.configuration->p;
+  Conservation c(p, voulues);
+  rejoue_conservant(j, m, p, c);
   for (std::size_t o = 0; o < m.optimaux.size(); ++o) {
     Descente d;
     d.course = m.numero;
@@ -139,29 +184,7 @@ std::vector<Descente> descentes(const Experience::JournalLu& j, const MesuresCou
     for (int g = 0; g <= fin; ++g) {
       const int pos = lignes[o][static_cast<std::size_t>(g)];
       const Ancetre& a = c.gardes.at({g, pos});
-      EtapeDescente e;
-      e.generation = g;
-      e.position = pos;
-      e.taille = a.taille;
-      e.comportement = lisible(a.codes);
-      e.exact = a.exact;
-      e.compact = a.compact;
-      if (avant == nullptr) {
-        e.operateur = "initial";
-        e.effet = "none";
-      } else {
-        const Parents& q =
-            m.parents[static_cast<std::size_t>(g) - 1][static_cast<std::size_t>(pos)];
-        e.operateur = nom_operateur(q.operateur);
-        e.donneur = q.donneur;
-        for (std::size_t i = 0; i < a.codes.size(); ++i)
-          if (a.codes[i] != avant->codes[i]) e.changees.push_back(static_cast<int>(i));
-        e.effet = e.changees.empty()        ? "neutral"
-                  : a.exact == avant->exact ? "silent"
-                  : a.exact > avant->exact  ? "better"
-                                            : "worse";
-      }
-      d.etapes.push_back(std::move(e));
+      d.etapes.push_back(etape_descente(m, g, pos, a, avant));
       avant = &a;
     }
     r.push_back(std::move(d));

@@ -116,6 +116,38 @@ void Observation::allege() {
   table_.allege();
 }
 
+namespace {
+
+// Subtracts from h the entropy terms of the counts n[k], k in vus, out of d,
+// summed in increasing order of count: the same bits whatever the behaviours'
+// numbers and the population's order. effectifs is scratch space, kept to
+// spare an allocation a generation.
+inline void entropie(const std::vector<int>& n, const std::vector<int>& vus,
+                     std::vector<int>& effectifs, double d, double& h) {
+  effectifs.clear();
+  for (const int c : vus) effectifs.push_back(n[static_cast<std::size_t>(c)]);
+  std::sort(effectifs.begin(), effectifs.end());
+  for (const int k : effectifs) {
+    const double q = k / d;
+    h -= q * std::log2(q);
+  }
+  h = std::max(0.0, h);  // a population of one behaviour gives -0
+}
+
+// The means over d programs of the sums of their sizes and parts, in the
+// order mesure_population adds them.
+inline void moyennes(const double (&somme)[6], double exact, double d, MesuresGeneration& m) {
+  m.taille = somme[0] / d;
+  m.non_atteints_grille = somme[1] / d;
+  m.non_atteints = somme[2] / d;
+  m.inefficaces = somme[3] / d;
+  m.efficaces = somme[4] / d;
+  m.taille_simplifiee = somme[5] / d;
+  m.exact_moyen = exact / d;
+}
+
+}  // namespace
+
 void Observation::mesure_population(std::span<const Typage::prog> programmes,
                                     MesuresGeneration& m) {
   const std::size_t n = programmes.size();
@@ -153,24 +185,8 @@ void Observation::mesure_population(std::span<const Typage::prog> programmes,
   m.fonctions = static_cast<int>(par_fonction_.vus.size());
   m.comportements = static_cast<int>(par_comportement_.vus.size());
   m.cartes = static_cast<int>(par_carte_.vus.size());
-  // Summed over the counts in increasing order: the same bits whatever the
-  // behaviours' numbers and the population's order.
-  effectifs_.clear();
-  for (const int c : par_comportement_.vus)
-    effectifs_.push_back(par_comportement_.n[static_cast<std::size_t>(c)]);
-  std::sort(effectifs_.begin(), effectifs_.end());
-  for (const int k : effectifs_) {
-    const double q = k / d;
-    m.entropie -= q * std::log2(q);
-  }
-  m.entropie = std::max(0.0, m.entropie);  // a population of one behaviour gives -0
-  m.taille = somme[0] / d;
-  m.non_atteints_grille = somme[1] / d;
-  m.non_atteints = somme[2] / d;
-  m.inefficaces = somme[3] / d;
-  m.efficaces = somme[4] / d;
-  m.taille_simplifiee = somme[5] / d;
-  m.exact_moyen = exact / d;
+  entropie(par_comportement_.n, par_comportement_.vus, effectifs_, d, m.entropie);
+  moyennes(somme, exact, d, m);
   if (meilleur >= 0) {
     m.exact_meilleur = pop_[static_cast<std::size_t>(meilleur)].exact;
     m.part_meilleur =
