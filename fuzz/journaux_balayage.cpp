@@ -14,7 +14,7 @@
 
 #include "experiment/lecture_journal.hpp"
 #include "fuzz/support/outils.hpp"
-#include "sweep/balayage.hpp"
+#include "sweep/resultats.hpp"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "commun/options.hpp"
 #include "experiment/configuration.hpp"
 #include "fuzz/support/outils.hpp"
-#include "sweep/balayage.hpp"
 #include "sweep/dossier.hpp"
+#include "sweep/taches.hpp"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // longemur-sweep COMMAND SWEEPFILE [options]: the jobs of a sweep, running
 // them through GNU parallel or a Slurm job array, their progress and the
 // results table; longemur-sweep job DIR N: one job of a sweep's job list.
+#include "sweep/commande.hpp"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,12 +16,14 @@
 #include "experiment/progression.hpp"
 #include "platform/nom_affichable.hpp"
 #include "platform/sortie.hpp"
-#include "sweep/balayage.hpp"
 #include "sweep/dossier.hpp"
 #include "sweep/execution.hpp"
+#include "sweep/export.hpp"
+#include "sweep/figure.hpp"
 #include "sweep/grappe.hpp"
 #include "sweep/liste_taches.hpp"
 #include "sweep/page_etude.hpp"
+#include "sweep/resultats.hpp"
 
 namespace Balayage {
 

@@ -12,7 +12,7 @@
 #include "platform/fichier.hpp"
 #include "platform/nom_affichable.hpp"
 #include "platform/sortie.hpp"
-#include "sweep/balayage.hpp"
+#include "sweep/erreur.hpp"
 
 namespace Balayage {
 

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "commun/python.hpp"
-#include "sweep/balayage.hpp"
+#include "sweep/environnement.hpp"
 
 namespace Balayage {
 

@@ -25,6 +25,7 @@
 #include "experiment/progression.hpp"
 #include "experiment/registre.hpp"
 #include "sweep/dossier.hpp"
+#include "sweep/journaux.hpp"
 
 extern char** environ;
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sweep/balayage.hpp"
+#include "sweep/taches.hpp"
 
 namespace Balayage {
 

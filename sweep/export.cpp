@@ -2,6 +2,8 @@
 // every finished batch of every setting, as two CSV files for any reader
 // (pandas, R, a spreadsheet): runs.csv and generations.csv. Each log is the
 // job's own (checked as the table checks it) and read by the one log reader.
+#include "sweep/export.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -13,8 +15,9 @@
 #include "platform/fichier.hpp"
 #include "platform/sortie.hpp"
 #include "report/comparaison.hpp"
-#include "sweep/balayage.hpp"
 #include "sweep/dossier.hpp"
+#include "sweep/figure.hpp"
+#include "sweep/resultats.hpp"
 
 namespace Balayage {
 

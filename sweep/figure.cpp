@@ -2,6 +2,8 @@
 // by the compiled-in Python script with matplotlib, run by the interpreter the
 // build fixed; the figure and the table are written by the writer of every
 // output.
+#include "sweep/figure.hpp"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -14,7 +16,7 @@
 
 #include "platform/dossier_temporaire.hpp"
 #include "platform/nom_affichable.hpp"
-#include "sweep/balayage.hpp"
+#include "sweep/resultats.hpp"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sweep/balayage.hpp"
+#include "sweep/taches.hpp"
 
 namespace Balayage {
 

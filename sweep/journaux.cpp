@@ -1,13 +1,14 @@
 // Reading the jobs' logs back: a job's state from its log's last line, and a
 // finished job's runs through the one log reader, checked against the job so
 // that a log of another configuration or another sweep is never pooled.
+#include "sweep/journaux.hpp"
+
 #include <algorithm>
 #include <set>
 
 #include "experiment/configuration.hpp"
 #include "experiment/registre.hpp"
 #include "platform/sortie.hpp"
-#include "sweep/balayage.hpp"
 #include "sweep/dossier.hpp"
 
 namespace Balayage {

@@ -1,5 +1,7 @@
 // Reading a sweep file: the configuration files, the batches per setting, the
 // seed and the values of header fields, each value checked as --set checks it.
+#include "sweep/lecture_balayage.hpp"
+
 #include <algorithm>
 #include <fstream>
 #include <set>
@@ -7,7 +9,6 @@
 
 #include "commun/options.hpp"
 #include "experiment/configuration.hpp"
-#include "sweep/balayage.hpp"
 #include "sweep/dossier.hpp"
 
 namespace Balayage {

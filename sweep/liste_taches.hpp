@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "sweep/balayage.hpp"
+#include "sweep/taches.hpp"
 
 namespace Balayage {
 

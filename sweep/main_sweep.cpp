@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/sortie.hpp"
-#include "sweep/balayage.hpp"
+#include "sweep/commande.hpp"
 
 int main(int argc, char** argv) {
   // A failed write keeps its reason however much was written before it.

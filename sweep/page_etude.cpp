@@ -18,6 +18,7 @@
 #include "report/page_lot.hpp"
 #include "report/statistiques.hpp"
 #include "sweep/dossier.hpp"
+#include "sweep/figure.hpp"
 
 namespace Balayage {
 

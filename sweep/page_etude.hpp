@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "sweep/balayage.hpp"
+#include "sweep/environnement.hpp"
+#include "sweep/resultats.hpp"
 
 namespace Balayage {
 

@@ -1,13 +1,14 @@
 // The results of a sweep: per setting, the success rate with its Wilson
 // interval, the mean generation of success, the least computational effort
 // and the CPU time, as a text table, as CSV and as the figure's data.
+#include "sweep/resultats.hpp"
+
 #include <algorithm>
 #include <cmath>
 
 #include "platform/sortie.hpp"
 #include "report/comparaison.hpp"
 #include "report/effort.hpp"
-#include "sweep/balayage.hpp"
 
 namespace Balayage {
 

@@ -4,10 +4,10 @@
 // what to run.
 #include <sstream>
 
-#include "sweep/balayage.hpp"
 #include "sweep/dossier.hpp"
 #include "sweep/grappe.hpp"
 #include "sweep/liste_taches.hpp"
+#include "sweep/taches.hpp"
 
 namespace Balayage {
 

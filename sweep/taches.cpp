@@ -1,5 +1,7 @@
 // The settings of a sweep, one job per batch of each, their seeds, files and
 // commands.
+#include "sweep/taches.hpp"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -7,7 +9,6 @@
 #include "experiment/configuration.hpp"
 #include "experiment/lot.hpp"
 #include "experiment/registre.hpp"
-#include "sweep/balayage.hpp"
 #include "sweep/dossier.hpp"
 
 namespace Balayage {

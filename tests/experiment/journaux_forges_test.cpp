@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "platform/sortie.hpp"
-#include "sweep/balayage.hpp"
+#include "sweep/taches.hpp"
 #include "tests/support/processus.hpp"
 #include "tests/support/programmes.hpp"
 

@@ -17,7 +17,7 @@
 #include <sstream>
 #include <thread>
 
-#include "sweep/balayage.hpp"
+#include "sweep/journaux.hpp"
 #include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 #include "tests/sweep/soutien_balayage.hpp"

@@ -1,8 +1,6 @@
 // The sweep's pieces: the sweep file, the settings and jobs with their seeds
 // and commands, the Slurm array, the Wilson interval, the effort per row and
 // the logs read back.
-#include "sweep/balayage.hpp"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -12,6 +10,7 @@
 #include <sstream>
 
 #include "sweep/grappe.hpp"
+#include "sweep/resultats.hpp"
 #include "tests/support/exceptions.hpp"
 #include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "commun/python.hpp"
-#include "sweep/balayage.hpp"
+#include "sweep/taches.hpp"
 #include "tests/support/processus.hpp"
 #include "tests/sweep/soutien_balayage.hpp"
 
@@ -65,7 +65,8 @@ TEST_F(Commande, RefusalsGetOneMessageAndTheUsage) {
       {{"run", "etude.sweep", "--slots=x"}, "--slots expects a number of jobs at a time"},
       {{"run", "etude.sweep", "--sshlogin", "-x"}, "--sshlogin expects a login"},
       {{"table", "etude.sweep", "--slots", "2"}, "--slots and --sshlogin apply to run only"},
-      {{"status", "etude.sweep", "--csv", "t.csv"}, "--csv applies to table, run, compare and export only"},
+      {{"status", "etude.sweep", "--csv", "t.csv"},
+       "--csv applies to table, run, compare and export only"},
       {{"jobs", "etude.sweep", "--plot", "f.png"}, "--plot applies to table, run and compare only"},
       {{"table", "etude.sweep", "--plot", "f.pdf"}, "--plot expects a file name ending in .png"},
       {{"table", "etude.sweep", "--dir="}, "--dir expects a folder, got an empty one"},

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "commun/python.hpp"
-#include "sweep/balayage.hpp"
+#include "sweep/figure.hpp"
 
 TEST(SweepEnvironment, WithNothingBesideItTheBuildsProgramsAndTheCompiledInScript) {
   std::error_code ec;

@@ -10,8 +10,8 @@
 #include <optional>
 #include <set>
 
-#include "sweep/balayage.hpp"
 #include "sweep/grappe.hpp"
+#include "sweep/journaux.hpp"
 #include "tests/support/fichiers.hpp"
 #include "tests/support/services.hpp"
 #include "tests/sweep/soutien_moteurs.hpp"

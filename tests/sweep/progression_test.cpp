@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "sweep/balayage.hpp"
 #include "sweep/execution.hpp"
+#include "sweep/taches.hpp"
 #include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
 #include "tests/sweep/soutien_balayage.hpp"
@@ -115,8 +115,9 @@ TEST_F(ProgressionBalayage, OnATerminalTheLineEndsBeforeAnyOtherMessage) {
   const std::string& vu = r.sortie;
   // The line as it is drawn: the counts, the time since the start, an estimate once a job is done.
   EXPECT_TRUE(std::regex_search(
-      vu, std::regex("\r\033\\[Klongemur-sweep: [1-5] done, [01] running, [0-4] left; 0:[0-9][0-9], "
-                     "about [0-9:]+ left at [0-9:]+ a job, one at a time")))
+      vu,
+      std::regex("\r\033\\[Klongemur-sweep: [1-5] done, [01] running, [0-4] left; 0:[0-9][0-9], "
+                 "about [0-9:]+ left at [0-9:]+ a job, one at a time")))
       << vu;
   // Every message starts a line: after a line feed, or where the line was erased.
   int messages = 0;

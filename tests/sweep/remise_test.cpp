@@ -17,8 +17,8 @@
 #include <sstream>
 #include <thread>
 
-#include "sweep/balayage.hpp"
 #include "sweep/execution.hpp"
+#include "sweep/journaux.hpp"
 #include "sweep/liste_taches.hpp"
 #include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"

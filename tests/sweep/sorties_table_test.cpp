@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sweep/balayage.hpp"
+#include "sweep/commande.hpp"
 #include "tests/support/fifo.hpp"
 #include "tests/support/processus.hpp"
 #include "tests/sweep/soutien_balayage.hpp"

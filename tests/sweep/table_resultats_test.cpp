@@ -11,7 +11,7 @@
 
 #include "platform/sortie.hpp"
 #include "report/statistiques.hpp"
-#include "sweep/balayage.hpp"
+#include "sweep/resultats.hpp"
 
 namespace {
 
