@@ -155,6 +155,67 @@ int moyenne_tronquee(double moy) {
   return std::isnan(moy) ? 0 : static_cast<int>(moy);
 }
 
+// The optimal generation's end: its record, its line and every optimal program
+// with its checks.
+void fin_optimale(const parametres& p, const Population& pop, std::span<const int> scores,
+                  BilanGeneration& bilan, Suivi* suivi, std::ostream& out) {
+  bilan.optimal = true;
+  if (suivi != nullptr) suivi->generation(bilan);
+  out << ligne_optimaux;
+  for (std::size_t i = 0; i < pop.size(); ++i) {
+    const auto verdict = aff_optimal(p, scores, static_cast<int>(i), pop[i], out);
+    if (verdict && suivi != nullptr) suivi->optimal(pop[i], *verdict);
+  }
+}
+
+// The reduction: every program simplified, said on its line. Breeding then
+// sees the heights the simplifier stored, not measured ones.
+void reduit(Population& pop, Genetique::Observateur* obs, std::ostream& out) {
+  out << ligne_reduction;
+  if (obs != nullptr) obs->avant_simplification(pop);
+  for (auto& pgm : pop) pgm = Util::simpl_prog(pgm);
+  if (obs != nullptr) obs->apres_simplification(pop);
+}
+
+// What breeds a run's generations, the same for all of them.
+struct Eleveur {
+  Plateforme::Generateur& gen;
+  const parametres& p;
+  Schema schema;
+  PartMemoire* part;  // the run's share of the memory, when it has one
+  long long fixes;    // what the run holds besides its programs
+  Genetique::Observateur* obs;
+  const Genetique::ApresChaque& apres;
+};
+
+// The next generation bred into suivante, once its record is given to suivi:
+// by mutation at the rate that the change of the truncated mean score (moy
+// against precedente, which becomes moy's) gives, or by crossover.
+void eleve(const Eleveur& e, Population& pop, Population& suivante, const Eval::Scoreur& score,
+           Genetique::Hauteurs hauteurs, double moy, int& precedente, BilanGeneration& bilan,
+           Suivi* suivi) {
+  const parametres& p = e.p;
+  if (e.schema == Schema::Mutation) {
+    const int courante = moyenne_tronquee(moy);
+    const int taux = proba_mutation(precedente, courante);
+    bilan.taux = taux;
+    if (suivi != nullptr) suivi->generation(bilan);
+    if (e.part != nullptr)
+      elevage(e.gen, pop, suivante, p, score, taux, e.fixes, *e.part, hauteurs, e.obs, e.apres);
+    else
+      Genetique::pop_mut_suivante(e.gen, pop, suivante, p.nb_immort, score, p.nb_part, taux,
+                                  hauteurs, {}, e.obs, e.apres);
+    precedente = courante;
+  } else {
+    if (suivi != nullptr) suivi->generation(bilan);
+    if (e.part != nullptr)
+      elevage(e.gen, pop, suivante, p, score, -1, e.fixes, *e.part, hauteurs, e.obs, e.apres);
+    else
+      Genetique::pop_suivante(e.gen, pop, suivante, p.nb_immort, score, p.nb_part, hauteurs, {},
+                              e.obs, e.apres);
+  }
+}
+
 }  // namespace
 
 double quotient(double a, double b) {
@@ -216,6 +277,7 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
   };
   tient(0);
 
+  const Eleveur eleveur{gen, p, schema, part, fixes, obs, apres};
   const long long optimum = static_cast<long long>(p.nb_essais) * p.nb_adj;
   int record = -1;      // the run's best score so far, for its log
   int precedente = 0;   // truncated mean score of the previous generation
@@ -234,22 +296,12 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
     if (suivi != nullptr) suit(bilan, scores, hauts, pop, record);
 
     if (s.max == optimum) {
-      bilan.optimal = true;
-      if (suivi != nullptr) suivi->generation(bilan);
-      out << ligne_optimaux;
-      for (std::size_t i = 0; i < pop.size(); ++i) {
-        const auto verdict = aff_optimal(p, scores, static_cast<int>(i), pop[i], out);
-        if (verdict && suivi != nullptr) suivi->optimal(pop[i], *verdict);
-      }
+      fin_optimale(p, pop, scores, bilan, suivi, out);
       return g;
     }
 
     if (h.max >= p.haut_max + marge) {
-      out << ligne_reduction;
-      // Breeding then sees the heights the simplifier stored, not measured ones.
-      if (obs != nullptr) obs->avant_simplification(pop);
-      for (auto& pgm : pop) pgm = Util::simpl_prog(pgm);
-      if (obs != nullptr) obs->apres_simplification(pop);
+      reduit(pop, obs, out);
       marge += p.haut_max / 4;
       bilan.reduction = true;
     }
@@ -259,25 +311,7 @@ int evolution(Plateforme::Generateur& gen, const parametres& p, Schema schema, s
         bilan.reduction ? Genetique::Hauteurs::exactes : Genetique::Hauteurs::exactes_des_parents;
     const Eval::Scoreur score_elevage = pour_elevage(score, rapide, pop, traces, bilan.reduction);
 
-    if (schema == Schema::Mutation) {
-      const int courante = moyenne_tronquee(s.moy);
-      const int taux = proba_mutation(precedente, courante);
-      bilan.taux = taux;
-      if (suivi != nullptr) suivi->generation(bilan);
-      if (part != nullptr)
-        elevage(gen, pop, suivante, p, score_elevage, taux, fixes, *part, hauteurs, obs, apres);
-      else
-        Genetique::pop_mut_suivante(gen, pop, suivante, p.nb_immort, score_elevage, p.nb_part, taux,
-                                    hauteurs, {}, obs, apres);
-      precedente = courante;
-    } else {
-      if (suivi != nullptr) suivi->generation(bilan);
-      if (part != nullptr)
-        elevage(gen, pop, suivante, p, score_elevage, -1, fixes, *part, hauteurs, obs, apres);
-      else
-        Genetique::pop_suivante(gen, pop, suivante, p.nb_immort, score_elevage, p.nb_part, hauteurs,
-                                {}, obs, apres);
-    }
+    eleve(eleveur, pop, suivante, score_elevage, hauteurs, s.moy, precedente, bilan, suivi);
     std::swap(pop, suivante);
     mesure(gen, score, rapide, pop, scores, hauts, traces, apres ? &empreintes : nullptr, true);
     if (obs != nullptr) obs->notation(g + 1, pop, scores);
