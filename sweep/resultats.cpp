@@ -9,6 +9,7 @@
 #include "platform/sortie.hpp"
 #include "report/comparaison.hpp"
 #include "report/effort.hpp"
+#include "sweep/colonnes.hpp"
 
 namespace Balayage {
 
@@ -96,47 +97,27 @@ std::vector<std::string> colonnes(const Plan& p, const BalayageLu& b, const Regl
 
 namespace {
 
+// Whether column c is in the CSV (csv) or the text table.
+bool dans(const ColonneTable& c, bool csv) {
+  return !(csv ? c.csv : c.texte).empty();
+}
+
 // The cells of a row after the dimensions; "-" where there is no value.
 std::vector<std::string> mesures(const std::optional<LigneResultat>& l, bool csv) {
-  using Plateforme::formate;
-  if (!l) return std::vector<std::string>(csv ? 10 : 9, csv ? "" : "-");
-  auto ou = [csv](bool present, const std::string& s) { return present ? s : (csv ? "" : "-"); };
-  // The CSV keeps every digit; the table rounds for reading.
-  const auto nombre = [csv](const char* f, double x) { return formate(csv ? "%.17g" : f, x); };
-  std::vector<std::string> v = {std::to_string(l->lots), std::to_string(l->courses),
-                                std::to_string(l->succes), nombre("%.3f", l->taux)};
-  if (csv) {
-    v.push_back(nombre("", l->ic.bas));
-    v.push_back(nombre("", l->ic.haut));
-  } else {
-    v.push_back(formate("%.3f-%.3f", l->ic.bas, l->ic.haut));
+  std::vector<std::string> v;
+  for (const ColonneTable& c : colonnes_table()) {
+    if (!dans(c, csv)) continue;
+    const std::optional<std::string> x = l ? c.cellule(*l, csv) : std::nullopt;
+    v.push_back(x ? *x : (csv ? "" : "-"));
   }
-  v.push_back(ou(l->generation_moyenne.has_value(),
-                 l->generation_moyenne ? nombre("%.2f", *l->generation_moyenne) : ""));
-  v.push_back(ou(l->effort_min.has_value(), l->effort_min ? std::to_string(*l->effort_min) : ""));
-  v.push_back(ou(l->generation_effort.has_value(),
-                 l->generation_effort ? std::to_string(*l->generation_effort) : ""));
-  v.push_back(formate("%.1f", l->secondes_cpu));
   return v;
 }
 
 std::vector<std::string> entetes(const Plan& p, bool csv) {
   std::vector<std::string> v = p.varies;
   if (v.empty()) v.push_back("setting");
-  const std::vector<std::string> fin =
-      csv ? std::vector<std::string>{"batches",
-                                     "runs",
-                                     "successes",
-                                     "rate",
-                                     "wilson_low",
-                                     "wilson_high",
-                                     "mean_generation",
-                                     "min_effort",
-                                     "min_effort_generation",
-                                     "cpu_seconds"}
-          : std::vector<std::string>{"batches",  "runs",       "successes", "rate", "95%_interval",
-                                     "mean_gen", "min_effort", "at_gen",    "cpu_s"};
-  v.insert(v.end(), fin.begin(), fin.end());
+  for (const ColonneTable& c : colonnes_table())
+    if (dans(c, csv)) v.emplace_back(csv ? c.csv : c.texte);
   return v;
 }
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "sweep/colonnes.hpp"
 #include "sweep/journaux.hpp"
 #include "tests/support/fichiers.hpp"
 #include "tests/support/processus.hpp"
@@ -109,18 +111,25 @@ TEST_F(BalayageExecutable, OneAndFourSlotsGiveTheSameLogsAndTable) {
   std::istringstream lignes(csv);
   std::string l;
   std::getline(lignes, l);
-  EXPECT_EQ(l,
-            "pgms,participants,batches,runs,successes,rate,wilson_low,wilson_high,"
-            "mean_generation,min_effort,min_effort_generation,cpu_seconds");
+  // The varied fields, then the columns of the table's one list.
+  std::vector<std::string> entete = {"pgms", "participants"};
+  for (const Balayage::ColonneTable& c : Balayage::colonnes_table())
+    if (!c.csv.empty()) entete.emplace_back(c.csv);
+  std::string attendu;
+  for (const std::string& e : entete) attendu += (attendu.empty() ? "" : ",") + e;
+  EXPECT_EQ(l, attendu);
+  const auto colonne = [&entete](std::string_view nom) {
+    return static_cast<std::size_t>(std::find(entete.begin(), entete.end(), nom) - entete.begin());
+  };
   int rangees = 0, succes = 0;
   for (; std::getline(lignes, l); ++rangees) {
     std::vector<std::string> c;
     std::istringstream champs(l);
     for (std::string x; std::getline(champs, x, ',');) c.push_back(x);
-    ASSERT_EQ(c.size(), 12u) << l;
-    EXPECT_EQ(c[2], "2") << l;
-    EXPECT_EQ(c[3], "60") << l;
-    succes += std::stoi(c[4]);
+    ASSERT_EQ(c.size(), entete.size()) << l;
+    EXPECT_EQ(c[colonne("batches")], "2") << l;
+    EXPECT_EQ(c[colonne("runs")], "60") << l;
+    succes += std::stoi(c[colonne("successes")]);
   }
   EXPECT_EQ(rangees, 4);
   EXPECT_GT(succes, 0) << csv;

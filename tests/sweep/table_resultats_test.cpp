@@ -4,6 +4,7 @@
 // on two grids, one named with a comma and one with a double quote.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "platform/sortie.hpp"
 #include "report/statistiques.hpp"
+#include "sweep/colonnes.hpp"
 #include "sweep/resultats.hpp"
 
 namespace {
@@ -91,6 +93,35 @@ TEST_F(TableResultats, EveryCellOfTheCsvQuotedWhereItMustBe) {
   // Every number at full precision: the rate and the Wilson ends as computed.
   const Rapport::Intervalle w = Rapport::wilson(4, 6);
   EXPECT_NE(out.str().find(Plateforme::formate("%.17g,%.17g", w.bas, w.haut)), std::string::npos);
+}
+
+// The docs' section on the table names every column of both outputs, so a
+// column added to the list without its description fails here.
+TEST(ColonnesTable, TheDocsNameEveryColumnOfTheTextTableAndTheCsv) {
+  std::ifstream f(std::string(LONGEMUR_SOURCE_DIR) + "/docs/sweep.md");
+  ASSERT_TRUE(f) << "docs/sweep.md";
+  std::string section, l;
+  bool dedans = false;
+  while (std::getline(f, l)) {
+    if (l.starts_with("## ")) dedans = l == "## The table";
+    if (dedans) section += l + "\n";
+  }
+  ASSERT_FALSE(section.empty()) << "no \"## The table\" section in docs/sweep.md";
+  int texte = 0, csv = 0;
+  for (const Balayage::ColonneTable& c : Balayage::colonnes_table()) {
+    EXPECT_FALSE(c.texte.empty() && c.csv.empty()) << "a column in neither output";
+    for (const std::string_view nom : {c.texte, c.csv}) {
+      if (nom.empty()) continue;
+      std::string cite = "`";
+      cite.append(nom).push_back('`');
+      EXPECT_NE(section.find(cite), std::string::npos)
+          << nom << " is not described in docs/sweep.md's \"The table\"";
+    }
+    texte += !c.texte.empty();
+    csv += !c.csv.empty();
+  }
+  EXPECT_EQ(texte, 9);
+  EXPECT_EQ(csv, 10);
 }
 
 }  // namespace
