@@ -133,6 +133,34 @@ void verifie_remplacement(const Contexte& ctx) {
 // The runs one after the other, then the summary. Each run reads the
 // configuration and takes the next seed of the source itself. Several runs at
 // a time print the same bytes. The record keeper hears of every run.
+// The configuration as the runs will read it: the work the batch states,
+// bounded before anything is written. A regular file is read afresh by every
+// run: its content at the start is kept (empreinte) so that a change during
+// the batch is reported once.
+void prepare_configuration(const Contexte& ctx, const ReglagesLot& reglages,
+                           const ContenuConfiguration* contenu, EmpreinteConfiguration& empreinte,
+                           AtelierLot& atelier) {
+  const std::optional<parametres> p = parametres_lus(ctx, contenu);
+  if (p) verifie_travail_lot(*p, reglages.nb_courses, ctx.max_pas, ctx.configuration);
+  if (contenu == nullptr && p) {
+    empreinte.debut = empreinte_fichier(ctx.configuration);
+    atelier.empreinte = &empreinte;
+  }
+}
+
+// The batch's runs from atelier.premier on, side by side under jobs > 1 (as
+// nb_taches counts them), else one after the other; their results in resultats.
+void fait_courses(Contexte& courses, Course course, const char* entete, int jobs,
+                  std::vector<int>& resultats, AtelierLot& atelier, Registre& registre) {
+  if (const int taches = nb_taches(jobs); taches > 1) {
+    courses_en_parallele(courses, course, entete, taches, resultats, atelier);
+  } else {
+    for (int i = atelier.premier; i < static_cast<int>(resultats.size()); ++i)
+      resultats[static_cast<std::size_t>(i)] =
+          course_du_lot(courses, course, entete, i, atelier, registre.journal(), atelier.reserve);
+  }
+}
+
 void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Schema schema,
          ReserveMemoire* reserve) {
   // --set breeding and --set runs: the same batch, bred otherwise or longer.
@@ -146,16 +174,8 @@ void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Sche
   atelier.reserve = reserve;
   const std::unique_ptr<const ContenuConfiguration> contenu = lecture_unique(ctx);
   atelier.contenu = contenu.get();
-  // A regular file is read afresh by every run: its content at the start is
-  // kept so that a change during the batch is reported once.
   EmpreinteConfiguration empreinte;
-  const std::optional<parametres> p = parametres_lus(ctx, contenu.get());
-  // The work the batch states, bounded before anything is written.
-  if (p) verifie_travail_lot(*p, reglages.nb_courses, ctx.max_pas, ctx.configuration);
-  if (contenu == nullptr && p) {
-    empreinte.debut = empreinte_fichier(ctx.configuration);
-    atelier.empreinte = &empreinte;
-  }
+  prepare_configuration(ctx, reglages, contenu.get(), empreinte, atelier);
   // A batch continued from its log makes its runs from the first that is not done.
   if (ctx.reprise) {
     atelier.premier = std::min(ctx.reprise->premier, reglages.nb_courses);
@@ -176,13 +196,7 @@ void lot(Contexte& ctx, Course course, const char* entete, const char* nom, Sche
   if (registre.sortie() != nullptr) courses.out = registre.sortie();
   if (registre.erreurs() != nullptr) courses.err = registre.erreurs();
   try {
-    if (const int taches = nb_taches(ctx.jobs); taches > 1) {
-      courses_en_parallele(courses, course, entete, taches, resultats, atelier);
-    } else {
-      for (int i = atelier.premier; i < reglages.nb_courses; ++i)
-        resultats[static_cast<std::size_t>(i)] =
-            course_du_lot(courses, course, entete, i, atelier, registre.journal(), atelier.reserve);
-    }
+    fait_courses(courses, course, entete, ctx.jobs, resultats, atelier, registre);
     resume_lot(resultats, *courses.out);
     // The text is whole before the log says the batch is: a batch stopped
     // between the two is continued from the log (see reprise.hpp).
