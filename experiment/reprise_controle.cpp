@@ -172,12 +172,11 @@ bool meme_texte(std::string_view fait, std::string_view attendu) {
   return i == fait.size() && j == attendu.size();
 }
 
-void rejoue_course(const parametres& p, Schema schema, FabriqueScoreur scoreur,
-                   const BornesCourse& bornes, const JournalLu& j, int r, const std::string& texte,
-                   const std::string& nom) {
-  const CourseJournal& c = j.courses[static_cast<std::size_t>(r)];
-  // A run the log records as ended by a bound is made again under the limit
-  // recorded, which it must reach where the log says.
+namespace {
+
+// The bounds a run is made again under: a run the log records as ended by a
+// bound is made again under the limit recorded, which it must reach where the log says.
+BornesCourse bornes_rejouees(const BornesCourse& bornes, const CourseJournal& c) {
   BornesCourse b = bornes;
   if (c.borne) {
     if (c.borne->borne == Borne::Hauteur)
@@ -185,6 +184,32 @@ void rejoue_course(const parametres& p, Schema schema, FabriqueScoreur scoreur,
     if (c.borne->borne == Borne::Noeuds) b.max_noeuds = std::min(c.borne->limite, b.max_noeuds);
     if (c.borne->borne == Borne::Octets) b.max_octets = std::min(c.borne->limite, b.max_octets);
   }
+  return b;
+}
+
+// The optimal programs of run r made again against those the log records, in order.
+void compare_optimaux(const JournalLu& j, int r, const Controle& controle, const std::string& nom) {
+  const CourseJournal& c = j.courses[static_cast<std::size_t>(r)];
+  std::vector<std::string> lus;
+  for (const Commun::ProgDuLot* x : programmes_de(j, r))
+    if (!x->simplifie) lus.push_back(Util::compact(x->pgm));
+  for (std::size_t i = 0; i < std::max(lus.size(), controle.optimaux().size()); ++i) {
+    const auto montre = [&](const std::vector<std::string>& v) {
+      return i < v.size() ? entre_guillemets(v[i]) : std::string("none");
+    };
+    if (i >= lus.size() || i >= controle.optimaux().size() || lus[i] != controle.optimaux()[i])
+      refuse(nom, c.ligne_fin, r, Plateforme::formate("optimal program %zu", i), montre(lus),
+             controle.dit(), montre(controle.optimaux()), pas_fait);
+  }
+}
+
+}  // namespace
+
+void rejoue_course(const parametres& p, Schema schema, FabriqueScoreur scoreur,
+                   const BornesCourse& bornes, const JournalLu& j, int r, const std::string& texte,
+                   const std::string& nom) {
+  const CourseJournal& c = j.courses[static_cast<std::size_t>(r)];
+  const BornesCourse b = bornes_rejouees(bornes, c);
   std::optional<Depassement> borne;
   Controle controle(j, r, nom);
   std::ostringstream out;
@@ -222,17 +247,7 @@ void rejoue_course(const parametres& p, Schema schema, FabriqueScoreur scoreur,
   if (decrit(borne) != decrit(c.borne))
     refuse(nom, c.ligne_fin, r, "run record", decrit(c.borne), controle.dit(), decrit(borne),
            pas_fait);
-  std::vector<std::string> lus;
-  for (const Commun::ProgDuLot* x : programmes_de(j, r))
-    if (!x->simplifie) lus.push_back(Util::compact(x->pgm));
-  for (std::size_t i = 0; i < std::max(lus.size(), controle.optimaux().size()); ++i) {
-    const auto montre = [&](const std::vector<std::string>& v) {
-      return i < v.size() ? entre_guillemets(v[i]) : std::string("none");
-    };
-    if (i >= lus.size() || i >= controle.optimaux().size() || lus[i] != controle.optimaux()[i])
-      refuse(nom, c.ligne_fin, r, Plateforme::formate("optimal program %zu", i), montre(lus),
-             controle.dit(), montre(controle.optimaux()), pas_fait);
-  }
+  compare_optimaux(j, r, controle, nom);
   // What the run prints beyond its records, the same too.
   if (!meme_texte(out.str(), texte))
     throw ErreurReprise(Plateforme::formate("%s: run %d's text made again differs from the text "
