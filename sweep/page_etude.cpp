@@ -30,21 +30,6 @@ std::string e(std::string_view t) {
   return Commun::echappe_xml(t);
 }
 
-std::string base64(std::string_view t) {
-  static constexpr char alphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string r;
-  r.reserve((t.size() + 2) / 3 * 4);
-  for (std::size_t i = 0; i < t.size(); i += 3) {
-    const std::size_t n = std::min<std::size_t>(3, t.size() - i);
-    unsigned v = 0;
-    for (std::size_t k = 0; k < 3; ++k)
-      v = (v << 8) | (k < n ? static_cast<unsigned char>(t[i + k]) : 0u);
-    for (std::size_t k = 0; k < 4; ++k) r += k <= n ? alphabet[(v >> (18 - 6 * k)) & 63] : '=';
-  }
-  return r;
-}
-
 // An HTML table of the cells t, its first row the header; extra[k], when
 // given, is HTML appended as a last cell to row k + 1 (under titre_extra).
 void table_html(std::ostream& out, const std::string& id,
@@ -79,7 +64,7 @@ bool figure(std::ostream& out, const Environnement& env, std::string_view script
     return false;
   }
   out << "<img class=\"figure\" alt=\"" << e(alt) << "\" src=\"data:image/svg+xml;base64,"
-      << base64(svg) << "\">\n";
+      << Rapport::base64(svg) << "\">\n";
   return true;
 }
 

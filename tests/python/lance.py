@@ -22,10 +22,10 @@ def main():
         os.environ.pop("LD_PRELOAD", None)
     here = os.path.dirname(os.path.abspath(__file__))
     sys.path[:0] = [package, here]
-    spec = importlib.util.spec_from_file_location(module, os.path.join(here, module + ".py"))
-    tests = importlib.util.module_from_spec(spec)
+    chargement = importlib.util.spec_from_file_location(module, os.path.join(here, module + ".py"))
+    tests = importlib.util.module_from_spec(chargement)
     sys.modules[module] = tests
-    spec.loader.exec_module(tests)
+    chargement.loader.exec_module(tests)
     suite = unittest.defaultTestLoader.loadTestsFromModule(tests)
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     sys.exit(0 if result.wasSuccessful() else 1)
